@@ -1,0 +1,73 @@
+#pragma once
+// The movie player that stands in for the Flash control: it loads an SWF file, keeps
+// its timeline, seeks and plays on a clock the caller drives, and paints the frame it
+// shows into a bitmap with the "ShowAll" scale mode.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+class TBitmap;
+}
+
+namespace flash {
+
+class TFlashPlayer {
+public:
+    TFlashPlayer();
+    ~TFlashPlayer();
+    TFlashPlayer(const TFlashPlayer&) = delete;
+    TFlashPlayer& operator=(const TFlashPlayer&) = delete;
+
+    // Writing a path loads that movie synchronously, shows frame 1 and starts playing
+    // (looping). Writing "http://" or "" unloads. A movie that fails to load leaves the
+    // player empty (TotalFrames raises) and LoadError() says why. Reading gives the last value written.
+    void SetMovie(const std::string& path);
+    const std::string& Movie() const;
+    bool Loaded() const;
+    const std::string& LoadError() const;
+
+    // 0xRRGGBB. Once written it overrides the movie's own colour and survives reloads.
+    uint32_t BackgroundColor() const;
+    void SetBackgroundColor(uint32_t rrggbb);
+    // The colour the movie itself sets (white when it sets none); meaningful while loaded.
+    uint32_t MovieBackgroundColor() const;
+
+    bool Playing() const;
+    void SetPlaying(bool playing);
+    // The header's frame count; raises platform::Exception when nothing is loaded.
+    int TotalFrames() const;
+    void Play();
+    void Stop();       // stays on the current frame
+    void StopPlay();   // stays stopped, no rewind
+    // 1-based; n <= 1 shows the first frame, n past the count the last. Never starts playback.
+    void GotoFrame(int frame);
+    int CurrentFrame() const;
+    bool IsPlaying() const;
+
+    // Header data of the loaded movie.
+    double FrameRate() const;      // frames per second, from the 8.8 header value
+    int StageWidth() const;        // XMax div 20
+    int StageHeight() const;       // YMax div 20
+
+    // Clock: advance playback by elapsed milliseconds; returns true when the shown frame changed.
+    bool AdvanceTime(double milliseconds);
+    // One frame of playback (the main timeline loops); returns true when the frame changed.
+    bool AdvanceFrame();
+
+    // The control's size in pixels: the capture size.
+    void SetSize(int width, int height);
+    int Width() const;
+    int Height() const;
+
+    // Draws the frame shown into target at (0, 0); target becomes Width() x Height(), 24 bits.
+    void PaintTo(platform::TBitmap& target) const;
+    // Same picture into 32-bit BGRA memory (alpha 255) for an on-screen widget.
+    void PaintToBgra(uint8_t* pixels, int width, int height, int strideBytes) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace flash

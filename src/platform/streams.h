@@ -1,0 +1,115 @@
+#pragma once
+// Seekable byte streams. ReadBuffer and WriteBuffer raise on a short transfer;
+// the plain Read and Write report how much moved.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual size_t Read(void* buffer, size_t count) = 0;
+    virtual size_t Write(const void* buffer, size_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t Size();
+    virtual void SetSize(int64_t newSize);
+
+    int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
+
+    void ReadBuffer(void* buffer, size_t count);
+    void WriteBuffer(const void* buffer, size_t count);
+    // Copies count bytes from source (all of it from its start when count is 0).
+    int64_t CopyFrom(TStream& source, int64_t count);
+
+    uint8_t ReadByte();
+    void WriteByte(uint8_t b);
+    uint16_t ReadWordLE();
+    uint32_t ReadDWordLE();
+    void WriteWordLE(uint16_t v);
+    void WriteDWordLE(uint32_t v);
+};
+
+class TMemoryStream : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
+
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+    void SetSize(int64_t newSize) override;
+    void Clear() { data_.clear(); pos_ = 0; }
+
+    const std::vector<uint8_t>& Data() const { return data_; }
+    std::vector<uint8_t>& Data() { return data_; }
+    const uint8_t* Memory() const { return data_.data(); }
+
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path) const;
+
+private:
+    std::vector<uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
+
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& path, TFileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+    // Flushes and closes, raising EWriteError when the data did not reach the file.
+    void Close();
+    const std::string& FileName() const { return path_; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Output per the project's rule: the data goes to a temporary name in the target's
+// folder and replaces the target only on Commit. Without Commit the target is untouched
+// and the temporary file is removed when the stream is destroyed.
+class TAtomicFileStream : public TStream {
+public:
+    explicit TAtomicFileStream(const std::string& targetPath);
+    ~TAtomicFileStream() override;
+    TAtomicFileStream(const TAtomicFileStream&) = delete;
+    TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
+
+    size_t Read(void* buffer, size_t count) override;
+    size_t Write(const void* buffer, size_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t newSize) override;
+    void Commit();
+    const std::string& TargetPath() const { return target_; }
+    const std::string& TempPath() const { return temp_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Reads a whole file, refusing files larger than maxBytes.
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes);
+// Writes a whole file atomically (temporary name, rename).
+void WriteWholeFile(const std::string& path, const void* data, size_t size);
+
+}  // namespace platform

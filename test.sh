@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release tree and a sanitizer tree, and runs every test in both.
+# FUZZ_SECONDS (default 10) is how long each fuzz target runs; 0 skips fuzzing.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc)
+tools/install_deps.sh test
+
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs"
+(cd build/release && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   ctest --output-on-failure -j"$jobs" --timeout 1200)
+
+tools/fuzz.sh "${FUZZ_SECONDS:-10}"
+echo "All tests passed."
