@@ -1,0 +1,26 @@
+#include "platform/graphic.h"
+
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace platform {
+
+void TGraphic::LoadFromStream(TStream&)
+{
+    throw EInvalidGraphic("This picture class cannot read pictures");
+}
+
+void TGraphic::SaveToFile(const std::string& path)
+{
+    TAtomicFileStream out(path);
+    SaveToStream(out);
+    out.Commit();
+}
+
+void TGraphic::LoadFromFile(const std::string& path)
+{
+    TFileStream in(path, TFileMode::fmOpenRead);
+    LoadFromStream(in);
+}
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+// Base of the picture classes (GIF, PNG, decoded pictures): something with a size that
+// can be saved to and loaded from a stream. Saving to a file goes through a temporary
+// name and replaces the target only when the whole picture was written.
+#include <string>
+
+namespace platform {
+
+class TStream;
+
+class TGraphic {
+public:
+    virtual ~TGraphic() = default;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Empty() const { return Width() == 0 || Height() == 0; }
+
+    virtual void SaveToStream(TStream& stream) = 0;
+    // Pictures that can only be written raise EInvalidGraphic here.
+    virtual void LoadFromStream(TStream& stream);
+
+    void SaveToFile(const std::string& path);
+    void LoadFromFile(const std::string& path);
+
+    bool Transparent = false;
+};
+
+}  // namespace platform
