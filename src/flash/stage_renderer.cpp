@@ -1,0 +1,177 @@
+#include "flash/stage_renderer.h"
+
+#include <cmath>
+
+#include "flash/morph_geometry.h"
+#include "flash/shape_renderer.h"
+
+namespace flash {
+namespace {
+
+cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+cairo_operator_t OperatorOf(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Add: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    case BlendMode::Alpha: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::Erase: return CAIRO_OPERATOR_DEST_OUT;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+}  // namespace
+
+void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
+    stageScale_ = std::sqrt(std::fabs(stage.Determinant()));
+    Frame top;
+    top.matrix = stage;
+    RenderRange(cr, root.children, 0, root.children.size(), top);
+}
+
+void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end,
+                                const Frame& parent) {
+    size_t i = begin;
+    while (i < end) {
+        const DisplayObject& object = list[i];
+        if (object.clipDepth == 0) {
+            RenderObject(cr, object, parent);
+            ++i;
+            continue;
+        }
+        // A clipping layer: the objects above it up to its clip depth show only inside it.
+        size_t j = i + 1;
+        while (j < end && list[j].depth <= object.clipDepth) ++j;
+        if (!parent.mask && j > i + 1) {
+            cairo_push_group(cr);
+            RenderRange(cr, list, i + 1, j, parent);
+            cairo_pattern_t* content = cairo_pop_group(cr);
+            cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+            Frame maskFrame = parent;
+            maskFrame.mask = true;
+            RenderObject(cr, object, maskFrame);
+            cairo_pattern_t* mask = cairo_pop_group(cr);
+            cairo_set_source(cr, content);
+            cairo_mask(cr, mask);
+            cairo_pattern_destroy(mask);
+            cairo_pattern_destroy(content);
+        }
+        i = j;
+    }
+}
+
+void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent) {
+    if (!object.visible || parent.nesting > movie_.limits.maxNesting) return;
+    Frame frame;
+    frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
+    frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
+    frame.mask = parent.mask;
+    frame.nesting = parent.nesting + 1;
+    if (parent.mask || object.blendMode == BlendMode::Normal) {
+        RenderContent(cr, object, frame);
+        return;
+    }
+    cairo_push_group(cr);
+    double alpha = 1;
+    if (object.blendMode == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
+        // A layer takes its alpha as a whole instead of per child.
+        alpha = std::clamp(frame.colorTransform.aMult, 0.0, 1.0);
+        frame.colorTransform.aMult = 1;
+    }
+    RenderContent(cr, object, frame);
+    cairo_pattern_t* group = cairo_pop_group(cr);
+    cairo_save(cr);
+    if (object.blendMode == BlendMode::Invert) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_mask(cr, group);
+    } else {
+        cairo_set_operator(cr, OperatorOf(object.blendMode));
+        cairo_set_source(cr, group);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+    cairo_pattern_destroy(group);
+}
+
+void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
+    if (object.isClip) {
+        RenderRange(cr, object.children, 0, object.children.size(), frame);
+        return;
+    }
+    const Character* c = movie_.Find(object.characterId);
+    if (!c) return;
+    ShapePaint paint;
+    paint.toDevice = frame.matrix;
+    paint.colorTransform = frame.colorTransform;
+    paint.stageScale = stageScale_;
+    paint.mask = frame.mask;
+    if (const auto* shape = std::get_if<ShapeCharacter>(c)) {
+        DrawShape(cr, shape->geometry, paint, bitmaps_);
+    } else if (const auto* morph = std::get_if<MorphCharacter>(c)) {
+        DrawShape(cr, MorphAt(object.characterId, *morph, object.ratio), paint, bitmaps_);
+    } else if (const auto* text = std::get_if<TextCharacter>(c)) {
+        RenderText(cr, *text, frame);
+    } else if (std::holds_alternative<BitmapCharacter>(*c)) {
+        RenderBitmap(cr, object.characterId, frame);
+    }
+}
+
+void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame) {
+    Matrix base = Matrix::Concat(frame.matrix, text.text.matrix);
+    for (const TextRecord& record : text.text.records) {
+        const Character* c = movie_.Find(record.fontId);
+        const auto* font = c ? std::get_if<FontCharacter>(c) : nullptr;
+        if (!font) continue;
+        double scale = record.height / font->font.emSquare;
+        double x = record.x;
+        for (const GlyphEntry& g : record.glyphs) {
+            if (g.index < font->glyphs.size()) {
+                ShapePaint paint;
+                paint.toDevice = Matrix::Concat(base, Matrix{scale, 0, 0, scale, x, record.y});
+                paint.colorTransform = frame.colorTransform;
+                paint.stageScale = stageScale_;
+                paint.mask = frame.mask;
+                paint.solid = &record.color;
+                DrawShape(cr, font->glyphs[g.index], paint, bitmaps_);
+            }
+            x += g.advance;
+        }
+    }
+}
+
+void StageRenderer::RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame) {
+    cairo_surface_t* s = bitmaps_.Surface(id, frame.colorTransform);
+    // A bitmap placed as itself: each of its pixels is 20 twips wide.
+    Matrix m = Matrix::Concat(frame.matrix, Matrix{20, 0, 0, 20, 0, 0});
+    if (!s || !Invertible(m)) return;
+    cairo_save(cr);
+    cairo_matrix_t cm = ToCairo(m);
+    cairo_set_matrix(cr, &cm);
+    if (frame.mask) {
+        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill(cr);
+    } else {
+        cairo_set_source_surface(cr, s, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+}
+
+const ShapeGeometry& StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
+    auto key = std::make_pair(id, ratio);
+    auto it = morphs_.find(key);
+    if (it != morphs_.end()) return it->second;
+    if (morphs_.size() >= 256) morphs_.clear();
+    return morphs_.emplace(key, BuildMorphGeometry(morph.data, ratio / 65535.0)).first->second;
+}
+
+}  // namespace flash
