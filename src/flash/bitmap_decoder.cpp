@@ -104,8 +104,11 @@ void ApplyAlphaPlane(DecodedBitmap& bmp, std::span<const uint8_t> zlibAlpha) {
     if (zlibAlpha.empty()) return;
     auto alpha = internal::InflateExactly(zlibAlpha, bmp.pixels.size());
     for (size_t i = 0; i < bmp.pixels.size(); ++i) {
+        // The colour planes hold colour already multiplied by alpha.
         uint32_t p = bmp.pixels[i];
-        bmp.pixels[i] = PackStraight(alpha[i], uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p));
+        uint8_t a = alpha[i];
+        bmp.pixels[i] = Pack(a, std::min<uint8_t>(uint8_t(p >> 16), a), std::min<uint8_t>(uint8_t(p >> 8), a),
+                             std::min<uint8_t>(uint8_t(p), a));
     }
 }
 

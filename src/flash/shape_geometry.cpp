@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace flash {
@@ -143,6 +144,7 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
     g.nonZeroWinding = nonZeroWinding;
     std::map<std::pair<uint32_t, uint32_t>, std::vector<ShapeEdge>> fillEdges;  // (group, style)
     std::map<std::pair<uint32_t, uint32_t>, std::vector<const ShapeEdge*>> lineEdges;
+    std::set<std::pair<uint32_t, uint32_t>> bordering;
     const uint32_t fillCount = static_cast<uint32_t>(g.fills.size());
     const uint32_t lineCount = static_cast<uint32_t>(g.lines.size());
     for (const ShapeEdge& e : edges) {
@@ -151,6 +153,10 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
         } else {
             if (e.fill0 && e.fill0 <= fillCount) fillEdges[{e.group, e.fill0}].push_back(Reversed(e));
             if (e.fill1 && e.fill1 <= fillCount) fillEdges[{e.group, e.fill1}].push_back(e);
+            if (e.fill0 && e.fill1) {
+                bordering.insert({e.group, e.fill0});
+                bordering.insert({e.group, e.fill1});
+            }
         }
         if (e.line && e.line <= lineCount) lineEdges[{e.group, e.line}].push_back(&e);
     }
@@ -162,6 +168,8 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
         for (; fillIt != fillEdges.end() && fillIt->first.first == group; ++fillIt) {
             DrawItem item;
             item.style = fillIt->first.second - 1;
+            item.group = group;
+            item.bordersOtherFill = bordering.count(fillIt->first) > 0;
             item.contours = LinkContours(fillIt->second);
             g.items.push_back(std::move(item));
         }
@@ -169,6 +177,7 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
             DrawItem item;
             item.stroke = true;
             item.style = lineIt->first.second - 1;
+            item.group = group;
             item.contours = StrokeContours(lineIt->second, g.lines[item.style].noClose);
             g.items.push_back(std::move(item));
         }

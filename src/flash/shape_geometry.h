@@ -31,6 +31,8 @@ struct Contour {
 struct DrawItem {
     bool stroke = false;
     uint32_t style = 0;  // index into fills or lines
+    uint32_t group = 0;  // the style arrays the item belongs to
+    bool bordersOtherFill = false;  // some edge has another fill on its other side
     std::vector<Contour> contours;
 };
 

@@ -72,14 +72,19 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
     frame.mask = parent.mask;
+    frame.inLayer = parent.inLayer;
     frame.nesting = parent.nesting + 1;
-    if (parent.mask || object.blendMode == BlendMode::Normal) {
+    BlendMode blend = object.blendMode;
+    // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
+    if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
+    if (parent.mask || blend == BlendMode::Normal) {
         RenderContent(cr, object, frame);
         return;
     }
+    frame.inLayer = true;
     cairo_push_group(cr);
     double alpha = 1;
-    if (object.blendMode == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
+    if (blend == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
         // A layer takes its alpha as a whole instead of per child.
         alpha = std::clamp(frame.colorTransform.aMult, 0.0, 1.0);
         frame.colorTransform.aMult = 1;
@@ -87,12 +92,12 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     RenderContent(cr, object, frame);
     cairo_pattern_t* group = cairo_pop_group(cr);
     cairo_save(cr);
-    if (object.blendMode == BlendMode::Invert) {
+    if (blend == BlendMode::Invert) {
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_mask(cr, group);
     } else {
-        cairo_set_operator(cr, OperatorOf(object.blendMode));
+        cairo_set_operator(cr, OperatorOf(blend));
         cairo_set_source(cr, group);
         cairo_paint_with_alpha(cr, alpha);
     }

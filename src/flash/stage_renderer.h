@@ -24,6 +24,7 @@ private:
         Matrix matrix;
         ColorTransform colorTransform;
         bool mask = false;
+        bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
         int nesting = 0;
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
