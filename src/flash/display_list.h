@@ -3,6 +3,7 @@
 // display list and frame when it is a movie clip (sprite or button). Plain values, so
 // a whole state can be copied as a snapshot.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct DisplayObject {
     std::vector<FilterRecord> filters;
     bool cacheAsBitmap = false;
     bool visible = true;
+    std::optional<Rgba> opaqueBackground;  // fills the object's bounds behind it
 
     // Movie clips only: the frame shown (0-based) and the children, sorted by depth.
     bool isClip = false;

@@ -175,11 +175,17 @@ void Stroke(cairo_t* cr, const DrawItem& item, const LineStyle& line, const Shap
                                             : (SetColor(cr, paint.colorTransform.Apply(line.color)), true));
     if (drawn) {
         AddPath(cr, item.contours);
-        cairo_identity_matrix(cr);
-        // Line widths follow the object's scale unless the style asks otherwise; never under a pixel.
-        double scale = (line.noHScale || line.noVScale) ? paint.stageScale
-                                                         : std::sqrt(std::fabs(paint.toDevice.Determinant()));
-        cairo_set_line_width(cr, std::max(1.0, line.width * scale));
+        // A line is the shape's pen carried through the object's matrix, so a stretched
+        // object has lines thick along the stretch. The no-scale flags are kept but, as
+        // the reference player shows, do not change the drawing. A line thinner than a
+        // pixel is drawn one device pixel wide.
+        double scale = std::sqrt(std::fabs(paint.toDevice.Determinant()));
+        if (line.width * scale < 1.0) {
+            cairo_identity_matrix(cr);
+            cairo_set_line_width(cr, 1.0);
+        } else {
+            cairo_set_line_width(cr, line.width);
+        }
         cairo_set_line_cap(cr, CapOf(line.startCap));
         cairo_set_line_join(cr, JoinOf(line.join));
         cairo_set_miter_limit(cr, std::max(1.0, line.miterLimit));

@@ -11,7 +11,6 @@ namespace flash {
 struct ShapePaint {
     Matrix toDevice;            // shape twips to device pixels
     ColorTransform colorTransform;
-    double stageScale = 1;      // device pixels per twip of the stage, for non-scaling lines
     bool mask = false;          // everything opaque, for clipping layers
     const Rgba* solid = nullptr;  // every fill in this colour (glyphs)
 };

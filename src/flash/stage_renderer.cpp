@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "flash/display_bounds.h"
 #include "flash/morph_geometry.h"
 #include "flash/shape_renderer.h"
 
@@ -29,7 +30,6 @@ cairo_operator_t OperatorOf(BlendMode mode) {
 }  // namespace
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
-    stageScale_ = std::sqrt(std::fabs(stage.Determinant()));
     Frame top;
     top.matrix = stage;
     RenderRange(cr, root.children, 0, root.children.size(), top);
@@ -48,7 +48,7 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
         // A clipping layer: the objects above it up to its clip depth show only inside it.
         size_t j = i + 1;
         while (j < end && list[j].depth <= object.clipDepth) ++j;
-        if (!parent.mask && j > i + 1) {
+        if (j > i + 1) {
             cairo_push_group(cr);
             RenderRange(cr, list, i + 1, j, parent);
             cairo_pattern_t* content = cairo_pop_group(cr);
@@ -71,6 +71,14 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     Frame frame;
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
+    if (object.cacheAsBitmap && !parent.mask) {
+        // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
+        Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+        if (!b.empty) {
+            frame.matrix.tx += std::floor(b.x0 + 0.5) - b.x0;
+            frame.matrix.ty += std::floor(b.y0 + 0.5) - b.y0;
+        }
+    }
     frame.mask = parent.mask;
     frame.inLayer = parent.inLayer;
     frame.nesting = parent.nesting + 1;
@@ -106,6 +114,19 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
 }
 
 void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
+    if (object.opaqueBackground && !frame.mask) {
+        Bounds b = ContentBounds(movie_, object);
+        if (!b.empty && Invertible(frame.matrix)) {
+            cairo_save(cr);
+            cairo_matrix_t m = ToCairo(frame.matrix);
+            cairo_set_matrix(cr, &m);
+            cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+            Rgba c = *object.opaqueBackground;
+            cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+    }
     if (object.isClip) {
         RenderRange(cr, object.children, 0, object.children.size(), frame);
         return;
@@ -115,7 +136,6 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     ShapePaint paint;
     paint.toDevice = frame.matrix;
     paint.colorTransform = frame.colorTransform;
-    paint.stageScale = stageScale_;
     paint.mask = frame.mask;
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) {
         DrawShape(cr, shape->geometry, paint, bitmaps_);
@@ -141,7 +161,6 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
                 ShapePaint paint;
                 paint.toDevice = Matrix::Concat(base, Matrix{scale, 0, 0, scale, x, record.y});
                 paint.colorTransform = frame.colorTransform;
-                paint.stageScale = stageScale_;
                 paint.mask = frame.mask;
                 paint.solid = &record.color;
                 DrawShape(cr, font->glyphs[g.index], paint, bitmaps_);

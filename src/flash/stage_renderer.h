@@ -37,7 +37,6 @@ private:
     const Movie& movie_;
     BitmapCache bitmaps_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
-    double stageScale_ = 1;
 };
 
 }  // namespace flash

@@ -13,6 +13,7 @@ void ApplyProperties(DisplayObject& o, const PlaceCommand& p) {
     if (p.filters) o.filters = *p.filters;
     if (p.cacheAsBitmap) o.cacheAsBitmap = *p.cacheAsBitmap;
     if (p.visible) o.visible = *p.visible;
+    if (p.backgroundColor) o.opaqueBackground = *p.backgroundColor;
 }
 
 // Properties a rewind gives back to an object that stays.
@@ -26,6 +27,7 @@ void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
     to.filters = from.filters;
     to.cacheAsBitmap = from.cacheAsBitmap;
     to.visible = from.visible;
+    to.opaqueBackground = from.opaqueBackground;
 }
 
 }  // namespace
