@@ -2,7 +2,11 @@
 function(qz_warnings target)
   # GCC 12 warns on designated initializers that leave members to their defaults.
   # It also reports impossible overlaps inside std::string at -O2 (a known GCC 12 false positive).
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers)
+  # GCC only; clang (the fuzz build) rejects the option.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
 endfunction()
 
 # qz_library(name SOURCES ... DEPS ...): one static library per area.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flash/movie.h"
+#include "flash/movie_format_error.h"
 
 namespace flash {
 

@@ -138,7 +138,7 @@ bool SetFillSource(cairo_t* cr, const FillStyle& fill, const ShapePaint& paint, 
         if (!s || !Invertible(fill.matrix)) return false;
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_extend(p, fill.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        cairo_pattern_set_filter(p, fill.smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_filter(p, fill.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         cairo_matrix_t m = ToCairo(fill.matrix);
         cairo_matrix_invert(&m);
         cairo_pattern_set_matrix(p, &m);

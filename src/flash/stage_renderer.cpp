@@ -184,7 +184,7 @@ void StageRenderer::RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame) {
         cairo_fill(cr);
     } else {
         cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
         cairo_paint(cr);
     }
     cairo_restore(cr);

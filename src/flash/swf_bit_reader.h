@@ -6,14 +6,10 @@
 #include <span>
 #include <string>
 
+#include "flash/movie_format_error.h"
 #include "flash/swf_geometry.h"
-#include "platform/exceptions.h"
 
 namespace flash {
-
-class EMovieFormat : public platform::EReadError {
-    using platform::EReadError::EReadError;
-};
 
 class SwfBitReader {
 public:
