@@ -86,7 +86,8 @@ enum TagCode : uint16_t {
     kSoundStreamBlock = 19, kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21, kDefineShape2 = 22,
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
     kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43, kSoundStreamHead2 = 45,
-    kDefineShape4 = 83,
+    kDefineShape4 = 83, kDefineText = 11, kDefineButton2 = 34, kDefineText2 = 33, kDefineMorphShape = 46,
+    kDefineFont2 = 48, kPlaceObject3 = 70,
 };
 
 // Fill and line styles for shapes.
@@ -136,6 +137,9 @@ public:
     ShapeBuilder& Rectangle(int32_t x, int32_t y, int32_t w, int32_t h, int fillIndex);
 
     Tag Build(uint16_t id, const Rect& bounds) const;
+    // The records alone as a bare SHAPE (fill and line bits, records, end), for glyphs
+    // and morph edges; style arrays are not written.
+    Bytes BuildBare() const;
 
 private:
     struct Record {
@@ -148,6 +152,7 @@ private:
     };
     Record& PendingStyle();
     void WriteStyles(BitWriter& w, const std::vector<FillStyle>& fills, const std::vector<LineStyle>& lines) const;
+    void WriteRecords(BitWriter& w, int fillBits, int lineBits) const;
 
     int version_;
     std::vector<FillStyle> fills_;
@@ -173,8 +178,13 @@ struct Place {
     std::optional<uint16_t> ratio;
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
+    // PlaceObject3 only
+    std::optional<uint8_t> blendMode;
+    std::optional<bool> cacheAsBitmap;
+    std::optional<bool> visible;
 };
 Tag PlaceObject2(const Place& p);
+Tag PlaceObject3(const Place& p);
 Tag PlaceObject(uint16_t characterId, uint16_t depth, const Matrix& m);
 Tag RemoveObject2(uint16_t depth);
 Tag RemoveObject(uint16_t characterId, uint16_t depth);
@@ -196,6 +206,32 @@ Tag SoundStreamBlock(const Bytes& data);
 Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGBA>& pixels, bool withAlpha);
 
 Tag RawTag(uint16_t code, const Bytes& body, bool forceLong = false);
+
+// A morph shape with one solid fill (index 1) morphing from start to end edges; both
+// builders must draw the same sequence of edges.
+Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds, RGBA startColor, RGBA endColor,
+                     const ShapeBuilder& start, const ShapeBuilder& end);
+
+// DefineFont2 with one glyph per builder (drawn with fill 1 in a 1024-unit em square).
+Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
+                const std::vector<uint16_t>& codes);
+
+struct TextGlyph {
+    uint32_t index = 0;
+    int32_t advance = 0;  // twips
+};
+// One text record: font, height (twips), colour and start position; DefineText2 when withAlpha.
+Tag DefineText(uint16_t id, const Rect& bounds, uint16_t fontId, uint16_t height, RGBA color, int32_t x, int32_t y,
+               const std::vector<TextGlyph>& glyphs, bool withAlpha = false);
+
+struct ButtonRecord {
+    enum State : uint8_t { Up = 1, Over = 2, Down = 4, HitTest = 8 };
+    uint8_t states = Up;
+    uint16_t characterId = 0;
+    uint16_t depth = 1;
+    Matrix matrix;
+};
+Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records);
 
 // A whole movie.
 class MovieBuilder {
