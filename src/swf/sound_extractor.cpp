@@ -1,6 +1,8 @@
 #include "swf/sound_extractor.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "imaging/path_helpers.h"
 #include "platform/streams.h"
@@ -45,15 +47,20 @@ public:
 private:
     void Copy(TMovieBytes data, platform::TStream& out)
     {
-        if (data.length <= 0)
-            return;  // CopyFrom would take 0 as "everything"
+        // One buffer for the whole movie: stream blocks are small and many.
         movie_.SetPosition(data.offset);
-        out.CopyFrom(movie_, data.length);
+        for (int64_t left = data.length; left > 0;) {
+            const size_t chunk = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer_.size())));
+            movie_.ReadBuffer(buffer_.data(), chunk);
+            out.WriteBuffer(buffer_.data(), chunk);
+            left -= static_cast<int64_t>(chunk);
+        }
     }
 
     platform::TStream& movie_;
     std::string baseName_;
     std::unique_ptr<platform::TAtomicFileStream> stream_;
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(64 * 1024);
     int filesWritten_ = 0;
 };
 
