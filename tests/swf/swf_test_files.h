@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/swf_writer.h"
+#include "support/test_files.h"
 
 namespace swftest {
 
@@ -18,28 +18,22 @@ class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "swf_test_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern + "/";
+        temp_ = std::make_unique<testsupport::TempDir>();
+        dir_ = temp_->Path().string() + "/";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override { temp_.reset(); }
 
     std::string Path(const std::string& name) const { return dir_ + name; }
 
     std::string Write(const std::string& name, const Bytes& data) const
     {
-        std::ofstream f(Path(name), std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        testsupport::WriteFileBytes(Path(name), data);
         return Path(name);
     }
 
-    static Bytes Read(const std::string& path)
-    {
-        std::ifstream f(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    }
+    static Bytes Read(const std::string& path) { return testsupport::ReadFileBytes(path); }
 
-    // Every file in a folder (relative name -> content), temporary leftovers included.
+    // Every file in a folder (name -> content), temporary leftovers included.
     static std::map<std::string, Bytes> Files(const std::string& folder)
     {
         std::map<std::string, Bytes> files;
@@ -48,7 +42,8 @@ protected:
         return files;
     }
 
-    std::string dir_;
+    std::unique_ptr<testsupport::TempDir> temp_;
+    std::string dir_;  // with a trailing "/"
 };
 
 inline Bytes Concat(const std::vector<Bytes>& parts)
