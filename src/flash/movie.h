@@ -40,6 +40,7 @@ struct BitmapCharacter {
 struct FontCharacter {
     FontData font;
     std::vector<ShapeGeometry> glyphs;  // one filled style, index 0
+    std::map<uint16_t, uint32_t> glyphOfCode;
 };
 struct TextCharacter {
     TextData text;

@@ -152,6 +152,7 @@ private:
             FontCharacter f;
             f.font = ParseFont(r, tag.code == kDefineFont ? 1 : tag.code == kDefineFont2 ? 2 : 3);
             for (const ShapeData& glyph : f.font.glyphs) f.glyphs.push_back(GlyphGeometry(glyph));
+            for (uint32_t i = 0; i < f.font.codes.size(); ++i) f.glyphOfCode.emplace(f.font.codes[i], i);
             uint16_t id = f.font.id;
             Define(id, std::move(f));
             break;

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "flash/display_bounds.h"
+#include "flash/edit_text_renderer.h"
 #include "flash/morph_geometry.h"
 #include "flash/shape_renderer.h"
+#include "flash/surface_filters.h"
 
 namespace flash {
 namespace {
@@ -30,6 +32,7 @@ cairo_operator_t OperatorOf(BlendMode mode) {
 }  // namespace
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
+    pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
     Frame top;
     top.matrix = stage;
     RenderRange(cr, root.children, 0, root.children.size(), top);
@@ -85,20 +88,25 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     BlendMode blend = object.blendMode;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
-    if (parent.mask || blend == BlendMode::Normal) {
+    bool filtered = !parent.mask && !object.filters.empty();
+    if (parent.mask || (blend == BlendMode::Normal && !filtered)) {
         RenderContent(cr, object, frame);
         return;
     }
     frame.inLayer = true;
-    cairo_push_group(cr);
     double alpha = 1;
     if (blend == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
         // A layer takes its alpha as a whole instead of per child.
         alpha = std::clamp(frame.colorTransform.aMult, 0.0, 1.0);
         frame.colorTransform.aMult = 1;
     }
-    RenderContent(cr, object, frame);
-    cairo_pattern_t* group = cairo_pop_group(cr);
+    cairo_pattern_t* group = nullptr;
+    if (filtered) group = RenderFiltered(cr, object, frame);
+    if (!group) {
+        cairo_push_group(cr);
+        RenderContent(cr, object, frame);
+        group = cairo_pop_group(cr);
+    }
     cairo_save(cr);
     if (blend == BlendMode::Invert) {
         cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
@@ -111,6 +119,45 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     }
     cairo_restore(cr);
     cairo_pattern_destroy(group);
+}
+
+cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
+    // The object is drawn into an image of its own with room for what the filters spread.
+    int margin = FilterMargin(object.filters, pixelScale_) + 8;
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+    double x0 = cx0 - margin, y0 = cy0 - margin, x1 = cx1 + margin, y1 = cy1 + margin;
+    if (!b.empty) {
+        x0 = std::max(x0, b.x0 - margin);
+        y0 = std::max(y0, b.y0 - margin);
+        x1 = std::min(x1, b.x1 + margin);
+        y1 = std::min(y1, b.y1 + margin);
+    }
+    int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
+    int width = static_cast<int>(std::ceil(x1)) - left, height = static_cast<int>(std::ceil(y1)) - top;
+    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxFilterPixels) return nullptr;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return nullptr;
+    }
+    cairo_t* sub = cairo_create(image);
+    Frame inner = frame;
+    inner.matrix = Matrix::Concat(Matrix{1, 0, 0, 1, double(-left), double(-top)}, frame.matrix);
+    RenderContent(sub, object, inner);
+    cairo_destroy(sub);
+    cairo_surface_flush(image);
+    FilterImage pixels{width, height, cairo_image_surface_get_stride(image) / 4,
+                       reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
+    ApplyFilters(pixels, object.filters, pixelScale_);
+    cairo_surface_mark_dirty(image);
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+    cairo_surface_destroy(image);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, -left, -top);
+    cairo_pattern_set_matrix(pattern, &m);
+    return pattern;
 }
 
 void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
@@ -143,6 +190,8 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         DrawShape(cr, MorphAt(object.characterId, *morph, object.ratio), paint, bitmaps_);
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
+    } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
+        DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     }

@@ -30,6 +30,8 @@ private:
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
     void RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent);
     void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    // The object drawn with its filters, as a pattern in device space; nullptr when too large.
+    cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);
     void RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame);
     const ShapeGeometry& MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
@@ -37,6 +39,8 @@ private:
     const Movie& movie_;
     BitmapCache bitmaps_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
+    double pixelScale_ = 1;  // device pixels per stage pixel
+    static constexpr int64_t kMaxFilterPixels = int64_t(1) << 24;
 };
 
 }  // namespace flash

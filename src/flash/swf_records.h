@@ -89,6 +89,9 @@ struct FontData {
     std::vector<ShapeData> glyphs;
     std::vector<uint16_t> codes;
     std::vector<int16_t> advances;
+    bool hasLayout = false;
+    int ascent = 0, descent = 0, leading = 0;  // glyph units, with the layout
+    bool bold = false, italic = false;
     std::string name;
 };
 

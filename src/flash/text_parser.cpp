@@ -38,6 +38,8 @@ FontData ParseFont(SwfBitReader& r, int version) {
     bool wideOffsets = flags & 0x08;
     bool wideCodes = flags & 0x04;
     bool hasLayout = flags & 0x80;
+    font.bold = flags & 0x01;
+    font.italic = flags & 0x02;
     r.U8();  // language
     auto name = r.Bytes(r.U8());
     font.name.assign(name.begin(), name.end());
@@ -58,10 +60,11 @@ FontData ParseFont(SwfBitReader& r, int version) {
     try {
         for (uint32_t i = 0; i < count; ++i) font.codes.push_back(wideCodes ? rest.U16() : rest.U8());
         if (hasLayout) {
-            rest.S16();  // ascent
-            rest.S16();  // descent
-            rest.S16();  // leading
+            font.ascent = rest.U16();
+            font.descent = rest.U16();
+            font.leading = rest.S16();
             for (uint32_t i = 0; i < count; ++i) font.advances.push_back(rest.S16());
+            font.hasLayout = true;
         }
     } catch (const EMovieFormat&) {
         // Codes and layout only serve device text; the glyphs stand without them.
