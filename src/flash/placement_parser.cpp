@@ -44,7 +44,7 @@ FilterRecord ReadFilter(SwfBitReader& r) {
         f.compositeSource = r.UB(1);
         f.passes = static_cast<int>(r.UB(5));
         break;
-    case 3:  // bevel: shadow colour, highlight colour
+    case 3:  // bevel: two colours
         f.colors.push_back(r.RgbaColor());
         f.colors.push_back(r.RgbaColor());
         blurAndShape(true);

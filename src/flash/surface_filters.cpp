@@ -123,8 +123,9 @@ void Bevel(FilterImage img, const FilterRecord& f, double scale) {
     int dx = static_cast<int>(std::lround(std::cos(f.angle) * d));
     int dy = static_cast<int>(std::lround(std::sin(f.angle) * d));
     Plane towards = Shifted(a, w, h, dx, dy, 0), away = Shifted(a, w, h, -dx, -dy, 0);
-    Rgba shadow = f.colors.size() > 0 ? f.colors[0] : Rgba{0, 0, 0, 255};
-    Rgba highlight = f.colors.size() > 1 ? f.colors[1] : Rgba{255, 255, 255, 255};
+    // The file's first colour lights the edges facing the light, as the reference player shows.
+    Rgba highlight = f.colors.size() > 0 ? f.colors[0] : Rgba{255, 255, 255, 255};
+    Rgba shadow = f.colors.size() > 1 ? f.colors[1] : Rgba{0, 0, 0, 255};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             size_t i = size_t(y) * w + x;
