@@ -221,3 +221,102 @@ TEST(Rendering, HairlinesAreAtLeastOnePixelWide) {
 }
 
 }  // namespace
+
+namespace {
+
+MovieBuilder SquareWithFilters(std::vector<Filter> filters) {
+    MovieBuilder m = Stage();
+    m.Add(RectangleShape(1, 200, 200, 200, 200, RGBA{0, 0, 0, 255}));  // 10 px square at (10, 10)
+    Place p;
+    p.characterId = 1;
+    p.filters = std::move(filters);
+    m.Add(PlaceObject3(p)).Add(ShowFrame());
+    return m;
+}
+
+TEST(Rendering, FiltersShadowGlowAndBlurTheObject) {
+    Filter shadow;
+    shadow.color = kRed;
+    shadow.distance = 5;  // to the right, unblurred
+    ExpectPixels(SquareWithFilters({shadow}),
+                 {{15, 15, 0x000000}, {22, 15, 0xFF0000}, {26, 15, 0xFFFFFF}, {15, 8, 0xFFFFFF}}, "drop shadow");
+    Filter knockout = shadow;
+    knockout.knockout = true;
+    ExpectPixels(SquareWithFilters({knockout}), {{12, 15, 0xFFFFFF}, {22, 15, 0xFF0000}}, "knocked-out shadow");
+    Filter hidden = shadow;
+    hidden.compositeSource = false;
+    ExpectPixels(SquareWithFilters({hidden}), {{17, 15, 0xFF0000}, {12, 15, 0xFFFFFF}}, "shadow without the object");
+    Filter glow;
+    glow.kind = Filter::Glow;
+    glow.color = kBlue;
+    glow.blurX = glow.blurY = 5;
+    glow.strength = 2;
+    // Just outside the square the glow shows; inside, the square covers it.
+    ExpectPixels(SquareWithFilters({glow}), {{15, 15, 0x000000}, {20, 15, 0x3333FF, 40}, {30, 15, 0xFFFFFF}},
+                 "outer glow");
+    Filter blur;
+    blur.kind = Filter::Blur;
+    blur.blurX = blur.blurY = 9;
+    // The edge of the blurred square is half covered; its middle stays black.
+    ExpectPixels(SquareWithFilters({blur}), {{15, 15, 0x000000, 40}, {20, 15, 0x808080, 40}, {26, 15, 0xFFFFFF}},
+                 "blur");
+}
+
+TEST(Rendering, TextFieldBorderSitsOnWholePixels) {
+    MovieBuilder m = Stage();
+    m.Add(SetBackgroundColor(0, 255, 0));
+    EditText field;
+    field.bounds = Rect{0, 100, 0, 100};  // 5 x 5 px
+    field.border = true;
+    m.Add(DefineEditText(1, field)).Add(PlaceObject(1, 1, Matrix::Translate(200, 200))).Add(ShowFrame());
+    // The frame covers the top row and left column up to x = y = 15 and the right and
+    // bottom ones short of the corner; inside is white.
+    ExpectPixels(m,
+                 {{10, 10, 0x000000}, {15, 10, 0x000000}, {10, 15, 0x000000}, {15, 14, 0x000000}, {14, 15, 0x000000},
+                  {15, 15, 0x00FF00}, {12, 12, 0xFFFFFF}, {16, 12, 0x00FF00}},
+                 "border");
+}
+
+TEST(Rendering, TextFieldLaysOutEmbeddedGlyphs) {
+    ShapeBuilder box(3);
+    box.Fill1(1).MoveTo(0, -1024).LineTo(1024, -1024).LineTo(1024, 0).LineTo(0, 0).LineTo(0, -1024);
+    // Glyph 'A' is a full em square advancing 1.5 em.
+    MovieBuilder base = Stage();
+    base.Add(DefineFont2(1, "Box", {box}, {'A'}, {1536}, 1024, 0));
+    // 120-twip (6 px) blue glyphs.
+    auto field = [](Rect bounds, uint8_t align, const char* text, bool html, bool wrap) {
+        EditText f;
+        f.bounds = bounds;
+        f.fontId = 1;
+        f.height = 120;
+        f.color = RGBA{0, 0, 255, 255};
+        f.useOutlines = true;
+        f.align = align;
+        f.text = text;
+        f.html = html;
+        f.wordWrap = f.multiline = wrap;
+        return f;
+    };
+    struct Case {
+        const char* name;
+        EditText field;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Case> cases = {
+        // The first baseline lies 2 px gutter + 6 px ascent below the top; glyphs start 2 px in.
+        {"left", field(Rect{0, 800, 0, 400}, 0, "AA", false, false),
+         {{4, 5, 0x0000FF}, {9, 5, 0xFFFFFF}, {12, 5, 0x0000FF}, {4, 9, 0xFFFFFF}, {20, 5, 0xFFFFFF}}},
+        {"right", field(Rect{0, 800, 0, 400}, 1, "A", false, false), {{32, 5, 0x0000FF}, {27, 5, 0xFFFFFF}, {4, 5, 0xFFFFFF}}},
+        {"html colour and line break", field(Rect{0, 800, 0, 800}, 0, "<p><font color=\"#FF0000\">A</font><br>A</p>", true, true),
+         {{4, 5, 0xFF0000}, {4, 11, 0x0000FF}}},
+        {"word wrap", field(Rect{0, 400, 0, 800}, 0, "AA AA", false, true),
+         {{4, 5, 0x0000FF}, {12, 5, 0x0000FF}, {4, 11, 0x0000FF}, {12, 11, 0x0000FF}}},
+    };
+    for (const Case& c : cases) {
+        MovieBuilder m = base;
+        m.Add(DefineEditText(2, c.field)).Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+        ExpectPixels(m, c.probes, std::string("text field, ") + c.name);
+    }
+}
+
+}  // namespace

@@ -624,7 +624,7 @@ Tag PlaceObject3(const Place& p)
     w.WriteUB(0, 1);  // class name
     w.WriteUB(p.cacheAsBitmap ? 1 : 0, 1);
     w.WriteUB(p.blendMode ? 1 : 0, 1);
-    w.WriteUB(0, 1);  // filter list
+    w.WriteUB(p.filters ? 1 : 0, 1);
     w.WriteU16(p.depth);
     if (p.characterId)
         w.WriteU16(*p.characterId);
@@ -638,6 +638,32 @@ Tag PlaceObject3(const Place& p)
         w.WriteString(*p.name);
     if (p.clipDepth)
         w.WriteU16(*p.clipDepth);
+    if (p.filters) {
+        w.WriteU8(static_cast<uint8_t>(p.filters->size()));
+        for (const Filter& f : *p.filters) {
+            w.WriteU8(f.kind);
+            if (f.kind != Filter::Blur)
+                WriteRgba(w, f.color, true);
+            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurX)));
+            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurY)));
+            if (f.kind == Filter::Blur) {
+                w.WriteUB(f.passes, 5);
+                w.WriteUB(0, 3);
+                w.Align();
+                continue;
+            }
+            if (f.kind == Filter::DropShadow) {
+                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.angle)));
+                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.distance)));
+            }
+            w.WriteU16(static_cast<uint16_t>(std::lround(f.strength * 256)));
+            w.WriteUB(f.inner ? 1 : 0, 1);
+            w.WriteUB(f.knockout ? 1 : 0, 1);
+            w.WriteUB(f.compositeSource ? 1 : 0, 1);
+            w.WriteUB(f.passes, 5);
+            w.Align();
+        }
+    }
     if (p.blendMode)
         w.WriteU8(*p.blendMode);
     if (p.cacheAsBitmap)
@@ -670,14 +696,15 @@ Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds
 }
 
 Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
-                const std::vector<uint16_t>& codes)
+                const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances, uint16_t ascent,
+                uint16_t descent)
 {
     std::vector<Bytes> shapes;
     for (const ShapeBuilder& g : glyphs)
         shapes.push_back(g.BuildBare());
     BitWriter w;
     w.WriteU16(id);
-    w.WriteU8(0x08 | 0x04);  // wide offsets, wide codes
+    w.WriteU8(static_cast<uint8_t>((advances.empty() ? 0 : 0x80) | 0x08 | 0x04));  // layout, wide offsets and codes
     w.WriteU8(0);            // language
     w.WriteU8(static_cast<uint8_t>(name.size()));
     w.WriteBytes(Bytes(name.begin(), name.end()));
@@ -693,6 +720,16 @@ Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBui
         w.WriteBytes(b);
     for (size_t i = 0; i < glyphs.size(); ++i)
         w.WriteU16(i < codes.size() ? codes[i] : 0);
+    if (!advances.empty()) {
+        w.WriteU16(ascent);
+        w.WriteU16(descent);
+        w.WriteU16(0);  // leading
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            w.WriteU16(static_cast<uint16_t>(i < advances.size() ? advances[i] : 0));
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            WriteRect(w, Rect{});
+        w.WriteU16(0);  // no kerning pairs
+    }
     return RawTag(kDefineFont2, w.Data());
 }
 
@@ -741,6 +778,43 @@ Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records)
     }
     w.WriteU8(0);
     return RawTag(kDefineButton2, w.Data());
+}
+
+Tag DefineEditText(uint16_t id, const EditText& f)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    WriteRect(w, f.bounds);
+    w.WriteUB(f.text.empty() ? 0 : 1, 1);  // has text
+    w.WriteUB(f.wordWrap ? 1 : 0, 1);
+    w.WriteUB(f.multiline ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // password
+    w.WriteUB(1, 1);  // read only
+    w.WriteUB(1, 1);  // has colour
+    w.WriteUB(0, 1);  // max length
+    w.WriteUB(f.fontId ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // font class
+    w.WriteUB(0, 1);  // auto size
+    w.WriteUB(1, 1);  // layout
+    w.WriteUB(1, 1);  // no select
+    w.WriteUB(f.border ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // was static
+    w.WriteUB(f.html ? 1 : 0, 1);
+    w.WriteUB(f.useOutlines ? 1 : 0, 1);
+    if (f.fontId) {
+        w.WriteU16(f.fontId);
+        w.WriteU16(f.height);
+    }
+    WriteRgba(w, f.color, true);
+    w.WriteU8(f.align);
+    w.WriteU16(0);  // margins, indent, leading
+    w.WriteU16(0);
+    w.WriteU16(0);
+    w.WriteU16(0);
+    w.WriteString("");  // variable name
+    if (!f.text.empty())
+        w.WriteString(f.text);
+    return RawTag(kDefineEditText, w.Data());
 }
 
 // ---- movie
