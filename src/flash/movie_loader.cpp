@@ -111,6 +111,10 @@ public:
     }
 
 private:
+    // Records one more definition may hold: the per-shape limit within what the movie has left.
+    size_t RecordLimit() const { return std::min(movie_.limits.maxShapeRecords, movie_.limits.maxMovieRecords - recordsUsed_); }
+    void Spend(size_t records) { recordsUsed_ = std::min(movie_.limits.maxMovieRecords, recordsUsed_ + records); }
+
     void Define(uint16_t id, Character&& c) {
         movie_.dictionary[id] = std::make_unique<const Character>(std::move(c));
     }
@@ -123,13 +127,17 @@ private:
         case kDefineShape4: {
             int version = tag.code == kDefineShape ? 1 : tag.code == kDefineShape2 ? 2 : tag.code == kDefineShape3 ? 3 : 4;
             uint16_t id = r.U16();
-            Define(id, ShapeCharacter{BuildShapeGeometry(ParseShape(r, version))});
+            ShapeData shape = ParseShape(r, version, RecordLimit());
+            Spend(shape.records.size());
+            Define(id, ShapeCharacter{BuildShapeGeometry(shape)});
             break;
         }
         case kDefineMorphShape:
         case kDefineMorphShape2: {
             uint16_t id = r.U16();
-            Define(id, MorphCharacter{ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2)});
+            MorphShapeData morph = ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2, RecordLimit());
+            Spend(morph.startRecords.size() + morph.endRecords.size());
+            Define(id, MorphCharacter{std::move(morph)});
             break;
         }
         case kJpegTables:
@@ -150,7 +158,8 @@ private:
         case kDefineFont2:
         case kDefineFont3: {
             FontCharacter f;
-            f.font = ParseFont(r, tag.code == kDefineFont ? 1 : tag.code == kDefineFont2 ? 2 : 3);
+            f.font = ParseFont(r, tag.code == kDefineFont ? 1 : tag.code == kDefineFont2 ? 2 : 3, RecordLimit());
+            for (const ShapeData& glyph : f.font.glyphs) Spend(glyph.records.size());
             for (const ShapeData& glyph : f.font.glyphs) f.glyphs.push_back(GlyphGeometry(glyph));
             for (uint32_t i = 0; i < f.font.codes.size(); ++i) f.glyphOfCode.emplace(f.font.codes[i], i);
             uint16_t id = f.font.id;
@@ -202,6 +211,7 @@ private:
     }
 
     Movie& movie_;
+    size_t recordsUsed_ = 0;
 };
 
 }  // namespace

@@ -79,10 +79,12 @@ void ReadLineStyle2Flags(SwfBitReader& r, LineStyle& l) {
     if (l.join == JoinStyle::Miter) l.miterLimit = r.Fixed8();
 }
 
-void ReadStyleArrays(SwfBitReader& r, int version, ShapeData& shape) {
+void ReadStyleArrays(SwfBitReader& r, int version, ShapeData& shape, size_t maxRecords) {
     uint32_t fills = ReadStyleCount(r, version >= 2);
+    if (shape.fills.size() + fills > maxRecords) throw EMovieFormat("shape has too many styles");
     for (uint32_t i = 0; i < fills; ++i) shape.fills.push_back(ReadFillStyle(r, version));
     uint32_t lines = ReadStyleCount(r, true);
+    if (shape.lines.size() + lines > maxRecords) throw EMovieFormat("shape has too many styles");
     for (uint32_t i = 0; i < lines; ++i) {
         LineStyle l;
         l.width = r.U16();
@@ -104,7 +106,7 @@ void ReadStyleArrays(SwfBitReader& r, int version, ShapeData& shape) {
 // Reads records up to the end record. newStyles reads arrays met inside the records
 // into shape (only shapes, not glyphs or morph shapes, may carry them).
 template <typename NewStyles>
-void ReadRecords(SwfBitReader& r, ShapeData& shape, NewStyles newStyles) {
+void ReadRecords(SwfBitReader& r, ShapeData& shape, size_t maxRecords, NewStyles newStyles) {
     int fillBits = static_cast<int>(r.UB(4));
     int lineBits = static_cast<int>(r.UB(4));
     for (;;) {
@@ -153,6 +155,7 @@ void ReadRecords(SwfBitReader& r, ShapeData& shape, NewStyles newStyles) {
             rec.anchorDx = r.SB(bits);
             rec.anchorDy = r.SB(bits);
         }
+        if (shape.records.size() >= maxRecords) throw EMovieFormat("shape has too many records");
         shape.records.push_back(rec);
     }
     r.Align();
@@ -160,7 +163,7 @@ void ReadRecords(SwfBitReader& r, ShapeData& shape, NewStyles newStyles) {
 
 }  // namespace
 
-ShapeData ParseShape(SwfBitReader& r, int version) {
+ShapeData ParseShape(SwfBitReader& r, int version, size_t maxRecords) {
     ShapeData shape;
     shape.bounds = r.Rect();
     if (version >= 4) {
@@ -168,20 +171,20 @@ ShapeData ParseShape(SwfBitReader& r, int version) {
         uint8_t flags = r.U8();
         shape.nonZeroWinding = flags & 0x04;
     }
-    ReadStyleArrays(r, version, shape);
-    ReadRecords(r, shape, [&](ShapeRecord& rec) {
+    ReadStyleArrays(r, version, shape, maxRecords);
+    ReadRecords(r, shape, maxRecords, [&](ShapeRecord& rec) {
         if (version < 2) return false;
         rec.fillBase = static_cast<uint32_t>(shape.fills.size());
         rec.lineBase = static_cast<uint32_t>(shape.lines.size());
-        ReadStyleArrays(r, version, shape);
+        ReadStyleArrays(r, version, shape, maxRecords);
         return true;
     });
     return shape;
 }
 
-ShapeData ParseBareShape(SwfBitReader& r) {
+ShapeData ParseBareShape(SwfBitReader& r, size_t maxRecords) {
     ShapeData shape;
-    ReadRecords(r, shape, [](ShapeRecord&) { return false; });
+    ReadRecords(r, shape, maxRecords, [](ShapeRecord&) { return false; });
     return shape;
 }
 
@@ -232,7 +235,7 @@ void ReadMorphFill(SwfBitReader& r, FillStyle& start, FillStyle& end) {
 
 }  // namespace
 
-MorphShapeData ParseMorphShape(SwfBitReader& r, int version) {
+MorphShapeData ParseMorphShape(SwfBitReader& r, int version, size_t maxRecords) {
     MorphShapeData m;
     m.startBounds = r.Rect();
     m.endBounds = r.Rect();
@@ -244,6 +247,7 @@ MorphShapeData ParseMorphShape(SwfBitReader& r, int version) {
     uint32_t offset = r.U32();
     size_t endEdgesAt = r.Position() + offset;
     uint32_t fills = ReadStyleCount(r, true);
+    if (fills > maxRecords) throw EMovieFormat("morph shape has too many styles");
     for (uint32_t i = 0; i < fills; ++i) {
         FillStyle s, e;
         ReadMorphFill(r, s, e);
@@ -251,6 +255,7 @@ MorphShapeData ParseMorphShape(SwfBitReader& r, int version) {
         m.endFills.push_back(e);
     }
     uint32_t lines = ReadStyleCount(r, true);
+    if (lines > maxRecords) throw EMovieFormat("morph shape has too many styles");
     for (uint32_t i = 0; i < lines; ++i) {
         LineStyle s, e;
         s.width = r.U16();
@@ -280,12 +285,12 @@ MorphShapeData ParseMorphShape(SwfBitReader& r, int version) {
         m.startLines.push_back(s);
         m.endLines.push_back(e);
     }
-    ShapeData start = ParseBareShape(r);
+    ShapeData start = ParseBareShape(r, maxRecords);
     m.startRecords = std::move(start.records);
     // The end edges start where the offset says, whatever the start shape's length was.
     if (endEdgesAt < r.Position() || endEdgesAt > r.Position() + r.Remaining()) return m;
     r.Skip(endEdgesAt - r.Position());
-    ShapeData end = ParseBareShape(r);
+    ShapeData end = ParseBareShape(r, maxRecords);
     m.endRecords = std::move(end.records);
     return m;
 }

@@ -15,6 +15,9 @@ struct MovieLimits {
     uint32_t maxTags = 1u << 22;
     int64_t maxBitmapPixels = int64_t(1) << 26;  // per decoded picture
     int maxNesting = 32;                         // movie clips inside movie clips
+    size_t maxShapeRecords = size_t(1) << 20;    // records and styles of one shape or font
+    size_t maxMovieRecords = size_t(1) << 22;    // shape records of all definitions together
+    size_t maxDisplayObjects = size_t(1) << 18;  // objects on the stage at once, clips' contents included
 };
 
 struct MovieHeader {

@@ -6,20 +6,24 @@ namespace flash {
 namespace {
 
 // Glyph shapes sit at offsets from the table start; a bad offset gives an empty glyph.
-ShapeData GlyphAt(std::span<const uint8_t> table, uint64_t offset, uint64_t end) {
+ShapeData GlyphAt(std::span<const uint8_t> table, uint64_t offset, uint64_t end, size_t& budget) {
     if (offset >= end || end > table.size()) return {};
     SwfBitReader glyph(table.subspan(offset, end - offset));
+    ShapeData shape;
     try {
-        return ParseBareShape(glyph);
+        shape = ParseBareShape(glyph, budget);
     } catch (const EMovieFormat&) {
         return {};
     }
+    budget -= shape.records.size();
+    return shape;
 }
 
 }  // namespace
 
-FontData ParseFont(SwfBitReader& r, int version) {
+FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
     FontData font;
+    size_t budget = maxRecords;
     font.id = r.U16();
     if (version == 1) {
         std::span<const uint8_t> table = r.Rest();
@@ -30,7 +34,7 @@ FontData ParseFont(SwfBitReader& r, int version) {
         for (uint32_t i = 1; i < count; ++i) starts.push_back(offsets.U16());
         for (uint32_t i = 0; i < count; ++i) {
             uint64_t end = i + 1 < count ? starts[i + 1] : table.size();
-            font.glyphs.push_back(GlyphAt(table, starts[i], end));
+            font.glyphs.push_back(GlyphAt(table, starts[i], end, budget));
         }
         return font;
     }
@@ -53,7 +57,7 @@ FontData ParseFont(SwfBitReader& r, int version) {
                              : 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint64_t end = i + 1 < count ? starts[i + 1] : codeTable;
-        font.glyphs.push_back(GlyphAt(table, starts[i], end));
+        font.glyphs.push_back(GlyphAt(table, starts[i], end, budget));
     }
     if (codeTable > table.size()) return font;
     SwfBitReader rest(table.subspan(codeTable));

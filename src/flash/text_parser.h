@@ -6,8 +6,9 @@
 
 namespace flash {
 
-// version: 1, 2 or 3. The reader covers the whole tag.
-FontData ParseFont(SwfBitReader& reader, int version);
+// version: 1, 2 or 3. The reader covers the whole tag. maxRecords bounds the records
+// of all glyphs together.
+FontData ParseFont(SwfBitReader& reader, int version, size_t maxRecords);
 // version: 1 or 2. The reader stands after the character id.
 TextData ParseText(SwfBitReader& reader, int version);
 

@@ -30,9 +30,16 @@ void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
     to.opaqueBackground = from.opaqueBackground;
 }
 
+size_t CountObjects(const DisplayObject& o) {
+    size_t n = o.children.size();
+    for (const DisplayObject& c : o.children) n += CountObjects(c);
+    return n;
+}
+
 }  // namespace
 
 DisplayObject TimelineExecutor::NewRoot() const {
+    budget_ = movie_.limits.maxDisplayObjects;
     DisplayObject root;
     root.isClip = true;
     root.isRoot = true;
@@ -80,6 +87,10 @@ void TimelineExecutor::Place(DisplayObject& clip, const PlaceCommand& p, int nes
         return;
     }
     if (!p.characterId) return;
+    if (!dry) {
+        if (budget_ == 0) return;
+        --budget_;
+    }
     DisplayObject object;
     object.depth = p.depth;
     object.characterId = *p.characterId;
@@ -99,7 +110,8 @@ void TimelineExecutor::Rewind(DisplayObject& clip, const Timeline& timeline, int
             DisplayObject kept = std::move(*existing);
             CopyPlacement(kept, wanted);
             children.push_back(std::move(kept));
-        } else {
+        } else if (budget_ > 0) {
+            --budget_;
             Start(wanted, nesting + 1);
             children.push_back(std::move(wanted));
         }
@@ -107,7 +119,13 @@ void TimelineExecutor::Rewind(DisplayObject& clip, const Timeline& timeline, int
     clip.children = std::move(children);
 }
 
-bool TimelineExecutor::Tick(DisplayObject& clip, int nesting) const {
+bool TimelineExecutor::Tick(DisplayObject& root) const {
+    size_t live = CountObjects(root);
+    budget_ = live < movie_.limits.maxDisplayObjects ? movie_.limits.maxDisplayObjects - live : 0;
+    return TickClip(root, 0);
+}
+
+bool TimelineExecutor::TickClip(DisplayObject& clip, int nesting) const {
     const Timeline* timeline = TimelineFor(clip);
     if (!timeline || nesting > movie_.limits.maxNesting) return false;
     for (DisplayObject& child : clip.children) child.placedThisTick = false;
@@ -124,7 +142,7 @@ bool TimelineExecutor::Tick(DisplayObject& clip, int nesting) const {
         }
     }
     for (DisplayObject& child : clip.children)
-        if (child.isClip && !child.placedThisTick) Tick(child, nesting + 1);
+        if (child.isClip && !child.placedThisTick) TickClip(child, nesting + 1);
     return wrapped;
 }
 

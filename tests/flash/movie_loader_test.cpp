@@ -124,3 +124,58 @@ TEST(MovieLoader, ZeroFramesInTheHeaderStillShowsAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t CountObjects(const flash::DisplayObject& o) {
+    size_t n = o.children.size();
+    for (const flash::DisplayObject& c : o.children) n += CountObjects(c);
+    return n;
+}
+
+TEST(MovieLoader, ClipsPlacingClipsStayWithinTheObjectBudget) {
+    // Each level places 40 copies of the one below: 40^4 objects if nothing stopped it.
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 20, 20, kRed));
+    for (uint16_t level = 2; level <= 5; ++level) {
+        std::vector<Tag> tags;
+        for (uint16_t d = 1; d <= 40; ++d) tags.push_back(PlaceObject(level - 1, d, Matrix::Translate(d, 0)));
+        tags.push_back(ShowFrame());
+        tags.push_back(ShowFrame());
+        m.Add(DefineSprite(level, 2, tags));
+    }
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame()).Add(ShowFrame());
+    flash::MovieLimits limits;
+    limits.maxDisplayObjects = 5000;
+    auto movie = Load(m, limits);
+    flash::TimelineExecutor executor(*movie);
+    flash::DisplayObject root = executor.NewRoot();
+    EXPECT_LE(CountObjects(root), limits.maxDisplayObjects);
+    for (int i = 0; i < 4; ++i) executor.Tick(root);
+    EXPECT_LE(CountObjects(root), limits.maxDisplayObjects);
+}
+
+TEST(MovieLoader, ShapesOverTheRecordLimitsAreSkipped) {
+    ShapeBuilder big(3);
+    int fill = big.AddFill(FillStyle::SolidColor(kRed));
+    big.Fill1(fill).MoveTo(0, 0);
+    for (int i = 1; i <= 300; ++i) big.LineTo(i * 10, (i % 2) * 10);
+    MovieBuilder m;
+    m.Add(big.Build(1, Rect{0, 3000, 0, 10}));
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    m.Add(RectangleShape(3, 0, 0, 100, 100, kRed));
+    flash::MovieLimits limits;
+    limits.maxShapeRecords = 100;
+    auto movie = Load(m, limits);
+    EXPECT_EQ(movie->Find(1), nullptr) << "over the per-shape limit";
+    EXPECT_NE(movie->Find(2), nullptr);
+    // The movie-wide budget runs out with the first shape (301 records).
+    limits.maxShapeRecords = 1000;
+    limits.maxMovieRecords = 303;
+    movie = Load(m, limits);
+    EXPECT_NE(movie->Find(1), nullptr);
+    EXPECT_EQ(movie->Find(2), nullptr);
+    EXPECT_EQ(movie->Find(3), nullptr);
+}
+
+}  // namespace
