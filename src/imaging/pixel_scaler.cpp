@@ -324,6 +324,12 @@ void ResamplePixelBuffer(PixelBufferView& dst, const PixelBufferView& src, int r
     }
 }
 
+int32_t ScaleStep(int from, int to)
+{
+    // A step beyond 32 bits only happens when shrinking to a sliver; the walk clamps it anyway.
+    return static_cast<int32_t>(std::min<int64_t>(platform::Round(double(from) / to * 4096.0), INT32_MAX));
+}
+
 void DrawPixelBufferScaled(PixelBufferView& dst, const PixelBufferView& src, float alpha)
 {
     int a = static_cast<int>(platform::Round(static_cast<double>(alpha) * 256.0));
@@ -343,12 +349,8 @@ void DrawPixelBufferScaled(PixelBufferView& dst, const PixelBufferView& src, flo
     CopyPixelBufferAlpha(inner, src, a);
     temp.HasAlpha = inner.HasAlpha;
     ExtendPixelBufferEdges(temp, r, 0);
-    // A step beyond 32 bits only happens when shrinking to a sliver; the walk clamps it anyway.
-    auto step = [](int from, int to) {
-        return static_cast<int32_t>(std::min<int64_t>(platform::Round(double(from) / to * 4096.0), INT32_MAX));
-    };
-    const int32_t xStep = step(src.Width, dst.Width);
-    const int32_t yStep = step(src.Height, dst.Height);
+    const int32_t xStep = ScaleStep(src.Width, dst.Width);
+    const int32_t yStep = ScaleStep(src.Height, dst.Height);
     ResamplePixelBuffer(dst, temp, r, xStep, yStep, sampler);
     FreePixelBuffer(temp);
 }

@@ -31,6 +31,9 @@ int BicubicKernel(double t);
 void ResamplePixelBuffer(PixelBufferView& dst, const PixelBufferView& src, int radius, int32_t xStep,
                          int32_t yStep, PixelSampler sampler);
 
+// The position step from a size to another, in 1/4096 pixel: Round(from / to x 4096).
+int32_t ScaleStep(int from, int to);
+
 // Draws src over the whole of dst, resized; alpha 1.0 is opaque.
 void DrawPixelBufferScaled(PixelBufferView& dst, const PixelBufferView& src, float alpha);
 
