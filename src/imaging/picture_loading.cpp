@@ -1,8 +1,6 @@
 #include "imaging/picture_loading.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "imaging/folder_helpers.h"
 #include "imaging/gdiplus_exception.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
@@ -14,11 +12,7 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool Exists(const std::string& path)
-{
-    std::error_code ec;
-    return !path.empty() && std::filesystem::exists(std::filesystem::u8path(path), ec);
-}
+bool Exists(const std::string& path) { return FindFileExists(path); }
 
 double ResolutionOf(const TDecodedPicture& picture)
 {

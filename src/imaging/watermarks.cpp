@@ -1,11 +1,9 @@
 #include "imaging/watermarks.h"
 
-#include <chrono>
-#include <random>
-
 #include "imaging/bitmap_resize.h"
 #include "imaging/bitmap_rotate.h"
 #include "imaging/picture_loading.h"
+#include "imaging/utility_unit.h"
 
 namespace imaging {
 
@@ -18,10 +16,7 @@ using platform::TPixelFormat;
 
 int WatermarkRandom(int range)
 {
-    static std::mt19937 generator(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    if (range <= 1)
-        return 0;
-    return std::uniform_int_distribution<int>(0, range - 1)(generator);
+    return Random(range);
 }
 
 TPoint WatermarkPlacement(int position, int frameW, int frameH, int w, int h, int x, int y,

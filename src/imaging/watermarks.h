@@ -28,7 +28,7 @@ enum TWatermarkPosition : int32_t {
 
 // A uniform random integer from 0 to range - 1 (0 when range is 1 or less).
 using TRandomRange = std::function<int(int range)>;
-// The process-wide generator, seeded from the clock at start-up.
+// The shared generator of the utility unit, seeded from the clock at start-up.
 int WatermarkRandom(int range);
 
 struct TPoint {
