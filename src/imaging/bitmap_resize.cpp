@@ -16,31 +16,6 @@ namespace {
 using platform::TBitmap;
 using platform::TPixelFormat;
 
-// The source as a 32-bit view it owns, alpha 255: one pass over the rows, no per-pixel calls.
-void OpaqueView32(const TBitmap& source, PixelBufferView& view)
-{
-    const TBitmap* rows = &source;
-    TBitmap converted;
-    if (source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pf32bit) {
-        converted = source;
-        converted.SetPixelFormat(TPixelFormat::pf24bit);
-        rows = &converted;
-    }
-    NewPixelBuffer(rows->Width(), rows->Height(), TPixelFormat::pf32bit, view);
-    view.HasAlpha = false;
-    const int step = rows->BitCount() / 8;
-    for (int y = 0; y < rows->Height(); ++y) {
-        const uint8_t* s = rows->ScanLine(y);
-        uint8_t* d = view.Row(y);
-        for (int x = 0; x < rows->Width(); ++x, s += step, d += 4) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = 255;
-        }
-    }
-}
-
 // Contributions of the source pixels to one target pixel along an axis, weights in 1/16384.
 struct Contribution {
     int first = 0;
@@ -97,27 +72,39 @@ void ResizeBitmapTo(const TBitmap& source, TBitmap& target, int width, int heigh
         throw platform::EInvalidGraphic("缩放尺寸无效: " + std::to_string(width) + "x" + std::to_string(height));
     if (source.Empty())
         throw platform::EInvalidGraphic("缩放的图像为空!");
-    PixelBufferView src;
-    OpaqueView32(source, src);
-    PixelBufferView dst;
-    NewPixelBuffer(width, height, TPixelFormat::pf32bit, dst);
-    dst.HasAlpha = false;
-    DrawPixelBufferScaled(dst, src, 1.0f);
-
+    const TBitmap* rows = &source;
+    TBitmap converted;
+    if (source.PixelFormat() != TPixelFormat::pf24bit && source.PixelFormat() != TPixelFormat::pf32bit) {
+        converted = source;
+        converted.SetPixelFormat(TPixelFormat::pf24bit);
+        rows = &converted;
+    }
+    const int step = rows->BitCount() / 8;
     TBitmap result(width, height, TPixelFormat::pf24bit);
     result.Transparent = target.Transparent;
     result.TransparentColor = target.TransparentColor;
     result.HorzResolution = target.HorzResolution;
     result.VertResolution = target.VertResolution;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* s = dst.Row(y);
-        uint8_t* d = result.ScanLine(y);
-        for (int x = 0; x < width; ++x, s += 4, d += 3) {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    }
+    // The scaler's 32-bit pixels, opaque, straight from and to the 24-bit rows.
+    internal::ScaleOpaqueRows(
+        rows->Width(), rows->Height(), width, height,
+        [&](int y, uint8_t* d) {
+            const uint8_t* s = rows->ScanLine(y);
+            for (int x = 0; x < rows->Width(); ++x, s += step, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
+        },
+        [&](int y, const uint8_t* s) {
+            uint8_t* d = result.ScanLine(y);
+            for (int x = 0; x < width; ++x, s += 4, d += 3) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+            }
+        });
     target = std::move(result);
 }
 

@@ -93,7 +93,8 @@ inline int16_t SatAdd16(int a, int b)
 inline int MulHi16(int a, int b) { return (a * b) >> 16; }  // arithmetic: floor
 
 #if defined(__SSE2__)
-inline uint32_t BilinearVector(const uint8_t* p, int32_t stride, const __m128i& wy0, const __m128i& wy1, int fx)
+inline uint32_t BilinearVector(const uint8_t* p, int32_t stride, const __m128i& wy0, const __m128i& wy1,
+                               const uint16_t (*pair)[8], int fx)
 {
     const __m128i zero = _mm_setzero_si128();
     __m128i top, bottom;
@@ -101,7 +102,7 @@ inline uint32_t BilinearVector(const uint8_t* p, int32_t stride, const __m128i& 
     bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride)), zero);
     // Lanes 0-3 the left column (vL), 4-7 the right one (vR).
     const __m128i v = _mm_add_epi16(_mm_mulhi_epu16(top, wy0), _mm_mulhi_epu16(bottom, wy1));
-    const __m128i m = _mm_mulhi_epu16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(Weights().pair[fx])));
+    const __m128i m = _mm_mulhi_epu16(v, _mm_load_si128(reinterpret_cast<const __m128i*>(pair[fx])));
     const __m128i sum = _mm_add_epi16(m, _mm_srli_si128(m, 8));
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
 }
@@ -182,6 +183,26 @@ AxisWalk Walk(int count, int radius, int32_t step, int limit, int neighbourhood)
     return w;
 }
 
+void BilinearRow(const uint8_t* srcRow, int32_t stride, const AxisWalk& cols, int32_t y, int count, uint8_t* d)
+{
+    const int32_t* offset = cols.offset.data();
+    const int32_t* pos = cols.pos.data();
+#if defined(__SSE2__)
+    const WeightTables& w = Weights();
+    const __m128i wy0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w.top[Frac8(y)]));
+    const __m128i wy1 = _mm_load_si128(reinterpret_cast<const __m128i*>(w.bottom[Frac8(y)]));
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = BilinearVector(srcRow + size_t(offset[i]) * 4, stride, wy0, wy1, w.pair, Frac8(pos[i]));
+        std::memcpy(d + size_t(i) * 4, &v, 4);
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        const uint32_t v = internal::BilinearSampleScalar(srcRow + size_t(offset[i]) * 4, stride, pos[i], y);
+        std::memcpy(d + size_t(i) * 4, &v, 4);
+    }
+#endif
+}
+
 }  // namespace
 
 namespace internal {
@@ -210,7 +231,7 @@ uint32_t BilinearSample(const uint8_t* first, int32_t stride, int32_t x, int32_t
     const int fy = Frac8(y);
     const WeightTables& w = Weights();
     return BilinearVector(first, stride, _mm_load_si128(reinterpret_cast<const __m128i*>(w.top[fy])),
-                          _mm_load_si128(reinterpret_cast<const __m128i*>(w.bottom[fy])), Frac8(x));
+                          _mm_load_si128(reinterpret_cast<const __m128i*>(w.bottom[fy])), w.pair, Frac8(x));
 #else
     return internal::BilinearSampleScalar(first, stride, x, y);
 #endif
@@ -293,22 +314,7 @@ void ResamplePixelBuffer(PixelBufferView& dst, const PixelBufferView& src, int r
         const int32_t y = rows.pos[static_cast<size_t>(j)];
         uint8_t* d = dst.Row(j);
         if (!alphaMode && kind == SamplerKind::Bilinear) {
-#if defined(__SSE2__)
-            const WeightTables& w = Weights();
-            const __m128i wy0 = _mm_load_si128(reinterpret_cast<const __m128i*>(w.top[Frac8(y)]));
-            const __m128i wy1 = _mm_load_si128(reinterpret_cast<const __m128i*>(w.bottom[Frac8(y)]));
-            for (int i = 0; i < dst.Width; ++i) {
-                const uint32_t v = BilinearVector(srcRow + size_t(cols.offset[size_t(i)]) * 4, src.Stride, wy0, wy1,
-                                                  Frac8(cols.pos[size_t(i)]));
-                std::memcpy(d + size_t(i) * 4, &v, 4);
-            }
-#else
-            for (int i = 0; i < dst.Width; ++i) {
-                const uint32_t v = internal::BilinearSampleScalar(srcRow + size_t(cols.offset[size_t(i)]) * 4,
-                                                                  src.Stride, cols.pos[size_t(i)], y);
-                std::memcpy(d + size_t(i) * 4, &v, 4);
-            }
-#endif
+            BilinearRow(srcRow, src.Stride, cols, y, dst.Width, d);
             continue;
         }
         for (int i = 0; i < dst.Width; ++i) {
@@ -329,6 +335,37 @@ int32_t ScaleStep(int from, int to)
     // A step beyond 32 bits only happens when shrinking to a sliver; the walk clamps it anyway.
     return static_cast<int32_t>(std::min<int64_t>(platform::Round(double(from) / to * 4096.0), INT32_MAX));
 }
+
+namespace internal {
+
+void ScaleOpaqueRows(int srcW, int srcH, int dstW, int dstH, const RowFill& fill, const RowSink& emit)
+{
+    if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
+        return;
+    std::vector<uint8_t> row(size_t(dstW) * 4);
+    if (srcW == dstW && srcH == dstH) {
+        for (int y = 0; y < srcH; ++y) {
+            fill(y, row.data());
+            emit(y, row.data());
+        }
+        return;
+    }
+    const int r = 2;  // the bilinear sampler's border
+    PixelBufferView temp;
+    NewPixelBuffer(srcW + 2 * r, srcH + 2 * r, platform::TPixelFormat::pf32bit, temp);
+    for (int y = 0; y < srcH; ++y)
+        fill(y, temp.Row(y + r) + r * 4);
+    ExtendPixelBufferEdges(temp, r, 0);
+    ReadyWeights();
+    const AxisWalk cols = Walk(dstW, r, ScaleStep(srcW, dstW), temp.Width, 2);
+    const AxisWalk rows = Walk(dstH, r, ScaleStep(srcH, dstH), temp.Height, 2);
+    for (int j = 0; j < dstH; ++j) {
+        BilinearRow(temp.Row(rows.offset[size_t(j)]), temp.Stride, cols, rows.pos[size_t(j)], dstW, row.data());
+        emit(j, row.data());
+    }
+}
+
+}  // namespace internal
 
 void DrawPixelBufferScaled(PixelBufferView& dst, const PixelBufferView& src, float alpha)
 {

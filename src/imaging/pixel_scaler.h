@@ -2,6 +2,7 @@
 // Integer resampling of pixel-buffer views: the bilinear, nearest and bicubic samplers with
 // their weight tables, and the scaled drawing of one view into another of any size.
 #include <cstdint>
+#include <functional>
 
 #include "imaging/pixel_buffer.h"
 
@@ -40,6 +41,13 @@ void DrawPixelBufferScaled(PixelBufferView& dst, const PixelBufferView& src, flo
 namespace internal {
 // The bilinear formula one byte lane at a time, for checking the vector version.
 uint32_t BilinearSampleScalar(const uint8_t* first, int32_t stride, int32_t x, int32_t y);
+
+// DrawPixelBufferScaled of an opaque source (alpha bytes 255, no alpha flag) at alpha 1.0,
+// streamed row by row so that neither picture needs a whole 32-bit copy: fill(y, row) writes
+// source row y as 32-bit pixels, emit(y, row) receives target row y. Same results.
+using RowFill = std::function<void(int y, uint8_t* row32)>;
+using RowSink = std::function<void(int y, const uint8_t* row32)>;
+void ScaleOpaqueRows(int srcW, int srcH, int dstW, int dstH, const RowFill& fill, const RowSink& emit);
 }  // namespace internal
 
 }  // namespace imaging

@@ -248,3 +248,27 @@ TEST(BlendPixelBuffer, CasesByGlobalAndPixelAlpha)
 
 }  // namespace
 }  // namespace imaging
+
+namespace imaging {
+namespace {
+
+TEST(ScaleOpaqueRows, StreamsTheSamePixelsAsTheWholeViewPath)
+{
+    struct Case { int sw, sh, dw, dh; } cases[] = {{7, 5, 7, 5}, {7, 5, 3, 2}, {7, 5, 20, 11}, {1, 1, 9, 4}, {13, 3, 5, 8}};
+    std::mt19937 rng(9);
+    for (const Case& c : cases) {
+        Pixels src(c.sw, c.sh), whole(c.dw, c.dh), streamed(c.dw, c.dh);
+        for (uint32_t& v : src.data)
+            v = rng() | 0xFF000000u;
+        PixelBufferView s = src.View(), d = whole.View();
+        DrawPixelBufferScaled(d, s, 1.0f);
+        internal::ScaleOpaqueRows(
+            c.sw, c.sh, c.dw, c.dh,
+            [&](int y, uint8_t* row) { std::memcpy(row, &src.at(0, y), size_t(c.sw) * 4); },
+            [&](int y, const uint8_t* row) { std::memcpy(&streamed.at(0, y), row, size_t(c.dw) * 4); });
+        EXPECT_EQ(streamed.data, whole.data) << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh;
+    }
+}
+
+}  // namespace
+}  // namespace imaging
