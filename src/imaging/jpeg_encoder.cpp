@@ -138,13 +138,11 @@ std::vector<uint8_t> EncodeJpeg(const platform::TBitmap& bitmap, int quality)
     const bool ok = RunCompress(job.get());
     if (job->created)
         jpeg_destroy_compress(&job->cinfo);
-    std::vector<uint8_t> out;
-    if (ok)
-        out.assign(job->dest.data, job->dest.data + job->dest.used);
-    std::free(job->dest.data);
+    // The block was grown by libjpeg's callbacks; from here on it is owned as usual.
+    const std::unique_ptr<uint8_t, decltype(&std::free)> block(job->dest.data, &std::free);
     if (!ok)
         throw platform::EInvalidGraphic(std::string("JPEG error: ") + job->err.message);
-    return out;
+    return std::vector<uint8_t>(block.get(), block.get() + job->dest.used);
 }
 
 }  // namespace imaging

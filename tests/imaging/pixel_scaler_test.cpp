@@ -140,15 +140,15 @@ TEST(DrawPixelBufferScaled, OneByOneStretchedFarStaysInside)
 
 TEST(DrawPixelBufferScaled, LargeEnlargementNeverReadsPastTheBorder)
 {
-    // 3000 -> 14116 rounds the step up so far that the last position lies beyond the
-    // two-pixel border of the extended copy.
-    Pixels src(3000, 2), dst(14116, 2);
-    for (int x = 0; x < 3000; ++x)
-        src.at(x, 0) = src.at(x, 1) = Px(uint8_t(x), 0, 0);
+    // 3000 -> 14116 rounds the step up so far that the last positions lie beyond the two-pixel
+    // border of the extended copy; along the rows that is past the end of its memory.
     EXPECT_GT((6144 + int64_t(ScaleStep(3000, 14116)) * 14115) >> 12, 3000 + 2);
+    Pixels src(2, 3000), dst(2, 14116);
+    for (int y = 0; y < 3000; ++y)
+        src.at(0, y) = src.at(1, y) = Px(uint8_t(y), 0, 0);
     PixelBufferView s = src.View(), d = dst.View();
     DrawPixelBufferScaled(d, s, 1.0f);
-    EXPECT_NEAR(int(dst.at(14115, 1) & 0xFF), int(src.at(2999, 1) & 0xFF), 1);
+    EXPECT_NEAR(int(dst.at(1, 14115) & 0xFF), int(src.at(1, 2999) & 0xFF), 1);
 }
 
 TEST(SubPixelBuffer, ClipsToTheSource)
