@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "imaging/frame_savers.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_loading.h"
@@ -33,6 +34,9 @@ const std::vector<EncoderEntry>& Encoders()
          }},
         // The JPEG encoder's quality when none is asked for.
         {"image/jpeg", [](const platform::TBitmap& b) { return EncodeJpeg(b, 75); }},
+#if defined(QZ_HAVE_PNG_ENCODER)
+        {"image/png", [](const platform::TBitmap& b) { return EncodePng(b); }},
+#endif
     };
     return encoders;
 }

@@ -30,10 +30,16 @@ TEST(EGdiplusException, CarriesStatusAndName)
     EXPECT_NO_THROW(GdipCheck(Ok));
 }
 
+#if defined(QZ_HAVE_PNG_ENCODER)
+constexpr int kPngEncoder = 2;
+#else
+constexpr int kPngEncoder = -1;
+#endif
+
 TEST(MimeTypeOfFile, FromTheExtension)
 {
     struct Case { const char* file; const char* mime; int encoder; } cases[] = {
-        {"photo.JPG", "image/jpeg", 1}, {"a/scan.tif", "image/tiff", -1}, {"pic.Png", "image/Png", -1},
+        {"photo.JPG", "image/jpeg", 1}, {"a/scan.tif", "image/tiff", -1}, {"pic.Png", "image/Png", kPngEncoder},
         {"noext", "image/bmp", 0},      {"x.abc", "image/abc", -1},      {"dir.d/name", "image/bmp", 0},
         {"p.jpeg", "image/jpeg", 1},
     };
