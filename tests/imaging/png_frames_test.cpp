@@ -40,8 +40,9 @@ TEST(SaveBitmapAsPng, TransparencyChunkOnlyWhenAsked)
             EXPECT_EQ(bytes[trns + 7], 20);
             EXPECT_EQ(bytes[trns + 9], 30);
         }
-        if (std::system("command -v pngcheck >/dev/null 2>&1") == 0)
+        if (std::system("command -v pngcheck >/dev/null 2>&1") == 0) {
             EXPECT_EQ(std::system(("pngcheck -q '" + path + "' >/dev/null").c_str()), 0);
+        }
         // Read back with libpng through the decoder: the key colour comes back white.
         TBitmap back;
         LoadPictureBitmap(path, back, platform::TPixelFormat::pf24bit, false);
