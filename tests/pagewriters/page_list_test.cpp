@@ -252,6 +252,7 @@ TEST(PageList, StreamThatTakesOnlyNBytesReportsFailure)
         pdf ? io.WritePdfStream(whole) : io.WriteTiffStream(whole, false);
         const size_t size = whole.Data().size();
         pagetest::TTempFolder folder;
+        int partialTiffs = 0;
         for (size_t limit = 0; limit < size; limit += 61) {
             SCOPED_TRACE(std::string(pdf ? "PDF" : "TIFF") + " limited to " + std::to_string(limit));
             pagetest::TLimitedStream out(limit);
@@ -273,6 +274,10 @@ TEST(PageList, StreamThatTakesOnlyNBytesReportsFailure)
             const auto pages = pagetest::ReadTiffWithLibtiff(path, error);
             EXPECT_EQ(error, "");
             EXPECT_EQ(pages.size(), ifds.size());
+            ++partialTiffs;
+        }
+        if (!pdf) {
+            EXPECT_GT(partialTiffs, 0) << "some cut lies after a whole page";
         }
     }
 }
