@@ -94,14 +94,14 @@ void TImagePackMIO::RaiseIfAborted() const
 }
 
 void TImagePackMIO::WriteTiffListPage(platform::TStream& stream, int64_t start, int imageIndex, int pageIndex,
-                                      WriterProgress& progress, double perPage)
+                                      WriterProgress& progress, double perPage, TiffChainHint& hint)
 {
     // The writer may change the record; the page keeps its own.
     TIOParamsVals settings = *settings_.at(static_cast<size_t>(imageIndex));
     settings.SetPageIndex(pageIndex);
     stream.SetPosition(start);
     const platform::TBitmap& image = view_->PageImage(imageIndex);
-    TiffWritePage(stream, pageIndex != 0, image, progress, settings);
+    TiffWritePage(stream, pageIndex != 0, image, progress, settings, &hint);
     ReportProgress(static_cast<int>(platform::Trunc(pageIndex * perPage)));
 }
 
@@ -115,10 +115,11 @@ int TImagePackMIO::WriteTiffStream(platform::TStream& stream, bool selectedOnly)
             WriterProgress progress(abort_);
             const int64_t start = stream.Position();
             const double perPage = 100.0 / count;
+            TiffChainHint hint;
             for (int i = 0; !abort_.Requested && i < count; ++i) {
                 if (ProcessMessages)
                     ProcessMessages();
-                WriteTiffListPage(stream, start, selectedOnly ? view_->SelectedAt(i) : i, i, progress, perPage);
+                WriteTiffListPage(stream, start, selectedOnly ? view_->SelectedAt(i) : i, i, progress, perPage, hint);
                 if (!abort_.Requested)
                     ++written;
             }

@@ -8,6 +8,7 @@
 
 #include "pagewriters/page_settings.h"
 #include "pagewriters/pdf_writer.h"
+#include "pagewriters/tiff_writer.h"
 #include "pagewriters/writer_progress.h"
 
 namespace platform {
@@ -70,7 +71,7 @@ public:
 private:
     int PageCount(bool selectedOnly) const;
     void WriteTiffListPage(platform::TStream& stream, int64_t start, int imageIndex, int pageIndex,
-                           WriterProgress& progress, double perPage);
+                           WriterProgress& progress, double perPage, TiffChainHint& hint);
     void ReportProgress(int percent);
     void RaiseIfAborted() const;
 

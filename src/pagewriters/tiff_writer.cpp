@@ -195,7 +195,7 @@ void WriteLink(TiffPageOutput& out, int64_t position, uint32_t ifdOffset)
 }  // namespace
 
 int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
-                  TIOParamsVals& settings)
+                  TIOParamsVals& settings, TiffChainHint* hint)
 {
     if (image.Empty())
         throw EPageWriterError("Cannot write an empty page (" + std::to_string(image.Width()) + " x " +
@@ -204,7 +204,13 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
 
     TiffPageOutput out(stream, stream.Position(), progress.Abort);
     TiffChainLink link;
-    if (append) {
+    if (append && hint != nullptr && hint->Valid &&
+        (settings.TiffPageIndex < 0 || settings.TiffPageIndex >= hint->Count)) {
+        link.PointerPosition = hint->NextPointerPosition;
+        link.Next = 0;
+        link.Count = hint->Count + 1;
+        stream.Seek(0, platform::TSeekOrigin::soEnd);
+    } else if (append) {
         if (!FindChainLink(out, settings.TiffPageIndex, link))
             return 0;
         stream.Seek(0, platform::TSeekOrigin::soEnd);
@@ -245,10 +251,17 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
 
     // The directory goes first and is linked in after, so a failed page never
     // leaves the chain pointing at a partial directory.
+    const size_t entryCount = out.Entries.size();
     const uint32_t ifdOffset = TiffWriteIfd(out, append ? link.Next : 0);
     const int64_t end = stream.Position();
     if (progress.Abort)
         return link.Count;
+    if (hint != nullptr) {
+        // Only a page that ends the chain can be the place of the next append.
+        hint->Valid = link.Next == 0;
+        hint->NextPointerPosition = out.Start + ifdOffset + 2 + 12 * static_cast<int64_t>(entryCount);
+        hint->Count = link.Count;
+    }
     if (append)
         WriteLink(out, link.PointerPosition, ifdOffset);
     else

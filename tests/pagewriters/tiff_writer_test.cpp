@@ -24,9 +24,10 @@ TIOParamsVals JpegPage(int quality = 100)
     return s;
 }
 
-// Writes pages one after another as the page list does, behind prefix bytes of junk.
+// Writes pages one after another as the page list does, behind prefix bytes of junk;
+// with a hint, appends skip the walk of the directory chain.
 std::vector<uint8_t> WritePages(const std::vector<platform::TBitmap>& images, TIOParamsVals settings,
-                                size_t prefix = 0)
+                                size_t prefix = 0, TiffChainHint* hint = nullptr)
 {
     platform::TMemoryStream out;
     const std::vector<uint8_t> junk(prefix, 0xAA);
@@ -37,7 +38,7 @@ std::vector<uint8_t> WritePages(const std::vector<platform::TBitmap>& images, TI
         TIOParamsVals s = settings;
         s.SetPageIndex(static_cast<int>(i));
         out.SetPosition(static_cast<int64_t>(prefix));
-        EXPECT_EQ(TiffWritePage(out, i != 0, images[i], progress, s), static_cast<int>(i) + 1);
+        EXPECT_EQ(TiffWritePage(out, i != 0, images[i], progress, s, hint), static_cast<int>(i) + 1);
         EXPECT_FALSE(abort.Requested) << abort.Reason;
     }
     return std::vector<uint8_t>(out.Data().begin() + static_cast<std::ptrdiff_t>(prefix), out.Data().end());
@@ -156,6 +157,19 @@ TEST(TiffWritePage, PagesReadBackInOrderWithTheirColours)
         EXPECT_EQ(r.ExitCode, 0) << tool << ":\n" << r.Output;
         EXPECT_EQ(r.Output.find("rror"), std::string::npos) << tool << ":\n" << r.Output;
     }
+}
+
+TEST(TiffWritePage, ChainHintGivesTheSameFileAsTheWalk)
+{
+    const std::vector<platform::TBitmap> pages = {pagetest::SolidBitmap(9, 7, RGB(255, 0, 0)),
+                                                  pagetest::SolidBitmap(10, 7, RGB(0, 255, 0)),
+                                                  pagetest::SolidBitmap(11, 7, RGB(0, 0, 255))};
+    TIOParamsVals s = JpegPage();
+    s.TiffPageName = "page";  // one more entry, to move the next pointer
+    TiffChainHint hint;
+    EXPECT_EQ(WritePages(pages, s, 3, &hint), WritePages(pages, s, 3));
+    EXPECT_TRUE(hint.Valid);
+    EXPECT_EQ(hint.Count, 3);
 }
 
 TEST(TiffWritePage, ColourModelsGiveMatchingPhotometricAndSamples)
