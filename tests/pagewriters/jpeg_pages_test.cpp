@@ -10,7 +10,8 @@
 #include <random>
 
 #include "jpeg_probe.h"
-#include "test_support.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
 
 namespace pagewriters {
 namespace {

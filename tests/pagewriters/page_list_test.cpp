@@ -11,7 +11,8 @@
 #include "pagewriters/save_frames.h"
 #include "jpeg_probe.h"
 #include "platform/exceptions.h"
-#include "test_support.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
 #include "tiff_probe.h"
 
 namespace pagewriters {
@@ -61,10 +62,10 @@ void ExpectColor(uint32_t abgr, platform::TColor c)
     EXPECT_NEAR(static_cast<int>((abgr >> 16) & 0xFF), platform::GetBValue(c), 4);
 }
 
-std::vector<std::string> FilesIn(const pagetest::TTempFolder& folder)
+std::vector<std::string> FilesIn(const testsupport::TempDir& folder)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.Path("")))
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path().string()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
@@ -149,12 +150,12 @@ TEST(PageList, BrokenBmpPageFailsTheWriteWithItsReason)
     SetTiffJpeg(view.MultiIO());
     SetPdfJpeg(view.MultiIO());
 
-    pagetest::TTempFolder folder;
-    const std::string path = folder.Path("out.tif");
-    pagetest::WriteBytes(path, {'o', 'l', 'd'});
+    testsupport::TempDir folder;
+    const std::string path = folder / "out.tif";
+    testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
     EXPECT_THROW(view.MultiIO().WriteTiffFile(path, false), platform::EInvalidGraphic);
     EXPECT_THROW(view.MultiIO().WritePdfFile(path), platform::EInvalidGraphic);
-    EXPECT_EQ(pagetest::ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << "the earlier file stays";
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << "the earlier file stays";
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"out.tif"}) << "no temporary file left";
 }
 
@@ -215,10 +216,10 @@ TEST(PageList, EmptyListWritesNoFile)
     TImagePackMIO& io = view.MultiIO();
     int finished = 0;
     io.OnFinishWork = [&](TImagePackMIO&) { ++finished; };
-    pagetest::TTempFolder folder;
-    EXPECT_EQ(io.WriteTiffFile(folder.Path("a.tif"), false), 0);
-    EXPECT_EQ(io.WritePdfFile(folder.Path("a.pdf")), 0);
-    EXPECT_EQ(SaveFramesAsPdf(view, folder.Path("b.pdf"), 0), 0);
+    testsupport::TempDir folder;
+    EXPECT_EQ(io.WriteTiffFile(folder / "a.tif", false), 0);
+    EXPECT_EQ(io.WritePdfFile(folder / "a.pdf"), 0);
+    EXPECT_EQ(SaveFramesAsPdf(view, folder / "b.pdf", 0), 0);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
     EXPECT_EQ(finished, 3);
 }
@@ -229,8 +230,8 @@ TEST(PageList, SelectedOnlyTiffHoldsTheSelectionInItsOrder)
     AddRgbPages(view);
     SetTiffJpeg(view.MultiIO());
     view.SetSelection({2, 0});
-    pagetest::TTempFolder folder;
-    const std::string path = folder.Path("sel.tif");
+    testsupport::TempDir folder;
+    const std::string path = folder / "sel.tif";
     EXPECT_EQ(view.MultiIO().WriteTiffFile(path, true), 2);
     std::string error;
     const auto pages = pagetest::ReadTiffWithLibtiff(path, error);
@@ -251,7 +252,7 @@ TEST(PageList, StreamThatTakesOnlyNBytesReportsFailure)
         platform::TMemoryStream whole;
         pdf ? io.WritePdfStream(whole) : io.WriteTiffStream(whole, false);
         const size_t size = whole.Data().size();
-        pagetest::TTempFolder folder;
+        testsupport::TempDir folder;
         int partialTiffs = 0;
         for (size_t limit = 0; limit < size; limit += 61) {
             SCOPED_TRACE(std::string(pdf ? "PDF" : "TIFF") + " limited to " + std::to_string(limit));
@@ -266,8 +267,8 @@ TEST(PageList, StreamThatTakesOnlyNBytesReportsFailure)
             if (pdf || out.Data().size() < 8 || pagetest::Get32(out.Data(), 4) == 0)
                 continue;
             // Whatever pages the chain links are whole; the failed page is not linked.
-            const std::string path = folder.Path("part.tif");
-            pagetest::WriteBytes(path, out.Data());
+            const std::string path = folder / "part.tif";
+            testsupport::WriteFileBytes(path, out.Data());
             const auto ifds = pagetest::ParseTiff(out.Data());
             EXPECT_LT(ifds.size(), 3u);
             std::string error;
@@ -315,20 +316,20 @@ TEST(SaveFrames, PdfPageSizeFollowsPixelsAndResolution)
         {101, 101, 96, 96, "75 x 75 pts"},  // 75.75 truncated
         {1, 1, 96, 96, "1 x 1 pts"},        // 0.75 would be no page at all
     };
-    pagetest::TTempFolder folder;
+    testsupport::TempDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pageSize);
         TImagePackMView view;
         view.MultiIO().AppendPageFromBitmap(pagetest::SolidBitmap(c.width, c.height, kGreen));
-        const std::string path = folder.Path("size.pdf");
+        const std::string path = folder / "size.pdf";
         EXPECT_EQ(SaveFramesAsPdf(view, path, c.dpi, c.screenDpi), 1);
         EXPECT_EQ(view.StoredCount(), 0) << "pages are freed once written";
         EXPECT_EQ(view.MultiIO().PageSettingsCount(), 0);
-        const pagetest::TCommandResult info = pagetest::RunCommand("pdfinfo '" + path + "'");
-        EXPECT_EQ(info.ExitCode, 0) << info.Output;
-        EXPECT_NE(info.Output.find(c.pageSize), std::string::npos) << info.Output;
-        const pagetest::TCommandResult check = pagetest::RunCommand("qpdf --check '" + path + "'");
-        EXPECT_EQ(check.ExitCode, 0) << check.Output;
+        const testsupport::CommandResult info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(path));
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_NE(info.output.find(c.pageSize), std::string::npos) << info.output;
+        const testsupport::CommandResult check = testsupport::RunCommand("qpdf --check " + testsupport::ShellQuote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
     }
 }
 
@@ -336,12 +337,12 @@ TEST(SaveFrames, TiffGetsQualityCompressionAndResolution)
 {
     TImagePackMView view;
     AddRgbPages(view);
-    pagetest::TTempFolder folder;
-    const std::string path = folder.Path("frames.tif");
+    testsupport::TempDir folder;
+    const std::string path = folder / "frames.tif";
     EXPECT_EQ(SaveFramesAsTiff(view, path, tpcJpeg, 100, 150), 3);
     EXPECT_EQ(view.StoredCount(), 0) << "pages are freed once written";
 
-    const std::vector<uint8_t> f = pagetest::ReadBytes(path);
+    const std::vector<uint8_t> f = testsupport::ReadFileBytes(path);
     const auto ifds = pagetest::ParseTiff(f);
     ASSERT_EQ(ifds.size(), 3u);
     for (const auto& ifd : ifds) {
@@ -369,12 +370,12 @@ TEST(SaveFrames, FailedWriteStillFreesThePagesAndKeepsTheOldFile)
 {
     TImagePackMView view;
     AddRgbPages(view);
-    pagetest::TTempFolder folder;
-    const std::string path = folder.Path("frames.tif");
-    pagetest::WriteBytes(path, {'o', 'l', 'd'});
+    testsupport::TempDir folder;
+    const std::string path = folder / "frames.tif";
+    testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
     EXPECT_THROW(SaveFramesAsTiff(view, path, tpcLzw, 80, 0), EPageWriterError);
     EXPECT_EQ(view.StoredCount(), 0);
-    EXPECT_EQ(pagetest::ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"frames.tif"});
 }
 

@@ -10,7 +10,8 @@
 #include <locale>
 
 #include "platform/exceptions.h"
-#include "test_support.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
 
 namespace pagewriters {
 namespace {
@@ -101,7 +102,7 @@ void ExpectAllObjectBytes()
 TEST(PdfObjects, WriteTheirExactBytes) { ExpectAllObjectBytes(); }
 
 // A German locale, installed or built for the test from the system's locale sources.
-bool UseCommaLocale(const pagetest::TTempFolder& folder)
+bool UseCommaLocale(const testsupport::TempDir& folder)
 {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
         if (std::setlocale(LC_ALL, name) != nullptr) {
@@ -109,18 +110,18 @@ bool UseCommaLocale(const pagetest::TTempFolder& folder)
             return true;
         }
     }
-    const std::string built = folder.Path("de_DE.UTF-8");
-    if (pagetest::RunCommand("localedef -i de_DE -f UTF-8 '" + built + "'").ExitCode > 1)
+    const std::string built = folder / "de_DE.UTF-8";
+    if (testsupport::RunCommand("localedef -i de_DE -f UTF-8 " + testsupport::ShellQuote(built)).exitCode > 1)
         return false;
     // Only the C locale here: glibc's newlocale leaks its LOCPATH copy, which the leak
     // checker would report.
-    ::setenv("LOCPATH", folder.Path("").c_str(), 1);
+    ::setenv("LOCPATH", folder.Path().string().c_str(), 1);
     return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
 TEST(PdfObjects, NumbersKeepTheirPointUnderACommaLocale)
 {
-    pagetest::TTempFolder folder;
+    testsupport::TempDir folder;
     if (!UseCommaLocale(folder))
         GTEST_SKIP() << "no comma-decimal locale available";
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");

@@ -9,7 +9,8 @@
 #include "pagewriters/jpeg_pages.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
-#include "test_support.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
 
 namespace pagewriters {
 namespace {
@@ -74,14 +75,14 @@ struct TRgb {
 };
 
 // The colour at the middle of each page as pdftoppm renders it at 72 dpi.
-std::vector<TRgb> RenderedCentres(const std::string& pdfPath, const pagetest::TTempFolder& folder, int pages)
+std::vector<TRgb> RenderedCentres(const std::string& pdfPath, const testsupport::TempDir& folder, int pages)
 {
-    const std::string prefix = folder.Path("render");
-    const pagetest::TCommandResult r = pagetest::RunCommand("pdftoppm -r 72 '" + pdfPath + "' '" + prefix + "'");
-    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    const std::string prefix = folder / "render";
+    const testsupport::CommandResult r = testsupport::RunCommand("pdftoppm -r 72 " + testsupport::ShellQuote(pdfPath) + " " + testsupport::ShellQuote(prefix));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
     std::vector<TRgb> colours;
     for (int p = 1; p <= pages; ++p) {
-        const std::vector<uint8_t> ppm = pagetest::ReadBytes(prefix + "-" + std::to_string(p) + ".ppm");
+        const std::vector<uint8_t> ppm = testsupport::ReadFileBytes(prefix + "-" + std::to_string(p) + ".ppm");
         int w = 0, h = 0, max = 0, used = 0;
         const std::string header(ppm.begin(), ppm.begin() + std::min<size_t>(ppm.size(), 40));
         EXPECT_EQ(std::sscanf(header.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used), 3);
@@ -154,18 +155,18 @@ TEST(PdfDocument, TwoPagesPassTheOutsideCheckers)
     EXPECT_NE(pdf.find("/lm2 6 0 R"), std::string::npos);
     EXPECT_NE(pdf.find("<< /Size 11\n/Root 1 0 R\n/Info 10 0 R\n>>"), std::string::npos);
 
-    pagetest::TTempFolder folder;
-    const std::string path = folder.Path("two.pdf");
-    pagetest::WriteBytes(path, std::vector<uint8_t>(pdf.begin(), pdf.end()));
-    const pagetest::TCommandResult check = pagetest::RunCommand("qpdf --check '" + path + "'");
-    EXPECT_EQ(check.ExitCode, 0) << check.Output;
-    EXPECT_NE(check.Output.find("No syntax or stream encoding errors"), std::string::npos) << check.Output;
-    const pagetest::TCommandResult info = pagetest::RunCommand("pdfinfo -f 1 -l 2 '" + path + "'");
-    EXPECT_EQ(info.ExitCode, 0) << info.Output;
-    const std::string facts = Squeezed(info.Output);
+    testsupport::TempDir folder;
+    const std::string path = folder / "two.pdf";
+    testsupport::WriteFileBytes(path, std::vector<uint8_t>(pdf.begin(), pdf.end()));
+    const testsupport::CommandResult check = testsupport::RunCommand("qpdf --check " + testsupport::ShellQuote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
+    const testsupport::CommandResult info = testsupport::RunCommand("pdfinfo -f 1 -l 2 " + testsupport::ShellQuote(path));
+    EXPECT_EQ(info.exitCode, 0) << info.output;
+    const std::string facts = Squeezed(info.output);
     for (const char* fact : {"Pages: 2", "Page 1 size: 360 x 180 pts", "Page 2 size: 75 x 75 pts", "PDF version: 1.4",
                              "CreationDate: Tue Mar 5 06:07:08 2024"})
-        EXPECT_NE(facts.find(fact), std::string::npos) << fact << " in\n" << info.Output;
+        EXPECT_NE(facts.find(fact), std::string::npos) << fact << " in\n" << info.output;
     const std::vector<TRgb> colours = RenderedCentres(path, folder, 2);
     ASSERT_EQ(colours.size(), 2u);
     ExpectNear(colours[0], {255, 0, 0});
@@ -195,9 +196,9 @@ TEST(PdfDocument, ColourModelsRenderTheirColours)
         view.MultiIO().PageSettings(0)->JpegColorModel = c.model;
         const std::string pdf = WritePdf(view);
         EXPECT_NE(pdf.find(c.colorSpace), std::string::npos);
-        pagetest::TTempFolder folder;
-        const std::string path = folder.Path("colour.pdf");
-        pagetest::WriteBytes(path, std::vector<uint8_t>(pdf.begin(), pdf.end()));
+        testsupport::TempDir folder;
+        const std::string path = folder / "colour.pdf";
+        testsupport::WriteFileBytes(path, std::vector<uint8_t>(pdf.begin(), pdf.end()));
         const std::vector<TRgb> colours = RenderedCentres(path, folder, 1);
         ASSERT_EQ(colours.size(), 1u);
         ExpectNear(colours[0], c.rendered, c.tolerance);

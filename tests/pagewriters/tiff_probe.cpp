@@ -6,7 +6,7 @@
 
 #include <tiffio.h>
 
-#include "test_support.h"
+#include "page_fixtures.h"
 
 namespace pagetest {
 

@@ -6,7 +6,8 @@
 #include <functional>
 
 #include "pagewriters/jpeg_pages.h"
-#include "test_support.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
 #include "tiff_probe.h"
 
 namespace pagewriters {
@@ -64,10 +65,10 @@ void ExpectColor(uint32_t abgr, uint8_t r, uint8_t g, uint8_t b)
     EXPECT_NEAR(static_cast<int>((abgr >> 16) & 0xFF), b, 4);
 }
 
-std::string SaveTemp(const pagetest::TTempFolder& folder, const std::vector<uint8_t>& bytes)
+std::string SaveTemp(const testsupport::TempDir& folder, const std::vector<uint8_t>& bytes)
 {
-    const std::string path = folder.Path("page.tif");
-    pagetest::WriteBytes(path, bytes);
+    const std::string path = folder / "page.tif";
+    testsupport::WriteFileBytes(path, bytes);
     return path;
 }
 
@@ -139,7 +140,7 @@ TEST(TiffWritePage, PagesReadBackInOrderWithTheirColours)
         }
     }
 
-    pagetest::TTempFolder folder;
+    testsupport::TempDir folder;
     const std::string path = SaveTemp(folder, f);
     std::string error;
     const auto decoded = pagetest::ReadTiffWithLibtiff(path, error);
@@ -153,9 +154,9 @@ TEST(TiffWritePage, PagesReadBackInOrderWithTheirColours)
         ExpectColor(decoded[i].Pixel(5, 5), colours[i][0], colours[i][1], colours[i][2]);
     }
     for (const char* tool : {"tiffinfo -D", "tiffdump"}) {
-        const pagetest::TCommandResult r = pagetest::RunCommand(std::string(tool) + " '" + path + "'");
-        EXPECT_EQ(r.ExitCode, 0) << tool << ":\n" << r.Output;
-        EXPECT_EQ(r.Output.find("rror"), std::string::npos) << tool << ":\n" << r.Output;
+        const testsupport::CommandResult r = testsupport::RunCommand(std::string(tool) + " " + testsupport::ShellQuote(path));
+        EXPECT_EQ(r.exitCode, 0) << tool << ":\n" << r.output;
+        EXPECT_EQ(r.output.find("rror"), std::string::npos) << tool << ":\n" << r.output;
     }
 }
 
@@ -184,7 +185,7 @@ TEST(TiffWritePage, ColourModelsGiveMatchingPhotometricAndSamples)
         {jcmGray, 1, 1, 1},
         {jcmYcck, 2, 3, 3},  // written as an RGB JPEG
     };
-    pagetest::TTempFolder folder;
+    testsupport::TempDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.model));
         TIOParamsVals s = JpegPage();
@@ -211,7 +212,7 @@ TEST(TiffWritePage, PageIndexPlacesAnAppendedPage)
     };
     const Case cases[] = {{0, {2, 0, 1}}, {1, {0, 2, 1}}, {2, {0, 1, 2}}, {7, {0, 1, 2}}, {-1, {0, 1, 2}}};
     const platform::TColor colours[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
-    pagetest::TTempFolder folder;
+    testsupport::TempDir folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         std::vector<uint8_t> two = WritePages({pagetest::SolidBitmap(8, 8, colours[0]),
@@ -266,10 +267,10 @@ TEST(TiffWritePage, OptionalTextsPositionsAndPageNumbers)
     EXPECT_EQ(number->Count, 2u);
     EXPECT_EQ(number->Value, 2u | 5u << 16);
 
-    pagetest::TTempFolder folder;
-    const pagetest::TCommandResult r = pagetest::RunCommand("tiffinfo '" + SaveTemp(folder, f) + "'");
-    EXPECT_EQ(r.ExitCode, 0) << r.Output;
-    EXPECT_NE(r.Output.find("abcd"), std::string::npos) << r.Output;
+    testsupport::TempDir folder;
+    const testsupport::CommandResult r = testsupport::RunCommand("tiffinfo " + testsupport::ShellQuote(SaveTemp(folder, f)));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("abcd"), std::string::npos) << r.output;
 }
 
 TEST(TiffWritePage, AppendRefusesStreamsWithoutASoundTiff)

@@ -1,12 +1,6 @@
-#include "test_support.h"
-
-#include <stdlib.h>
-#include <unistd.h>
+#include "page_fixtures.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 namespace pagetest {
@@ -63,42 +57,6 @@ int64_t TSparseStream::Seek(int64_t offset, platform::TSeekOrigin origin)
     pos_ = base + offset;
     return pos_;
 }
-
-TTempFolder::TTempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "pagewriters_test.XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-TTempFolder::~TTempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-TCommandResult RunCommand(const std::string& command)
-{
-    TCommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    std::array<char, 4096> buf{};
-    size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        result.Output.append(buf.data(), n);
-    const int status = ::pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    platform::WriteWholeFile(path, bytes.data(), bytes.size());
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) { return platform::ReadWholeFile(path, 1u << 30); }
 
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b.at(at) | (b.at(at + 1) << 8)); }
 

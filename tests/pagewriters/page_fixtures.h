@@ -1,6 +1,5 @@
 #pragma once
-// Fixtures shared by the page-writer tests: tiny bitmaps, streams that misbehave, and
-// running the outside checkers.
+// Fixtures shared by the page-writer tests: tiny bitmaps and streams that misbehave.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -50,28 +49,6 @@ private:
     int64_t size_ = 0;
     int64_t pos_ = 0;
 };
-
-// A fresh temporary folder, removed with its files when the test ends.
-class TTempFolder {
-public:
-    TTempFolder();
-    ~TTempFolder();
-    TTempFolder(const TTempFolder&) = delete;
-    TTempFolder& operator=(const TTempFolder&) = delete;
-    std::string Path(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-struct TCommandResult {
-    int ExitCode = -1;
-    std::string Output;  // standard output and error together
-};
-TCommandResult RunCommand(const std::string& command);
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at);
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at);
