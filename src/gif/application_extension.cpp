@@ -16,7 +16,9 @@ const TGIFExtensionClass* ResolveApplication(const TGIFExtensionClass* cls, plat
         return cls;
     const TGIFExtensionClass* unknown = &TGIFUnknownAppExtension::ClassInfo();
     uint8_t blockSize = 0;
-    if (!TryGetStreamByte(stream, blockSize) || blockSize != 11)
+    // A block above 11 bytes is read like one of 11 with the extra bytes skipped, so
+    // what is written back (always 11) reads back as the same class.
+    if (!TryGetStreamByte(stream, blockSize) || blockSize < 11)
         return unknown;
     TGifAppIdent ident{};
     if (stream.Read(ident.data(), ident.size()) != ident.size())

@@ -72,8 +72,10 @@ TEST(Extensions, WriteReadWrite)
         {"application block size 10", Concat({{0x21, 0xFF, 10}, Str("ABCDEFGHIJ"), {1, 7, 0}}),
          Concat({{0x21, 0xFF, 11}, Str("ABCDEFGHIJ"), {0, 1, 7, 0}}), "unknown app"},
         // A block above 11 bytes keeps its identifier and data; the extra bytes go.
-        {"application block size 12", Concat({{0x21, 0xFF, 12}, netscape, {'!', 3, 1, 5, 0, 0}}),
-         Concat({{0x21, 0xFF, 11}, netscape, {3, 1, 5, 0, 0}}), "unknown app"},
+        {"looping extension with block size 12", Concat({{0x21, 0xFF, 12}, netscape, {'!', 3, 1, 5, 0, 0}}),
+         Concat({{0x21, 0xFF, 11}, netscape, {3, 1, 5, 0, 0}}), "loop"},
+        {"unknown application with block size 13", Concat({{0x21, 0xFF, 13}, Str("XMP DataXMP"), {'!', '!', 1, 9, 0}}),
+         Concat({{0x21, 0xFF, 11}, Str("XMP DataXMP"), {1, 9, 0}}), "unknown app"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
