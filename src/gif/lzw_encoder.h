@@ -8,31 +8,10 @@ namespace gif {
 
 class TLZWEncoder final : public TGIFEncoder {
 protected:
-    void EmitCode(int code) override { EmitLzwCode(code); }
-    void EmitClear() override { EmitLzwClear(); }
+    // The whole compression loop; the End code that follows is the base class's.
     void EncodeAll() override;
 
 private:
-    // Non-virtual forms for the compression loop.
-    void EmitLzwCode(int code)
-    {
-        if (code == endSymbol_) {
-            TGIFEncoder::EmitCode(code);
-            return;
-        }
-        PackCode(static_cast<uint32_t>(code));
-        if (clearPending_) {
-            codeWidth_ = initialCodeWidth_;
-            widthLimit_ = CodeLimit(codeWidth_);
-            clearPending_ = false;
-        } else if (nextCode_ > widthLimit_) {
-            ++codeWidth_;
-            widthLimit_ = codeWidth_ == 12 ? 4096 : CodeLimit(codeWidth_);
-        }
-    }
-    void EmitLzwClear();
-
-    int nextCode_ = 0;
     THashTable table_;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The LZW string table: (prefix code, pixel) -> code, open-addressed in one block of
-// packed 32-bit entries. 8192 slots hold at most 4089 strings between two clears, so
-// the table is never more than half full and every linear probe ends at an empty slot.
+// packed 32-bit entries. 16384 slots hold at most 4089 strings between two clears, so
+// the table is never more than a quarter full: linear probes stay short and always end
+// at an empty slot. (A half-full table of 8192 slots halved the speed on noisy frames.)
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,7 @@ namespace gif {
 
 class THashTable {
 public:
-    static constexpr uint32_t kSlots = 8192;
+    static constexpr uint32_t kSlots = 16384;
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;
 
     THashTable() : slots_(std::make_unique<uint32_t[]>(kSlots)) { MarkAllEmpty(); }
@@ -18,7 +19,7 @@ public:
     void MarkAllEmpty() { std::memset(slots_.get(), 0xFF, kSlots * sizeof(uint32_t)); }
 
     // Key: (prefix code << 8) | pixel, at most 20 bits. Entry: (key << 12) | code.
-    static uint32_t HashOf(uint32_t key) { return (key * 0x9E3779B1u) >> 19; }
+    static uint32_t HashOf(uint32_t key) { return (key * 0x9E3779B1u) >> 18; }
     static uint32_t NextProbe(uint32_t slot) { return (slot + 1) & (kSlots - 1); }
 
     // The slot holding key, or the empty slot where it would go.
@@ -42,6 +43,9 @@ public:
     }
     // Only after CodeOfKey missed for this key.
     void StoreCode(uint32_t key, uint16_t code) { SlotFor(key) = (key << 12) | (code & 0xFFFu); }
+
+    // The raw slots, for the compression loop's own probing.
+    uint32_t* Slots() { return slots_.get(); }
 
 private:
     std::unique_ptr<uint32_t[]> slots_;
