@@ -20,7 +20,6 @@ void TLZWEncoder::EncodeAll()
     bool clearPending = false;
     uint8_t bytes[256];
     int byteCount = 0;
-    uint32_t* const slots = table_.Slots();
 
     // Packs one code, then adapts the width: right after a Clear it returns to the
     // initial width; otherwise it grows once the code about to be assigned no longer fits.
@@ -86,13 +85,9 @@ void TLZWEncoder::EncodeAll()
                     if (p >= colorCount)
                         RaiseGifError(msg::ColorNotInTable);
                     const uint32_t key = (match << 8) | p;
-                    const uint32_t tagged = key << 12;
-                    uint32_t h = THashTable::HashOf(key);
-                    uint32_t entry;
-                    while ((entry = slots[h]) != THashTable::kEmpty && (entry & 0xFFFFF000u) != tagged)
-                        h = THashTable::NextProbe(h);
-                    if (entry != THashTable::kEmpty) {
-                        match = entry & 0xFFF;
+                    uint32_t& slot = table_.SlotFor(key);
+                    if (slot != THashTable::kEmpty) {
+                        match = slot & 0xFFF;
                         continue;
                     }
                     emit(match);
@@ -101,7 +96,7 @@ void TLZWEncoder::EncodeAll()
                     if (nextCode >= 4095) {
                         emitClear();
                     } else {
-                        slots[h] = tagged | static_cast<uint32_t>(nextCode);
+                        slot = (key << 12) | static_cast<uint32_t>(nextCode);
                         ++nextCode;
                     }
                 }

@@ -35,18 +35,6 @@ public:
         }
     }
 
-    // The code of key, or -1.
-    int CodeOfKey(uint32_t key)
-    {
-        const uint32_t entry = SlotFor(key);
-        return entry == kEmpty ? -1 : static_cast<int>(entry & 0xFFF);
-    }
-    // Only after CodeOfKey missed for this key.
-    void StoreCode(uint32_t key, uint16_t code) { SlotFor(key) = (key << 12) | (code & 0xFFFu); }
-
-    // The raw slots, for the compression loop's own probing.
-    uint32_t* Slots() { return slots_.get(); }
-
 private:
     std::unique_ptr<uint32_t[]> slots_;
 };
