@@ -1,12 +1,11 @@
 // Files the encoder writes, checked by the command-line tools of other GIF implementations.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "gif/application_extension.h"
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
 #include "gif_test_support.h"
+#include "support/test_files.h"
 
 using namespace giftest;
 
@@ -52,17 +51,17 @@ TEST(GifCheckers, ToolsAcceptTheFiles)
         {"two colours", 1, 17, 9, 2, false, false},
         {"interlaced global table", 2, 33, 9, 16, false, true},
     };
-    const std::string folder = TempFolder();
-    ASSERT_FALSE(folder.empty());
+    const testsupport::TempDir folder;
+    const std::string path = folder / "sample.gif";
+    const std::string quoted = testsupport::ShellQuote(path);
     for (const auto& s : samples) {
         SCOPED_TRACE(s.name);
         gif::TGifPicture picture;
         Build(picture, s);
-        const std::string path = folder + "/sample.gif";
         picture.SaveToFile(path);
 
-        const ToolResult info = RunTool("gifsicle --info '" + path + "'");
-        EXPECT_EQ(info.status, 0) << info.output;
+        const testsupport::CommandResult info = testsupport::RunCommand("gifsicle --info " + quoted);
+        EXPECT_EQ(info.exitCode, 0) << info.output;
         EXPECT_NE(info.output.find(std::to_string(s.frames) + (s.frames == 1 ? " image" : " images")),
                   std::string::npos) << info.output;
         EXPECT_NE(info.output.find("logical screen " + std::to_string(s.w) + "x" + std::to_string(s.h)),
@@ -75,19 +74,19 @@ TEST(GifCheckers, ToolsAcceptTheFiles)
             EXPECT_NE(info.output.find("interlaced"), std::string::npos) << info.output;
         }
 
-        const ToolResult text = RunTool("giftext '" + path + "'");
-        EXPECT_EQ(text.status, 0) << text.output;
+        const testsupport::CommandResult text = testsupport::RunCommand("giftext " + quoted);
+        EXPECT_EQ(text.exitCode, 0) << text.output;
 
-        const ToolResult identify = RunTool("identify -format '%m %wx%h\\n' '" + path + "'");
-        EXPECT_EQ(identify.status, 0) << identify.output;
+        const testsupport::CommandResult identify = testsupport::RunCommand("identify -format '%m %wx%h\\n' " + quoted);
+        EXPECT_EQ(identify.exitCode, 0) << identify.output;
         std::string expected;
         for (int f = 0; f < s.frames; ++f)
             expected += "GIF " + std::to_string(s.w) + "x" + std::to_string(s.h) + "\n";
         EXPECT_EQ(identify.output, expected);
 
         // ImageMagick decodes the pixels of the first frame to the colours they index.
-        const ToolResult rgb = RunTool("convert '" + path + "[0]' -depth 8 rgb:-");
-        ASSERT_EQ(rgb.status, 0);
+        const testsupport::CommandResult rgb = testsupport::RunCommand("convert " + testsupport::ShellQuote(path + "[0]") + " -depth 8 rgb:-");
+        ASSERT_EQ(rgb.exitCode, 0);
         const gif::TGIFSubImage& first = picture.Frames().FrameAt(0);
         std::string expectedRgb;
         for (int64_t i = 0; i < first.PixelCount(); ++i) {
@@ -97,7 +96,6 @@ TEST(GifCheckers, ToolsAcceptTheFiles)
         }
         EXPECT_TRUE(rgb.output == expectedRgb);
     }
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "gif/application_extension.h"
 #include "gif/gif_exception.h"
@@ -12,6 +11,7 @@
 #include "gif/lzw_encoder.h"
 #include "gif/text_extensions.h"
 #include "gif_test_support.h"
+#include "support/test_files.h"
 
 using namespace giftest;
 
@@ -135,15 +135,29 @@ TEST(GifFile, PictureWithoutFramesWritesNothing)
     EXPECT_EQ(stages, (std::vector<std::string>{"Saving... 0 0", "Saving... 2 0"}));
 
     // A file of that name keeps its old content, and no temporary file is left.
-    const std::string folder = TempFolder();
-    const std::string path = folder + "/out.gif";
-    { std::ofstream(path) << "old"; }
+    const testsupport::TempDir folder;
+    const std::string path = folder / "out.gif";
+    testsupport::WriteFileText(path, "old");
     EXPECT_THROW(picture.SaveToFile(path), gif::GIFException);
-    std::ifstream in(path);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "old");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator{}), 1);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(testsupport::ReadFileText(path), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator{}), 1);
+}
+
+TEST(GifItem, SavesAndLoadsItselfAsAFile)
+{
+    const testsupport::TempDir folder;
+    const std::string path = folder / "control.bin";
+    gif::TGifPicture picture;
+    gif::TGIFSubImage frame(&picture);
+    gif::TGIFGraphicControlExtension control(&frame);
+    control.SetDelayHundredths(77);
+    control.SaveItemToFile(path);
+    EXPECT_EQ(Hex(testsupport::ReadFileBytes(path)), "21 F9 04 00 4D 00 00 00");
+    gif::TGIFGraphicControlExtension back(&frame);
+    back.LoadItemFromFile(path);
+    EXPECT_EQ(back.DelayHundredths(), 77);
+    // Frames are written only as part of a picture here; reading one alone is refused.
+    EXPECT_THROW(frame.LoadItemFromFile(path), gif::GIFException);
 }
 
 TEST(GifPicture, AssignCopiesSettingsButNoHandlers)

@@ -1,9 +1,7 @@
 #include "gif_test_support.h"
 
 #include <gif_lib.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -121,32 +119,6 @@ DecodedGif DecodeWithGiflib(const Bytes& file)
     }
     DGifCloseFile(gif, &error);
     return out;
-}
-
-ToolResult RunTool(const std::string& command)
-{
-    ToolResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        result.output.append(buf, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/gif_test_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return {};
-    return buf.data();
 }
 
 }  // namespace giftest

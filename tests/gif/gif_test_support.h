@@ -1,6 +1,6 @@
 #pragma once
-// Helpers for the GIF tests: frames built in code, streams as byte vectors, an
-// independent decoder (giflib) and the command-line checkers.
+// Helpers for the GIF tests: frames built in code, streams as byte vectors and an
+// independent decoder (giflib).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,14 +45,5 @@ struct DecodedGif {
     std::vector<DecodedFrame> frames;
 };
 DecodedGif DecodeWithGiflib(const Bytes& file);
-
-// Runs a shell command, returning its exit status and standard output.
-struct ToolResult {
-    int status = -1;
-    std::string output;
-};
-ToolResult RunTool(const std::string& command);
-// A fresh private folder for files the test writes.
-std::string TempFolder();
 
 }  // namespace giftest
