@@ -185,15 +185,16 @@ TEST(PngFileLayout, ShortColourTableGivesFullPalette)
 // (searching past the palette would have produced a tRNS longer than PLTE).
 TEST(PngFileLayout, KeyMissingFromPaletteWritesNoTrns)
 {
+    // Black is in no entry of the palette, but the slots past it are black.
     TBitmap bitmap(4, 4, TPixelFormat::pf4bit);
-    bitmap.SetColorTable(std::vector<platform::TRGBQuad>(16, {0, 0, 0, 0}));
+    bitmap.SetColorTable(std::vector<platform::TRGBQuad>(16, {9, 9, 9, 0}));
     for (bool viaBitmap : {true, false}) {
         TPngPicture picture;
         bitmap.Transparent = viaBitmap;
-        bitmap.TransparentColor = RGB(1, 2, 3);
+        bitmap.TransparentColor = RGB(0, 0, 0);
         picture.Assign(bitmap);
         if (!viaBitmap)
-            picture.SetTransparentKey(RGB(1, 2, 3));
+            picture.SetTransparentKey(RGB(0, 0, 0));
         EXPECT_EQ(picture.TransparencyKind(), 0);
         EXPECT_EQ(picture.KeyColor(), 0u);
         EXPECT_EQ(pngtest::ChunkNames(SaveChecked(picture)),

@@ -42,9 +42,12 @@ void FillPicture(TPngPicture& picture, uint8_t colorType, uint8_t depth, int wid
     }
 }
 
-// The samples one pixel should decode to, from the DIB as the picture holds it.
-std::vector<uint8_t> ExpectedSamples(const TChunkIHDR& header, uint32_t x, uint32_t y)
+// The samples one pixel should decode to, from the DIB as the picture holds it; colour
+// samples (not grey, not alpha, not palette indices) go through the inverse gamma table.
+std::vector<uint8_t> ExpectedSamples(const TPngPicture& picture, uint32_t x, uint32_t y)
 {
+    const TChunkIHDR& header = picture.HeaderChunk();
+    const auto& inv = picture.InverseGammaTable;
     const png::TPngHeaderFields& f = header.HeaderFields;
     const uint8_t* row = header.ImageRow(y);
     const uint8_t alpha = header.AlphaPlane().empty() ? 0 : header.AlphaPlane()[size_t(y) * f.Width + x];
@@ -58,16 +61,16 @@ std::vector<uint8_t> ExpectedSamples(const TChunkIHDR& header, uint32_t x, uint3
     }
     case png::COLOR_RGB:
         if (f.BitDepth == 16)
-            return {row[3 * x + 2], 0, row[3 * x + 1], 0, row[3 * x], 0};
-        return {row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+            return {inv[row[3 * x + 2]], 0, inv[row[3 * x + 1]], 0, inv[row[3 * x]], 0};
+        return {inv[row[3 * x + 2]], inv[row[3 * x + 1]], inv[row[3 * x]]};
     case png::COLOR_GRAYSCALEALPHA:
         if (f.BitDepth == 16)
             return {row[x], 0, alpha, 0};
         return {row[x], alpha};
     case png::COLOR_RGBALPHA:
         if (f.BitDepth == 16)
-            return {row[3 * x + 2], 0, row[3 * x + 1], 0, row[3 * x], 0, alpha, 0};
-        return {row[3 * x + 2], row[3 * x + 1], row[3 * x], alpha};
+            return {inv[row[3 * x + 2]], 0, inv[row[3 * x + 1]], 0, inv[row[3 * x]], 0, alpha, 0};
+        return {inv[row[3 * x + 2]], inv[row[3 * x + 1]], inv[row[3 * x]], alpha};
     default:
         return {};
     }
@@ -96,6 +99,39 @@ const png::TPngRowFilters kFilterSets[] = {
     {png::prfNone, png::prfSub, png::prfUp, png::prfAverage, png::prfPaeth},
 };
 
+// Writes the picture plain and interlaced and checks both decode to its samples.
+void ExpectBothTwinsHoldThePicture(TPngPicture& picture, const Format& format)
+{
+    picture.Interlacing = 0;
+    const pngtest::DecodedPng plain = pngtest::DecodeWithLibpng(pngtest::SaveChecked(picture));
+    picture.Interlacing = 1;
+    const pngtest::DecodedPng adam7 = pngtest::DecodeWithLibpng(pngtest::SaveChecked(picture));
+    ASSERT_TRUE(plain.ok) << plain.error;
+    ASSERT_TRUE(adam7.ok) << adam7.error;
+    EXPECT_EQ(plain.interlace, 0);
+    EXPECT_EQ(adam7.interlace, 1);
+    EXPECT_EQ(plain.bitDepth, format.writtenDepth);
+    EXPECT_EQ(plain.colorType, format.colorType);
+    EXPECT_EQ(adam7.rows, plain.rows) << "interlaced twin differs";
+
+    const TChunkIHDR& header = picture.HeaderChunk();
+    for (uint32_t y = 0; y < header.HeaderFields.Height; ++y)
+        for (uint32_t x = 0; x < header.HeaderFields.Width; ++x) {
+            const std::vector<uint8_t> want = ExpectedSamples(picture, x, y);
+            const std::vector<uint8_t> got(plain.rows[y].begin() + long(x * want.size()),
+                                           plain.rows[y].begin() + long((x + 1) * want.size()));
+            ASSERT_EQ(got, want) << "pixel " << x << "," << y;
+        }
+    if (format.colorType == png::COLOR_PALETTE)
+        for (size_t i = 0; i < plain.palette.size() / 3; ++i) {
+            const platform::TRGBQuad& q = header.DibInfo.Colors[i];
+            const auto& inv = picture.InverseGammaTable;
+            ASSERT_EQ(std::vector<uint8_t>(plain.palette.begin() + long(3 * i), plain.palette.begin() + long(3 * i + 3)),
+                      (std::vector<uint8_t>{inv[q.rgbRed], inv[q.rgbGreen], inv[q.rgbBlue]}))
+                << "palette entry " << i;
+        }
+}
+
 TEST(PngInterlace, EveryFormatDecodesToTheSamePixelsPlainAndInterlaced)
 {
     uint32_t seed = 1;
@@ -108,28 +144,22 @@ TEST(PngInterlace, EveryFormatDecodesToTheSamePixelsPlainAndInterlaced)
                 TPngPicture picture;
                 FillPicture(picture, format.colorType, format.depth, size.width, size.height, seed++);
                 picture.RowFilters = filters;
-
-                picture.Interlacing = 0;
-                const pngtest::DecodedPng plain = pngtest::DecodeWithLibpng(pngtest::SaveChecked(picture));
-                picture.Interlacing = 1;
-                const pngtest::DecodedPng adam7 = pngtest::DecodeWithLibpng(pngtest::SaveChecked(picture));
-                ASSERT_TRUE(plain.ok) << plain.error;
-                ASSERT_TRUE(adam7.ok) << adam7.error;
-                EXPECT_EQ(plain.interlace, 0);
-                EXPECT_EQ(adam7.interlace, 1);
-                EXPECT_EQ(plain.bitDepth, format.writtenDepth);
-                EXPECT_EQ(plain.colorType, format.colorType);
-                EXPECT_EQ(adam7.rows, plain.rows) << "interlaced twin differs";
-
-                const TChunkIHDR& header = picture.HeaderChunk();
-                for (uint32_t y = 0; y < uint32_t(size.height); ++y)
-                    for (uint32_t x = 0; x < uint32_t(size.width); ++x) {
-                        const std::vector<uint8_t> want = ExpectedSamples(header, x, y);
-                        const std::vector<uint8_t> got(plain.rows[y].begin() + long(x * want.size()),
-                                                       plain.rows[y].begin() + long((x + 1) * want.size()));
-                        ASSERT_EQ(got, want) << "pixel " << x << "," << y;
-                    }
+                ExpectBothTwinsHoldThePicture(picture, format);
             }
+}
+
+// With a gamma table in force, colour samples and palette entries are written through
+// its inverse, in whole rows and in passes alike; grey and alpha are written as held.
+TEST(PngInterlace, ColourSamplesGoThroughTheInverseGammaTable)
+{
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE("colour type " + std::to_string(format.colorType) + " depth " + std::to_string(format.depth));
+        TPngPicture picture;
+        FillPicture(picture, format.colorType, format.depth, 13, 11, 77);
+        for (int i = 0; i < 256; ++i)
+            picture.InverseGammaTable[size_t(i)] = uint8_t(255 - i);
+        ExpectBothTwinsHoldThePicture(picture, format);
+    }
 }
 
 // Passes with no columns write nothing: a 1-pixel-wide 1-bit image has rows only in

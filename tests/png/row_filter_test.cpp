@@ -22,6 +22,8 @@ TEST(RowFilters, PaethPredictTable)
         {10, 20, 10, 20, "pb 0: above"},
         {20, 10, 10, 20, "pa 0: left"},
         {10, 10, 20, 10, "pa = pb: left before above"},
+        {10, 25, 20, 10, "pa = pc: left before upper left"},
+        {30, 0, 20, 0, "pb = pc: above before upper left"},
         {5, 9, 7, 7, "pc 0: upper left"},
         {30, 40, 35, 35, "pa = pb = 5, pc 0: upper left"},
         {100, 50, 60, 100, "pa 10 smallest: left"},
