@@ -143,7 +143,8 @@ bool TChunkIHDR::LoadFromStream(platform::TStream& stream, const TChunkName& nam
     f.CompressionMethod = b[10];
     f.FilterMethod = b[11];
     f.InterlaceMethod = b[12];
-    HeaderFields = f;
+    // The fields are taken only once they are known to be sound: a refused header must
+    // not leave sizes behind that a later copy would allocate.
     if (f.Width > 65535 || f.Height > 65535)
         RaisePngError<EPNGSizeExceeds>();
     if (f.CompressionMethod != 0)
@@ -160,6 +161,7 @@ bool TChunkIHDR::LoadFromStream(platform::TStream& stream, const TChunkName& nam
     const uint64_t bytes = stride * f.Height + (alpha ? uint64_t(f.Width) * f.Height : 0);
     if (bytes > OwnerImage().ReadLimits.MaxPixelBytes)
         RaisePngError<EPNGOutMemory>();
+    HeaderFields = f;
     OwnerImage().Interlacing = f.InterlaceMethod;
     PrepareDibBuffer();
     return true;

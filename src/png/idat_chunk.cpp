@@ -21,6 +21,14 @@ constexpr Adam7Pass kAdam7[7] = {
     {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
 };
 
+bool IsIdentity(const std::array<uint8_t, 256>& table)
+{
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i] != i)
+            return false;
+    return true;
+}
+
 // Deflates one image row (or pass row) at a time: pack, filter, compress.
 class RowEncoder {
 public:
@@ -30,7 +38,7 @@ public:
           height_(header.HeaderFields.Height),
           depth_(header.HeaderFields.BitDepth),
           geometry_(RowGeometryOf(width_, header.HeaderFields.ColorType, depth_)),
-          packer_(internal::RowPackerFor(header.HeaderFields.ColorType, depth_)),
+          packer_(internal::RowPackerFor(header.HeaderFields.ColorType, depth_, IsIdentity(picture.InverseGammaTable))),
           inverse_(picture.InverseGammaTable.data()),
           filterer_(picture.RowFilters, static_cast<size_t>(geometry_.RowBytes)),
           compressor_(stream, picture.DeflateLevel, picture.IdatChunkLimit())

@@ -68,7 +68,9 @@ uint8_t TRowFilterer::ChooseRowFilter()
         for (size_t i = s; i < n; ++i)
             out[i] = static_cast<uint8_t>(raw[i] - PaethPredict(raw[i - s], prior[i], prior[i - s]));
     }
-    std::memcpy(prior, raw, n);
+    // Sub alone never looks at the prior row nor writes the row unfiltered.
+    if ((filters_.Bits & 0x1F) != (1u << prfSub))
+        std::memcpy(prior, raw, n);
 
     if ((filters_.Bits & 0x1F) <= (1u << prfNone))
         return prfNone;

@@ -89,6 +89,28 @@ void PackRgb8(const uint8_t* dib, const uint8_t*, const uint8_t* inv, uint8_t* d
     }
 }
 
+// The same with the identity table: a plain byte swap the compiler can vectorise.
+void PackRgb8Identity(const uint8_t* dib, const uint8_t*, const uint8_t*, uint8_t* dest, uint32_t first,
+                      uint32_t step, uint32_t width, uint8_t)
+{
+    if (step == 1) {
+        const uint8_t* p = dib + size_t(first) * 3;
+        const size_t count = width > first ? width - first : 0;
+        for (size_t i = 0; i < count; ++i) {
+            dest[3 * i] = p[3 * i + 2];
+            dest[3 * i + 1] = p[3 * i + 1];
+            dest[3 * i + 2] = p[3 * i];
+        }
+        return;
+    }
+    for (uint32_t x = first; x < width; x += step) {
+        const uint8_t* p = dib + size_t(x) * 3;
+        *dest++ = p[2];
+        *dest++ = p[1];
+        *dest++ = p[0];
+    }
+}
+
 void PackRgb16(const uint8_t* dib, const uint8_t*, const uint8_t* inv, uint8_t* dest, uint32_t first, uint32_t step,
                uint32_t width, uint8_t)
 {
@@ -145,7 +167,7 @@ void PackRgba16(const uint8_t* dib, const uint8_t* alpha, const uint8_t* inv, ui
 
 }  // namespace
 
-TRowPacker RowPackerFor(uint8_t colorType, uint8_t bitDepth)
+TRowPacker RowPackerFor(uint8_t colorType, uint8_t bitDepth, bool identityGamma)
 {
     switch (colorType) {
     case COLOR_GRAYSCALE:
@@ -155,7 +177,10 @@ TRowPacker RowPackerFor(uint8_t colorType, uint8_t bitDepth)
         if (bitDepth == 16 && colorType == COLOR_GRAYSCALE)
             return PackGrey16;
         return nullptr;
-    case COLOR_RGB: return bitDepth == 8 ? PackRgb8 : bitDepth == 16 ? PackRgb16 : nullptr;
+    case COLOR_RGB:
+        if (bitDepth == 8)
+            return identityGamma ? PackRgb8Identity : PackRgb8;
+        return bitDepth == 16 ? PackRgb16 : nullptr;
     case COLOR_GRAYSCALEALPHA: return bitDepth == 8 ? PackGreyAlpha8 : bitDepth == 16 ? PackGreyAlpha16 : nullptr;
     case COLOR_RGBALPHA: return bitDepth == 8 ? PackRgba8 : bitDepth == 16 ? PackRgba16 : nullptr;
     default: return nullptr;

@@ -23,8 +23,9 @@ using TRowPacker = void (*)(const uint8_t* dib, const uint8_t* alpha, const uint
                             uint32_t first, uint32_t step, uint32_t width, uint8_t bitDepth);
 
 // The packer for a colour type and depth as held (depth 2 is held and written as 4);
-// null for combinations that have none.
-TRowPacker RowPackerFor(uint8_t colorType, uint8_t bitDepth);
+// null for combinations that have none. identityGamma picks a table-free packer where
+// one exists (the converter's frames always have the identity table).
+TRowPacker RowPackerFor(uint8_t colorType, uint8_t bitDepth, bool identityGamma = false);
 
 }  // namespace internal
 

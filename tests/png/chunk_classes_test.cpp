@@ -184,6 +184,21 @@ TEST(ChunkClasses, HeaderReadPreparesPixelsAndInterlacing)
     EXPECT_FALSE(f.Header().UsesColorTable());
 }
 
+// A refused header keeps the fields it had, so nothing later sizes pixels from it.
+TEST(ChunkClasses, RefusedHeaderLeavesTheFieldsAsTheyWere)
+{
+    for (const std::vector<uint8_t>& bad :
+         {IhdrData(7, 1314062342, 8, 2), IhdrData(70000, 3, 8, 2), IhdrData(3, 3, 8, 2, 1), IhdrData(0, 3, 8, 2)}) {
+        PictureFixture f;
+        EXPECT_THROW(Load(f.Header(), "IHDR", bad), platform::EInvalidGraphic);
+        EXPECT_EQ(f.picture.Width(), 4);
+        EXPECT_EQ(f.picture.Height(), 4);
+        TPngPicture copy;
+        copy.Assign(f.picture);
+        EXPECT_TRUE(copy.HeaderChunk().DibMatchesHeader());
+    }
+}
+
 // A depth of 2 goes out as 4, and the header keeps 4 from then on.
 TEST(ChunkClasses, HeaderWritesDepthTwoAsFour)
 {
