@@ -1,6 +1,10 @@
 # Warnings as errors on our own code only; third-party headers come in as SYSTEM.
 function(qz_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  # GCC 12 warns on designated initializers that leave members to their defaults.
+  # It also reports impossible overlaps inside std::string at -O2 (a known GCC 12 false positive).
+  # Clang (fuzz builds) knows no -Wrestrict and would reject the option.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # qz_library(name SOURCES ... DEPS ...): one static library per area.

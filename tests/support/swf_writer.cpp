@@ -1,0 +1,647 @@
+#include "support/swf_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+namespace swftest {
+
+void BitWriter::WriteUB(uint32_t value, int bits)
+{
+    for (int i = bits - 1; i >= 0; --i) {
+        if (bitPos_ == 0)
+            data_.push_back(0);
+        if ((value >> i) & 1)
+            data_.back() |= static_cast<uint8_t>(0x80 >> bitPos_);
+        bitPos_ = (bitPos_ + 1) & 7;
+    }
+}
+
+void BitWriter::WriteSB(int32_t value, int bits)
+{
+    WriteUB(static_cast<uint32_t>(value) & (bits >= 32 ? 0xFFFFFFFFu : ((1u << bits) - 1)), bits);
+}
+
+void BitWriter::WriteFB(double value, int bits) { WriteSB(ToFixed16(value), bits); }
+
+void BitWriter::Align() { bitPos_ = 0; }
+
+void BitWriter::WriteU8(uint8_t v)
+{
+    Align();
+    data_.push_back(v);
+}
+
+void BitWriter::WriteU16(uint16_t v)
+{
+    WriteU8(static_cast<uint8_t>(v));
+    WriteU8(static_cast<uint8_t>(v >> 8));
+}
+
+void BitWriter::WriteU32(uint32_t v)
+{
+    WriteU16(static_cast<uint16_t>(v));
+    WriteU16(static_cast<uint16_t>(v >> 16));
+}
+
+void BitWriter::WriteBytes(const Bytes& b)
+{
+    Align();
+    data_.insert(data_.end(), b.begin(), b.end());
+}
+
+void BitWriter::WriteString(const std::string& s)
+{
+    Align();
+    data_.insert(data_.end(), s.begin(), s.end());
+    data_.push_back(0);
+}
+
+const Bytes& BitWriter::Data()
+{
+    Align();
+    return data_;
+}
+
+int SignedBits(int64_t value)
+{
+    int bits = 1;
+    while (bits < 64 && (value < -(int64_t(1) << (bits - 1)) || value >= (int64_t(1) << (bits - 1))))
+        ++bits;
+    return bits;
+}
+
+int UnsignedBits(uint64_t value)
+{
+    int bits = 1;
+    while (bits < 64 && value >= (uint64_t(1) << bits))
+        ++bits;
+    return bits;
+}
+
+int32_t ToFixed16(double value) { return static_cast<int32_t>(std::lround(value * 65536.0)); }
+
+void WriteRect(BitWriter& w, const Rect& r)
+{
+    WriteRect(w, r, std::max({SignedBits(r.xMin), SignedBits(r.xMax), SignedBits(r.yMin), SignedBits(r.yMax)}));
+}
+
+void WriteRect(BitWriter& w, const Rect& r, int n)
+{
+    w.WriteUB(static_cast<uint32_t>(n), 5);
+    w.WriteSB(r.xMin, n);
+    w.WriteSB(r.xMax, n);
+    w.WriteSB(r.yMin, n);
+    w.WriteSB(r.yMax, n);
+    w.Align();
+}
+
+void WriteMatrix(BitWriter& w, const Matrix& m)
+{
+    w.WriteUB(m.hasScale ? 1 : 0, 1);
+    if (m.hasScale) {
+        int n = std::max(SignedBits(ToFixed16(m.scaleX)), SignedBits(ToFixed16(m.scaleY)));
+        w.WriteUB(static_cast<uint32_t>(n), 5);
+        w.WriteFB(m.scaleX, n);
+        w.WriteFB(m.scaleY, n);
+    }
+    w.WriteUB(m.hasRotate ? 1 : 0, 1);
+    if (m.hasRotate) {
+        int n = std::max(SignedBits(ToFixed16(m.rotateSkew0)), SignedBits(ToFixed16(m.rotateSkew1)));
+        w.WriteUB(static_cast<uint32_t>(n), 5);
+        w.WriteFB(m.rotateSkew0, n);
+        w.WriteFB(m.rotateSkew1, n);
+    }
+    int n = (m.translateX == 0 && m.translateY == 0) ? 0
+                                                      : std::max(SignedBits(m.translateX), SignedBits(m.translateY));
+    w.WriteUB(static_cast<uint32_t>(n), 5);
+    if (n > 0) {
+        w.WriteSB(m.translateX, n);
+        w.WriteSB(m.translateY, n);
+    }
+    w.Align();
+}
+
+void WriteColorTransform(BitWriter& w, const ColorTransform& c, bool withAlpha)
+{
+    w.WriteUB(c.hasAdd ? 1 : 0, 1);
+    w.WriteUB(c.hasMult ? 1 : 0, 1);
+    int n = 1;
+    auto grow = [&](int v) { n = std::max(n, SignedBits(v)); };
+    if (c.hasMult) {
+        grow(c.multR); grow(c.multG); grow(c.multB);
+        if (withAlpha) grow(c.multA);
+    }
+    if (c.hasAdd) {
+        grow(c.addR); grow(c.addG); grow(c.addB);
+        if (withAlpha) grow(c.addA);
+    }
+    w.WriteUB(static_cast<uint32_t>(n), 4);
+    if (c.hasMult) {
+        w.WriteSB(c.multR, n); w.WriteSB(c.multG, n); w.WriteSB(c.multB, n);
+        if (withAlpha) w.WriteSB(c.multA, n);
+    }
+    if (c.hasAdd) {
+        w.WriteSB(c.addR, n); w.WriteSB(c.addG, n); w.WriteSB(c.addB, n);
+        if (withAlpha) w.WriteSB(c.addA, n);
+    }
+    w.Align();
+}
+
+Bytes EncodeTag(const Tag& tag)
+{
+    Bytes out;
+    const size_t len = tag.body.size();
+    if (len < 0x3F && !tag.forceLong) {
+        const uint16_t h = static_cast<uint16_t>((tag.code << 6) | len);
+        out.push_back(static_cast<uint8_t>(h));
+        out.push_back(static_cast<uint8_t>(h >> 8));
+    } else {
+        const uint16_t h = static_cast<uint16_t>((tag.code << 6) | 0x3F);
+        out.push_back(static_cast<uint8_t>(h));
+        out.push_back(static_cast<uint8_t>(h >> 8));
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(len >> (8 * i)));
+    }
+    out.insert(out.end(), tag.body.begin(), tag.body.end());
+    return out;
+}
+
+// ---- shapes
+
+int ShapeBuilder::AddFill(const FillStyle& f)
+{
+    fills_.push_back(f);
+    return static_cast<int>(fills_.size());
+}
+
+int ShapeBuilder::AddLine(const LineStyle& l)
+{
+    lines_.push_back(l);
+    return static_cast<int>(lines_.size());
+}
+
+ShapeBuilder::Record& ShapeBuilder::PendingStyle()
+{
+    if (records_.empty() || records_.back().kind != Record::Style)
+        records_.push_back(Record{});
+    return records_.back();
+}
+
+ShapeBuilder& ShapeBuilder::Fill0(int index)
+{
+    auto& r = PendingStyle();
+    r.hasFill0 = true;
+    r.fill0 = index;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::Fill1(int index)
+{
+    auto& r = PendingStyle();
+    r.hasFill1 = true;
+    r.fill1 = index;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::Line(int index)
+{
+    auto& r = PendingStyle();
+    r.hasLine = true;
+    r.line = index;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::MoveTo(int32_t x, int32_t y)
+{
+    auto& r = PendingStyle();
+    r.hasMove = true;
+    r.x = x;
+    r.y = y;
+    penX_ = x;
+    penY_ = y;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::LineTo(int32_t x, int32_t y)
+{
+    Record r;
+    r.kind = Record::Straight;
+    r.x = x - penX_;
+    r.y = y - penY_;
+    records_.push_back(r);
+    penX_ = x;
+    penY_ = y;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::CurveTo(int32_t cx, int32_t cy, int32_t ax, int32_t ay)
+{
+    Record r;
+    r.kind = Record::Curve;
+    r.cx = cx - penX_;
+    r.cy = cy - penY_;
+    r.x = ax - cx;
+    r.y = ay - cy;
+    records_.push_back(r);
+    penX_ = ax;
+    penY_ = ay;
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::NewStyles(const std::vector<FillStyle>& fills, const std::vector<LineStyle>& lines)
+{
+    // A style change with new styles always starts its own record.
+    Record r;
+    r.hasNewStyles = true;
+    r.fills = fills;
+    r.lines = lines;
+    records_.push_back(r);
+    return *this;
+}
+
+ShapeBuilder& ShapeBuilder::Rectangle(int32_t x, int32_t y, int32_t w, int32_t h, int fillIndex)
+{
+    Fill1(fillIndex).MoveTo(x, y);
+    LineTo(x + w, y).LineTo(x + w, y + h).LineTo(x, y + h).LineTo(x, y);
+    return *this;
+}
+
+namespace {
+
+void WriteRgba(BitWriter& w, const RGBA& c, bool alpha)
+{
+    w.WriteU8(c.r);
+    w.WriteU8(c.g);
+    w.WriteU8(c.b);
+    if (alpha)
+        w.WriteU8(c.a);
+}
+
+void WriteFillStyle(BitWriter& w, const FillStyle& f, int version)
+{
+    const bool alpha = version >= 3;
+    w.WriteU8(f.kind);
+    switch (f.kind) {
+    case FillStyle::Solid:
+        WriteRgba(w, f.color, alpha);
+        break;
+    case FillStyle::Linear:
+    case FillStyle::Radial:
+    case FillStyle::Focal:
+        WriteMatrix(w, f.matrix);
+        w.WriteUB(f.spread, 2);
+        w.WriteUB(f.interpolation, 2);
+        w.WriteUB(static_cast<uint32_t>(f.stops.size()), 4);
+        w.Align();
+        for (const auto& s : f.stops) {
+            w.WriteU8(s.ratio);
+            WriteRgba(w, s.color, alpha);
+        }
+        if (f.kind == FillStyle::Focal) {
+            const int16_t fp = static_cast<int16_t>(std::lround(f.focalPoint * 256));
+            w.WriteU16(static_cast<uint16_t>(fp));
+        }
+        break;
+    default:
+        w.WriteU16(f.bitmapId);
+        WriteMatrix(w, f.matrix);
+        break;
+    }
+}
+
+}  // namespace
+
+void ShapeBuilder::WriteStyles(BitWriter& w, const std::vector<FillStyle>& fills,
+                               const std::vector<LineStyle>& lines) const
+{
+    w.Align();
+    if (fills.size() >= 0xFF && version_ >= 2) {
+        w.WriteU8(0xFF);
+        w.WriteU16(static_cast<uint16_t>(fills.size()));
+    } else {
+        w.WriteU8(static_cast<uint8_t>(fills.size()));
+    }
+    for (const auto& f : fills)
+        WriteFillStyle(w, f, version_);
+    if (lines.size() >= 0xFF && version_ >= 2) {
+        w.WriteU8(0xFF);
+        w.WriteU16(static_cast<uint16_t>(lines.size()));
+    } else {
+        w.WriteU8(static_cast<uint8_t>(lines.size()));
+    }
+    for (const auto& l : lines) {
+        w.WriteU16(l.width);
+        if (version_ >= 4) {
+            w.WriteUB(l.startCap, 2);
+            w.WriteUB(l.joinStyle, 2);
+            w.WriteUB(l.fill ? 1 : 0, 1);
+            w.WriteUB(l.noHScale ? 1 : 0, 1);
+            w.WriteUB(l.noVScale ? 1 : 0, 1);
+            w.WriteUB(l.pixelHinting ? 1 : 0, 1);
+            w.WriteUB(0, 5);
+            w.WriteUB(l.noClose ? 1 : 0, 1);
+            w.WriteUB(l.endCap, 2);
+            if (l.joinStyle == 2)
+                w.WriteU16(static_cast<uint16_t>(std::lround(l.miterLimit * 256)));
+            if (l.fill)
+                WriteFillStyle(w, *l.fill, version_);
+            else
+                WriteRgba(w, l.color, true);
+        } else {
+            WriteRgba(w, l.color, version_ >= 3);
+        }
+    }
+}
+
+Tag ShapeBuilder::Build(uint16_t id, const Rect& bounds) const
+{
+    static const uint16_t codes[] = {kDefineShape, kDefineShape, kDefineShape2, kDefineShape3, kDefineShape4};
+    BitWriter w;
+    w.WriteU16(id);
+    WriteRect(w, bounds);
+    if (version_ >= 4) {
+        WriteRect(w, bounds);  // edge bounds
+        w.WriteUB(0, 5);
+        w.WriteUB(0, 1);  // winding rule
+        w.WriteUB(0, 1);
+        w.WriteUB(1, 1);
+        w.Align();
+    }
+    WriteStyles(w, fills_, lines_);
+    int fillBits = UnsignedBits(fills_.size());
+    int lineBits = UnsignedBits(lines_.size());
+    w.WriteUB(static_cast<uint32_t>(fillBits), 4);
+    w.WriteUB(static_cast<uint32_t>(lineBits), 4);
+    for (const Record& r : records_) {
+        switch (r.kind) {
+        case Record::Style: {
+            w.WriteUB(0, 1);
+            w.WriteUB(r.hasNewStyles ? 1 : 0, 1);
+            w.WriteUB(r.hasLine ? 1 : 0, 1);
+            w.WriteUB(r.hasFill1 ? 1 : 0, 1);
+            w.WriteUB(r.hasFill0 ? 1 : 0, 1);
+            w.WriteUB(r.hasMove ? 1 : 0, 1);
+            if (r.hasMove) {
+                int n = std::max(SignedBits(r.x), SignedBits(r.y));
+                w.WriteUB(static_cast<uint32_t>(n), 5);
+                w.WriteSB(r.x, n);
+                w.WriteSB(r.y, n);
+            }
+            if (r.hasFill0)
+                w.WriteUB(static_cast<uint32_t>(r.fill0), fillBits);
+            if (r.hasFill1)
+                w.WriteUB(static_cast<uint32_t>(r.fill1), fillBits);
+            if (r.hasLine)
+                w.WriteUB(static_cast<uint32_t>(r.line), lineBits);
+            if (r.hasNewStyles) {
+                WriteStyles(w, r.fills, r.lines);
+                fillBits = UnsignedBits(r.fills.size());
+                lineBits = UnsignedBits(r.lines.size());
+                w.WriteUB(static_cast<uint32_t>(fillBits), 4);
+                w.WriteUB(static_cast<uint32_t>(lineBits), 4);
+            }
+            break;
+        }
+        case Record::Straight: {
+            int n = std::max({2, SignedBits(r.x), SignedBits(r.y)});
+            w.WriteUB(1, 1);
+            w.WriteUB(1, 1);
+            w.WriteUB(static_cast<uint32_t>(n - 2), 4);
+            if (r.x != 0 && r.y != 0) {
+                w.WriteUB(1, 1);
+                w.WriteSB(r.x, n);
+                w.WriteSB(r.y, n);
+            } else {
+                w.WriteUB(0, 1);
+                const bool vertical = r.x == 0;
+                w.WriteUB(vertical ? 1 : 0, 1);
+                w.WriteSB(vertical ? r.y : r.x, n);
+            }
+            break;
+        }
+        case Record::Curve: {
+            int n = std::max({2, SignedBits(r.cx), SignedBits(r.cy), SignedBits(r.x), SignedBits(r.y)});
+            w.WriteUB(1, 1);
+            w.WriteUB(0, 1);
+            w.WriteUB(static_cast<uint32_t>(n - 2), 4);
+            w.WriteSB(r.cx, n);
+            w.WriteSB(r.cy, n);
+            w.WriteSB(r.x, n);
+            w.WriteSB(r.y, n);
+            break;
+        }
+        }
+    }
+    w.WriteUB(0, 6);  // end of shape
+    Tag t;
+    t.code = codes[std::clamp(version_, 1, 4)];
+    t.body = w.Data();
+    return t;
+}
+
+// ---- tags
+
+Tag RawTag(uint16_t code, const Bytes& body, bool forceLong) { return Tag{code, body, forceLong}; }
+
+Tag SetBackgroundColor(uint8_t r, uint8_t g, uint8_t b) { return RawTag(kSetBackgroundColor, {r, g, b}); }
+Tag ShowFrame() { return RawTag(kShowFrame, {}); }
+Tag End() { return RawTag(kEnd, {}); }
+
+Tag FrameLabel(const std::string& name)
+{
+    BitWriter w;
+    w.WriteString(name);
+    return RawTag(kFrameLabel, w.Data());
+}
+
+Tag RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, RGBA color)
+{
+    ShapeBuilder s(3);
+    int fill = s.AddFill(FillStyle::SolidColor(color));
+    s.Rectangle(x, y, w, h, fill);
+    return s.Build(id, Rect{x, x + w, y, y + h});
+}
+
+Tag PlaceObject2(const Place& p)
+{
+    BitWriter w;
+    w.WriteUB(0, 1);  // clip actions
+    w.WriteUB(p.clipDepth ? 1 : 0, 1);
+    w.WriteUB(p.name ? 1 : 0, 1);
+    w.WriteUB(p.ratio ? 1 : 0, 1);
+    w.WriteUB(p.colorTransform ? 1 : 0, 1);
+    w.WriteUB(p.matrix ? 1 : 0, 1);
+    w.WriteUB(p.characterId ? 1 : 0, 1);
+    w.WriteUB(p.move ? 1 : 0, 1);
+    w.WriteU16(p.depth);
+    if (p.characterId)
+        w.WriteU16(*p.characterId);
+    if (p.matrix)
+        WriteMatrix(w, *p.matrix);
+    if (p.colorTransform)
+        WriteColorTransform(w, *p.colorTransform, true);
+    if (p.ratio)
+        w.WriteU16(*p.ratio);
+    if (p.name)
+        w.WriteString(*p.name);
+    if (p.clipDepth)
+        w.WriteU16(*p.clipDepth);
+    return RawTag(kPlaceObject2, w.Data());
+}
+
+Tag PlaceObject(uint16_t characterId, uint16_t depth, const Matrix& m)
+{
+    BitWriter w;
+    w.WriteU16(characterId);
+    w.WriteU16(depth);
+    WriteMatrix(w, m);
+    return RawTag(kPlaceObject, w.Data());
+}
+
+Tag RemoveObject2(uint16_t depth)
+{
+    BitWriter w;
+    w.WriteU16(depth);
+    return RawTag(kRemoveObject2, w.Data());
+}
+
+Tag RemoveObject(uint16_t characterId, uint16_t depth)
+{
+    BitWriter w;
+    w.WriteU16(characterId);
+    w.WriteU16(depth);
+    return RawTag(kRemoveObject, w.Data());
+}
+
+Tag DefineSprite(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU16(frameCount);
+    for (const Tag& t : tags)
+        w.WriteBytes(EncodeTag(t));
+    return RawTag(kDefineSprite, w.Data());
+}
+
+Tag DefineSound(uint16_t id, const SoundFormat& f, uint32_t sampleCount, const Bytes& data)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteUB(f.format, 4);
+    w.WriteUB(f.rate, 2);
+    w.WriteUB(f.is16Bit ? 1 : 0, 1);
+    w.WriteUB(f.stereo ? 1 : 0, 1);
+    w.WriteU32(sampleCount);
+    w.WriteBytes(data);
+    return RawTag(kDefineSound, w.Data());
+}
+
+Tag SoundStreamHead(const SoundFormat& f, uint16_t samplesPerFrame, bool version2)
+{
+    BitWriter w;
+    w.WriteUB(0, 4);
+    w.WriteUB(f.rate, 2);
+    w.WriteUB(f.is16Bit ? 1 : 0, 1);
+    w.WriteUB(f.stereo ? 1 : 0, 1);
+    w.WriteUB(f.format, 4);
+    w.WriteUB(f.rate, 2);
+    w.WriteUB(f.is16Bit ? 1 : 0, 1);
+    w.WriteUB(f.stereo ? 1 : 0, 1);
+    w.WriteU16(samplesPerFrame);
+    if (f.format == 2)
+        w.WriteU16(0);  // latency seek
+    return RawTag(version2 ? kSoundStreamHead2 : kSoundStreamHead, w.Data());
+}
+
+Tag SoundStreamBlock(const Bytes& data) { return RawTag(kSoundStreamBlock, data); }
+
+Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGBA>& pixels, bool withAlpha)
+{
+    if (pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        throw std::invalid_argument("pixel count does not match the size");
+    Bytes raw;
+    raw.reserve(pixels.size() * 4);
+    for (const RGBA& p : pixels) {
+        if (withAlpha) {
+            // Version 2 stores premultiplied ARGB.
+            raw.push_back(p.a);
+            raw.push_back(static_cast<uint8_t>(p.r * p.a / 255));
+            raw.push_back(static_cast<uint8_t>(p.g * p.a / 255));
+            raw.push_back(static_cast<uint8_t>(p.b * p.a / 255));
+        } else {
+            raw.push_back(0xFF);
+            raw.push_back(p.r);
+            raw.push_back(p.g);
+            raw.push_back(p.b);
+        }
+    }
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU8(5);
+    w.WriteU16(static_cast<uint16_t>(width));
+    w.WriteU16(static_cast<uint16_t>(height));
+    w.WriteBytes(Deflate(raw));
+    return RawTag(withAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, w.Data());
+}
+
+// ---- movie
+
+Bytes Deflate(const Bytes& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+Bytes MovieBuilder::Build() const
+{
+    BitWriter body;
+    if (rectBits)
+        WriteRect(body, frame, *rectBits);
+    else
+        WriteRect(body, frame);
+    body.WriteU16(frameRate);
+    uint16_t frames = 0;
+    for (const Tag& t : tags)
+        if (t.code == kShowFrame)
+            ++frames;
+    body.WriteU16(frameCount.value_or(frames));
+    for (const Tag& t : tags)
+        body.WriteBytes(EncodeTag(t));
+    if (appendEnd)
+        body.WriteBytes(EncodeTag(End()));
+    const Bytes& b = body.Data();
+
+    Bytes out(signature.begin(), signature.end());
+    out.resize(3);
+    out.push_back(version);
+    const uint32_t length = fileLength.value_or(static_cast<uint32_t>(8 + b.size()));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    if (signature == "CWS") {
+        Bytes z = Deflate(b);
+        out.insert(out.end(), z.begin(), z.end());
+    } else {
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    return out;
+}
+
+void MovieBuilder::Save(const std::string& path) const
+{
+    Bytes data = Build();
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!f)
+        throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace swftest

@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers for tests that touch the file system or run outside checkers.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A private folder under /tmp, removed with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string ReadFileText(const std::filesystem::path& p);
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& p);
+void WriteFileBytes(const std::filesystem::path& p, const std::vector<uint8_t>& data);
+void WriteFileText(const std::filesystem::path& p, const std::string& text);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+// Runs a shell command line.
+CommandResult RunCommand(const std::string& commandLine);
+// True when a program of that name is on the PATH.
+bool HaveTool(const std::string& name);
+// Quotes a path for the shell.
+std::string ShellQuote(const std::string& s);
+
+}  // namespace testsupport
