@@ -1,10 +1,7 @@
 // The picture class: building, keys, copying, saving and its failures.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -21,6 +18,7 @@
 #include "png/png_picture.h"
 #include "png/text_chunks.h"
 #include "png_test_support.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -268,39 +266,24 @@ TEST(PngPicture, SavingToAFullDeviceRaisesWithThePath)
     }
 }
 
-class PngFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qz_png_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string dir_;
-};
-
-TEST_F(PngFileTest, SaveToFileWritesTheStreamBytesAndAFailureKeepsTheOldFile)
+TEST(PngPicture, SaveToFileWritesTheStreamBytesAndAFailureKeepsTheOldFile)
 {
-    const std::string path = dir_ + "/frame.png";
+    testsupport::TempDir dir;
+    const std::string path = dir / "frame.png";
     TPngPicture picture;
     picture.Assign(pngtest::RandomBitmap(40, 30, TPixelFormat::pf24bit, 8));
     picture.SetTransparentKey(RGB(0, 0, 0));
     const std::vector<uint8_t> expected = pngtest::SaveChecked(picture);
     picture.SaveToFile(path);
     EXPECT_EQ(platform::ReadWholeFile(path, 1 << 20), expected);
-    const std::string report = [&] {
-        bool ok = false;
-        std::string out = pngtest::RunPngcheck(platform::ReadWholeFile(path, 1 << 20), ok);
-        EXPECT_TRUE(ok) << out;
-        return out;
-    }();
+    const testsupport::CommandResult check = testsupport::RunCommand("pngcheck -v " + testsupport::ShellQuote(path));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
 
     // A save that fails half way leaves the earlier file and no stray temporary file.
     picture.DeflateLevel = 42;
     EXPECT_THROW(picture.SaveToFile(path), EPNGZLIBError);
     EXPECT_EQ(platform::ReadWholeFile(path, 1 << 20), expected);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -2,41 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <array>
 #include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
+
+#include "support/test_files.h"
 
 namespace pngtest {
 
 namespace {
 
 uint32_t BE32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-
-struct TempFile {
-    std::string path;
-    explicit TempFile(const std::vector<uint8_t>& data)
-    {
-        char name[] = "/tmp/qz_png_test_XXXXXX";
-        int fd = mkstemp(name);
-        path = name;
-        size_t done = 0;
-        while (fd >= 0 && done < data.size()) {
-            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-    }
-    ~TempFile() { ::unlink(path.c_str()); }
-};
 
 }  // namespace
 
@@ -78,21 +56,12 @@ std::vector<std::string> ChunkNames(const std::vector<uint8_t>& file)
 
 std::string RunPngcheck(const std::vector<uint8_t>& file, bool& ok)
 {
-    TempFile temp(file);
-    const std::string command = "pngcheck -v " + temp.path + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ok = false;
-        return "cannot run pngcheck";
-    }
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    ok = status == 0;
-    return output;
+    testsupport::TempDir dir;
+    const std::string path = dir / "check.png";
+    testsupport::WriteFileBytes(path, file);
+    const testsupport::CommandResult r = testsupport::RunCommand("pngcheck -v " + testsupport::ShellQuote(path));
+    ok = r.exitCode == 0;
+    return r.output;
 }
 
 std::vector<uint8_t> SaveChecked(png::TPngPicture& picture)
