@@ -38,6 +38,13 @@ void TApplication::Initialize(int argc, char** argv)
     InstallMessageHook();
 }
 
+void TApplication::Finalize()
+{
+    OnMessage = nullptr;
+    mainForm_ = nullptr;
+    qapp_.reset();
+}
+
 void TApplication::SetTitle(const std::string& title)
 {
     title_ = title;

@@ -35,6 +35,8 @@ public:
     // the program's name stands in for the command line.
     void Initialize(int argc = 0, char** argv = nullptr);
     bool Initialized() const { return qapp_ != nullptr; }
+    // Ends the Qt application; every window must be gone by then.
+    void Finalize();
 
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
