@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "app/main_form.h"
+#include "flash/flash_player.h"
 #include "imaging/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "platform/ui/dialog_driver.h"
 #include "swf/swf_header_reader.h"
 #include "swf/swf_kind.h"
 
