@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -10,6 +11,35 @@
 #include "platform/ui/qt_bridge.h"
 
 namespace ui {
+
+namespace {
+
+// One place sees every event before its first receiver does, once per event (Qt's own
+// propagation to parents happens inside): the message hook and key preview live here,
+// and an error that slipped past a handler's own catch still ends in the error box.
+class QzApplication : public QApplication {
+public:
+    QzApplication(int& argc, char** argv, TApplication* owner) : QApplication(argc, argv), owner_(owner) {}
+
+    bool notify(QObject* receiver, QEvent* e) override
+    {
+        try {
+            if (receiver->isWidgetType() && owner_->FilterEvent(static_cast<QWidget*>(receiver), e))
+                return true;
+            return QApplication::notify(receiver, e);
+        } catch (const std::exception& ex) {
+            owner_->ShowException(ex.what());
+        } catch (...) {
+            owner_->ShowException("未知错误");
+        }
+        return false;
+    }
+
+private:
+    TApplication* owner_;
+};
+
+}  // namespace
 
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
@@ -32,10 +62,9 @@ void TApplication::Initialize(int argc, char** argv)
         argc_ = 1;
     }
     argv_.push_back(nullptr);
-    qapp_ = std::make_unique<QApplication>(argc_, argv_.data());
+    qapp_ = std::make_unique<QzApplication>(argc_, argv_.data(), this);
     // The main form ends the program when it closes, not the last window to go.
     qapp_->setQuitOnLastWindowClosed(false);
-    InstallMessageHook();
 }
 
 void TApplication::Finalize()
@@ -80,23 +109,27 @@ bool TApplication::DispatchMessage(TMsg& msg)
     return handled;
 }
 
-void TApplication::InstallMessageHook()
+bool TApplication::FilterEvent(QWidget* receiver, QEvent* e)
 {
-    qapp_->installEventFilter(new EventHook(qapp_.get(), [this](QObject* o, QEvent* e) {
-        if (!OnMessage || !o->isWidgetType())
+    if (e->type() == QEvent::KeyRelease) {
+        auto* form = reinterpret_cast<TForm*>(receiver->window()->property(kFormProperty).value<quintptr>());
+        if (!form || !form->KeyPreview())
             return false;
-        uint32_t code = 0;
-        if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
-            code = WM_RBUTTONDOWN;
-        else if (e->type() == QEvent::MouseButtonDblClick &&
-                 static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
-            code = WM_LBUTTONDBLCLK;
-        else
-            return false;
-        const QPoint p = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
-        TMsg msg{static_cast<QWidget*>(o), code, p.x(), p.y()};
-        return DispatchMessage(msg);
-    }));
+        auto* k = static_cast<QKeyEvent*>(e);
+        return form->PreviewKeyUp(k->key(), static_cast<int>(k->modifiers()));
+    }
+    if (!OnMessage)
+        return false;
+    uint32_t code = 0;
+    if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+        code = WM_RBUTTONDOWN;
+    else if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+        code = WM_LBUTTONDBLCLK;
+    else
+        return false;
+    const QPoint p = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+    TMsg msg{receiver, code, p.x(), p.y()};
+    return DispatchMessage(msg);
 }
 
 void TApplication::ShowException(const std::string& message)

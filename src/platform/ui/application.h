@@ -11,6 +11,8 @@
 #include "platform/bitmap.h"
 
 class QApplication;
+class QWidget;
+class QEvent;
 
 namespace ui {
 
@@ -58,9 +60,12 @@ public:
     // The default error box: the message, the application title, an error icon.
     void ShowException(const std::string& message);
 
-private:
-    void InstallMessageHook();
+    // Every event, before its first receiver: the message hook and forms' key preview.
+    bool FilterEvent(QWidget* receiver, QEvent* e);
+    // The window property that leads from a form's widget to the form.
+    static constexpr const char* kFormProperty = "qzForm";
 
+private:
     int argc_ = 1;
     std::vector<char*> argv_;
     std::string argv0_ = "QzSwfConverter";

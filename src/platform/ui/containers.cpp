@@ -250,11 +250,11 @@ TSplitter::TSplitter(TComponent* owner, TWinControl* parent, TOrientation orient
     second_ = InsertComponent(std::make_unique<TSplitterPane>(this, this));
     splitter_->setStretchFactor(0, 7);
     splitter_->setStretchFactor(1, 3);
-    splitter_->installEventFilter(new EventHook(splitter_, [this](QObject*, QEvent* e) {
+    AddHook(splitter_, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
             ApplyPendingPosition();
         return false;
-    }));
+    });
 }
 
 int TSplitter::Position() const

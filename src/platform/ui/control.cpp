@@ -43,8 +43,8 @@ TControl::~TControl()
         QWidget* w = widget_.data();
         for (QObject* o : w->findChildren<QObject*>())
             o->blockSignals(true);
-        for (EventHook* h : w->findChildren<EventHook*>())
-            delete h;
+        for (const QPointer<QObject>& h : hooks_)
+            delete h.data();
         w->blockSignals(true);
         delete w;
     }
@@ -57,7 +57,7 @@ void TControl::SetWidget(QWidget* widget, bool applyVisibility)
     widget_ = widget;
     askedWidth_ = widget->width();
     askedHeight_ = widget->height();
-    widget->installEventFilter(new EventHook(widget, [this](QObject* o, QEvent* e) { return WidgetEvent(o, e); }));
+    AddHook(widget, [this](QObject* o, QEvent* e) { return WidgetEvent(o, e); });
     if (parent_) {
         if (applyVisibility)
             widget->setVisible(visible_);
@@ -67,7 +67,14 @@ void TControl::SetWidget(QWidget* widget, bool applyVisibility)
 
 void TControl::HookMouseOf(QWidget* widget)
 {
-    widget->installEventFilter(new EventHook(widget, [this](QObject* o, QEvent* e) { return WidgetEvent(o, e); }));
+    AddHook(widget, [this](QObject* o, QEvent* e) { return WidgetEvent(o, e); });
+}
+
+void TControl::AddHook(QObject* watched, std::function<bool(QObject*, QEvent*)> handler)
+{
+    auto* hook = new EventHook(watched, std::move(handler));
+    watched->installEventFilter(hook);
+    hooks_.emplace_back(hook);
 }
 
 bool TControl::WidgetEvent(QObject*, QEvent* event)
@@ -254,11 +261,11 @@ void TWinControl::SetGeometry(int left, int top, int width, int height)
 
 void TWinControl::WatchClientResize(QWidget* widget)
 {
-    widget->installEventFilter(new EventHook(widget, [this](QObject*, QEvent* e) {
+    AddHook(widget, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::Resize)
             AlignControls();
         return false;
-    }));
+    });
 }
 
 void TWinControl::AlignControls()

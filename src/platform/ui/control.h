@@ -103,6 +103,8 @@ protected:
     void SetClickOnMouseRelease(bool on) { clickOnRelease_ = on; }
     // The widget whose mouse events count (a list's viewport, for instance).
     void HookMouseOf(QWidget* widget);
+    // Watches events of a widget of this control; the hook goes before the control does.
+    void AddHook(QObject* watched, std::function<bool(QObject*, QEvent*)> handler);
     // Focus, mouse and other events of the widget; true eats the event.
     virtual bool WidgetEvent(QObject* watched, QEvent* event);
     // Applies bounds to the widget without recording them as asked for.
@@ -123,6 +125,7 @@ private:
     std::string hint_;
     std::string caption_;
     std::optional<platform::TFont> font_;
+    std::vector<QPointer<QObject>> hooks_;
     friend class TWinControl;
     friend class TForm;
 };

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QShowEvent>
+#include <QVariant>
 #include <QWidget>
 
 #include "platform/ui/application.h"
@@ -69,17 +70,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr)
     auto* w = new FormWidget(this);
     SetWidget(w);
     WatchClientResize(w);
-    // Key preview: the first delivery of a key release to a widget of this form.
-    qApp->installEventFilter(new EventHook(w, [this](QObject* o, QEvent* e) {
-        if (e->type() != QEvent::KeyRelease || !keyPreview_ || !OnKeyUp || !o->isWidgetType())
-            return false;
-        QWidget* target = static_cast<QWidget*>(o);
-        QWidget* focus = QApplication::focusWidget();
-        if (target != (focus ? focus : Widget()) || target->window() != Widget())
-            return false;
-        auto* k = static_cast<QKeyEvent*>(e);
-        return PreviewKeyUp(k->key(), static_cast<int>(k->modifiers()));
-    }));
+    w->setProperty(TApplication::kFormProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
 }
 
 TForm::~TForm() { DestroyComponents(); }

@@ -24,11 +24,11 @@ TRadioGroup::TRadioGroup(TComponent* owner, TWinControl* parent) : TControl(owne
     group_ = new QButtonGroup(w);
     group_->setExclusive(true);
     QObject::connect(group_, &QButtonGroup::idClicked, w, [this](int) { Fire(OnClick, this); });
-    w->installEventFilter(new EventHook(w, [this](QObject*, QEvent* e) {
+    AddHook(w, [this](QObject*, QEvent* e) {
         if (e->type() == QEvent::Resize || e->type() == QEvent::FontChange)
             PlaceButtons();
         return false;
-    }));
+    });
     SetWidget(w);
 }
 
