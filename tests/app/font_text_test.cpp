@@ -78,7 +78,7 @@ TEST(FontText, CorruptTextLeavesTheFontAsItWas)
 
 TEST(FontText, ThirtyTwoCharactersOrFewerChangeNothing)
 {
-    for (const std::string t : {std::string(""), std::string("00000000FFFFFFF40009006008600004"), std::string("ZZ")}) {
+    for (const std::string& t : {std::string(""), std::string("00000000FFFFFFF40009006008600004"), std::string("ZZ")}) {
         platform::TFont f;
         f.Name = "Tahoma";
         const platform::TFont before = f;
@@ -89,7 +89,7 @@ TEST(FontText, ThirtyTwoCharactersOrFewerChangeNothing)
 
 TEST(ScrambledText, RoundTripsAndDrawsANewKeyEveryTime)
 {
-    for (const std::string t : {std::string(""), std::string("secret"), std::string("a,b,c"), std::string("密码123"),
+    for (const std::string& t : {std::string(""), std::string("secret"), std::string("a,b,c"), std::string("密码123"),
                                 std::string(40, 'x')}) {
         const std::string s = ScrambleText(t);
         EXPECT_EQ(s.size(), 2 * (16 + std::to_string(t.size()).size() + 1 + t.size())) << t;

@@ -7,7 +7,7 @@
 #include "app/font_text.h"
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
-#include "qt_test_environment.h"
+#include "platform/ui/qt_test_environment.h"
 
 using namespace app;
 using namespace ui;
