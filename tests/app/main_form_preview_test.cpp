@@ -4,6 +4,7 @@
 #include "flash/flash_player.h"
 #include "main_form_fixture.h"
 #include "platform/bitmap.h"
+#include "platform/exceptions.h"
 
 using namespace app;
 using namespace ui;
