@@ -2,7 +2,9 @@
 function(qz_warnings target)
   # GCC 12 warns on designated initializers that leave members to their defaults.
   # It also reports impossible overlaps inside std::string at -O2 (a known GCC 12 false positive).
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers -Wno-restrict)
+  # Clang (fuzz builds) knows no -Wrestrict and would reject the option.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-missing-field-initializers
+                         $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # qz_library(name SOURCES ... DEPS ...): one static library per area.

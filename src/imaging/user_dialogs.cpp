@@ -24,6 +24,19 @@ bool TRecordingDialogs::ChooseFolder(const std::string& caption, const std::stri
     return !folder.empty();
 }
 
+bool TUserDialogs::ChooseSaveFile(const std::string&, const std::string&, std::string&) { return false; }
+
+bool TRecordingDialogs::ChooseSaveFile(const std::string& filter, const std::string& defaultExt,
+                                       std::string& fileName)
+{
+    saveRequests.push_back({filter, defaultExt, fileName});
+    if (saveFiles.empty())
+        return false;
+    fileName = saveFiles.front();
+    saveFiles.pop_front();
+    return !fileName.empty();
+}
+
 namespace {
 TRecordingDialogs& BuiltIn()
 {

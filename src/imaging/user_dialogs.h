@@ -27,6 +27,10 @@ public:
     // Asks for a folder; false when cancelled.
     virtual bool ChooseFolder(const std::string& caption, const std::string& initialFolder, TWindowHandle owner,
                               std::string& folder) = 0;
+    // Asks for a file to save to, starting from fileName ("" for none); filter as
+    // "description|pattern", defaultExt without the dot, added when the name has none.
+    // The dialog does not ask before overwriting. False when cancelled (the default).
+    virtual bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, std::string& fileName);
     // The application's active form, or nullptr.
     virtual TWindowHandle ActiveForm() = 0;
     // One pass of the window message loop.
@@ -47,6 +51,7 @@ public:
                     TWindowHandle owner) override;
     bool ChooseFolder(const std::string& caption, const std::string& initialFolder, TWindowHandle owner,
                       std::string& folder) override;
+    bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, std::string& fileName) override;
     TWindowHandle ActiveForm() override { return activeForm; }
     void ProcessMessages() override { ++pumps; }
 
@@ -54,6 +59,13 @@ public:
     std::deque<int> answers;              // message-box results; IDOK when empty
     std::deque<std::string> folders;      // folder answers; "" means cancel; cancel when empty
     std::vector<std::string> folderCaptions;
+    struct SaveRequest {
+        std::string filter;
+        std::string defaultExt;
+        std::string fileName;
+    };
+    std::deque<std::string> saveFiles;    // save-dialog answers; "" means cancel; cancel when empty
+    std::vector<SaveRequest> saveRequests;
     TWindowHandle activeForm = nullptr;
     int pumps = 0;
 };

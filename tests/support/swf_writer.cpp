@@ -87,7 +87,11 @@ int32_t ToFixed16(double value) { return static_cast<int32_t>(std::lround(value 
 
 void WriteRect(BitWriter& w, const Rect& r)
 {
-    int n = std::max({SignedBits(r.xMin), SignedBits(r.xMax), SignedBits(r.yMin), SignedBits(r.yMax)});
+    WriteRect(w, r, std::max({SignedBits(r.xMin), SignedBits(r.xMax), SignedBits(r.yMin), SignedBits(r.yMax)}));
+}
+
+void WriteRect(BitWriter& w, const Rect& r, int n)
+{
     w.WriteUB(static_cast<uint32_t>(n), 5);
     w.WriteSB(r.xMin, n);
     w.WriteSB(r.xMax, n);
@@ -600,7 +604,10 @@ Bytes Deflate(const Bytes& data)
 Bytes MovieBuilder::Build() const
 {
     BitWriter body;
-    WriteRect(body, frame);
+    if (rectBits)
+        WriteRect(body, frame, *rectBits);
+    else
+        WriteRect(body, frame);
     body.WriteU16(frameRate);
     uint16_t frames = 0;
     for (const Tag& t : tags)

@@ -39,6 +39,8 @@ struct Rect {
     int32_t xMin = 0, xMax = 0, yMin = 0, yMax = 0;  // twips
 };
 void WriteRect(BitWriter& w, const Rect& r);
+// With a chosen field width: each value keeps its low `bits` bits.
+void WriteRect(BitWriter& w, const Rect& r, int bits);
 
 struct Matrix {
     bool hasScale = false;
@@ -203,6 +205,7 @@ public:
     std::string signature = "FWS";  // "CWS" compresses the body
     uint8_t version = 6;
     Rect frame{0, 11000, 0, 8000};  // 550 x 400 pixels
+    std::optional<int> rectBits;    // NBits of the frame rectangle; default: the fewest that hold it
     uint16_t frameRate = 12 << 8;   // 8.8 fixed point
     std::optional<uint16_t> frameCount;  // default: the number of ShowFrame tags at the top level
     std::optional<uint32_t> fileLength;  // default: the real uncompressed length
