@@ -82,6 +82,7 @@ void Tf_main::WireEvents()
     lbl3->OnClick = [this](TComponent* s) { lbl3Click(s); };
     e_min->OnExit = [this](TComponent* s) { e_minExit(s); };
     e_max->OnExit = [this](TComponent* s) { e_maxExit(s); };
+    s1->OnClick = [this](TComponent* s) { s1Click(s); };
 
     RzButtonEdit1->OnButtonClick = [this](TComponent* s) { RzButtonEdit1ButtonClick(s); };
     RzButtonEdit1->OnDblClick = RzButtonEdit1->OnButtonClick;
@@ -89,7 +90,7 @@ void Tf_main::WireEvents()
     RzButtonEdit2->OnDblClick = RzButtonEdit2->OnButtonClick;
 
     // Still to come: Button2 (output), the batch buttons and list, RzButtonEdit3, b_pmlx and
-    // tmr1 (recording), Button7 (about box), s1 (decompression).
+    // tmr1 (recording), Button7 (about box).
 }
 
 }  // namespace app

@@ -63,6 +63,9 @@ public:
     void e_maxExit(ui::TComponent* Sender);
     void FormKeyUp(ui::TComponent* Sender, int& Key, ui::TShiftState Shift);
 
+    // ---- the context menu's decompression command
+    void s1Click(ui::TComponent* Sender);
+
     // ---- the watermark edits
     void RzButtonEdit1ButtonClick(ui::TComponent* Sender);
     void RzButtonEdit2ButtonClick(ui::TComponent* Sender);

@@ -21,6 +21,20 @@ bool TQtUserDialogs::ChooseFolder(const std::string& caption, const std::string&
     return ui::DialogDriver().ChooseFolder(caption, initialFolder, owner, folder);
 }
 
+bool TQtUserDialogs::ChooseSaveFile(const std::string& filter, const std::string& defaultExt, std::string& fileName)
+{
+    ui::TFileDialogRequest request;
+    request.save = true;
+    request.filter = filter;
+    request.defaultExt = defaultExt;
+    request.fileName = fileName;
+    request.overwritePrompt = false;
+    if (!ui::DialogDriver().FileDialog(request) || request.fileName.empty())
+        return false;
+    fileName = request.fileName;
+    return true;
+}
+
 imaging::TWindowHandle TQtUserDialogs::ActiveForm()
 {
     if (QWidget* w = QApplication::activeWindow())

@@ -1,6 +1,6 @@
 #pragma once
 // The utility unit's dialogs as the window shows them: topmost message boxes and the
-// folder picker, both through the window layer's dialog driver.
+// folder picker and the save-file dialog, all through the window layer's dialog driver.
 #include "imaging/user_dialogs.h"
 
 namespace app {
@@ -11,6 +11,7 @@ public:
                     imaging::TWindowHandle owner) override;
     bool ChooseFolder(const std::string& caption, const std::string& initialFolder, imaging::TWindowHandle owner,
                       std::string& folder) override;
+    bool ChooseSaveFile(const std::string& filter, const std::string& defaultExt, std::string& fileName) override;
     imaging::TWindowHandle ActiveForm() override;
     void ProcessMessages() override;
 };

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "app/font_text.h"
+#include "app/qt_user_dialogs.h"
+#include "imaging/folder_helpers.h"
+#include "imaging/utility_unit.h"
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/qt_test_environment.h"
@@ -292,4 +295,49 @@ TEST_F(MainFormTest, WatermarkEditButtonsOpenTheirDialogs)
     EXPECT_EQ(dialogs.fontRequests.at(0), start);
     f.RzButtonEdit2->ButtonClick();
     EXPECT_EQ(f.RzButtonEdit2->Font(), chosen);
+}
+
+// The utility unit's messages reach the window's dialogs topmost, captioned "提示".
+TEST_F(MainFormTest, UtilityMessagesGoThroughTheWindowsDialogs)
+{
+    app::TQtUserDialogs qtDialogs;
+    imaging::SetUserDialogs(&qtDialogs);
+    imaging::MsgBox("转换成功!");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "转换成功!");
+    EXPECT_EQ(dialogs.messages[0].caption, "提示");
+    EXPECT_EQ(dialogs.messages[0].flags & kMbTopmost, kMbTopmost);
+    dialogs.fileAnswers.push_back({"/out/x.swf"});
+    std::string name;
+    EXPECT_TRUE(imaging::UserDialogs().ChooseSaveFile("*.swf|*.swf", "swf", name));
+    EXPECT_EQ(name, "/out/x.swf");
+    EXPECT_TRUE(dialogs.fileRequests.back().save);
+    EXPECT_FALSE(dialogs.fileRequests.back().overwritePrompt);
+    dialogs.folderAnswers.push_back("");
+    EXPECT_EQ(imaging::BrowseForFolder("请选择输出目录", "", nullptr, false), "");
+    EXPECT_EQ(dialogs.folderCaptions.back(), "请选择输出目录");
+}
+
+// The decompression command: an uncompressed movie is refused before any save dialog;
+// a compressed one is written where the save dialog says.
+TEST_F(MainFormTest, DecompressionCommandFromTheContextMenu)
+{
+    app::TQtUserDialogs qtDialogs;
+    imaging::SetUserDialogs(&qtDialogs);
+    const std::string plain = WriteMovie("plain.swf", 2);
+    swftest::MovieBuilder c;
+    c.signature = "CWS";
+    c.Add(swftest::ShowFrame());
+    const std::string packed = dir / "packed.swf";
+    c.Save(packed);
+    const std::string out = dir / "out.swf";
+    dialogs.fileAnswers.push_back({plain});
+    form->s1->Click();
+    dialogs.fileAnswers.push_back({packed});
+    dialogs.fileAnswers.push_back({out});
+    form->s1->Click();
+    ASSERT_GE(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, "文件不是压缩的swf文件");
+    EXPECT_EQ(testsupport::ReadFileBytes(out).at(0), 'F');
+    EXPECT_EQ(dialogs.fileRequests.size(), 3u);
 }
