@@ -5,11 +5,11 @@ set -euo pipefail
 
 build_pkgs=(
   pkg-config zlib1g-dev libjpeg62-turbo-dev libcairo2-dev libfreetype-dev libfontconfig-dev
-  libpng-dev libgif-dev libtiff-dev qt6-base-dev fonts-wqy-microhei
+  libpng-dev libgif-dev libtiff-dev qt6-base-dev fonts-wqy-microhei fonts-dejavu-core
 )
 test_pkgs=(
   imagemagick gifsicle giflib-tools pngcheck libtiff-tools qpdf poppler-utils
-  libjpeg-turbo-progs python3 python3-pil xvfb xauth clang libclang-rt-14-dev
+  libjpeg-turbo-progs python3 python3-pil xvfb xauth clang libclang-rt-14-dev locales
 )
 
 want=("${build_pkgs[@]}")

@@ -275,11 +275,12 @@ void TBitmap::FillRect(const TRect& rect, TColor color)
     }
     const int step = BitCount() / 8;
     uint8_t px[4] = {GetBValue(color), GetGValue(color), GetRValue(color), 255};
-    for (int y = t; y < b; ++y) {
-        uint8_t* row = ScanLine(y) + static_cast<size_t>(l) * step;
-        for (int x = l; x < r; ++x, row += step)
-            std::memcpy(row, px, static_cast<size_t>(step));
-    }
+    // Fill the first row pixel by pixel, then copy it: whole frames are cleared often.
+    uint8_t* first = ScanLine(t) + static_cast<size_t>(l) * step;
+    for (int x = l; x < r; ++x)
+        std::memcpy(first + static_cast<size_t>(x - l) * step, px, static_cast<size_t>(step));
+    for (int y = t + 1; y < b; ++y)
+        std::memcpy(ScanLine(y) + static_cast<size_t>(l) * step, first, static_cast<size_t>(r - l) * step);
 }
 
 void TBitmap::CopyRect(const TRect& dest, const TBitmap& source, const TRect& sourceRect)

@@ -20,7 +20,7 @@ public:
     // Pictures that can only be written raise EInvalidGraphic here.
     virtual void LoadFromStream(TStream& stream);
 
-    void SaveToFile(const std::string& path);
+    virtual void SaveToFile(const std::string& path);
     void LoadFromFile(const std::string& path);
 
     bool Transparent = false;

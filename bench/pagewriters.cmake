@@ -1,0 +1,1 @@
+qz_bench(pagewriters_bench SOURCES pagewriters_bench.cpp DEPS pagewriters)

@@ -1,0 +1,128 @@
+#pragma once
+// One frame of a GIF picture: its image descriptor (place and size on the logical
+// screen, packed flags), local colour map, colour indices (one byte per pixel, rows
+// top-down), the extensions written before it, and its display caches.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gif/color_map.h"
+#include "gif/extension_list.h"
+#include "gif/gif_item.h"
+#include "platform/bitmap.h"
+
+namespace gif {
+
+class TGIFGraphicControlExtension;
+
+// The ten bytes of an image descriptor, written as they stand.
+struct TGifImageDescriptor {
+    uint8_t Separator = 0x2C;
+    uint16_t Left = 0;
+    uint16_t Top = 0;
+    uint16_t Width = 0;
+    uint16_t Height = 0;
+    // Bit 7 local table; bit 6 interlaced; bit 5 sorted; bits 4-3 reserved;
+    // bits 2-0 table size as 2^(value+1).
+    uint8_t PackedFields = 0;
+};
+
+class TGIFSubImage : public TGIFItem {
+public:
+    // Selectors of BoundValue and SetBoundValue.
+    enum : int { bvLeft = 1, bvTop = 2, bvWidth = 3, bvHeight = 4 };
+
+    explicit TGIFSubImage(TGifPicture* image);
+    ~TGIFSubImage() override;
+
+    // Bounds.
+    const TGifImageDescriptor& Descriptor() const { return descriptor_; }
+    void SetPackedFields(uint8_t packed) { descriptor_.PackedFields = packed; }
+    int Left() const { return descriptor_.Left; }
+    int Top() const { return descriptor_.Top; }
+    int Width() const { return descriptor_.Width; }
+    int Height() const { return descriptor_.Height; }
+    int BoundValue(int index) const;
+    // Any other selector does nothing.
+    void SetBoundValue(int index, int value);
+    // A new size drops the pixels (the new store is all zeros) and the caches; the
+    // picture's logical screen grows to hold the frame. Values, and left + width or
+    // top + height, above 65535 fail with "Invalid image dimensions".
+    void ApplyBounds(int left, int top, int width, int height);
+    platform::TRect BoundsBox() const;
+    bool IsBlank() const;
+    bool InterlaceFlag() const { return descriptor_.PackedFields & 0x40; }
+
+    // Colours.
+    TGIFLocalColorMap& LocalColors() { return *localColors_; }
+    const TGIFLocalColorMap& LocalColors() const { return *localColors_; }
+    // The local map when it has entries, else the picture's global map when that has
+    // entries, else the (empty) local map.
+    TGIFColorMap& ActiveColors();
+    const TGIFColorMap& ActiveColors() const;
+    int IndexBits() const { return localColors_->EntryBits(); }
+    int ResolutionBits() const { return IndexBits() - 1; }
+
+    // Extensions and transparency.
+    TGIFExtensionList& ExtensionItems() { return *extensionItems_; }
+    const TGIFExtensionList& ExtensionItems() const { return *extensionItems_; }
+    bool IsTransparent() const { return isTransparent_; }
+    void SetIsTransparent(bool value) { isTransparent_ = value; }
+    // The first graphic control extension made for this frame; the list owns it.
+    TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
+    void SetControlExtension(TGIFGraphicControlExtension* extension) { controlExtension_ = extension; }
+
+    // Pixels: Width() x Height() indices, zero-filled when allocated.
+    uint8_t* PixelData() { return pixels_.data(); }
+    const uint8_t* PixelData() const { return pixels_.data(); }
+    int64_t PixelCount() const { return static_cast<int64_t>(pixels_.size()); }
+    void AllocPixels();
+    void FreePixels();
+    // Allocates when needed; "Image is empty" for a frame without area.
+    void NeedPixels();
+    // "Invalid pixel coordinates" outside the frame.
+    uint8_t* RowPointer(int y);
+    uint8_t PixelIndexAt(int x, int y);
+
+    // Display caches: the bitmap that was indexed or rendered, and the transparency mask.
+    platform::TBitmap* CachedBitmap() const { return cachedBitmap_.get(); }
+    bool BitmapCached() const { return cachedBitmap_ != nullptr; }
+    platform::TBitmap& FreshBitmap();
+    void DropBitmap() { cachedBitmap_.reset(); }
+    platform::TBitmap* Mask() const { return mask_.get(); }
+    void SetMask(std::unique_ptr<platform::TBitmap> mask) { mask_ = std::move(mask); }
+    bool MaskNeeded() const { return maskNeeded_; }
+    void SetMaskNeeded(bool value) { maskNeeded_ = value; }
+    void DropMask();
+
+    // Frees the extensions, empties the local map, drops pixels and caches and sets the
+    // size to 0 x 0. Left and top stay.
+    void ResetFrame();
+
+    // Deep copy of another frame: descriptor bytes as they stand (the logical screen is
+    // not touched), transparency, pixels, local map, every extension (rebuilt from its
+    // own bytes) and the cached bitmap. None resets the frame; itself does nothing.
+    void Assign(TGIFSubImage* source);
+
+    // The packed byte as written: a frame with local colours is written non-interlaced.
+    void PrepareDescriptor();
+    // 89a with a sorted local map or any extension, else 87a.
+    TGifSpecVersion NeededVersion() const override;
+    // Extensions, then (unless blank) descriptor, local colour table and image data.
+    void SaveToStream(platform::TStream& stream) override;
+    // The image data: minimum code size, code sub-blocks, terminator.
+    void EncodePixels(platform::TStream& stream);
+
+private:
+    TGifImageDescriptor descriptor_;
+    std::unique_ptr<TGIFLocalColorMap> localColors_;
+    std::unique_ptr<TGIFExtensionList> extensionItems_;
+    std::vector<uint8_t> pixels_;
+    bool isTransparent_ = false;
+    TGIFGraphicControlExtension* controlExtension_ = nullptr;
+    std::unique_ptr<platform::TBitmap> cachedBitmap_;
+    std::unique_ptr<platform::TBitmap> mask_;
+    bool maskNeeded_ = true;
+};
+
+}  // namespace gif

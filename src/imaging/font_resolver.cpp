@@ -1,0 +1,154 @@
+#include "imaging/font_resolver.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "platform/exceptions.h"
+
+namespace imaging {
+
+namespace internal {
+extern const char* const kFontAliasesConf;
+}
+
+namespace {
+
+// One per program: our own fontconfig configuration (the system's plus the aliases) and the
+// FreeType library with every face opened so far.
+class FontWorld {
+public:
+    static FontWorld& Instance()
+    {
+        static FontWorld world;
+        return world;
+    }
+
+    FcConfig* Config() const { return config_; }
+
+    FT_Face Face(const std::string& file, int index)
+    {
+        const auto key = std::make_pair(file, index);
+        auto it = faces_.find(key);
+        if (it != faces_.end())
+            return it->second;
+        FT_Face face = nullptr;
+        if (FT_New_Face(library_, file.c_str(), index, &face) != 0)
+            face = nullptr;
+        faces_[key] = face;
+        return face;
+    }
+
+    ~FontWorld()
+    {
+        for (auto& [key, face] : faces_)
+            if (face)
+                FT_Done_Face(face);
+        if (library_)
+            FT_Done_FreeType(library_);
+        if (config_)
+            FcConfigDestroy(config_);
+    }
+
+private:
+    FontWorld()
+    {
+        if (FT_Init_FreeType(&library_) != 0)
+            throw platform::EOutOfResources("FreeType could not start");
+        config_ = FcInitLoadConfigAndFonts();
+        if (!config_)
+            throw platform::EOutOfResources("fontconfig could not start");
+        FcConfigParseAndLoadFromMemory(config_, reinterpret_cast<const FcChar8*>(internal::kFontAliasesConf),
+                                       FcTrue);
+    }
+
+    FT_Library library_ = nullptr;
+    FcConfig* config_ = nullptr;
+    std::map<std::pair<std::string, int>, FT_Face> faces_;
+};
+
+struct PatternFree {
+    void operator()(FcPattern* p) const { FcPatternDestroy(p); }
+};
+struct FontSetFree {
+    void operator()(FcFontSet* s) const { FcFontSetDestroy(s); }
+};
+struct CharSetFree {
+    void operator()(FcCharSet* s) const { FcCharSetDestroy(s); }
+};
+using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
+
+PatternPtr RequestPattern(const internal::TFontRequest& r)
+{
+    PatternPtr p(FcPatternCreate());
+    FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(r.Family.c_str()));
+    FcPatternAddInteger(p.get(), FC_WEIGHT, r.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p.get(), FC_SLANT, r.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (r.Chinese)
+        FcPatternAddString(p.get(), FC_LANG, reinterpret_cast<const FcChar8*>("zh-cn"));
+    FcConfig* config = FontWorld::Instance().Config();
+    FcConfigSubstitute(config, p.get(), FcMatchPattern);
+    FcDefaultSubstitute(p.get());
+    return p;
+}
+
+FT_Face FaceOf(FcPattern* font)
+{
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+        return nullptr;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    return FontWorld::Instance().Face(reinterpret_cast<const char*>(file), index);
+}
+
+}  // namespace
+
+std::string ResolveFontFamily(const std::string& name)
+{
+    PatternPtr p = RequestPattern({name, false, false, false});
+    FcResult result = FcResultNoMatch;
+    PatternPtr font(FcFontMatch(FontWorld::Instance().Config(), p.get(), &result));
+    FcChar8* family = nullptr;
+    if (!font || FcPatternGetString(font.get(), FC_FAMILY, 0, &family) != FcResultMatch)
+        return {};
+    return reinterpret_cast<const char*>(family);
+}
+
+namespace internal {
+
+FT_Face OpenFace(const TFontRequest& request)
+{
+    PatternPtr p = RequestPattern(request);
+    FcResult result = FcResultNoMatch;
+    PatternPtr font(FcFontMatch(FontWorld::Instance().Config(), p.get(), &result));
+    return font ? FaceOf(font.get()) : nullptr;
+}
+
+FT_Face FallbackFace(const TFontRequest& request, uint32_t codepoint)
+{
+    PatternPtr p = RequestPattern(request);
+    std::unique_ptr<FcCharSet, CharSetFree> wanted(FcCharSetCreate());
+    FcCharSetAddChar(wanted.get(), codepoint);
+    FcPatternAddCharSet(p.get(), FC_CHARSET, wanted.get());
+    FcResult result = FcResultNoMatch;
+    std::unique_ptr<FcFontSet, FontSetFree> set(
+        FcFontSort(FontWorld::Instance().Config(), p.get(), FcFalse, nullptr, &result));
+    if (!set)
+        return nullptr;
+    for (int i = 0; i < set->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, codepoint)) {
+            PatternPtr font(FcFontRenderPrepare(FontWorld::Instance().Config(), p.get(), set->fonts[i]));
+            if (FT_Face face = font ? FaceOf(font.get()) : nullptr)
+                return face;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace internal
+
+}  // namespace imaging

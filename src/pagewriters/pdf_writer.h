@@ -1,0 +1,48 @@
+#pragma once
+// A PDF 1.4 document of one image per page, built in memory page by page and written
+// in one go: catalog, shared resources, per page an image, a content stream and a
+// page, then the page tree, the information, the cross-reference table and trailer.
+#include <memory>
+#include <vector>
+
+#include "pagewriters/page_settings.h"
+#include "pagewriters/pdf_objects.h"
+#include "pagewriters/writer_progress.h"
+
+namespace platform {
+class TBitmap;
+class TStream;
+}
+
+namespace pagewriters {
+
+// Local date and time for CreationDate.
+struct TPdfDateTime {
+    int Year = 2000, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+};
+TPdfDateTime PdfLocalNow();
+
+struct PdfDocumentState {
+    std::vector<TPdfObject*> Objects;  // every registered object in number order
+    std::vector<std::unique_ptr<TPdfDictionaryObject>> Pages;
+    std::vector<std::unique_ptr<TPdfStreamObject>> Images;
+    std::vector<std::unique_ptr<TPdfStreamObject>> Contents;
+    std::unique_ptr<TPdfDictionaryObject> Resources;
+    std::unique_ptr<TPdfDictionaryObject> Catalog;
+};
+
+std::unique_ptr<PdfDocumentState> PdfBeginDocument();
+
+// Adds a page showing image over the whole of settings' page size. Sets the page's
+// SampleBits and SampleCount from the image. Only DCT (JPEG) images of colour pages
+// are written; other image kinds raise EPageWriterError, JPEG errors EPackJpegException.
+void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOParamsVals& settings,
+                WriterProgress& progress);
+
+// Writes the whole document at the stream's position (offsets count from there) with
+// the information of firstPage's settings and the given creation time, and frees the
+// state. Nothing without a state. A short write raises EWriteError.
+void PdfEndDocument(std::unique_ptr<PdfDocumentState> state, platform::TStream& stream,
+                    const TIOParamsVals& firstPage, const TPdfDateTime& created);
+
+}  // namespace pagewriters

@@ -1,0 +1,38 @@
+#pragma once
+// One page into a little-endian TIFF: a new TIFF that starts at the stream's position,
+// or one more directory in the TIFF found there.
+#include <cstdint>
+
+#include "pagewriters/page_settings.h"
+#include "pagewriters/writer_progress.h"
+
+namespace platform {
+class TBitmap;
+class TStream;
+}
+
+namespace pagewriters {
+
+// Where the last directory of a TIFF being written page by page keeps its next
+// pointer, so appending the next page need not walk the whole chain again. Only for a
+// stream that nothing else writes between the pages.
+struct TiffChainHint {
+    bool Valid = false;
+    int64_t NextPointerPosition = 0;
+    int Count = 0;  // directories in the file
+};
+
+// Writes image with settings at the stream's position (new TIFF) or appends it to the
+// TIFF that starts there (append). settings.TiffPageIndex places an appended page: at
+// or past the count of pages it goes last, else before that page. Returns 1 for a new
+// TIFF, the page count including the new one after an append, 0 when the stream holds
+// no little-endian TIFF or its directory chain is damaged (then nothing is written and
+// progress.Abort says why). A short write sets progress.Abort; the page then gets no
+// directory. Settings this writer cannot encode raise EPageWriterError before anything
+// is written; offsets past 4 GiB raise EWriteError. settings may be changed.
+// With a hint, an append past the last page skips the walk, and a written page
+// updates the hint.
+int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
+                  TIOParamsVals& settings, TiffChainHint* hint = nullptr);
+
+}  // namespace pagewriters

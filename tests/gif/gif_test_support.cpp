@@ -1,0 +1,124 @@
+#include "gif_test_support.h"
+
+#include <gif_lib.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace giftest {
+
+Bytes BytesOf(const platform::TMemoryStream& stream) { return stream.Data(); }
+
+Bytes Concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
+        s += buf;
+    }
+    return s;
+}
+
+std::unique_ptr<gif::TGIFSubImage> MakeFrame(gif::TGifPicture& picture, int w, int h, int colors, const Bytes& pixels)
+{
+    auto frame = std::make_unique<gif::TGIFSubImage>(&picture);
+    frame->SetBoundValue(gif::TGIFSubImage::bvWidth, w);
+    frame->SetBoundValue(gif::TGIFSubImage::bvHeight, h);
+    for (int i = 0; i < colors; ++i) {
+        const uint8_t v = static_cast<uint8_t>(colors > 1 ? i * 255 / (colors - 1) : 0);
+        frame->LocalColors().AppendColor(platform::RGB(v, static_cast<uint8_t>(255 - v), v));
+    }
+    if (!pixels.empty())
+        std::memcpy(frame->PixelData(), pixels.data(), pixels.size());
+    return frame;
+}
+
+Bytes Noise(int64_t n, int colors, uint32_t seed)
+{
+    Bytes out(static_cast<size_t>(n));
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : out) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x % static_cast<uint32_t>(colors));
+    }
+    return out;
+}
+
+Bytes Save(gif::TGifPicture& picture)
+{
+    platform::TMemoryStream stream;
+    picture.SaveToStream(stream);
+    return stream.Data();
+}
+
+namespace {
+
+struct Reader {
+    const Bytes* data;
+    size_t pos;
+};
+
+int ReadFromMemory(GifFileType* gif, GifByteType* buffer, int count)
+{
+    auto* r = static_cast<Reader*>(gif->UserData);
+    const size_t n = std::min(static_cast<size_t>(count), r->data->size() - r->pos);
+    std::memcpy(buffer, r->data->data() + r->pos, n);
+    r->pos += n;
+    return static_cast<int>(n);
+}
+
+}  // namespace
+
+DecodedGif DecodeWithGiflib(const Bytes& file)
+{
+    DecodedGif out;
+    Reader reader{&file, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &error);
+    if (!gif) {
+        out.error = error ? error : -1;
+        return out;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        out.error = gif->Error ? gif->Error : -1;
+        DGifCloseFile(gif, &error);
+        return out;
+    }
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    out.globalColors = gif->SColorMap ? gif->SColorMap->ColorCount : 0;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& s = gif->SavedImages[i];
+        DecodedFrame f;
+        f.left = s.ImageDesc.Left;
+        f.top = s.ImageDesc.Top;
+        f.width = s.ImageDesc.Width;
+        f.height = s.ImageDesc.Height;
+        f.interlaced = s.ImageDesc.Interlace;
+        f.localColors = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap->ColorCount : 0;
+        f.pixels.assign(s.RasterBits, s.RasterBits + static_cast<size_t>(f.width) * f.height);
+        GraphicsControlBlock gcb;
+        if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
+            f.hasControl = true;
+            f.delay = gcb.DelayTime;
+            f.transparentIndex = gcb.TransparentColor;
+            f.disposal = gcb.DisposalMode;
+        }
+        out.frames.push_back(std::move(f));
+    }
+    DGifCloseFile(gif, &error);
+    return out;
+}
+
+}  // namespace giftest

@@ -1,0 +1,49 @@
+#pragma once
+// Helpers for the GIF tests: frames built in code, streams as byte vectors and an
+// independent decoder (giflib).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gif/gif_picture.h"
+#include "platform/streams.h"
+
+namespace giftest {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes BytesOf(const platform::TMemoryStream& stream);
+Bytes Concat(std::initializer_list<Bytes> parts);
+std::string Hex(const Bytes& bytes);
+
+// A frame of the picture, w x h, with a local map of `colors` grey levels (none when 0)
+// and the given indices (zeros when empty). Not yet appended.
+std::unique_ptr<gif::TGIFSubImage> MakeFrame(gif::TGifPicture& picture, int w, int h, int colors,
+                                             const Bytes& pixels = {});
+// Deterministic pseudo-random indices below `colors`.
+Bytes Noise(int64_t n, int colors, uint32_t seed);
+
+// Saves the picture to memory.
+Bytes Save(gif::TGifPicture& picture);
+
+// What giflib decodes from a file.
+struct DecodedFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    int localColors = 0;  // 0 without a local table
+    Bytes pixels;
+    bool hasControl = false;
+    int delay = 0;
+    int transparentIndex = -1;
+    int disposal = 0;
+};
+struct DecodedGif {
+    int error = 0;  // giflib's error code, 0 when the file decoded
+    int width = 0, height = 0;
+    int globalColors = 0;
+    std::vector<DecodedFrame> frames;
+};
+DecodedGif DecodeWithGiflib(const Bytes& file);
+
+}  // namespace giftest

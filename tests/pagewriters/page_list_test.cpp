@@ -1,0 +1,383 @@
+// The page list: appending frames, the per-page settings, progress, and whole writes
+// that fail loudly and leave earlier files alone.
+#include "pagewriters/page_list.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "pagewriters/page_store.h"
+#include "pagewriters/save_frames.h"
+#include "jpeg_probe.h"
+#include "platform/exceptions.h"
+#include "page_fixtures.h"
+#include "support/test_files.h"
+#include "tiff_probe.h"
+
+namespace pagewriters {
+namespace {
+
+using platform::RGB;
+
+const platform::TColor kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+platform::TMemoryStream BmpStream(const platform::TBitmap& bitmap)
+{
+    platform::TMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    stream.SetPosition(0);
+    return stream;
+}
+
+// Three solid pages, red, green and blue, appended as the conversion does (BMP streams).
+void AddRgbPages(TImagePackMView& view)
+{
+    int n = 0;
+    for (platform::TColor c : {kRed, kGreen, kBlue}) {
+        platform::TMemoryStream bmp = BmpStream(pagetest::SolidBitmap(30 + n, 20 + n, c));
+        ASSERT_EQ(view.MultiIO().AppendPagesFromStream(bmp), 1);
+        ++n;
+    }
+}
+
+void SetTiffJpeg(TImagePackMIO& io, int quality = 90)
+{
+    for (int i = 0; i < io.PageSettingsCount(); ++i) {
+        io.PageSettings(i)->TiffPageCompression = tpcJpeg;
+        io.PageSettings(i)->JpegInTiffQuality = quality;
+    }
+}
+
+void SetPdfJpeg(TImagePackMIO& io)
+{
+    for (int i = 0; i < io.PageSettingsCount(); ++i)
+        io.PageSettings(i)->PdfImageCompression = pdcJpeg;
+}
+
+void ExpectColor(uint32_t abgr, platform::TColor c)
+{
+    EXPECT_NEAR(static_cast<int>(abgr & 0xFF), platform::GetRValue(c), 4);
+    EXPECT_NEAR(static_cast<int>((abgr >> 8) & 0xFF), platform::GetGValue(c), 4);
+    EXPECT_NEAR(static_cast<int>((abgr >> 16) & 0xFF), platform::GetBValue(c), 4);
+}
+
+std::vector<std::string> FilesIn(const testsupport::TempDir& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path().string()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(PageList, AppendedPagesCarryTheDecodersSettings)
+{
+    platform::TBitmap recorded = pagetest::SolidBitmap(7, 5, kRed);
+    recorded.HorzResolution = 300;
+    recorded.VertResolution = 150;
+    struct Case {
+        const char* name;
+        std::function<int(TImagePackMIO&)> append;
+        int width, height, bits, samples, horzDpi, vertDpi;
+        platform::TPixelFormat stored;
+    };
+    const Case cases[] = {
+        {"BMP stream with a recorded resolution",
+         [&](TImagePackMIO& io) {
+             platform::TMemoryStream s = BmpStream(recorded);
+             return io.AppendPagesFromStream(s);
+         },
+         7, 5, 8, 3, 300, 150, platform::TPixelFormat::pf24bit},
+        {"8-bit BMP kept as 24-bit colour",
+         [](TImagePackMIO& io) {
+             platform::TMemoryStream s = BmpStream(pagetest::SolidBitmap(4, 4, kGreen, platform::TPixelFormat::pf8bit));
+             return io.AppendPagesFromStream(s);
+         },
+         4, 4, 8, 3, 96, 96, platform::TPixelFormat::pf24bit},
+        {"1-bit BMP stays bilevel",
+         [](TImagePackMIO& io) {
+             platform::TMemoryStream s = BmpStream(pagetest::SolidBitmap(9, 2, 0, platform::TPixelFormat::pf1bit));
+             return io.AppendPagesFromStream(s);
+         },
+         9, 2, 1, 1, 96, 96, platform::TPixelFormat::pf1bit},
+        {"straight from a bitmap", [&](TImagePackMIO& io) { return io.AppendPageFromBitmap(recorded); }, 7, 5, 8, 3,
+         300, 150, platform::TPixelFormat::pf24bit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImagePackMView view;
+        TImagePackMIO& io = view.MultiIO();
+        io.AppendPageFromBitmap(pagetest::SolidBitmap(2, 2, 0));
+        io.PageSettings(0)->JpegQualityLevel = 33;
+        ASSERT_EQ(c.append(io), 1);
+        ASSERT_EQ(view.StoredCount(), 2);
+        ASSERT_EQ(io.PageSettingsCount(), 2);
+        const TIOParamsVals& s = *io.PageSettings(1);
+        EXPECT_EQ(s.PixelWidth, c.width);
+        EXPECT_EQ(s.PixelHeight, c.height);
+        EXPECT_EQ(s.SampleBits, c.bits);
+        EXPECT_EQ(s.SampleCount, c.samples);
+        EXPECT_EQ(s.HorzDpi, c.horzDpi);
+        EXPECT_EQ(s.VertDpi, c.vertDpi);
+        // The decoder's record replaces everything, the neighbour's compression too.
+        EXPECT_EQ(s.JpegQualityLevel, 80);
+        EXPECT_EQ(s.PdfImageCompression, pdcG4Fax);
+        EXPECT_EQ(s.PdfPageWidthPt, 595);
+        EXPECT_EQ(view.PageImage(1).PixelFormat(), c.stored);
+        EXPECT_EQ(io.PageSettings(2), nullptr);
+        EXPECT_EQ(io.PageSettings(-1), nullptr);
+    }
+}
+
+TEST(PageList, StreamsThatAreNoBmpAddNothing)
+{
+    TImagePackMView view;
+    platform::TMemoryStream png(std::vector<uint8_t>{0x89, 'P', 'N', 'G', 1, 2, 3});
+    png.SetPosition(1);
+    EXPECT_EQ(view.MultiIO().AppendPagesFromStream(png), 0);
+    EXPECT_EQ(png.Position(), 1);
+    EXPECT_EQ(view.StoredCount(), 0);
+}
+
+TEST(PageList, BrokenBmpPageFailsTheWriteWithItsReason)
+{
+    TImagePackMView view;
+    AddRgbPages(view);
+    platform::TMemoryStream broken(std::vector<uint8_t>{'B', 'M', 0, 0});
+    EXPECT_EQ(view.MultiIO().AppendPagesFromStream(broken), 1);
+    EXPECT_FALSE(view.LoadFailure(3).empty());
+    SetTiffJpeg(view.MultiIO());
+    SetPdfJpeg(view.MultiIO());
+
+    testsupport::TempDir folder;
+    const std::string path = folder / "out.tif";
+    testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
+    EXPECT_THROW(view.MultiIO().WriteTiffFile(path, false), platform::EInvalidGraphic);
+    EXPECT_THROW(view.MultiIO().WritePdfFile(path), platform::EInvalidGraphic);
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'})) << "the earlier file stays";
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"out.tif"}) << "no temporary file left";
+}
+
+TEST(PageList, CopyCompressionFieldsSpreadsPageZerosEncoding)
+{
+    TImagePackMView view;
+    AddRgbPages(view);
+    TImagePackMIO& io = view.MultiIO();
+    TIOParamsVals& first = *io.PageSettings(0);
+    first.TiffPageCompression = tpcJpeg;
+    first.JpegInTiffQuality = 55;
+    first.JpegColorModel = jcmGray;
+    first.PdfImageCompression = pdcJpeg;
+    io.PageSettings(2)->PdfPageWidthPt = 77;
+    io.PageSettings(2)->SetBothDpi(200);
+    io.CopyCompressionFields();
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const TIOParamsVals& s = *io.PageSettings(i);
+        EXPECT_EQ(s.TiffPageCompression, tpcJpeg);
+        EXPECT_EQ(s.JpegInTiffQuality, 55);
+        EXPECT_EQ(s.JpegColorModel, jcmGray);
+        EXPECT_EQ(s.PdfImageCompression, pdcJpeg);
+        EXPECT_EQ(s.PixelWidth, 30 + i);
+    }
+    EXPECT_EQ(io.PageSettings(2)->PdfPageWidthPt, 77);
+    EXPECT_EQ(io.PageSettings(2)->HorzDpi, 200);
+}
+
+TEST(PageList, ReportsProgressPerPageThenDone)
+{
+    for (bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "TIFF");
+        TImagePackMView view;
+        AddRgbPages(view);
+        TImagePackMIO& io = view.MultiIO();
+        SetTiffJpeg(io);
+        SetPdfJpeg(io);
+        std::vector<int> reported;
+        int finished = 0, pumped = 0;
+        io.OnProgress = [&](TImagePackMIO& sender, int percent) {
+            EXPECT_EQ(&sender, &io);
+            reported.push_back(percent);
+        };
+        io.OnFinishWork = [&](TImagePackMIO&) { ++finished; };
+        io.ProcessMessages = [&] { ++pumped; };
+        platform::TMemoryStream out;
+        EXPECT_EQ(pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false), 3);
+        EXPECT_EQ(reported, (std::vector<int>{0, 33, 66, 100}));
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(pumped, pdf ? 0 : 3);
+    }
+}
+
+TEST(PageList, EmptyListWritesNoFile)
+{
+    TImagePackMView view;
+    TImagePackMIO& io = view.MultiIO();
+    int finished = 0;
+    io.OnFinishWork = [&](TImagePackMIO&) { ++finished; };
+    testsupport::TempDir folder;
+    EXPECT_EQ(io.WriteTiffFile(folder / "a.tif", false), 0);
+    EXPECT_EQ(io.WritePdfFile(folder / "a.pdf"), 0);
+    EXPECT_EQ(SaveFramesAsPdf(view, folder / "b.pdf", 0), 0);
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
+    EXPECT_EQ(finished, 3);
+}
+
+TEST(PageList, SelectedOnlyTiffHoldsTheSelectionInItsOrder)
+{
+    TImagePackMView view;
+    AddRgbPages(view);
+    SetTiffJpeg(view.MultiIO());
+    view.SetSelection({2, 0});
+    testsupport::TempDir folder;
+    const std::string path = folder / "sel.tif";
+    EXPECT_EQ(view.MultiIO().WriteTiffFile(path, true), 2);
+    std::string error;
+    const auto pages = pagetest::ReadTiffWithLibtiff(path, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(pages.size(), 2u);
+    ExpectColor(pages[0].Pixel(2, 2), kBlue);
+    ExpectColor(pages[1].Pixel(2, 2), kRed);
+}
+
+TEST(PageList, StreamThatTakesOnlyNBytesReportsFailure)
+{
+    for (bool pdf : {false, true}) {
+        TImagePackMView view;
+        AddRgbPages(view);
+        TImagePackMIO& io = view.MultiIO();
+        SetTiffJpeg(io);
+        SetPdfJpeg(io);
+        platform::TMemoryStream whole;
+        pdf ? io.WritePdfStream(whole) : io.WriteTiffStream(whole, false);
+        const size_t size = whole.Data().size();
+        testsupport::TempDir folder;
+        int partialTiffs = 0;
+        for (size_t limit = 0; limit < size; limit += 61) {
+            SCOPED_TRACE(std::string(pdf ? "PDF" : "TIFF") + " limited to " + std::to_string(limit));
+            pagetest::TLimitedStream out(limit);
+            try {
+                pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false);
+                ADD_FAILURE() << "reported success";
+            } catch (const platform::EWriteError& e) {
+                EXPECT_NE(e.Message().find("Stream write error"), std::string::npos) << e.Message();
+            }
+            EXPECT_EQ(io.AbortRequested(), !pdf);
+            if (pdf || out.Data().size() < 8 || pagetest::Get32(out.Data(), 4) == 0)
+                continue;
+            // Whatever pages the chain links are whole; the failed page is not linked.
+            const std::string path = folder / "part.tif";
+            testsupport::WriteFileBytes(path, out.Data());
+            const auto ifds = pagetest::ParseTiff(out.Data());
+            EXPECT_LT(ifds.size(), 3u);
+            std::string error;
+            const auto pages = pagetest::ReadTiffWithLibtiff(path, error);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(pages.size(), ifds.size());
+            ++partialTiffs;
+        }
+        if (!pdf) {
+            EXPECT_GT(partialTiffs, 0) << "some cut lies after a whole page";
+        }
+    }
+}
+
+TEST(PageList, FullDiskFailsTheFileWithTheSystemsReason)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    TImagePackMView view;
+    AddRgbPages(view);
+    SetTiffJpeg(view.MultiIO());
+    SetPdfJpeg(view.MultiIO());
+    for (bool pdf : {false, true}) {
+        SCOPED_TRACE(pdf ? "PDF" : "TIFF");
+        try {
+            pdf ? view.MultiIO().WritePdfFile("/dev/full") : view.MultiIO().WriteTiffFile("/dev/full", false);
+            ADD_FAILURE() << "reported success";
+        } catch (const platform::EWriteError& e) {
+            EXPECT_NE(e.Message().find("/dev/full"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("No space left on device"), std::string::npos) << e.Message();
+        }
+    }
+}
+
+TEST(SaveFrames, PdfPageSizeFollowsPixelsAndResolution)
+{
+    struct Case {
+        int width, height, dpi, screenDpi;
+        const char* pageSize;
+    };
+    const Case cases[] = {
+        {480, 240, 0, 96, "360 x 180 pts"},
+        {100, 100, 0, 120, "60 x 60 pts"},  // the screen's resolution when none is given
+        {100, 100, 120, 96, "60 x 60 pts"},
+        {101, 101, 96, 96, "75 x 75 pts"},  // 75.75 truncated
+        {1, 1, 96, 96, "1 x 1 pts"},        // 0.75 would be no page at all
+    };
+    testsupport::TempDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        TImagePackMView view;
+        view.MultiIO().AppendPageFromBitmap(pagetest::SolidBitmap(c.width, c.height, kGreen));
+        const std::string path = folder / "size.pdf";
+        EXPECT_EQ(SaveFramesAsPdf(view, path, c.dpi, c.screenDpi), 1);
+        EXPECT_EQ(view.StoredCount(), 0) << "pages are freed once written";
+        EXPECT_EQ(view.MultiIO().PageSettingsCount(), 0);
+        const testsupport::CommandResult info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(path));
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_NE(info.output.find(c.pageSize), std::string::npos) << info.output;
+        const testsupport::CommandResult check = testsupport::RunCommand("qpdf --check " + testsupport::ShellQuote(path));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+    }
+}
+
+TEST(SaveFrames, TiffGetsQualityCompressionAndResolution)
+{
+    TImagePackMView view;
+    AddRgbPages(view);
+    testsupport::TempDir folder;
+    const std::string path = folder / "frames.tif";
+    EXPECT_EQ(SaveFramesAsTiff(view, path, tpcJpeg, 100, 150), 3);
+    EXPECT_EQ(view.StoredCount(), 0) << "pages are freed once written";
+
+    const std::vector<uint8_t> f = testsupport::ReadFileBytes(path);
+    const auto ifds = pagetest::ParseTiff(f);
+    ASSERT_EQ(ifds.size(), 3u);
+    for (const auto& ifd : ifds) {
+        EXPECT_EQ(pagetest::Get32(f, ifd.Find(282)->Value), 150u);
+        EXPECT_EQ(pagetest::Get32(f, ifd.Find(283)->Value), 150u);
+        EXPECT_EQ(ifd.Find(259)->Value, 7u);
+        const uint32_t strip = ifd.Find(273)->Value, length = ifd.Find(279)->Value;
+        const pagetest::TJpegInfo jpeg =
+            pagetest::DecodeJpeg(std::vector<uint8_t>(f.begin() + strip, f.begin() + strip + length));
+        ASSERT_TRUE(jpeg.Ok) << jpeg.Error;
+        for (const auto& table : jpeg.QuantTables)
+            EXPECT_EQ(*std::max_element(table.begin(), table.end()), 1) << "quality 100";
+        EXPECT_EQ(jpeg.XDensity, 96) << "the strip keeps the fresh record's density";
+    }
+    std::string error;
+    const auto pages = pagetest::ReadTiffWithLibtiff(path, error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(pages.size(), 3u);
+    ExpectColor(pages[0].Pixel(1, 1), kRed);
+    ExpectColor(pages[1].Pixel(1, 1), kGreen);
+    ExpectColor(pages[2].Pixel(1, 1), kBlue);
+}
+
+TEST(SaveFrames, FailedWriteStillFreesThePagesAndKeepsTheOldFile)
+{
+    TImagePackMView view;
+    AddRgbPages(view);
+    testsupport::TempDir folder;
+    const std::string path = folder / "frames.tif";
+    testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
+    EXPECT_THROW(SaveFramesAsTiff(view, path, tpcLzw, 80, 0), EPageWriterError);
+    EXPECT_EQ(view.StoredCount(), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"frames.tif"});
+}
+
+}  // namespace
+}  // namespace pagewriters
