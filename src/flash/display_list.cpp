@@ -5,14 +5,14 @@
 namespace flash {
 namespace {
 
-auto LowerBound(std::vector<DisplayObject>& list, uint16_t depth) {
+auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
     return std::lower_bound(list.begin(), list.end(), depth,
-                            [](const DisplayObject& o, uint16_t d) { return o.depth < d; });
+                            [](const DisplayObject& o, int32_t d) { return o.depth < d; });
 }
 
 }  // namespace
 
-DisplayObject* DisplayObject::ChildAt(uint16_t d) {
+DisplayObject* DisplayObject::ChildAt(int32_t d) {
     auto it = LowerBound(children, d);
     return it != children.end() && it->depth == d ? &*it : nullptr;
 }
@@ -26,7 +26,7 @@ DisplayObject& DisplayObject::Put(DisplayObject&& object) {
     return *children.insert(it, std::move(object));
 }
 
-void DisplayObject::RemoveAt(uint16_t d) {
+void DisplayObject::RemoveAt(int32_t d) {
     auto it = LowerBound(children, d);
     if (it != children.end() && it->depth == d) children.erase(it);
 }

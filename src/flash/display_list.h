@@ -3,16 +3,22 @@
 // display list and frame when it is a movie clip (sprite or button). Plain values, so
 // a whole state can be copied as a snapshot.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "flash/script_value.h"
 #include "flash/swf_records.h"
 
 namespace flash {
 
+// Depths scripts give (attachMovie, swapDepths) sit above the timeline's: script depth 0 is
+// timeline depth 16384.
+constexpr int32_t kScriptDepthOffset = 16384;
+
 struct DisplayObject {
-    uint16_t depth = 0;
+    int32_t depth = 0;
     uint16_t characterId = 0;
     Matrix matrix;
     ColorTransform colorTransform;
@@ -32,10 +38,19 @@ struct DisplayObject {
     std::vector<DisplayObject> children;
     bool placedThisTick = false;
 
-    DisplayObject* ChildAt(uint16_t d);
+    // Scripting: whether the clip's timeline plays, the script object holding its variables,
+    // its clip event handlers; a transform set by a script is no longer the timeline's to
+    // change, and objects a script created stay when the timeline rewinds.
+    bool playing = true;
+    bool scriptTransformed = false;
+    bool createdByScript = false;
+    ObjectId object = 0;
+    std::shared_ptr<const ClipEventList> events;
+
+    DisplayObject* ChildAt(int32_t d);
     // Inserts keeping depth order, replacing any object at the same depth.
     DisplayObject& Put(DisplayObject&& object);
-    void RemoveAt(uint16_t d);
+    void RemoveAt(int32_t d);
 };
 
 }  // namespace flash

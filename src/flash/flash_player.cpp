@@ -8,7 +8,7 @@
 
 #include "flash/movie_loader.h"
 #include "flash/stage_renderer.h"
-#include "flash/timeline_executor.h"
+#include "flash/movie_runner.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
@@ -36,12 +36,15 @@ struct TFlashPlayer::Impl {
     std::string loadError;
     MovieLimits limits;
     std::unique_ptr<flash::Movie> movie;
-    std::unique_ptr<TimelineExecutor> executor;
+    std::unique_ptr<MovieRunner> runner;
     std::unique_ptr<StageRenderer> renderer;
-    DisplayObject root;
-    // True while root is exactly what playing from the first frame without looping gives.
+    StageState state;
+    // Seeks step the main timeline explicitly: state n is state n-1 with one more frame of
+    // playback whose main timeline goes to frame n, whatever the scripts said. While pristine,
+    // state is seek state number seekIndex; snapshots keep some of them for backward seeks.
     bool pristine = true;
-    std::map<uint32_t, DisplayObject> snapshots;
+    uint32_t seekIndex = 0;
+    std::map<uint32_t, StageState> snapshots;
     std::optional<uint32_t> backgroundOverride;
     bool playing = false;
     double pendingMs = 0;
@@ -49,11 +52,12 @@ struct TFlashPlayer::Impl {
     int height = 400;
 
     void Unload() {
-        renderer.reset();
-        executor.reset();
-        movie.reset();
-        root = DisplayObject{};
+        // The state and snapshots refer to the movie's scripts: they go first.
+        state = StageState{};
         snapshots.clear();
+        renderer.reset();
+        runner.reset();
+        movie.reset();
         playing = false;
         pendingMs = 0;
     }
@@ -61,23 +65,25 @@ struct TFlashPlayer::Impl {
     uint32_t FrameCount() const { return movie ? movie->root.frameCount : 0; }
 
     void Restart() {
-        root = executor->NewRoot();
+        state = runner->Load();
         pristine = true;
+        seekIndex = 0;
     }
 
     void ForwardTo(uint32_t target) {
-        while (root.frame < target) {
-            executor->Tick(root);
-            if (root.frame % kSnapshotStep == 0 && snapshots.size() < kMaxSnapshots && !snapshots.count(root.frame))
-                snapshots.emplace(root.frame, root);
+        while (seekIndex < target) {
+            runner->Tick(state, ++seekIndex);
+            if (seekIndex % kSnapshotStep == 0 && snapshots.size() < kMaxSnapshots && !snapshots.count(seekIndex))
+                snapshots.emplace(seekIndex, state);
         }
     }
 
     void Seek(uint32_t target) {
-        if (!(pristine && target >= root.frame)) {
+        if (!(pristine && target >= seekIndex)) {
             auto it = snapshots.upper_bound(target);
             if (it != snapshots.begin()) {
-                root = std::prev(it)->second;
+                state = std::prev(it)->second;
+                seekIndex = std::prev(it)->first;
                 pristine = true;
             } else {
                 Restart();
@@ -87,7 +93,13 @@ struct TFlashPlayer::Impl {
     }
 
     bool Tick() {
-        if (executor->Tick(root)) pristine = false;
+        // Playback that moves the main timeline one frame on, as a seek would, stays on the
+        // seek path; anything else (a stop, a jump, the loop back) leaves it.
+        const DisplayObject& root = state.root;
+        bool onPath = pristine && root.frame == seekIndex && root.playing && seekIndex + 1 < FrameCount();
+        runner->Tick(state);
+        if (onPath) ++seekIndex;
+        else pristine = false;
         return true;
     }
 
@@ -125,7 +137,7 @@ void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
             cairo_clip(cr);
             double s = k / 20.0;
             Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
-            renderer->Render(cr, root, stage);
+            renderer->Render(cr, state.root, stage);
         }
     }
     cairo_destroy(cr);
@@ -148,7 +160,7 @@ void TFlashPlayer::SetMovie(const std::string& path) {
         p.movie.reset();
         return;
     }
-    p.executor = std::make_unique<TimelineExecutor>(*p.movie);
+    p.runner = std::make_unique<MovieRunner>(*p.movie);
     p.renderer = std::make_unique<StageRenderer>(*p.movie);
     p.Restart();
     p.playing = true;
@@ -192,7 +204,7 @@ void TFlashPlayer::GotoFrame(int frame) {
     p.Seek(static_cast<uint32_t>(target));
 }
 
-int TFlashPlayer::CurrentFrame() const { return impl_->movie ? static_cast<int>(impl_->root.frame) + 1 : 0; }
+int TFlashPlayer::CurrentFrame() const { return impl_->movie ? static_cast<int>(impl_->state.root.frame) + 1 : 0; }
 bool TFlashPlayer::IsPlaying() const { return impl_->playing && impl_->movie; }
 
 double TFlashPlayer::FrameRate() const { return impl_->movie ? impl_->movie->header.frameRate / 256.0 : 0; }

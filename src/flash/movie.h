@@ -19,7 +19,17 @@ struct BackgroundCommand {
     Rgba color;
 };
 
-using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand>;
+// DoAction: run when its frame is executed.
+struct ActionCommand {
+    ActionProgram program;
+};
+// DoInitAction: run once, before the sprite is first placed.
+struct InitActionCommand {
+    uint16_t spriteId = 0;
+    ActionProgram program;
+};
+
+using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, ActionCommand, InitActionCommand>;
 
 struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
@@ -75,6 +85,10 @@ public:
     Timeline root;
     std::vector<uint8_t> jpegTables;
     std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
+    std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
+    bool hasScripts = false;                  // any frame, init or clip event actions
+
+    uint8_t Version() const { return header.version; }
 
     const Character* Find(uint16_t id) const {
         auto it = dictionary.find(id);

@@ -16,7 +16,8 @@ enum TagCode : uint16_t {
     kRemoveObject2 = 28, kDefineShape3 = 32, kDefineText2 = 33, kDefineButton2 = 34,
     kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
-    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90,
+    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
+    kDoInitAction = 59,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -79,10 +80,24 @@ public:
                     frame.push_back(ParsePlaceObject(r, 1));
                     break;
                 case kPlaceObject2:
-                    frame.push_back(ParsePlaceObject(r, 2));
+                case kPlaceObject3: {
+                    PlaceCommand p = ParsePlaceObject(r, tag.code == kPlaceObject2 ? 2 : 3, movie_.Version(),
+                                                      ActionRecordsLeft());
+                    if (p.events) movie_.hasScripts = true;
+                    if (p.events)
+                        for (const ClipEventAction& e : *p.events) SpendActions(e.program->records.size());
+                    frame.push_back(std::move(p));
                     break;
-                case kPlaceObject3:
-                    frame.push_back(ParsePlaceObject(r, 3));
+                }
+                case kDoAction:
+                    frame.push_back(ActionCommand{ReadProgram(tag.data)});
+                    break;
+                case kDoInitAction:
+                    // Init actions belong to the main timeline; inside a sprite they are not run.
+                    if (topLevel) {
+                        uint16_t sprite = r.U16();
+                        frame.push_back(InitActionCommand{sprite, ReadProgram(r.Rest())});
+                    }
                     break;
                 case kRemoveObject:
                     frame.push_back(ParseRemoveObject(r, 1));
@@ -115,6 +130,17 @@ private:
     size_t RecordLimit() const { return std::min(movie_.limits.maxShapeRecords, movie_.limits.maxMovieRecords - recordsUsed_); }
     void Spend(size_t records) { recordsUsed_ = std::min(movie_.limits.maxMovieRecords, recordsUsed_ + records); }
 
+    size_t ActionRecordsLeft() const { return movie_.limits.script.actionRecords - actionRecordsUsed_; }
+    void SpendActions(size_t records) {
+        actionRecordsUsed_ = std::min(movie_.limits.script.actionRecords, actionRecordsUsed_ + records);
+    }
+    ActionProgram ReadProgram(std::span<const uint8_t> bytes) {
+        movie_.hasScripts = true;
+        ActionProgram program = ReadActions(bytes, ActionRecordsLeft());
+        SpendActions(program->records.size());
+        return program;
+    }
+
     void Define(uint16_t id, Character&& c) {
         movie_.dictionary[id] = std::make_unique<const Character>(std::move(c));
     }
@@ -138,6 +164,14 @@ private:
             MorphShapeData morph = ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2, RecordLimit());
             Spend(morph.startRecords.size() + morph.endRecords.size());
             Define(id, MorphCharacter{std::move(morph)});
+            break;
+        }
+        case kExportAssets: {
+            uint16_t count = r.U16();
+            for (uint16_t i = 0; i < count; ++i) {
+                uint16_t id = r.U16();
+                movie_.exports[r.String()] = id;
+            }
             break;
         }
         case kJpegTables:
@@ -212,6 +246,7 @@ private:
 
     Movie& movie_;
     size_t recordsUsed_ = 0;
+    size_t actionRecordsUsed_ = 0;
 };
 
 }  // namespace

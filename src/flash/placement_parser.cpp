@@ -96,7 +96,35 @@ std::vector<FilterRecord> ParseFilterList(SwfBitReader& r) {
     return list;
 }
 
-PlaceCommand ParsePlaceObject(SwfBitReader& r, int version) {
+namespace {
+
+// The event list that closes PlaceObject2/3 when its flags say so.
+std::shared_ptr<const ClipEventList> ReadClipEvents(SwfBitReader& r, int swfVersion, size_t maxRecords) {
+    auto list = std::make_shared<ClipEventList>();
+    const bool wide = swfVersion >= 6;  // event flags grew from 16 to 32 bits with SWF 6
+    try {
+        r.U16();  // reserved
+        wide ? r.U32() : r.U16();  // all events together
+        while (!r.AtEnd()) {
+            uint32_t events = wide ? r.U32() : r.U16();
+            if (events == 0) break;
+            uint32_t size = r.U32();
+            if (size > r.Remaining()) size = static_cast<uint32_t>(r.Remaining());
+            std::span<const uint8_t> body = r.Bytes(size);
+            if (wide && (events & 0x20000) && !body.empty()) body = body.subspan(1);  // key code of a key press
+            ActionProgram program = ReadActions(body, maxRecords);
+            maxRecords -= std::min(maxRecords, program->records.size());
+            list->push_back({events, std::move(program)});
+        }
+    } catch (const EMovieFormat&) {
+        // Keep the events read so far.
+    }
+    return list->empty() ? nullptr : list;
+}
+
+}  // namespace
+
+PlaceCommand ParsePlaceObject(SwfBitReader& r, int version, int swfVersion, size_t maxActionRecords) {
     PlaceCommand p;
     if (version == 1) {
         p.characterId = r.U16();
@@ -123,7 +151,7 @@ PlaceCommand ParsePlaceObject(SwfBitReader& r, int version) {
         if (flags2 & 0x20) p.visible = r.U8() != 0;
         if (flags2 & 0x40) p.backgroundColor = r.RgbaColor();
     }
-    // Clip actions follow; they belong to scripting and are not kept.
+    if ((flags & 0x80) && maxActionRecords > 0) p.events = ReadClipEvents(r, swfVersion, maxActionRecords);
     return p;
 }
 

@@ -6,8 +6,10 @@
 
 namespace flash {
 
-// version: 1, 2 or 3. The reader covers the whole tag.
-PlaceCommand ParsePlaceObject(SwfBitReader& reader, int version);
+// version: 1, 2 or 3. The reader covers the whole tag. Clip event actions are read with at
+// most maxActionRecords records in all (0 passes them over); swfVersion sets the width of
+// their event flags. A malformed event list keeps the events read before it.
+PlaceCommand ParsePlaceObject(SwfBitReader& reader, int version, int swfVersion = 6, size_t maxActionRecords = 0);
 // version: 1 or 2.
 RemoveCommand ParseRemoveObject(SwfBitReader& reader, int version);
 std::vector<FilterRecord> ParseFilterList(SwfBitReader& reader);

@@ -9,6 +9,17 @@
 
 namespace flash {
 
+// What one movie's scripts may use, so that a hostile script cannot hang or exhaust the player.
+struct ScriptLimits {
+    uint64_t instructionsPerFrame = 4'000'000;  // actions run in one frame, all scripts together
+    int callDepth = 128;                        // nested function calls
+    size_t stackValues = size_t(1) << 16;       // values on the operand stack
+    size_t heapObjects = size_t(1) << 20;       // live script objects
+    size_t stringBytes = size_t(1) << 24;       // of one string value
+    size_t arrayLength = size_t(1) << 20;       // elements of one array
+    size_t actionRecords = size_t(1) << 22;     // action records of all scripts of a movie
+};
+
 struct MovieLimits {
     uint64_t maxFileBytes = uint64_t(512) << 20;
     uint64_t maxBodyBytes = uint64_t(512) << 20;  // after inflating
@@ -18,6 +29,7 @@ struct MovieLimits {
     size_t maxShapeRecords = size_t(1) << 20;    // records and styles of one shape or font
     size_t maxMovieRecords = size_t(1) << 22;    // shape records of all definitions together
     size_t maxDisplayObjects = size_t(1) << 18;  // objects on the stage at once, clips' contents included
+    ScriptLimits script;
 };
 
 struct MovieHeader {

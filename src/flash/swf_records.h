@@ -2,10 +2,12 @@
 // Plain records the parser produces from tag bytes: styles, shape records, morph
 // shapes, fonts, texts, buttons and display-list commands. No behaviour lives here.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "flash/action_reader.h"
 #include "flash/swf_geometry.h"
 
 namespace flash {
@@ -130,6 +132,21 @@ struct FilterRecord {
     std::vector<float> matrix;  // colour matrix or convolution kernel
 };
 
+// Clip events of PlaceObject2/3, by the bits of the file's event flags.
+namespace clip_event {
+enum : uint32_t {
+    Load = 0x0001, EnterFrame = 0x0002, Unload = 0x0004, MouseMove = 0x0008, MouseDown = 0x0010,
+    MouseUp = 0x0020, KeyDown = 0x0040, KeyUp = 0x0080, Data = 0x0100, Initialize = 0x0200,
+    Construct = 0x40000,
+};
+}  // namespace clip_event
+
+struct ClipEventAction {
+    uint32_t events = 0;
+    ActionProgram program;
+};
+using ClipEventList = std::vector<ClipEventAction>;
+
 // One PlaceObject of any version: absent fields leave the object's value alone.
 struct PlaceCommand {
     uint16_t depth = 0;
@@ -145,6 +162,7 @@ struct PlaceCommand {
     std::optional<bool> cacheAsBitmap;
     std::optional<bool> visible;
     std::optional<Rgba> backgroundColor;
+    std::shared_ptr<const ClipEventList> events;
 };
 
 struct RemoveCommand {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "flash/player_test_util.h"
-#include "flash/timeline_executor.h"
+#include "flash/movie_runner.h"
 
 using namespace swftest;
 
@@ -58,14 +58,16 @@ TEST(MovieLoader, SkipsAMalformedDefinitionAndKeepsTheRest) {
     MovieBuilder m;
     m.Add(RawTag(kDefineShape3, {1, 0, 0xFF}));  // id 1, then a rectangle cut short
     m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
-    m.Add(RawTag(12, {0x07, 0x00}));               // DoAction: kept out of the model, timeline goes on
+    m.Add(RawTag(12, {0x07, 0x00}));               // DoAction: Stop, End
     m.Add(RawTag(1000 & 0x3FF, {1, 2, 3, 4}));     // an unknown tag
     m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
     auto movie = Load(m);
     EXPECT_EQ(movie->Find(1), nullptr);
     EXPECT_NE(movie->Find(2), nullptr);
     ASSERT_EQ(movie->root.frames.size(), 1u);
-    EXPECT_EQ(movie->root.frames[0].size(), 1u);
+    ASSERT_EQ(movie->root.frames[0].size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<flash::ActionCommand>(movie->root.frames[0][0]));
+    EXPECT_TRUE(std::holds_alternative<flash::PlaceCommand>(movie->root.frames[0][1]));
 }
 
 TEST(MovieLoader, ATagRunningPastTheEndEndsTheTimelineThere) {
@@ -93,9 +95,10 @@ TEST(MovieLoader, SelfContainingClipsStopAtTheNestingLimit) {
     flash::MovieLimits limits;
     limits.maxNesting = 6;
     auto movie = Load(m, limits);
-    flash::TimelineExecutor executor(*movie);
-    flash::DisplayObject root = executor.NewRoot();
-    for (int i = 0; i < 5; ++i) executor.Tick(root);
+    flash::MovieRunner runner(*movie);
+    flash::StageState state = runner.Load();
+    for (int i = 0; i < 5; ++i) runner.Tick(state);
+    const flash::DisplayObject& root = state.root;
     int depth = 0;
     for (const flash::DisplayObject* o = &root; !o->children.empty(); o = &o->children[0]) ++depth;
     EXPECT_LE(depth, limits.maxNesting + 2);
@@ -148,11 +151,11 @@ TEST(MovieLoader, ClipsPlacingClipsStayWithinTheObjectBudget) {
     flash::MovieLimits limits;
     limits.maxDisplayObjects = 5000;
     auto movie = Load(m, limits);
-    flash::TimelineExecutor executor(*movie);
-    flash::DisplayObject root = executor.NewRoot();
-    EXPECT_LE(CountObjects(root), limits.maxDisplayObjects);
-    for (int i = 0; i < 4; ++i) executor.Tick(root);
-    EXPECT_LE(CountObjects(root), limits.maxDisplayObjects);
+    flash::MovieRunner runner(*movie);
+    flash::StageState state = runner.Load();
+    EXPECT_LE(CountObjects(state.root), limits.maxDisplayObjects);
+    for (int i = 0; i < 4; ++i) runner.Tick(state);
+    EXPECT_LE(CountObjects(state.root), limits.maxDisplayObjects);
 }
 
 TEST(MovieLoader, ShapesOverTheRecordLimitsAreSkipped) {

@@ -10,7 +10,7 @@
 
 #include "flash/movie_loader.h"
 #include "flash/stage_renderer.h"
-#include "flash/timeline_executor.h"
+#include "flash/movie_runner.h"
 
 // Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
 // check sees only what the player itself failed to free.
@@ -33,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const flash::EMovieFormat&) {
         return 0;
     }
-    flash::TimelineExecutor executor(*movie);
-    flash::DisplayObject root = executor.NewRoot();
+    flash::MovieRunner runner(*movie);
+    flash::StageState state = runner.Load();
     flash::StageRenderer renderer(*movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);
     cairo_t* cr = cairo_create(surface);
     for (int frame = 0; frame < 3; ++frame) {
-        renderer.Render(cr, root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
-        executor.Tick(root);
+        renderer.Render(cr, state.root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
+        runner.Tick(state);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

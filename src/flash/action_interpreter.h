@@ -1,0 +1,141 @@
+#pragma once
+// The stack machine that runs action records over the display model: frame scripts,
+// clip events and functions, with the scope chain, registers, constant pools, objects
+// and the movie clips' timelines. Every run is bounded: instructions per frame, call
+// depth, stack size, heap objects, string and array sizes. A script that breaks a limit
+// or goes wrong ends quietly; the movie plays on.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flash/movie.h"
+#include "flash/script_state.h"
+#include "flash/timeline_executor.h"
+
+namespace flash {
+
+class ActionInterpreter;
+
+// What a function of the player's own receives.
+struct NativeCall {
+    Value self;  // this; the new object when called with new
+    std::vector<Value> args;
+    bool construct = false;
+    const Value& Arg(size_t i) const;
+    size_t Count() const { return args.size(); }
+};
+
+// Ends the current script: a limit was reached or the stage it works on is gone.
+struct ScriptAbort {
+    bool budgetSpent = false;
+};
+// A value thrown by a script's throw, caught by its try blocks.
+struct ScriptThrow {
+    Value value;
+};
+
+class ActionInterpreter {
+public:
+    ActionInterpreter(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue);
+
+    // A new frame's worth of instructions.
+    void ResetBudget();
+    bool BudgetSpent() const { return budget_ == 0; }
+    // Frame actions or a clip event in the clip at path (this = the clip).
+    void RunInClip(const ActionProgram& program, const std::string& path);
+    // Calls a function value; undefined when it is not one. Script errors end the call quietly.
+    Value Call(const Value& function, const Value& self, std::vector<Value> args);
+    Value CallMethod(const Value& object, const std::string& name, std::vector<Value> args);
+    // new: a script constructor or one of the player's.
+    Value Construct(const Value& constructor, std::vector<Value> args);
+
+    // --- Services for the player's functions ---
+    const Movie& movie() const { return movie_; }
+    StageState& state() { return state_; }
+    ScriptState& script() { return state_.script; }
+    TimelineExecutor& timeline() { return timeline_; }
+    int Version() const { return movie_.Version(); }
+    const ScriptLimits& Limits() const { return movie_.limits.script; }
+
+    ScriptObject& Object(ObjectId id);  // raises ScriptAbort for a dead id
+    ScriptObject* FindObject(const Value& v);
+    // A new object; raises ScriptAbort when the heap is full.
+    ObjectId NewObject(ObjectKind kind, ObjectId proto);
+    ObjectId NewArray(std::vector<Value> elements);
+    ObjectId NewNative(NativeFunction fn, ObjectId holder = 0, const std::string& name = {});
+    // The prototype property of a constructor (made on first use for script functions).
+    ObjectId PrototypeOf(ObjectId constructor);
+
+    Value Get(const Value& object, const std::string& name);
+    void Set(const Value& object, const std::string& name, const Value& value);
+    bool Has(const Value& object, const std::string& name);
+    bool Delete(const Value& object, const std::string& name);
+    // Own enumerable names (clips: variables and named children).
+    std::vector<std::string> Keys(const Value& object);
+    bool InstanceOf(const Value& object, const Value& constructor);
+
+    std::string ToString(const Value& v);
+    double ToNumber(const Value& v);
+    bool ToBoolean(const Value& v);
+    Value ToPrimitive(const Value& v, bool preferString = false);
+    Value ToObject(const Value& v);
+    std::string TypeOf(const Value& v);
+    bool LooseEquals(const Value& a, const Value& b);
+    bool StrictEquals(const Value& a, const Value& b);
+    // a < b: true, false, or undefined (NaN).
+    Value LessThan(const Value& a, const Value& b);
+    // A string value, refused beyond the string limit.
+    Value MakeString(std::string s);
+
+    // Movie clips.
+    DisplayObject* FindClip(const std::string& path);
+    DisplayObject* FindClip(const Value& v);
+    // A target given as a string ("/a/b", "../c", "_root.d", "e") or a clip value, from base.
+    std::optional<std::string> ResolveTarget(const std::string& base, const Value& target);
+    std::string ParentPath(const std::string& path) const;
+    // "/a/b" of the slash syntax; "/" for the root.
+    std::string SlashPath(const std::string& path) const;
+    ObjectId ClipObject(const std::string& path);  // made on first use; 0 when the clip is gone
+    void GotoClip(const std::string& path, const Value& frame, bool play);
+    double NextRandom();  // 0 <= x < 1 from the seeded generator
+
+private:
+    struct Activation;
+    void Run(Activation& a, uint32_t begin, uint32_t end);
+    void Step(Activation& a, const ActionRecord& r);
+    Value CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId fnObject);
+    void Spend();
+
+    Value Pop();
+    void Push(Value v);
+    std::vector<Value> PopArgs();
+
+    Value GetVariable(Activation& a, const std::string& name);
+    void SetVariable(Activation& a, const std::string& name, const Value& value);
+    void DefineLocal(Activation& a, const std::string& name, const Value& value);
+    bool DeleteVariable(Activation& a, const std::string& name);
+    Value LookupScopes(Activation& a, const std::string& name, bool& found);
+    const std::string* Constant(Activation& a, uint32_t index);
+
+    Value GetClipMember(const std::string& path, const std::string& name, bool& found);
+    bool SetClipMember(const std::string& path, const std::string& name, const Value& value);
+    Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
+    void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
+
+    void GotoFrameNumber(Activation& a, int64_t frame, bool play);
+    void GotoLabel(Activation& a, const std::string& label, bool play);
+    void CallFrame(Activation& a, const Value& frame);
+    Value GetPropertyByIndex(const Value& target, int index, Activation& a);
+    void SetPropertyByIndex(const Value& target, int index, const Value& value, Activation& a);
+
+    const Movie& movie_;
+    StageState& state_;
+    TimelineExecutor& timeline_;
+    ScriptQueue& queue_;
+    std::vector<Value> stack_;
+    uint64_t budget_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace flash

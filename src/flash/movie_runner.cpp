@@ -1,0 +1,184 @@
+#include "flash/movie_runner.h"
+
+#include "flash/action_interpreter.h"
+#include "flash/script_builtins.h"
+
+namespace flash {
+namespace {
+
+// Timers that fall due several times in one frame fire at most this often.
+constexpr int kMaxTimerRunsPerFrame = 10;
+// The heap is swept when it has grown this much since the last sweep.
+constexpr size_t kCollectFloor = 4096;
+
+// Whether the object or its prototypes hold a function under name (getters are not run).
+bool HasFunctionMember(const ObjectHeap& heap, ObjectId id, const std::string& name) {
+    for (int hops = 0; id && hops < 256; ++hops) {
+        const ScriptObject* o = heap.Find(id);
+        if (!o) return false;
+        auto it = o->properties.find(name);
+        if (it != o->properties.end()) {
+            const ScriptObject* f = it->second.value.kind == Value::Object ? heap.Find(it->second.value.object) : nullptr;
+            return f && (f->kind == ObjectKind::Function || f->kind == ObjectKind::Native);
+        }
+        id = o->proto;
+    }
+    return false;
+}
+
+void AddRoot(std::vector<ObjectId>& roots, const Value& v) {
+    if (v.kind == Value::Object) roots.push_back(v.object);
+}
+
+void ClipRoots(const DisplayObject& o, std::vector<ObjectId>& roots) {
+    if (o.object) roots.push_back(o.object);
+    for (const DisplayObject& child : o.children) ClipRoots(child, roots);
+}
+
+// Calls that end quietly when the script goes wrong.
+template <typename F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const ScriptAbort&) {
+    } catch (const ScriptThrow&) {
+    }
+}
+
+}  // namespace
+
+StageState MovieRunner::Load() {
+    StageState state;
+    state.script = ScriptState(movie_.Version() < 7, movie_.limits.script.heapObjects);
+    ScriptQueue queue;
+    timeline_.Bind(state, queue, this);
+    ActionInterpreter vm(movie_, state, timeline_, queue);
+    vm_ = &vm;
+    if (movie_.hasScripts) InstallBuiltins(vm);
+    timeline_.StartRoot();
+    RunQueue(vm, queue);
+    vm_ = nullptr;
+    Collect(state);
+    return state;
+}
+
+void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
+    ScriptQueue queue;
+    timeline_.Bind(state, queue, this);
+    ActionInterpreter vm(movie_, state, timeline_, queue);
+    vm_ = &vm;
+    double rate = movie_.header.frameRate / 256.0;
+    state.script.clock += 1000.0 / (rate > 0 ? rate : 12.0);
+    if (movie_.hasScripts) {
+        // Handlers of enterFrame run before the frame's own actions.
+        RunTimers(vm);
+        QueueEnterFrame(state, queue);
+        RunQueue(vm, queue);
+    }
+    timeline_.Advance(rootFrame);
+    RunQueue(vm, queue);
+    vm_ = nullptr;
+    Collect(state);
+}
+
+void MovieRunner::RunInitActions(const ActionProgram& program) {
+    if (vm_) vm_->RunInClip(program, "_level0");
+}
+
+void MovieRunner::RunQueue(ActionInterpreter& vm, ScriptQueue& queue) {
+    while (!queue.empty() && !vm.BudgetSpent()) {
+        PendingScript s = std::move(queue.front());
+        queue.pop_front();
+        switch (s.kind) {
+        case PendingScript::Frame:
+            // Actions of a clip that is gone do not run.
+            if (vm.FindClip(s.path)) vm.RunInClip(s.program, s.path);
+            break;
+        case PendingScript::Event: vm.RunInClip(s.program, s.path); break;
+        case PendingScript::Method: {
+            DisplayObject* d = vm.FindClip(s.path);
+            if (!d || !HasFunctionMember(vm.script().heap, d->object, s.method)) break;
+            Guarded([&] {
+                Value clip = Value::ClipAt(s.path);
+                vm.Call(vm.Get(clip, s.method), clip, {});
+            });
+            break;
+        }
+        case PendingScript::Construct: {
+            auto it = vm.script().classes.find(s.method);
+            if (it == vm.script().classes.end()) break;
+            ObjectId ctor = it->second;
+            Guarded([&] {
+                ObjectId object = vm.ClipObject(s.path);
+                ObjectId proto = vm.PrototypeOf(ctor);
+                if (!object || !proto) return;
+                vm.Object(object).proto = proto;
+                vm.Call(Value::Obj(ctor), Value::ClipAt(s.path), {});
+            });
+            break;
+        }
+        }
+    }
+}
+
+void MovieRunner::RunTimers(ActionInterpreter& vm) {
+    ScriptState& s = vm.script();
+    std::vector<uint32_t> ids;
+    for (const IntervalTimer& t : s.intervals) ids.push_back(t.id);
+    for (uint32_t id : ids) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame && !vm.BudgetSpent(); ++run) {
+            auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+            if (it == s.intervals.end() || it->due > s.clock) break;
+            IntervalTimer timer = *it;
+            if (timer.once) s.intervals.erase(it);
+            else it->due += it->period;
+            Guarded([&] {
+                if (timer.method.empty()) vm.Call(timer.function, Value{}, timer.args);
+                else vm.CallMethod(timer.function, timer.method, timer.args);
+            });
+            if (timer.once) break;
+        }
+        // A timer that fell far behind starts again from now rather than catching up.
+        auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+        if (it != s.intervals.end() && it->due <= s.clock) it->due = s.clock + it->period;
+    }
+}
+
+void MovieRunner::QueueEnterFrame(const StageState& state, ScriptQueue& queue) {
+    const ObjectHeap& heap = state.script.heap;
+    struct Walk {
+        const ObjectHeap& heap;
+        ScriptQueue& queue;
+        int maxNesting;
+        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
+            if (!o.isClip || nesting > maxNesting) return;
+            if (o.events)
+                for (const ClipEventAction& e : *o.events)
+                    if (e.events & clip_event::EnterFrame) queue.push_back({PendingScript::Event, path, e.program, {}});
+            if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
+                queue.push_back({PendingScript::Method, path, nullptr, "onEnterFrame"});
+            for (const DisplayObject& child : o.children)
+                if (!child.name.empty()) Visit(child, ChildPath(path, child.name), nesting + 1);
+        }
+    } walk{heap, queue, movie_.limits.maxNesting};
+    walk.Visit(state.root, "_level0", 0);
+}
+
+void MovieRunner::Collect(StageState& state) {
+    ScriptState& s = state.script;
+    if (s.heap.Live() < std::max(kCollectFloor, 2 * s.liveAfterCollect)) return;
+    std::vector<ObjectId> roots{s.global};
+    const Prototypes& p = s.protos;
+    for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error})
+        roots.push_back(id);
+    for (const auto& [name, id] : s.classes) roots.push_back(id);
+    for (const IntervalTimer& t : s.intervals) {
+        AddRoot(roots, t.function);
+        for (const Value& v : t.args) AddRoot(roots, v);
+    }
+    ClipRoots(state.root, roots);
+    s.heap.Collect(roots);
+    s.liveAfterCollect = s.heap.Live();
+}
+
+}  // namespace flash

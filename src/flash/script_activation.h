@@ -1,0 +1,52 @@
+#pragma once
+// One running piece of script (frame actions, a clip event or a function call): its
+// records, registers, scope chain, this, targets and constant pool. Internal to the
+// interpreter's source files.
+#include <string>
+#include <vector>
+
+#include "flash/action_interpreter.h"
+
+namespace flash {
+
+struct ActionInterpreter::Activation {
+    const ActionBlock* block = nullptr;
+    ActionProgram program;  // keeps a function's block alive while it runs
+    uint32_t pc = 0;
+    std::vector<Value> registers;
+    std::vector<Value> scope;  // outermost first: the clip, enclosing functions' locals, with objects
+    Value self;                // this
+    std::string target;        // where timeline actions act; moved by SetTarget
+    std::string origin;        // the clip the code runs for; SetTarget("") comes back here
+    int32_t poolRecord = -1;   // the ConstantPool record in force
+    ObjectId locals = 0;       // a function's own variables
+    bool isFunction = false;
+    ObjectId callee = 0;
+    std::vector<Value> args;
+    ObjectId arguments = 0;
+    bool done = false;
+    Value result;
+
+    ObjectId Arguments(ActionInterpreter& vm) {
+        if (!arguments) {
+            arguments = vm.NewArray(args);
+            Property callee_;
+            callee_.value = Value::Obj(callee);
+            callee_.flags = Property::DontEnum;
+            vm.Object(arguments).properties["callee"] = callee_;
+        }
+        return arguments;
+    }
+
+    // super: the prototype above the one holding the running method, as an object whose
+    // methods are called on this.
+    Value Super(ActionInterpreter& vm) {
+        ScriptObject* self_ = vm.FindObject(self);
+        if (!self_) return Value{};
+        ObjectId proto = self_->proto;
+        ScriptObject* p = vm.state().script.heap.Find(proto);
+        return p ? Value::Obj(p->proto) : Value{};
+    }
+};
+
+}  // namespace flash
