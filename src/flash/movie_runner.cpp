@@ -68,7 +68,7 @@ void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
     ActionInterpreter vm(movie_, state, timeline_, queue);
     vm_ = &vm;
     double rate = movie_.header.frameRate / 256.0;
-    state.script.clock += 1000.0 / (rate > 0 ? rate : 12.0);
+    state.script.clock = static_cast<double>(++state.script.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
     if (movie_.hasScripts) {
         // Handlers of enterFrame run before the frame's own actions.
         RunTimers(vm);

@@ -42,7 +42,8 @@ struct ScriptState {
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;
-    double clock = 0;  // milliseconds of playback since load
+    uint64_t frames = 0;  // frames of playback since load
+    double clock = 0;     // the same in milliseconds
     size_t liveAfterCollect = 0;
 };
 

@@ -129,17 +129,8 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
                                 uint32_t frame, int nesting, bool full) {
     if (frame >= timeline.frames.size()) return;
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
-    for (const FrameCommand& command : commands) {
-        if (const auto* init = std::get_if<InitActionCommand>(&command)) {
-            auto& done = state_->script.initialized;
-            auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
-            if (at != done.end() && *at == init->spriteId) continue;
-            done.insert(at, init->spriteId);
-            if (init_) init_->RunInitActions(init->program);
-        } else if (const auto* action = std::get_if<ActionCommand>(&command)) {
-            if (full) queue_->push_back({PendingScript::Frame, path, action->program, {}});
-        }
-    }
+    RunInitActions(commands);
+    if (full) QueueFrameActions(commands, path);
     for (const FrameCommand& command : commands) {
         if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(clip, path, *place, nesting, false);
@@ -149,11 +140,33 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
     }
 }
 
+void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands) {
+    for (const FrameCommand& command : commands) {
+        const auto* init = std::get_if<InitActionCommand>(&command);
+        if (!init) continue;
+        auto& done = state_->script.initialized;
+        auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
+        if (at != done.end() && *at == init->spriteId) continue;
+        done.insert(at, init->spriteId);
+        if (init_) init_->RunInitActions(init->program);
+    }
+}
+
+void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path) {
+    for (const FrameCommand& command : commands)
+        if (const auto* action = std::get_if<ActionCommand>(&command))
+            queue_->push_back({PendingScript::Frame, path, action->program, {}});
+}
+
 void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const PlaceCommand& p, int nesting,
                              bool dry) {
     DisplayObject* existing = clip.ChildAt(p.depth);
     if (p.move && existing) {
-        if (p.characterId && *p.characterId != existing->characterId) {
+        // The player changes the character only between shapes, texts and the like; a movie
+        // clip or button on either side stays what it is.
+        if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
+            !movie_.TimelineOf(existing->characterId) &&
+            !movie_.TimelineOf(*p.characterId)) {
             // Replacing keeps the placement and starts the new character afresh.
             existing->characterId = *p.characterId;
             if (!dry) {
@@ -164,11 +177,11 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
         ApplyProperties(*existing, p);
         return;
     }
-    if (!p.characterId) return;
+    // A new object for a depth already taken is refused: the one there stays.
+    if (!p.characterId || existing) return;
     if (!dry) {
         if (budget_ == 0) return;
         --budget_;
-        if (existing) QueueUnload(*existing, ChildPath(path, existing->name), nesting + 1);
     }
     DisplayObject object;
     object.depth = p.depth;
@@ -189,6 +202,8 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
             else if (const auto* remove = std::get_if<RemoveCommand>(&command)) target.RemoveAt(remove->depth);
         }
     }
+    // Init actions of frames never run (a jump passed them) come before their sprites.
+    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) RunInitActions(timeline.frames[f]);
     std::vector<DisplayObject> old = std::move(clip.children);
     clip.children.clear();
     std::vector<bool> kept(old.size(), false);
@@ -238,11 +253,7 @@ void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, cons
     }
     clip.frame = frame;
     Rebuild(clip, path, timeline, frame, nesting);
-    if (frame < timeline.frames.size()) {
-        for (const FrameCommand& command : timeline.frames[frame])
-            if (const auto* action = std::get_if<ActionCommand>(&command))
-                queue_->push_back({PendingScript::Frame, path, action->program, {}});
-    }
+    if (frame < timeline.frames.size()) QueueFrameActions(timeline.frames[frame], path);
 }
 
 void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32_t frame) {

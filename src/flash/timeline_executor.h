@@ -81,6 +81,8 @@ private:
     void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
+    void RunInitActions(const std::vector<FrameCommand>& commands);
+    void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path);
     bool Scriptable(uint16_t characterId) const;
     void ResetBudget();
 

@@ -487,7 +487,7 @@ Tag RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, RGBA
 Tag PlaceObject2(const Place& p)
 {
     BitWriter w;
-    w.WriteUB(0, 1);  // clip actions
+    w.WriteUB(p.clipActions.empty() ? 0 : 1, 1);
     w.WriteUB(p.clipDepth ? 1 : 0, 1);
     w.WriteUB(p.name ? 1 : 0, 1);
     w.WriteUB(p.ratio ? 1 : 0, 1);
@@ -508,6 +508,19 @@ Tag PlaceObject2(const Place& p)
         w.WriteString(*p.name);
     if (p.clipDepth)
         w.WriteU16(*p.clipDepth);
+    if (!p.clipActions.empty()) {
+        uint32_t all = 0;
+        for (const auto& [events, actions] : p.clipActions)
+            all |= events;
+        w.WriteU16(0);
+        w.WriteU32(all);
+        for (const auto& [events, actions] : p.clipActions) {
+            w.WriteU32(events);
+            w.WriteU32(static_cast<uint32_t>(actions.size()));
+            w.WriteBytes(actions);
+        }
+        w.WriteU32(0);
+    }
     return RawTag(kPlaceObject2, w.Data());
 }
 
@@ -609,7 +622,7 @@ Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGB
 Tag PlaceObject3(const Place& p)
 {
     BitWriter w;
-    w.WriteUB(0, 1);  // clip actions
+    w.WriteUB(p.clipActions.empty() ? 0 : 1, 1);
     w.WriteUB(p.clipDepth ? 1 : 0, 1);
     w.WriteUB(p.name ? 1 : 0, 1);
     w.WriteUB(p.ratio ? 1 : 0, 1);

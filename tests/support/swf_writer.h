@@ -191,6 +191,8 @@ struct Place {
     std::optional<uint16_t> ratio;
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
+    // Clip event handlers (PlaceObject2): 32-bit event flags and the actions (with End).
+    std::vector<std::pair<uint32_t, Bytes>> clipActions;
     // PlaceObject3 only
     std::optional<uint8_t> blendMode;
     std::optional<bool> cacheAsBitmap;
