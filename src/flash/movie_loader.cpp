@@ -89,14 +89,18 @@ public:
                     frame.push_back(std::move(p));
                     break;
                 }
-                case kDoAction:
-                    frame.push_back(ActionCommand{ReadProgram(tag.data)});
+                case kDoAction: {
+                    FrameCommand& command = frame.emplace_back(std::in_place_type<ActionCommand>);
+                    std::get<ActionCommand>(command).program = ReadProgram(tag.data);
                     break;
+                }
                 case kDoInitAction:
                     // Init actions belong to the main timeline; inside a sprite they are not run.
                     if (topLevel) {
                         uint16_t sprite = r.U16();
-                        frame.push_back(InitActionCommand{sprite, ReadProgram(r.Rest())});
+                        FrameCommand& command = frame.emplace_back(std::in_place_type<InitActionCommand>);
+                        std::get<InitActionCommand>(command).spriteId = sprite;
+                        std::get<InitActionCommand>(command).program = ReadProgram(r.Rest());
                     }
                     break;
                 case kRemoveObject:
