@@ -13,7 +13,7 @@ namespace flash {
 
 class ActionInterpreter;
 
-class MovieRunner : private InitActionRunner {
+class MovieRunner final : private InitActionRunner {
 public:
     explicit MovieRunner(const Movie& movie) : movie_(movie), timeline_(movie) {}
 
