@@ -230,6 +230,23 @@ Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
 Value LocalToGlobal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, true); }
 Value GlobalToLocal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, false); }
 
+// setMask(clip) shows this clip only where the other one has content; setMask(null) ends it.
+Value SetMask(ActionInterpreter& vm, NativeCall& c) {
+    auto path = SelfPath(vm, c.self);
+    if (!path) return Value::Bool(false);
+    std::string old = vm.FindClip(*path)->maskPath;
+    if (DisplayObject* previous = old.empty() ? nullptr : vm.FindClip(old)) previous->isMask = false;
+    DisplayObject* mask = vm.FindClip(c.Arg(0));
+    DisplayObject* self = vm.FindClip(*path);
+    if (mask && mask != self) {
+        mask->isMask = true;
+        self->maskPath = c.Arg(0).text;
+    } else {
+        self->maskPath.clear();
+    }
+    return Value::Bool(true);
+}
+
 // Color
 
 Value ColorConstructor(ActionInterpreter& vm, NativeCall& c) {
@@ -333,20 +350,21 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "prevFrame", PrevFrame);
     Method(vm, m, "getDepth", GetDepth);
     Method(vm, m, "swapDepths", SwapDepths);
-    Method(vm, m, "getNextHighestDepth", NextHighestDepth);
-    Method(vm, m, "getInstanceAtDepth", InstanceAtDepth);
+    Method(vm, m, "getNextHighestDepth", NextHighestDepth, 7);
+    Method(vm, m, "getInstanceAtDepth", InstanceAtDepth, 7);
     Method(vm, m, "attachMovie", AttachMovie);
-    Method(vm, m, "createEmptyMovieClip", CreateEmptyMovieClip);
+    Method(vm, m, "createEmptyMovieClip", CreateEmptyMovieClip, 6);
     Method(vm, m, "duplicateMovieClip", DuplicateMovieClip);
     Method(vm, m, "removeMovieClip", RemoveMovieClip);
     Method(vm, m, "getBytesLoaded", BytesTotal);
     Method(vm, m, "getBytesTotal", BytesTotal);
-    Method(vm, m, "getSWFVersion", SwfVersion);
+    Method(vm, m, "getSWFVersion", SwfVersion, 7);
     Method(vm, m, "getBounds", GetBounds);
-    Method(vm, m, "getRect", GetBounds);
+    Method(vm, m, "getRect", GetBounds, 8);
     Method(vm, m, "localToGlobal", LocalToGlobal);
     Method(vm, m, "globalToLocal", GlobalToLocal);
     Method(vm, m, "hitTest", False);
+    Method(vm, m, "setMask", SetMask, 6);
     // Dragging needs a user; loading needs a network: neither happens here.
     for (const char* name : {"startDrag", "stopDrag", "loadMovie", "unloadMovie", "loadVariables", "getURL",
                              "attachAudio", "attachVideo"})

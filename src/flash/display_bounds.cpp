@@ -46,6 +46,7 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
     if (object.isClip) {
+        if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
         for (const DisplayObject& child : object.children)
             b.Add(ContentBounds(movie, child, nesting + 1).Transformed(child.matrix));
         return b;

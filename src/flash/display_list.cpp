@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "flash/script_object.h"
+
 namespace flash {
 namespace {
 
@@ -26,9 +28,40 @@ DisplayObject& DisplayObject::Put(DisplayObject&& object) {
     return *children.insert(it, std::move(object));
 }
 
+Drawing& DisplayObject::Draw(size_t maxEdges) {
+    if (!drawing) drawing = std::make_shared<Drawing>(maxEdges);
+    else if (drawing.use_count() > 1) drawing = std::make_shared<Drawing>(*drawing);
+    return *drawing;
+}
+
 void DisplayObject::RemoveAt(int32_t d) {
     auto it = LowerBound(children, d);
     if (it != children.end() && it->depth == d) children.erase(it);
+}
+
+const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
+                                       Matrix* toStage) {
+    size_t dot = path.find('.');
+    if (!SameName(path.substr(0, dot), "_level0", true)) return nullptr;
+    const DisplayObject* current = &root;
+    Matrix m;
+    while (dot != std::string_view::npos) {
+        path.remove_prefix(dot + 1);
+        dot = path.find('.');
+        std::string_view name = path.substr(0, dot);
+        const DisplayObject* next = nullptr;
+        for (const DisplayObject& child : current->children) {
+            if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
+                next = &child;
+                break;
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+        m = Matrix::Concat(m, current->matrix);
+    }
+    if (toStage) *toStage = m;
+    return current;
 }
 
 }  // namespace flash

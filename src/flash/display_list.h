@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "flash/drawing.h"
 #include "flash/script_value.h"
 #include "flash/swf_records.h"
 
@@ -46,11 +48,25 @@ struct DisplayObject {
     bool createdByScript = false;
     ObjectId object = 0;
     std::shared_ptr<const ClipEventList> events;
+    // What scripts drew into the clip, shared with snapshots until it changes (see Draw).
+    std::shared_ptr<Drawing> drawing;
+    // setMask: the target path of the clip that masks this one; a clip that masks another
+    // is not drawn itself.
+    std::string maskPath;
+    bool isMask = false;
+
+    // The drawing to change, copied first when a snapshot still shares it.
+    Drawing& Draw(size_t maxEdges);
 
     DisplayObject* ChildAt(int32_t d);
     // Inserts keeping depth order, replacing any object at the same depth.
     DisplayObject& Put(DisplayObject&& object);
     void RemoveAt(int32_t d);
 };
+
+// The object at a target path ("_level0.a.b") below root, or null; toStage, when given,
+// receives the matrix from the object's own space to the root's (its own matrix included).
+const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
+                                       Matrix* toStage = nullptr);
 
 }  // namespace flash

@@ -30,6 +30,12 @@ void AddRoot(std::vector<ObjectId>& roots, const Value& v) {
     if (v.kind == Value::Object) roots.push_back(v.object);
 }
 
+size_t DrawnEdges(const DisplayObject& o) {
+    size_t n = o.drawing ? o.drawing->EdgeCount() : 0;
+    for (const DisplayObject& child : o.children) n += DrawnEdges(child);
+    return n;
+}
+
 void ClipRoots(const DisplayObject& o, std::vector<ObjectId>& roots) {
     if (o.object) roots.push_back(o.object);
     for (const DisplayObject& child : o.children) ClipRoots(child, roots);
@@ -54,6 +60,7 @@ StageState MovieRunner::Load() {
     timeline_.Bind(state, queue, this);
     ActionInterpreter vm(movie_, state, timeline_, queue);
     vm_ = &vm;
+    state.script.drawingRoom = movie_.limits.script.drawingEdges;
     if (movie_.hasScripts) InstallBuiltins(vm);
     timeline_.StartRoot();
     RunQueue(vm, queue);
@@ -70,6 +77,8 @@ void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
     double rate = movie_.header.frameRate / 256.0;
     state.script.clock = static_cast<double>(++state.script.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
     if (movie_.hasScripts) {
+        size_t drawn = DrawnEdges(state.root);
+        state.script.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         // Handlers of enterFrame run before the frame's own actions.
         RunTimers(vm);
         QueueEnterFrame(state, queue);

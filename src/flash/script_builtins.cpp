@@ -7,8 +7,8 @@
 namespace flash {
 namespace builtins {
 
-void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn) {
-    vm.NewNative(fn, holder, name);
+void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn, int minVersion) {
+    if (vm.Version() >= minVersion) vm.NewNative(fn, holder, name);
 }
 
 void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Value& value) {
@@ -318,6 +318,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallStringNumberBoolean(vm);
     InstallMathDate(vm);
     InstallMovieClip(vm);
+    InstallDrawing(vm);
     InstallStandIns(vm);
 }
 

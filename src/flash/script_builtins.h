@@ -12,7 +12,8 @@ void InstallBuiltins(ActionInterpreter& vm);
 namespace builtins {
 
 // Helpers the installers share.
-void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn);
+// minVersion: the movie version from which scripts see the method (older movies do not).
+void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn, int minVersion = 0);
 void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Value& value);
 // A constructor named name on the global object, with prototype proto (made when 0).
 ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto);
@@ -24,6 +25,7 @@ void InstallArray(ActionInterpreter& vm);
 void InstallStringNumberBoolean(ActionInterpreter& vm);
 void InstallMathDate(ActionInterpreter& vm);
 void InstallMovieClip(ActionInterpreter& vm);
+void InstallDrawing(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
 
 }  // namespace builtins

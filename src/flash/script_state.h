@@ -45,6 +45,7 @@ struct ScriptState {
     uint64_t frames = 0;  // frames of playback since load
     double clock = 0;     // the same in milliseconds
     size_t liveAfterCollect = 0;
+    size_t drawingRoom = 0;  // edges scripts may still draw in this frame
 };
 
 // The whole state of a playing movie.

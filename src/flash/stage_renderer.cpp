@@ -33,6 +33,8 @@ cairo_operator_t OperatorOf(BlendMode mode) {
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
+    root_ = &root;
+    stage_ = stage;
     Frame top;
     top.matrix = stage;
     RenderRange(cr, root.children, 0, root.children.size(), top);
@@ -69,8 +71,41 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
     }
 }
 
+bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
+    Matrix toStage;
+    const DisplayObject* mask =
+        root_ ? FindDisplayObject(*root_, object.maskPath, movie_.Version() < 7, &toStage) : nullptr;
+    if (!mask || mask == &object) return false;
+    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+    Frame frame;
+    frame.matrix = Matrix::Concat(stage_, toStage);
+    frame.mask = true;
+    RenderContent(cr, *mask, frame);
+    return true;
+}
+
 void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent) {
     if (!object.visible || parent.nesting > movie_.limits.maxNesting) return;
+    // A clip that masks another is seen only through what it masks.
+    if (object.isMask && !parent.mask) return;
+    if (!object.maskPath.empty() && !parent.mask && !parent.inScriptMask) {
+        cairo_push_group(cr);
+        Frame inside = parent;
+        inside.inScriptMask = true;
+        RenderObject(cr, object, inside);
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        if (PushScriptMask(cr, object)) {
+            cairo_pattern_t* mask = cairo_pop_group(cr);
+            cairo_set_source(cr, content);
+            cairo_mask(cr, mask);
+            cairo_pattern_destroy(mask);
+        } else {
+            cairo_set_source(cr, content);
+            cairo_paint(cr);
+        }
+        cairo_pattern_destroy(content);
+        return;
+    }
     Frame frame;
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
@@ -84,6 +119,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     }
     frame.mask = parent.mask;
     frame.inLayer = parent.inLayer;
+    frame.inScriptMask = false;
     frame.nesting = parent.nesting + 1;
     BlendMode blend = object.blendMode;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
@@ -183,6 +219,14 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         }
     }
     if (object.isClip) {
+        if (object.drawing && !object.drawing->Empty()) {
+            // What scripts drew lies below the clip's children.
+            ShapePaint paint;
+            paint.toDevice = frame.matrix;
+            paint.colorTransform = frame.colorTransform;
+            paint.mask = frame.mask;
+            DrawShape(cr, object.drawing->Geometry(), paint, bitmaps_);
+        }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
         return;
     }

@@ -25,6 +25,7 @@ private:
         ColorTransform colorTransform;
         bool mask = false;
         bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
+        bool inScriptMask = false;  // this object's own setMask is being applied
         int nesting = 0;
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
@@ -36,7 +37,12 @@ private:
     void RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame);
     const ShapeGeometry& MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
 
+    // The clip masking object (setMask) drawn as a mask; false when there is none.
+    bool PushScriptMask(cairo_t* cr, const DisplayObject& object);
+
     const Movie& movie_;
+    const DisplayObject* root_ = nullptr;
+    Matrix stage_;
     BitmapCache bitmaps_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
     double pixelScale_ = 1;  // device pixels per stage pixel

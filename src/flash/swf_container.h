@@ -18,6 +18,7 @@ struct ScriptLimits {
     size_t stringBytes = size_t(1) << 24;       // of one string value
     size_t arrayLength = size_t(1) << 20;       // elements of one array
     size_t actionRecords = size_t(1) << 22;     // action records of all scripts of a movie
+    size_t drawingEdges = size_t(1) << 20;      // edges scripts drew, all clips together
 };
 
 struct MovieLimits {
