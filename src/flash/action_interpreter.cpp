@@ -109,16 +109,17 @@ double ActionInterpreter::NextRandom() {
     return static_cast<double>((x * 0x2545F4914F6CDD1Dull) >> 11) / 9007199254740992.0;
 }
 
-void ActionInterpreter::RunInClip(const ActionProgram& program, const std::string& path) {
+void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& clip) {
     if (!program || program->records.empty() || budget_ == 0) return;
     Activation a;
     a.block = program.get();
     a.program = program;
     a.registers.resize(4);
-    a.self = Value::ClipAt(path);
-    a.target = path;
-    a.origin = path;
-    a.scope.push_back(Value::ClipAt(path));
+    a.self = clip;
+    a.target = clip.text;
+    a.origin = clip.text;
+    a.originClip = clip;
+    a.scope.push_back(clip);
     size_t base = stack_.size();
     int depth = depth_;
     try {
@@ -190,8 +191,9 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.poolRecord = f.poolRecord;
     a.scope = f.scope;
     a.self = self;
-    a.origin = f.definedIn;
-    a.target = f.definedIn;
+    a.origin = f.definedIn.text;
+    a.target = f.definedIn.text;
+    a.originClip = f.definedIn;
     a.args = args;
     a.callee = fnObject;
     a.isFunction = true;

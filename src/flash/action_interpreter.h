@@ -42,8 +42,8 @@ public:
     // A new frame's worth of instructions.
     void ResetBudget();
     bool BudgetSpent() const { return budget_ == 0; }
-    // Frame actions or a clip event in the clip at path (this = the clip).
-    void RunInClip(const ActionProgram& program, const std::string& path);
+    // Frame actions or a clip event in a clip (this = the clip).
+    void RunInClip(const ActionProgram& program, const Value& clip);
     // Calls a function value; undefined when it is not one. Script errors end the call quietly.
     Value Call(const Value& function, const Value& self, std::vector<Value> args);
     Value CallMethod(const Value& object, const std::string& name, std::vector<Value> args);
@@ -89,15 +89,17 @@ public:
     Value MakeString(std::string s);
 
     // Movie clips.
-    DisplayObject* FindClip(const std::string& path);
+    // Of several clips with the same name the one with serial (0: the first).
+    DisplayObject* FindClip(const std::string& path, uint32_t serial = 0);
     DisplayObject* FindClip(const Value& v);
     // A target given as a string ("/a/b", "../c", "_root.d", "e") or a clip value, from base.
     std::optional<std::string> ResolveTarget(const std::string& base, const Value& target);
     std::string ParentPath(const std::string& path) const;
     // "/a/b" of the slash syntax; "/" for the root.
     std::string SlashPath(const std::string& path) const;
-    ObjectId ClipObject(const std::string& path);  // made on first use; 0 when the clip is gone
-    void GotoClip(const std::string& path, const Value& frame, bool play);
+    ObjectId ClipObject(const Value& clip);  // made on first use; 0 when the clip is gone
+    // A jump of clip's timeline to a frame number (from 1), a label or "target:frame".
+    void GotoClip(const Value& clip, const Value& frame, bool play);
     double NextRandom();  // 0 <= x < 1 from the seeded generator
 
 private:
@@ -118,8 +120,8 @@ private:
     Value LookupScopes(Activation& a, const std::string& name, bool& found);
     const std::string* Constant(Activation& a, uint32_t index);
 
-    Value GetClipMember(const std::string& path, const std::string& name, bool& found);
-    bool SetClipMember(const std::string& path, const std::string& name, const Value& value);
+    Value GetClipMember(const Value& clip, const std::string& name, bool& found);
+    bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
 

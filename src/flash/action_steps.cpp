@@ -27,11 +27,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     // Timeline control of the current target.
     case op::Play:
     case op::Stop:
-        if (DisplayObject* clip = FindClip(a.target)) clip->playing = r.code == op::Play;
+        if (DisplayObject* clip = FindClip(a.TargetClip())) clip->playing = r.code == op::Play;
         break;
     case op::NextFrame:
     case op::PreviousFrame:
-        if (DisplayObject* clip = FindClip(a.target)) {
+        if (DisplayObject* clip = FindClip(a.TargetClip())) {
             int64_t frame = int64_t(clip->frame) + (r.code == op::NextFrame ? 1 : -1);
             if (frame >= 0) GotoFrameNumber(a, frame, false);
         }
@@ -43,7 +43,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         bool play = r.number & 1;
         uint32_t bias = r.number >> 8;
         if (frame.kind == Value::String) {
-            GotoClip(a.target, frame, play);
+            GotoClip(a.TargetClip(), frame, play);
         } else {
             double n = ToNumber(frame);
             if (std::isfinite(n)) GotoFrameNumber(a, static_cast<int64_t>(std::trunc(n)) - 1 + bias, play);
@@ -58,7 +58,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         } else {
             a.target = "\x01";  // no such clip: the actions up to the next SetTarget go nowhere
         }
-        if (!a.isFunction && !a.scope.empty()) a.scope[0] = Value::ClipAt(a.target);
+        if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
     }
     case op::SetTarget2: {
@@ -71,7 +71,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         } else {
             a.target = "\x01";
         }
-        if (!a.isFunction && !a.scope.empty()) a.scope[0] = Value::ClipAt(a.target);
+        if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
     }
     case op::WaitForFrame:
@@ -377,7 +377,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::vector<Value> args = PopArgs();
         Value f = GetVariable(a, name);
         // A plain call runs with the timeline as this.
-        Push(Call(f, Value::ClipAt(a.origin), std::move(args)));
+        Push(Call(f, a.originClip, std::move(args)));
         break;
     }
     case op::CallMethod: {
@@ -432,7 +432,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         f.end = r.target == kBadTarget ? a.pc : r.target;
         f.poolRecord = a.poolRecord;
         f.scope = a.scope;
-        f.definedIn = a.origin;
+        f.definedIn = a.originClip;
         a.pc = f.end;
         if (r.function->name.empty()) Push(Value::Obj(id));
         else DefineLocal(a, r.function->name, Value::Obj(id));
@@ -482,7 +482,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     }
     case op::TargetPath: {
         Value v = Pop();
-        Push(v.kind == Value::Clip && FindClip(v.text) ? Value::Str(v.text) : Value{});
+        Push(v.kind == Value::Clip && FindClip(v) ? Value::Str(v.text) : Value{});
         break;
     }
 
@@ -507,13 +507,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         auto path = ResolveTarget(a.target, source);
         if (path && std::isfinite(depth)) {
             std::vector<Value> args{Value::Str(name), Value::Num(depth)};
-            CallMethod(Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
+            CallMethod(source.kind == Value::Clip ? source : Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
         }
         break;
     }
     case op::RemoveSprite: {
-        auto path = ResolveTarget(a.target, Pop());
-        if (path) CallMethod(Value::ClipAt(*path), "removeMovieClip", {});
+        Value target = Pop();
+        auto path = ResolveTarget(a.target, target);
+        if (path) CallMethod(target.kind == Value::Clip ? target : Value::ClipAt(*path), "removeMovieClip", {});
         break;
     }
     case op::StartDrag: {

@@ -11,14 +11,14 @@ using namespace builtins;
 
 // The clip this names, or nothing.
 std::optional<std::string> SelfPath(ActionInterpreter& vm, const Value& self) {
-    if (self.kind == Value::Clip && vm.FindClip(self.text)) return self.text;
+    if (self.kind == Value::Clip && vm.FindClip(self)) return self.text;
     return std::nullopt;
 }
 
 Value GotoMethod(ActionInterpreter& vm, NativeCall& c, bool play) {
     auto path = SelfPath(vm, c.self);
     // gotoAndPlay(scene, frame): scenes are one timeline here, the frame is the last argument.
-    if (path && c.Count()) vm.GotoClip(*path, c.args.back(), play);
+    if (path && c.Count()) vm.GotoClip(c.self, c.args.back(), play);
     return Value{};
 }
 Value GotoAndPlay(ActionInterpreter& vm, NativeCall& c) { return GotoMethod(vm, c, true); }
@@ -34,9 +34,9 @@ Value Stop(ActionInterpreter& vm, NativeCall& c) { return PlayStop(vm, c, false)
 Value Step(ActionInterpreter& vm, NativeCall& c, int delta) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value{};
-    DisplayObject* d = vm.FindClip(*path);
+    DisplayObject* d = vm.FindClip(c.self);
     int64_t frame = int64_t(d->frame) + 1 + delta;
-    if (frame >= 1) vm.GotoClip(*path, Value::Num(double(frame)), false);
+    if (frame >= 1) vm.GotoClip(c.self, Value::Num(double(frame)), false);
     return Value{};
 }
 Value NextFrame(ActionInterpreter& vm, NativeCall& c) { return Step(vm, c, 1); }
@@ -66,7 +66,7 @@ Value SwapDepths(ActionInterpreter& vm, NativeCall& c) {
         depth = DepthArg(vm, c.args[0]);
     }
     DisplayObject* parent = vm.FindClip(vm.ParentPath(*path));
-    DisplayObject* self = vm.FindClip(*path);
+    DisplayObject* self = vm.FindClip(c.self);
     if (!depth || !parent || !self) return Value{};
     int32_t mine = self->depth;
     if (*depth == mine) return Value{};
@@ -98,15 +98,15 @@ Value InstanceAtDepth(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     auto depth = DepthArg(vm, c.Arg(0));
     if (!path || !depth) return Value{};
-    DisplayObject* child = vm.FindClip(*path)->ChildAt(*depth);
+    DisplayObject* child = vm.FindClip(c.self)->ChildAt(*depth);
     if (!child || child->name.empty()) return Value{};
-    return Value::ClipAt(ChildPath(*path, child->name));
+    return Value::ClipAt(ChildPath(*path, child->name), child->serial);
 }
 
 // Copies the init object's properties onto a new clip.
-void Initialize(ActionInterpreter& vm, const std::string& path, const Value& init) {
+void Initialize(ActionInterpreter& vm, const Value& clip, const Value& init) {
     if (!vm.FindObject(init)) return;
-    for (const std::string& key : vm.Keys(init)) vm.Set(Value::ClipAt(path), key, vm.Get(init, key));
+    for (const std::string& key : vm.Keys(init)) vm.Set(clip, key, vm.Get(init, key));
 }
 
 Value NewClip(ActionInterpreter& vm, const std::string& parentPath, const std::string& name, uint16_t id,
@@ -115,9 +115,9 @@ Value NewClip(ActionInterpreter& vm, const std::string& parentPath, const std::s
     if (!parent || name.empty()) return Value{};
     DisplayObject* made = vm.timeline().CreateClip(*parent, parentPath, id, depth, name);
     if (!made) return Value{};
-    std::string path = ChildPath(parentPath, name);
-    Initialize(vm, path, init);
-    return Value::ClipAt(path);
+    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
+    Initialize(vm, clip, init);
+    return clip;
 }
 
 Value AttachMovie(ActionInterpreter& vm, NativeCall& c) {
@@ -149,21 +149,22 @@ Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
     if (!path || !depth || name.empty()) return Value{};
     std::string parentPath = vm.ParentPath(*path);
     DisplayObject* parent = vm.FindClip(parentPath);
-    DisplayObject* source = vm.FindClip(*path);
+    DisplayObject* source = vm.FindClip(c.self);
     if (!parent || !source || source->isRoot) return Value{};
     DisplayObject copy = *source;  // the source may move when the parent's list grows
-    if (!vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name)) return Value{};
-    std::string made = ChildPath(parentPath, name);
-    Initialize(vm, made, c.Arg(2));
-    return Value::ClipAt(made);
+    DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
+    if (!made) return Value{};
+    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
+    Initialize(vm, clip, c.Arg(2));
+    return clip;
 }
 
 Value RemoveMovieClip(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value{};
-    DisplayObject* d = vm.FindClip(*path);
     std::string parentPath = vm.ParentPath(*path);
     DisplayObject* parent = vm.FindClip(parentPath);
+    DisplayObject* d = vm.FindClip(c.self);
     // Only clips at script depths can be removed by a script.
     if (!parent || d->isRoot || d->depth < kScriptDepthOffset) return Value{};
     vm.timeline().Remove(*parent, parentPath, d->depth);
@@ -176,17 +177,9 @@ Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 // The matrix from a clip's own space to the stage, in twips.
-Matrix StageMatrix(ActionInterpreter& vm, const std::string& path) {
+Matrix StageMatrix(ActionInterpreter& vm, const Value& clip) {
     Matrix m;
-    std::string prefix;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t dot = path.find('.', start);
-        prefix = path.substr(0, dot);
-        if (DisplayObject* d = vm.FindClip(prefix); d && !d->isRoot) m = Matrix::Concat(m, d->matrix);
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
+    FindDisplayObject(vm.state().root, clip.text, vm.script().heap.IgnoreCase(), clip.object, &m);
     return m;
 }
 
@@ -202,9 +195,9 @@ Matrix Inverse(const Matrix& m) {
 Value GetBounds(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value{};
-    Bounds b = ContentBounds(vm.movie(), *vm.FindClip(*path));
+    Bounds b = ContentBounds(vm.movie(), *vm.FindClip(c.self));
     if (c.Count() && c.args[0].kind == Value::Clip && vm.FindClip(c.args[0])) {
-        Matrix to = Matrix::Concat(Inverse(StageMatrix(vm, c.args[0].text)), StageMatrix(vm, *path));
+        Matrix to = Matrix::Concat(Inverse(StageMatrix(vm, c.args[0])), StageMatrix(vm, c.self));
         b = b.Transformed(to);
     }
     ObjectId r = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
@@ -220,7 +213,7 @@ Value GetBounds(ActionInterpreter& vm, NativeCall& c) {
 Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
     auto path = SelfPath(vm, c.self);
     if (!path || !vm.FindObject(c.Arg(0))) return Value{};
-    Matrix m = StageMatrix(vm, *path);
+    Matrix m = StageMatrix(vm, c.self);
     if (!toGlobal) m = Inverse(m);
     double x = vm.ToNumber(vm.Get(c.args[0], "x")) * 20, y = vm.ToNumber(vm.Get(c.args[0], "y")) * 20;
     vm.Set(c.args[0], "x", Value::Num((m.a * x + m.c * y + m.tx) / 20));
@@ -234,15 +227,18 @@ Value GlobalToLocal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, 
 Value SetMask(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value::Bool(false);
-    std::string old = vm.FindClip(*path)->maskPath;
-    if (DisplayObject* previous = old.empty() ? nullptr : vm.FindClip(old)) previous->isMask = false;
+    DisplayObject* self = vm.FindClip(c.self);
+    if (DisplayObject* previous = self->maskPath.empty() ? nullptr : vm.FindClip(self->maskPath, self->maskSerial))
+        previous->isMask = false;
     DisplayObject* mask = vm.FindClip(c.Arg(0));
-    DisplayObject* self = vm.FindClip(*path);
+    self = vm.FindClip(c.self);
     if (mask && mask != self) {
         mask->isMask = true;
         self->maskPath = c.Arg(0).text;
+        self->maskSerial = mask->serial;
     } else {
         self->maskPath.clear();
+        self->maskSerial = 0;
     }
     return Value::Bool(true);
 }
@@ -256,19 +252,21 @@ Value ColorConstructor(ActionInterpreter& vm, NativeCall& c) {
 }
 
 // The clip a Color object works on: a clip value, or a target path from the root.
-std::optional<std::string> ColorTarget(ActionInterpreter& vm, const Value& self) {
+std::optional<Value> ColorTarget(ActionInterpreter& vm, const Value& self) {
     ScriptObject* o = vm.FindObject(self);
     if (!o) return std::nullopt;
     Value target = o->primitive;
-    if (target.kind == Value::Clip) return vm.FindClip(target.text) ? std::optional<std::string>(target.text) : std::nullopt;
+    if (target.kind == Value::Clip) return vm.FindClip(target) ? std::optional<Value>(target) : std::nullopt;
     if (target.IsNullish()) return std::nullopt;
-    return vm.ResolveTarget("_level0", target);
+    auto path = vm.ResolveTarget("_level0", target);
+    if (!path) return std::nullopt;
+    return Value::ClipAt(*path);
 }
 
 Value SetRgb(ActionInterpreter& vm, NativeCall& c) {
-    auto path = ColorTarget(vm, c.self);
+    auto clip = ColorTarget(vm, c.self);
     uint32_t rgb = static_cast<uint32_t>(ToInt32(vm.ToNumber(c.Arg(0))));
-    DisplayObject* d = path ? vm.FindClip(*path) : nullptr;
+    DisplayObject* d = clip ? vm.FindClip(*clip) : nullptr;
     if (!d) return Value{};
     ColorTransform& t = d->colorTransform;
     t.rMult = t.gMult = t.bMult = 0;
@@ -280,8 +278,8 @@ Value SetRgb(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value GetRgb(ActionInterpreter& vm, NativeCall& c) {
-    auto path = ColorTarget(vm, c.self);
-    DisplayObject* d = path ? vm.FindClip(*path) : nullptr;
+    auto clip = ColorTarget(vm, c.self);
+    DisplayObject* d = clip ? vm.FindClip(*clip) : nullptr;
     if (!d) return Value{};
     const ColorTransform& t = d->colorTransform;
     auto channel = [](double v) { return static_cast<uint32_t>(std::clamp(v, 0.0, 255.0)); };
@@ -289,8 +287,8 @@ Value GetRgb(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value SetTransform(ActionInterpreter& vm, NativeCall& c) {
-    auto path = ColorTarget(vm, c.self);
-    if (!path || !vm.FindObject(c.Arg(0))) return Value{};
+    auto clip = ColorTarget(vm, c.self);
+    if (!clip || !vm.FindObject(c.Arg(0))) return Value{};
     const Value& spec = c.args[0];
     // Percentages for the multipliers, offsets as they are; absent fields stay.
     struct Field {
@@ -309,7 +307,7 @@ Value SetTransform(ActionInterpreter& vm, NativeCall& c) {
         double v = vm.ToNumber(vm.Get(spec, f.name));
         if (std::isfinite(v)) changes.push_back({f.member, v * f.scale});
     }
-    DisplayObject* d = vm.FindClip(*path);
+    DisplayObject* d = vm.FindClip(*clip);
     if (!d) return Value{};
     for (const auto& [member, v] : changes) d->colorTransform.*member = v;
     d->scriptTransformed = true;
@@ -317,8 +315,8 @@ Value SetTransform(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value GetTransform(ActionInterpreter& vm, NativeCall& c) {
-    auto path = ColorTarget(vm, c.self);
-    DisplayObject* d = path ? vm.FindClip(*path) : nullptr;
+    auto clip = ColorTarget(vm, c.self);
+    DisplayObject* d = clip ? vm.FindClip(*clip) : nullptr;
     if (!d) return Value{};
     ColorTransform t = d->colorTransform;
     Value out = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));

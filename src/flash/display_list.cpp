@@ -40,7 +40,7 @@ void DisplayObject::RemoveAt(int32_t d) {
 }
 
 const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
-                                       Matrix* toStage) {
+                                       uint32_t serial, Matrix* toStage) {
     size_t dot = path.find('.');
     if (!SameName(path.substr(0, dot), "_level0", true)) return nullptr;
     const DisplayObject* current = &root;
@@ -50,10 +50,14 @@ const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_vi
         dot = path.find('.');
         std::string_view name = path.substr(0, dot);
         const DisplayObject* next = nullptr;
+        const bool last = dot == std::string_view::npos;
         for (const DisplayObject& child : current->children) {
             if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
-                next = &child;
-                break;
+                if (!next) next = &child;
+                if (!last || serial == 0 || child.serial == serial) {
+                    next = &child;
+                    break;
+                }
             }
         }
         if (!next) return nullptr;

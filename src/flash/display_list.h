@@ -44,6 +44,7 @@ struct DisplayObject {
     // its clip event handlers; a transform set by a script is no longer the timeline's to
     // change, and objects a script created stay when the timeline rewinds.
     bool playing = true;
+    uint32_t serial = 0;  // tells apart objects of the same name
     bool scriptTransformed = false;
     bool createdByScript = false;
     ObjectId object = 0;
@@ -53,6 +54,7 @@ struct DisplayObject {
     // setMask: the target path of the clip that masks this one; a clip that masks another
     // is not drawn itself.
     std::string maskPath;
+    uint32_t maskSerial = 0;
     bool isMask = false;
 
     // The drawing to change, copied first when a snapshot still shares it.
@@ -66,7 +68,8 @@ struct DisplayObject {
 
 // The object at a target path ("_level0.a.b") below root, or null; toStage, when given,
 // receives the matrix from the object's own space to the root's (its own matrix included).
+// Of several children with the same name the one with serial is taken (0: the first).
 const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
-                                       Matrix* toStage = nullptr);
+                                       uint32_t serial = 0, Matrix* toStage = nullptr);
 
 }  // namespace flash

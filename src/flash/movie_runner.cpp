@@ -91,26 +91,24 @@ void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
 }
 
 void MovieRunner::RunInitActions(const ActionProgram& program) {
-    if (vm_) vm_->RunInClip(program, "_level0");
+    if (vm_) vm_->RunInClip(program, Value::ClipAt("_level0", vm_->state().root.serial));
 }
 
 void MovieRunner::RunQueue(ActionInterpreter& vm, ScriptQueue& queue) {
     while (!queue.empty() && !vm.BudgetSpent()) {
         PendingScript s = std::move(queue.front());
         queue.pop_front();
+        Value clip = Value::ClipAt(s.path, s.serial);
         switch (s.kind) {
         case PendingScript::Frame:
             // Actions of a clip that is gone do not run.
-            if (vm.FindClip(s.path)) vm.RunInClip(s.program, s.path);
+            if (vm.FindClip(clip)) vm.RunInClip(s.program, clip);
             break;
-        case PendingScript::Event: vm.RunInClip(s.program, s.path); break;
+        case PendingScript::Event: vm.RunInClip(s.program, clip); break;
         case PendingScript::Method: {
-            DisplayObject* d = vm.FindClip(s.path);
+            DisplayObject* d = vm.FindClip(clip);
             if (!d || !HasFunctionMember(vm.script().heap, d->object, s.method)) break;
-            Guarded([&] {
-                Value clip = Value::ClipAt(s.path);
-                vm.Call(vm.Get(clip, s.method), clip, {});
-            });
+            Guarded([&] { vm.Call(vm.Get(clip, s.method), clip, {}); });
             break;
         }
         case PendingScript::Construct: {
@@ -118,11 +116,11 @@ void MovieRunner::RunQueue(ActionInterpreter& vm, ScriptQueue& queue) {
             if (it == vm.script().classes.end()) break;
             ObjectId ctor = it->second;
             Guarded([&] {
-                ObjectId object = vm.ClipObject(s.path);
+                ObjectId object = vm.ClipObject(clip);
                 ObjectId proto = vm.PrototypeOf(ctor);
                 if (!object || !proto) return;
                 vm.Object(object).proto = proto;
-                vm.Call(Value::Obj(ctor), Value::ClipAt(s.path), {});
+                vm.Call(Value::Obj(ctor), clip, {});
             });
             break;
         }
@@ -163,9 +161,10 @@ void MovieRunner::QueueEnterFrame(const StageState& state, ScriptQueue& queue) {
             if (!o.isClip || nesting > maxNesting) return;
             if (o.events)
                 for (const ClipEventAction& e : *o.events)
-                    if (e.events & clip_event::EnterFrame) queue.push_back({PendingScript::Event, path, e.program, {}});
+                    if (e.events & clip_event::EnterFrame)
+                        queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
             if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
-                queue.push_back({PendingScript::Method, path, nullptr, "onEnterFrame"});
+                queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
             for (const DisplayObject& child : o.children)
                 if (!child.name.empty()) Visit(child, ChildPath(path, child.name), nesting + 1);
         }

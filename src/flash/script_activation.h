@@ -18,6 +18,7 @@ struct ActionInterpreter::Activation {
     Value self;                // this
     std::string target;        // where timeline actions act; moved by SetTarget
     std::string origin;        // the clip the code runs for; SetTarget("") comes back here
+    Value originClip;          // the same as a clip value
     int32_t poolRecord = -1;   // the ConstantPool record in force
     ObjectId locals = 0;       // a function's own variables
     bool isFunction = false;
@@ -26,6 +27,9 @@ struct ActionInterpreter::Activation {
     ObjectId arguments = 0;
     bool done = false;
     Value result;
+
+    // The current target as a clip value (the origin keeps its serial).
+    Value TargetClip() const { return target == origin ? originClip : Value::ClipAt(target); }
 
     ObjectId Arguments(ActionInterpreter& vm) {
         if (!arguments) {

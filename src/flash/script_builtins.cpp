@@ -35,7 +35,7 @@ ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction construct
 
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self) {
     if (self.kind == Value::Object) return vm.state().script.heap.Find(self.object) ? self.object : 0;
-    if (self.kind == Value::Clip) return vm.ClipObject(self.text);
+    if (self.kind == Value::Clip) return vm.ClipObject(self);
     return 0;
 }
 

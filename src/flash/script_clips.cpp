@@ -12,30 +12,14 @@ constexpr const char* kRoot = "_level0";
 
 }  // namespace
 
-DisplayObject* ActionInterpreter::FindClip(const std::string& path) {
-    std::string_view rest = path;
-    size_t dot = rest.find('.');
-    if (!SameName(rest.substr(0, dot), kRoot, true)) return nullptr;
-    const bool ignoreCase = state_.script.heap.IgnoreCase();
-    DisplayObject* current = &state_.root;
-    while (dot != std::string_view::npos) {
-        rest.remove_prefix(dot + 1);
-        dot = rest.find('.');
-        std::string_view name = rest.substr(0, dot);
-        DisplayObject* next = nullptr;
-        for (DisplayObject& child : current->children) {
-            if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
-                next = &child;
-                break;
-            }
-        }
-        if (!next) return nullptr;
-        current = next;
-    }
-    return current;
+DisplayObject* ActionInterpreter::FindClip(const std::string& path, uint32_t serial) {
+    const DisplayObject* found = FindDisplayObject(state_.root, path, state_.script.heap.IgnoreCase(), serial);
+    return const_cast<DisplayObject*>(found);
 }
 
-DisplayObject* ActionInterpreter::FindClip(const Value& v) { return v.kind == Value::Clip ? FindClip(v.text) : nullptr; }
+DisplayObject* ActionInterpreter::FindClip(const Value& v) {
+    return v.kind == Value::Clip ? FindClip(v.text, v.object) : nullptr;
+}
 
 std::string ActionInterpreter::ParentPath(const std::string& path) const {
     size_t dot = path.rfind('.');
@@ -53,7 +37,7 @@ std::string ActionInterpreter::SlashPath(const std::string& path) const {
 
 std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& base, const Value& target) {
     if (target.kind == Value::Clip) {
-        if (!FindClip(target.text)) return std::nullopt;
+        if (!FindClip(target)) return std::nullopt;
         return target.text;
     }
     std::string s = ToString(target);
@@ -106,19 +90,20 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
     return path;
 }
 
-ObjectId ActionInterpreter::ClipObject(const std::string& path) {
-    DisplayObject* d = FindClip(path);
+ObjectId ActionInterpreter::ClipObject(const Value& clip) {
+    DisplayObject* d = FindClip(clip);
     if (!d) return 0;
     if (state_.script.heap.Find(d->object)) return d->object;
     ObjectId id = NewObject(ObjectKind::Clip, state_.script.protos.clip);
-    d = FindClip(path);
+    d = FindClip(clip);
     if (d) d->object = id;
     return id;
 }
 
-Value ActionInterpreter::GetClipMember(const std::string& path, const std::string& name, bool& found) {
+Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found) {
     found = false;
-    DisplayObject* d = FindClip(path);
+    DisplayObject* d = FindClip(clip);
+    const std::string& path = clip.text;
     if (!d) return Value{};
     const bool ignoreCase = state_.script.heap.IgnoreCase();
     if (auto property = ClipPropertyNamed(name)) {
@@ -159,38 +144,38 @@ Value ActionInterpreter::GetClipMember(const std::string& path, const std::strin
         auto it = o.properties.find(name);
         if (it != o.properties.end()) {
             found = true;
-            if (it->second.getter) return Call(Value::Obj(it->second.getter), Value::ClipAt(path), {});
+            if (it->second.getter) return Call(Value::Obj(it->second.getter), clip, {});
             return it->second.value;
         }
     }
     for (const DisplayObject& child : d->children) {
         if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
             found = true;
-            return Value::ClipAt(ChildPath(path, child.name));
+            return Value::ClipAt(ChildPath(path, child.name), child.serial);
         }
     }
     ObjectId proto = object ? Object(object).proto : state_.script.protos.clip;
-    return GetObjectMember(proto, name, Value::ClipAt(path), found);
+    return GetObjectMember(proto, name, clip, found);
 }
 
-bool ActionInterpreter::SetClipMember(const std::string& path, const std::string& name, const Value& value) {
+bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name, const Value& value) {
     if (auto property = ClipPropertyNamed(name)) {
         // Convert first: a conversion may run script that changes the stage.
         if (*property == ClipProperty::Name) {
             std::string newName = ToString(value);
-            DisplayObject* d = FindClip(path);
+            DisplayObject* d = FindClip(clip);
             if (d && !d->isRoot) d->name = newName;
             return d != nullptr;
         }
         double number = *property == ClipProperty::Visible ? (ToBoolean(value) ? 1 : 0) : ToNumber(value);
-        DisplayObject* d = FindClip(path);
+        DisplayObject* d = FindClip(clip);
         if (!d) return false;
         SetClipGeometry(movie_, *d, *property, number);
         return true;
     }
-    ObjectId object = ClipObject(path);
+    ObjectId object = ClipObject(clip);
     if (!object) return false;
-    SetObjectMember(object, name, value, Value::ClipAt(path));
+    SetObjectMember(object, name, value, clip);
     return true;
 }
 
@@ -206,7 +191,8 @@ Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Acti
         "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
-    return GetClipMember(*path, kNames[static_cast<int>(*property)], found);
+    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    return GetClipMember(clip, kNames[static_cast<int>(*property)], found);
 }
 
 void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& value, Activation& a) {
@@ -220,66 +206,68 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
         "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
-    SetClipMember(*path, kNames[static_cast<int>(*property)], value);
+    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    SetClipMember(clip, kNames[static_cast<int>(*property)], value);
 }
 
-void ActionInterpreter::GotoClip(const std::string& path, const Value& frame, bool play) {
-    std::string clipPath = path;
-    std::optional<uint32_t> target;
+void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool play) {
+    Value target = clip;
+    std::optional<uint32_t> index;
     if (frame.kind == Value::String) {
         std::string s = frame.text;
         size_t colon = s.rfind(':');
         if (colon != std::string::npos) {
-            auto resolved = ResolveTarget(path, Value::Str(s.substr(0, colon)));
+            auto resolved = ResolveTarget(clip.text, Value::Str(s.substr(0, colon)));
             if (!resolved) return;
-            clipPath = *resolved;
+            target = Value::ClipAt(*resolved);
             s = s.substr(colon + 1);
         }
-        DisplayObject* d = FindClip(clipPath);
+        DisplayObject* d = FindClip(target);
         if (!d) return;
-        target = timeline_.LabelFrame(*d, s);
-        if (!target) {
+        index = timeline_.LabelFrame(*d, s);
+        if (!index) {
             double n = StringToNumber(s);
             if (!std::isfinite(n)) return;  // no such label: the jump does nothing
-            target = static_cast<uint32_t>(std::max(1.0, std::min(n, 4294967295.0))) - 1;
+            index = static_cast<uint32_t>(std::max(1.0, std::min(n, 4294967295.0))) - 1;
         }
     } else {
         double n = ToNumber(frame);
         if (!std::isfinite(n)) return;
-        target = static_cast<uint32_t>(std::max(1.0, std::min(std::trunc(n), 4294967295.0))) - 1;
+        index = static_cast<uint32_t>(std::max(1.0, std::min(std::trunc(n), 4294967295.0))) - 1;
     }
-    DisplayObject* d = FindClip(clipPath);
+    DisplayObject* d = FindClip(target);
     if (!d) return;
     d->playing = play;
-    timeline_.Goto(*d, clipPath, *target);
+    timeline_.Goto(*d, target.text, *index);
 }
 
 void ActionInterpreter::GotoFrameNumber(Activation& a, int64_t frame, bool play) {
-    GotoClip(a.target, Value::Num(static_cast<double>(std::max<int64_t>(frame, 0) + 1)), play);
+    GotoClip(a.TargetClip(), Value::Num(static_cast<double>(std::max<int64_t>(frame, 0) + 1)), play);
 }
 
 void ActionInterpreter::GotoLabel(Activation& a, const std::string& label, bool play) {
-    DisplayObject* d = FindClip(a.target);
+    Value target = a.TargetClip();
+    DisplayObject* d = FindClip(target);
     if (!d) return;
     auto frame = timeline_.LabelFrame(*d, label);
     if (!frame) return;
     d->playing = play;
-    timeline_.Goto(*d, a.target, *frame);
+    timeline_.Goto(*d, target.text, *frame);
 }
 
 void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
-    std::string path = a.target;
+    Value clip = a.TargetClip();
     Value which = frame;
     if (frame.kind == Value::String) {
         size_t colon = frame.text.rfind(':');
         if (colon != std::string::npos) {
             auto resolved = ResolveTarget(a.target, Value::Str(frame.text.substr(0, colon)));
             if (!resolved) return;
-            path = *resolved;
+            clip = Value::ClipAt(*resolved);
             which = Value::Str(frame.text.substr(colon + 1));
         }
     }
-    DisplayObject* d = FindClip(path);
+    DisplayObject* d = FindClip(clip);
     if (!d) return;
     std::optional<uint32_t> index;
     if (which.kind == Value::String) index = timeline_.LabelFrame(*d, which.text);
@@ -292,7 +280,7 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
     if (!timeline || *index >= timeline->frames.size()) return;
     // The frame's actions run now, as a subroutine, in that clip.
     for (const FrameCommand& command : timeline->frames[*index])
-        if (const auto* action = std::get_if<ActionCommand>(&command)) RunInClip(action->program, path);
+        if (const auto* action = std::get_if<ActionCommand>(&command)) RunInClip(action->program, clip);
 }
 
 }  // namespace flash

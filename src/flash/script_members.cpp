@@ -114,7 +114,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
 Value ActionInterpreter::Get(const Value& object, const std::string& name) {
     bool found = false;
     switch (object.kind) {
-    case Value::Clip: return GetClipMember(object.text, name, found);
+    case Value::Clip: return GetClipMember(object, name, found);
     case Value::Object: return GetObjectMember(object.object, name, object, found);
     case Value::String:
         if (name == "length") return Value::Num(static_cast<double>(DecodeUtf8(object.text).size()));
@@ -126,20 +126,20 @@ Value ActionInterpreter::Get(const Value& object, const std::string& name) {
 }
 
 void ActionInterpreter::Set(const Value& object, const std::string& name, const Value& value) {
-    if (object.kind == Value::Clip) SetClipMember(object.text, name, value);
+    if (object.kind == Value::Clip) SetClipMember(object, name, value);
     else if (object.kind == Value::Object) SetObjectMember(object.object, name, value, object);
 }
 
 bool ActionInterpreter::Has(const Value& object, const std::string& name) {
     bool found = false;
-    if (object.kind == Value::Clip) GetClipMember(object.text, name, found);
+    if (object.kind == Value::Clip) GetClipMember(object, name, found);
     else if (object.kind == Value::Object) GetObjectMember(object.object, name, object, found);
     return found;
 }
 
 bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
     ObjectId id = object.kind == Value::Object ? object.object
-                : object.kind == Value::Clip     ? (FindClip(object.text) ? FindClip(object.text)->object : 0)
+                : object.kind == Value::Clip     ? (FindClip(object) ? FindClip(object)->object : 0)
                                                  : 0;
     ScriptObject* o = state_.script.heap.Find(id);
     if (!o) return false;
@@ -155,7 +155,7 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
     if (object.kind == Value::Object) {
         id = object.object;
     } else if (object.kind == Value::Clip) {
-        DisplayObject* d = FindClip(object.text);
+        DisplayObject* d = FindClip(object);
         if (!d) return keys;
         for (const DisplayObject& child : d->children)
             if (!child.name.empty()) keys.push_back(child.name);
@@ -186,7 +186,7 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
         ScriptObject* o = FindObject(object);
         current = o ? o->proto : 0;
     } else if (object.kind == Value::Clip) {
-        DisplayObject* d = FindClip(object.text);
+        DisplayObject* d = FindClip(object);
         if (!d) return false;
         const ScriptObject* o = state_.script.heap.Find(d->object);
         current = o ? o->proto : state_.script.protos.clip;
@@ -205,7 +205,7 @@ Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bo
     found = false;
     for (size_t i = a.scope.size(); i-- > 0;) {
         Value entry = a.scope[i];
-        Value v = entry.kind == Value::Clip ? GetClipMember(entry.text, name, found)
+        Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
                 : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
                                               : Value{};
         if (found) return v;
@@ -223,7 +223,7 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         bool found = false;
-        return path ? GetClipMember(*path, name.substr(colon + 1), found) : Value{};
+        return path ? GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found) : Value{};
     }
     size_t dot = name.find('.');
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
@@ -253,7 +253,7 @@ void ActionInterpreter::SetVariable(Activation& a, const std::string& name, cons
     size_t colon = name.rfind(':');
     if (colon != std::string::npos) {
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
-        if (path) SetClipMember(*path, name.substr(colon + 1), value);
+        if (path) SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
         return;
     }
     size_t dot = name.rfind('.');
@@ -272,7 +272,7 @@ void ActionInterpreter::SetVariable(Activation& a, const std::string& name, cons
                 return;
             }
         } else if (entry.kind == Value::Clip && Has(entry, name)) {
-            SetClipMember(entry.text, name, value);
+            SetClipMember(entry, name, value);
             return;
         }
     }

@@ -53,7 +53,7 @@ struct ScriptObject {
     int32_t poolRecord = -1;
     const FunctionHeader* header = nullptr;
     std::vector<Value> scope;
-    std::string definedIn;
+    Value definedIn;  // a clip
     NativeFunction native = nullptr;  // Native
 };
 

@@ -117,7 +117,7 @@ std::string ActionInterpreter::TypeOf(const Value& v) {
     case Value::Number: return "number";
     case Value::String: return "string";
     case Value::Clip: {
-        const DisplayObject* d = FindClip(v.text);
+        const DisplayObject* d = FindClip(v);
         return d && !d->isClip ? "object" : "movieclip";
     }
     case Value::Object: return IsFunctionKind(FindObject(v)) ? "function" : "object";
@@ -133,7 +133,9 @@ bool ActionInterpreter::StrictEquals(const Value& a, const Value& b) {
     case Value::Boolean: return a.boolean == b.boolean;
     case Value::Number: return a.number == b.number;
     case Value::String: return a.text == b.text;
-    case Value::Clip: return SameName(a.text, b.text, state_.script.heap.IgnoreCase());
+    case Value::Clip:
+        return SameName(a.text, b.text, state_.script.heap.IgnoreCase()) &&
+               (a.object == 0 || b.object == 0 || a.object == b.object);
     case Value::Object: return a.object == b.object;
     }
     return false;

@@ -17,12 +17,20 @@ struct Value {
     double number = 0;
     ObjectId object = 0;
     std::string text;  // String; Clip: the target path with dots, "_level0.a.b"
+    // Clip: object holds the clip's serial when known, so that of two clips with one name
+    // the reference keeps to its own.
 
     static Value Bool(bool b) { Value v; v.kind = Boolean; v.boolean = b; return v; }
     static Value Num(double d) { Value v; v.kind = Number; v.number = d; return v; }
     static Value Str(std::string s) { Value v; v.kind = String; v.text = std::move(s); return v; }
     static Value Obj(ObjectId id) { Value v; v.kind = id ? Object : Null; v.object = id; return v; }
-    static Value ClipAt(std::string path) { Value v; v.kind = Clip; v.text = std::move(path); return v; }
+    static Value ClipAt(std::string path, uint32_t serial = 0) {
+        Value v;
+        v.kind = Clip;
+        v.text = std::move(path);
+        v.object = serial;
+        return v;
+    }
     static Value NullValue() { Value v; v.kind = Null; return v; }
 
     bool IsUndefined() const { return kind == Undefined; }

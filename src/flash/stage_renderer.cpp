@@ -37,7 +37,7 @@ void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix&
     stage_ = stage;
     Frame top;
     top.matrix = stage;
-    RenderRange(cr, root.children, 0, root.children.size(), top);
+    RenderContent(cr, root, top);
 }
 
 void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -74,7 +74,8 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Matrix toStage;
     const DisplayObject* mask =
-        root_ ? FindDisplayObject(*root_, object.maskPath, movie_.Version() < 7, &toStage) : nullptr;
+        root_ ? FindDisplayObject(*root_, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
+              : nullptr;
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;

@@ -49,7 +49,7 @@ int NestingOf(const std::string& path) { return static_cast<int>(std::count(path
 void QueueEvents(ScriptQueue& queue, const DisplayObject& o, const std::string& path, uint32_t event) {
     if (!o.events) return;
     for (const ClipEventAction& e : *o.events)
-        if (e.events & event) queue.push_back({PendingScript::Event, path, e.program, {}});
+        if (e.events & event) queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
 }
 
 }  // namespace
@@ -104,6 +104,7 @@ void TimelineExecutor::StartRoot() {
 
 void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
     object.placedThisTick = true;
+    if (object.serial == 0) object.serial = ++state_->script.serials;
     if (!object.isRoot && object.characterId != 0) object.isClip = movie_.TimelineOf(object.characterId) != nullptr;
     object.frame = 0;
     object.playing = true;
@@ -115,12 +116,12 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
         // A registered class builds the clip before its events and frame scripts.
         for (const auto& [linkage, id] : movie_.exports) {
             if (id == object.characterId && state_->script.classes.count(linkage)) {
-                queue_->push_back({PendingScript::Construct, path, nullptr, linkage});
+                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, linkage});
                 break;
             }
         }
         QueueEvents(*queue_, object, path, clip_event::Load);
-        if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, nullptr, "onLoad"});
+        if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }
     if (timeline) RunFrame(object, path, *timeline, 0, nesting, true);
 }
@@ -130,7 +131,7 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
     if (frame >= timeline.frames.size()) return;
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
     RunInitActions(commands);
-    if (full) QueueFrameActions(commands, path);
+    if (full) QueueFrameActions(commands, path, clip.serial);
     for (const FrameCommand& command : commands) {
         if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(clip, path, *place, nesting, false);
@@ -152,10 +153,11 @@ void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands)
     }
 }
 
-void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path) {
+void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path,
+                                         uint32_t serial) {
     for (const FrameCommand& command : commands)
         if (const auto* action = std::get_if<ActionCommand>(&command))
-            queue_->push_back({PendingScript::Frame, path, action->program, {}});
+            queue_->push_back({PendingScript::Frame, path, serial, action->program, {}});
 }
 
 void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const PlaceCommand& p, int nesting,
@@ -253,7 +255,7 @@ void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, cons
     }
     clip.frame = frame;
     Rebuild(clip, path, timeline, frame, nesting);
-    if (frame < timeline.frames.size()) QueueFrameActions(timeline.frames[frame], path);
+    if (frame < timeline.frames.size()) QueueFrameActions(timeline.frames[frame], path, clip.serial);
 }
 
 void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32_t frame) {
@@ -341,7 +343,7 @@ void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPa
 void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::string& path, int nesting) {
     if (!object.isClip || nesting > movie_.limits.maxNesting) return;
     QueueEvents(*queue_, object, path, clip_event::Unload);
-    if (object.object) queue_->push_back({PendingScript::Method, path, nullptr, "onUnload"});
+    if (object.object) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onUnload"});
     for (const DisplayObject& child : object.children) QueueUnload(child, ChildPath(path, child.name), nesting + 1);
 }
 

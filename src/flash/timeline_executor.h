@@ -23,6 +23,7 @@ struct PendingScript {
     };
     Kind kind = Frame;
     std::string path;       // the clip's target path
+    uint32_t serial = 0;    // and its serial
     ActionProgram program;  // Frame, Event
     std::string method;     // Method; Construct: the linkage name
 };
@@ -82,7 +83,7 @@ private:
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
     void RunInitActions(const std::vector<FrameCommand>& commands);
-    void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path);
+    void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
     bool Scriptable(uint16_t characterId) const;
     void ResetBudget();
 
