@@ -17,6 +17,9 @@ namespace flash {
 
 class ActionInterpreter;
 
+// The text field definition an object shows: its own, or the movie's; null for others.
+const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& object);
+
 // What a function of the player's own receives.
 struct NativeCall {
     Value self;  // this; the new object when called with new
@@ -100,6 +103,12 @@ public:
     ObjectId ClipObject(const Value& clip);  // made on first use; 0 when the clip is gone
     // A jump of clip's timeline to a frame number (from 1), a label or "target:frame".
     void GotoClip(const Value& clip, const Value& frame, bool play);
+    // Variables as a script in clip reads and writes them (paths like "a.b" or "/c:d" too).
+    Value ReadVariable(const Value& clip, const std::string& name);
+    void WriteVariable(const Value& clip, const std::string& name, const Value& value);
+    // A text field showing its variable: the variable's value as its text, or, while the
+    // variable does not exist, the field's text as the variable's first value.
+    void ShowVariable(const Value& field, const Value& parent, const std::string& variable);
     double NextRandom();  // 0 <= x < 1 from the seeded generator
 
 private:
@@ -122,6 +131,9 @@ private:
 
     Value GetClipMember(const Value& clip, const std::string& name, bool& found);
     bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
+    bool GetTextFieldMember(const Value& clip, const std::string& name, Value& out);
+    bool SetTextFieldMember(const Value& clip, const std::string& name, const Value& value);
+    bool ResizeTextField(const Value& clip, bool width, double pixels);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
 

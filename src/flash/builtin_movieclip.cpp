@@ -257,7 +257,7 @@ std::optional<Value> ColorTarget(ActionInterpreter& vm, const Value& self) {
     if (!o) return std::nullopt;
     Value target = o->primitive;
     if (target.kind == Value::Clip) return vm.FindClip(target) ? std::optional<Value>(target) : std::nullopt;
-    if (target.IsNullish()) return std::nullopt;
+    if (target.IsNullish() || vm.ToString(target).empty()) return std::nullopt;
     auto path = vm.ResolveTarget("_level0", target);
     if (!path) return std::nullopt;
     return Value::ClipAt(*path);

@@ -51,6 +51,7 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
             b.Add(ContentBounds(movie, child, nesting + 1).Transformed(child.matrix));
         return b;
     }
+    if (object.field) return FromRect(object.field->bounds);
     const Character* c = movie.Find(object.characterId);
     if (!c) return b;
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) return FromRect(shape->geometry.bounds);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/drawing.h"
+#include "flash/movie.h"
 #include "flash/script_value.h"
 #include "flash/swf_records.h"
 
@@ -55,6 +56,9 @@ struct DisplayObject {
     // is not drawn itself.
     std::string maskPath;
     uint32_t maskSerial = 0;
+    // A text field's own definition once a script made the field or changed it (text,
+    // colours, format), shared with snapshots until it changes again.
+    std::shared_ptr<const EditTextCharacter> field;
     bool isMask = false;
 
     // The drawing to change, copied first when a snapshot still shares it.

@@ -49,9 +49,9 @@ public:
     double SizeOf(const TextRun& run) const { return run.size.value_or(field_.height > 0 ? field_.height : kDefaultSize); }
 
     void SelectSystemFont(const TextRun& run) const {
-        std::string face = !run.face.empty() ? run.face : font_ ? font_->font.name : std::string();
-        bool bold = run.bold || (font_ && font_->font.bold);
-        bool italic = run.italic || (font_ && font_->font.italic);
+        std::string face = !run.face.empty() ? run.face : font_ ? font_->font.name : field_.fontName;
+        bool bold = run.bold || field_.bold || (font_ && font_->font.bold);
+        bool italic = run.italic || field_.italic || (font_ && font_->font.italic);
         cairo_select_font_face(cr_, SystemFamily(face).c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                                bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, SizeOf(run));
@@ -167,39 +167,84 @@ private:
     bool embedded_ = false;
 };
 
-void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const EditTextPaint& paint) {
+void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const TwipsRect& bounds, const EditTextPaint& paint) {
     const Matrix& m = paint.toDevice;
-    Rgba white = paint.colorTransform.Apply(Rgba{255, 255, 255, 255});
-    Rgba black = paint.colorTransform.Apply(Rgba{0, 0, 0, 255});
+    Rgba fill = paint.colorTransform.Apply(field.backgroundColor);
+    Rgba frame = paint.colorTransform.Apply(field.borderColor);
     cairo_save(cr);
     if (m.b == 0 && m.c == 0) {
         // Upright fields get their one-pixel frame on whole pixels, as the reference player draws it.
-        double x0 = std::floor(m.a * field.bounds.xMin + m.tx + 0.5), x1 = std::floor(m.a * field.bounds.xMax + m.tx + 0.5);
-        double y0 = std::floor(m.d * field.bounds.yMin + m.ty + 0.5), y1 = std::floor(m.d * field.bounds.yMax + m.ty + 0.5);
+        double x0 = std::floor(m.a * bounds.xMin + m.tx + 0.5), x1 = std::floor(m.a * bounds.xMax + m.tx + 0.5);
+        double y0 = std::floor(m.d * bounds.yMin + m.ty + 0.5), y1 = std::floor(m.d * bounds.yMax + m.ty + 0.5);
         if (x1 < x0) std::swap(x0, x1);
         if (y1 < y0) std::swap(y0, y1);
-        cairo_set_source_rgba(cr, white.r / 255.0, white.g / 255.0, white.b / 255.0, white.a / 255.0);
-        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-        cairo_fill(cr);
-        cairo_set_source_rgba(cr, black.r / 255.0, black.g / 255.0, black.b / 255.0, black.a / 255.0);
-        cairo_rectangle(cr, x0, y0, x1 - x0 + 1, 1);
-        cairo_rectangle(cr, x0, y0 + 1, 1, y1 - y0);
-        cairo_rectangle(cr, x1, y0 + 1, 1, y1 - y0 - 1);
-        cairo_rectangle(cr, x0 + 1, y1, x1 - x0 - 1, 1);
-        cairo_fill(cr);
+        if (field.background) {
+            cairo_set_source_rgba(cr, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, fill.a / 255.0);
+            cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+            cairo_fill(cr);
+        }
+        if (field.border) {
+            cairo_set_source_rgba(cr, frame.r / 255.0, frame.g / 255.0, frame.b / 255.0, frame.a / 255.0);
+            cairo_rectangle(cr, x0, y0, x1 - x0 + 1, 1);
+            cairo_rectangle(cr, x0, y0 + 1, 1, y1 - y0);
+            cairo_rectangle(cr, x1, y0 + 1, 1, y1 - y0 - 1);
+            cairo_rectangle(cr, x0 + 1, y1, x1 - x0 - 1, 1);
+            cairo_fill(cr);
+        }
     } else {
         cairo_matrix_t cm = ToCairo(m);
         cairo_set_matrix(cr, &cm);
-        const TwipsRect& b = field.bounds;
+        const TwipsRect& b = bounds;
         cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
-        cairo_set_source_rgba(cr, white.r / 255.0, white.g / 255.0, white.b / 255.0, white.a / 255.0);
-        cairo_fill_preserve(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_line_width(cr, 1);
-        cairo_set_source_rgba(cr, black.r / 255.0, black.g / 255.0, black.b / 255.0, black.a / 255.0);
-        cairo_stroke(cr);
+        if (field.background) {
+            cairo_set_source_rgba(cr, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, fill.a / 255.0);
+            cairo_fill_preserve(cr);
+        }
+        if (field.border) {
+            cairo_identity_matrix(cr);
+            cairo_set_line_width(cr, 1);
+            cairo_set_source_rgba(cr, frame.r / 255.0, frame.g / 255.0, frame.b / 255.0, frame.a / 255.0);
+            cairo_stroke(cr);
+        }
+        cairo_new_path(cr);
     }
     cairo_restore(cr);
+}
+
+// An autosized field's bounds: its text's width and height and the gutters, kept in
+// place at the left, centre or right.
+TwipsRect FittedBounds(cairo_t* cr, const EditTextCharacter& field, const FontCharacter* font,
+                       const std::vector<TextParagraph>& paragraphs, const Matrix& toDevice) {
+    TwipsRect b = field.bounds;
+    double width = 0, height = 0;
+    bool empty = true;
+    for (const TextParagraph& p : paragraphs)
+        for (const TextRun& run : p.runs) empty = empty && run.text.empty();
+    if (!empty) {
+        cairo_save(cr);
+        cairo_matrix_t cm = ToCairo(toDevice);
+        cairo_set_matrix(cr, &cm);
+        FieldLayout layout(cr, field, font);
+        double wrapWidth = field.wordWrap ? std::max(0.0, double(b.xMax - b.xMin) - kGutter - field.leftMargin -
+                                                                    field.rightMargin - field.indent)
+                                          : 1e12;
+        std::vector<Line> lines = layout.Layout(paragraphs, wrapWidth);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            width = std::max(width, lines[i].width + (i == 0 ? field.indent : 0));
+            height += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? field.leading : 0);
+        }
+        width += field.leftMargin + field.rightMargin;
+        cairo_restore(cr);
+    }
+    double fitted = std::ceil((width + 2 * kGutter) / 20) * 20;
+    auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };
+    if (!field.wordWrap) {
+        if (field.autoSize == 2) b.xMin = clamp((b.xMin + b.xMax - fitted) / 2);
+        else if (field.autoSize == 3) b.xMin = clamp(b.xMax - fitted);
+        b.xMax = clamp(b.xMin + fitted);
+    }
+    b.yMax = clamp(b.yMin + std::ceil((height + 2 * kGutter) / 20) * 20);
+    return b;
 }
 
 }  // namespace
@@ -207,7 +252,11 @@ void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const EditTextPaint
 void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,
                   BitmapCache& bitmaps) {
     if (!Invertible(paint.toDevice)) return;
-    const TwipsRect& b = field.bounds;
+    std::vector<TextParagraph> paragraphs = ParseFieldText(field.initialText, field.html, field.align);
+    const Character* c = movie.Find(field.fontId);
+    const FontCharacter* font = c ? std::get_if<FontCharacter>(c) : nullptr;
+    TwipsRect b = field.bounds;
+    if (field.autoSize) b = FittedBounds(cr, field, font, paragraphs, paint.toDevice);
     if (paint.mask) {
         cairo_save(cr);
         cairo_matrix_t cm = ToCairo(paint.toDevice);
@@ -218,10 +267,7 @@ void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& fiel
         cairo_restore(cr);
         return;
     }
-    if (field.border) DrawBorder(cr, field, paint);
-    const Character* c = movie.Find(field.fontId);
-    const FontCharacter* font = c ? std::get_if<FontCharacter>(c) : nullptr;
-    std::vector<TextParagraph> paragraphs = ParseFieldText(field.initialText, field.html, field.align);
+    if (field.border || field.background) DrawBorder(cr, field, b, paint);
     cairo_save(cr);
     cairo_matrix_t cm = ToCairo(paint.toDevice);
     cairo_set_matrix(cr, &cm);

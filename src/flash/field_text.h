@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flash/swf_geometry.h"
+#include "flash/utf8.h"
 
 namespace flash {
 
@@ -23,8 +24,6 @@ struct TextParagraph {
     std::vector<TextRun> runs;
 };
 
-// UTF-8 to code points; a byte that starts no valid sequence stands for itself (Latin-1).
-std::u32string DecodeUtf8(const std::string& text);
 std::vector<TextParagraph> ParseFieldText(const std::string& text, bool html, uint8_t align);
 
 }  // namespace flash

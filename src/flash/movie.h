@@ -67,6 +67,13 @@ struct EditTextCharacter {
     Rgba color;
     bool hasText = false, border = false, wordWrap = false, multiline = false, html = false;
     bool useOutlines = false;
+    // The file's border flag means both; scripts set them apart, with their colours.
+    bool background = false;
+    Rgba backgroundColor{255, 255, 255, 255};
+    Rgba borderColor{0, 0, 0, 255};
+    std::string fontName;  // a system font for fields without an embedded one
+    bool bold = false, italic = false;
+    uint8_t autoSize = 0;  // 0 none; the field fits its text keeping 1 left, 2 centre, 3 right in place
     uint8_t align = 0;
     uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
     int16_t leading = 0;

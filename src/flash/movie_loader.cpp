@@ -42,6 +42,7 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     t.wordWrap = f1 & 0x40;
     t.multiline = f1 & 0x20;
     t.border = f2 & 0x08;
+    t.background = t.border;
     t.html = f2 & 0x02;
     t.useOutlines = f2 & 0x01;
     if (f1 & 0x01) t.fontId = r.U16();

@@ -64,6 +64,7 @@ StageState MovieRunner::Load() {
     if (movie_.hasScripts) InstallBuiltins(vm);
     timeline_.StartRoot();
     RunQueue(vm, queue);
+    if (movie_.hasScripts) ShowVariables(vm);
     vm_ = nullptr;
     Collect(state);
     return state;
@@ -86,6 +87,7 @@ void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
     }
     timeline_.Advance(rootFrame);
     RunQueue(vm, queue);
+    if (movie_.hasScripts) ShowVariables(vm);
     vm_ = nullptr;
     Collect(state);
 }
@@ -172,12 +174,41 @@ void MovieRunner::QueueEnterFrame(const StageState& state, ScriptQueue& queue) {
     walk.Visit(state.root, "_level0", 0);
 }
 
+void MovieRunner::ShowVariables(ActionInterpreter& vm) {
+    struct Bound {
+        Value field, parent;
+        std::string variable;
+    };
+    std::vector<Bound> bound;
+    struct Walk {
+        const Movie& movie;
+        std::vector<Bound>& bound;
+        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
+            if (nesting > movie.limits.maxNesting) return;
+            for (const DisplayObject& child : o.children) {
+                if (child.name.empty()) continue;
+                std::string childPath = ChildPath(path, child.name);
+                const EditTextCharacter* f = TextFieldOf(movie, child);
+                if (f && !f->variableName.empty())
+                    bound.push_back({Value::ClipAt(childPath, child.serial), Value::ClipAt(path, o.serial), f->variableName});
+                if (child.isClip) Visit(child, childPath, nesting + 1);
+            }
+        }
+    } walk{movie_, bound};
+    walk.Visit(vm.state().root, "_level0", 0);
+    for (const Bound& b : bound) {
+        if (vm.BudgetSpent()) break;
+        Guarded([&] { vm.ShowVariable(b.field, b.parent, b.variable); });
+    }
+}
+
 void MovieRunner::Collect(StageState& state) {
     ScriptState& s = state.script;
     if (s.heap.Live() < std::max(kCollectFloor, 2 * s.liveAfterCollect)) return;
     std::vector<ObjectId> roots{s.global};
     const Prototypes& p = s.protos;
-    for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error})
+    for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error,
+                        p.textField})
         roots.push_back(id);
     for (const auto& [name, id] : s.classes) roots.push_back(id);
     for (const IntervalTimer& t : s.intervals) {

@@ -29,6 +29,7 @@ private:
     void RunQueue(ActionInterpreter& vm, ScriptQueue& queue);
     void RunTimers(ActionInterpreter& vm);
     void QueueEnterFrame(const StageState& state, ScriptQueue& queue);
+    void ShowVariables(ActionInterpreter& vm);
     void Collect(StageState& state);
 
     const Movie& movie_;

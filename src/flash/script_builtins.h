@@ -26,6 +26,7 @@ void InstallStringNumberBoolean(ActionInterpreter& vm);
 void InstallMathDate(ActionInterpreter& vm);
 void InstallMovieClip(ActionInterpreter& vm);
 void InstallDrawing(ActionInterpreter& vm);
+void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
 
 }  // namespace builtins

@@ -94,7 +94,8 @@ ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;
     if (state_.script.heap.Find(d->object)) return d->object;
-    ObjectId id = NewObject(ObjectKind::Clip, state_.script.protos.clip);
+    const Prototypes& p = state_.script.protos;
+    ObjectId id = NewObject(ObjectKind::Clip, TextFieldOf(movie_, *d) ? p.textField : p.clip);
     d = FindClip(clip);
     if (d) d->object = id;
     return id;
@@ -106,6 +107,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     const std::string& path = clip.text;
     if (!d) return Value{};
     const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool textField = TextFieldOf(movie_, *d) != nullptr;
     if (auto property = ClipPropertyNamed(name)) {
         found = true;
         if (auto geometry = ClipGeometry(movie_, *d, *property))
@@ -138,6 +140,13 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = true;
         return Value::Obj(state_.script.global);
     }
+    if (textField) {
+        Value v;
+        if (GetTextFieldMember(clip, name, v)) {
+            found = true;
+            return v;
+        }
+    }
     ObjectId object = state_.script.heap.Find(d->object) ? d->object : 0;
     if (object) {
         const ScriptObject& o = Object(object);
@@ -154,7 +163,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
             return Value::ClipAt(ChildPath(path, child.name), child.serial);
         }
     }
-    ObjectId proto = object ? Object(object).proto : state_.script.protos.clip;
+    ObjectId proto = object ? Object(object).proto : textField ? state_.script.protos.textField : state_.script.protos.clip;
     return GetObjectMember(proto, name, clip, found);
 }
 
@@ -168,11 +177,15 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             return d != nullptr;
         }
         double number = *property == ClipProperty::Visible ? (ToBoolean(value) ? 1 : 0) : ToNumber(value);
+        if ((*property == ClipProperty::Width || *property == ClipProperty::Height) &&
+            ResizeTextField(clip, *property == ClipProperty::Width, number))
+            return true;
         DisplayObject* d = FindClip(clip);
         if (!d) return false;
         SetClipGeometry(movie_, *d, *property, number);
         return true;
     }
+    if (SetTextFieldMember(clip, name, value)) return true;
     ObjectId object = ClipObject(clip);
     if (!object) return false;
     SetObjectMember(object, name, value, clip);

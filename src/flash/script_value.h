@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "flash/utf8.h"
+
 namespace flash {
 
 using ObjectId = uint32_t;  // 0 is no object
@@ -52,10 +54,5 @@ double ParseFloatPrefix(std::string_view s);
 
 // ToInt32 of the bit operators: modulo 2^32 into the signed range; NaN and infinities give 0.
 int32_t ToInt32(double d);
-
-// UTF-8 helpers: string functions count characters, not bytes.
-std::u32string DecodeUtf8(std::string_view s);
-std::string EncodeUtf8(std::u32string_view s);
-void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace flash

@@ -35,8 +35,11 @@ void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix&
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
     root_ = &root;
     stage_ = stage;
+    // Scripts may move or colour the root itself.
     Frame top;
-    top.matrix = stage;
+    top.matrix = Matrix::Concat(stage, root.matrix);
+    top.colorTransform = root.colorTransform;
+    if (!root.visible) return;
     RenderContent(cr, root, top);
 }
 
@@ -229,6 +232,10 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
             DrawShape(cr, object.drawing->Geometry(), paint, bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
+        return;
+    }
+    if (object.field) {
+        DrawEditText(cr, movie_, *object.field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
         return;
     }
     const Character* c = movie_.Find(object.characterId);

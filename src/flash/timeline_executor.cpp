@@ -306,6 +306,20 @@ DisplayObject* TimelineExecutor::CreateClip(DisplayObject& parent, const std::st
     return &placed;
 }
 
+DisplayObject* TimelineExecutor::CreateTextField(DisplayObject& parent, int32_t depth, const std::string& name,
+                                                 const Matrix& matrix, std::shared_ptr<const EditTextCharacter> field) {
+    if (budget_ == 0) return nullptr;
+    --budget_;
+    DisplayObject object;
+    object.depth = depth;
+    object.name = name;
+    object.matrix = matrix;
+    object.field = std::move(field);
+    object.createdByScript = true;
+    object.serial = ++state_->script.serials;
+    return &parent.Put(std::move(object));
+}
+
 DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::string& parentPath,
                                            const DisplayObject& source, int32_t depth, const std::string& name) {
     if (budget_ == 0) return nullptr;
@@ -322,6 +336,8 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
     copy.visible = source.visible;
     copy.opaqueBackground = source.opaqueBackground;
     copy.events = source.events;
+    copy.drawing = source.drawing;
+    copy.field = source.field;
     copy.isClip = source.isClip;
     copy.scriptTransformed = source.scriptTransformed;
     copy.name = name;

@@ -62,6 +62,9 @@ public:
     // empty (characterId 0). Replaces what the depth held. Null when the stage is full.
     DisplayObject* CreateClip(DisplayObject& parent, const std::string& parentPath, uint16_t characterId,
                               int32_t depth, const std::string& name);
+    // A text field made by a script (createTextField): field is its definition.
+    DisplayObject* CreateTextField(DisplayObject& parent, int32_t depth, const std::string& name,
+                                   const Matrix& matrix, std::shared_ptr<const EditTextCharacter> field);
     // A copy of a clip as its parent's child at depth, started afresh (duplicateMovieClip).
     DisplayObject* Duplicate(DisplayObject& parent, const std::string& parentPath, const DisplayObject& source,
                              int32_t depth, const std::string& name);
