@@ -26,13 +26,14 @@ void Drawing::BeginFill(const std::optional<FillStyle>& style) {
 }
 
 void Drawing::EndFill() {
-    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, 0);
+    // The closing edge is drawn with the line style in force, like the others.
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
     fill_ = 0;
 }
 
 void Drawing::MoveTo(double x, double y) {
     // A move inside a fill closes the outline so far and starts another.
-    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, 0);
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
     x_ = fillStartX_ = x;
     y_ = fillStartY_ = y;
 }
