@@ -215,8 +215,9 @@ Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bo
 
 Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     const bool ignoreCase = state_.script.heap.IgnoreCase();
-    size_t colon = name.rfind(':');
-    if (colon != std::string::npos || name.find('/') != std::string::npos) {
+    const bool path = name.find_first_of(":/.") != std::string::npos;
+    size_t colon = path ? name.rfind(':') : std::string::npos;
+    if (colon != std::string::npos || (path && name.find('/') != std::string::npos)) {
         if (colon == std::string::npos) {
             auto path = ResolveTarget(a.target, Value::Str(name));
             return path ? Value::ClipAt(*path) : Value{};
@@ -225,7 +226,7 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         bool found = false;
         return path ? GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found) : Value{};
     }
-    size_t dot = name.find('.');
+    size_t dot = path ? name.find('.') : std::string::npos;
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
         Value v = GetVariable(a, name.substr(0, dot));
         size_t start = dot + 1;
@@ -250,13 +251,14 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
 }
 
 void ActionInterpreter::SetVariable(Activation& a, const std::string& name, const Value& value) {
-    size_t colon = name.rfind(':');
+    const bool path = name.find_first_of(":.") != std::string::npos;
+    size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos) {
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         if (path) SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
         return;
     }
-    size_t dot = name.rfind('.');
+    size_t dot = path ? name.rfind('.') : std::string::npos;
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
         Value object = GetVariable(a, name.substr(0, dot));
         Set(object, name.substr(dot + 1), value);
