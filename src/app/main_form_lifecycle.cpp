@@ -88,6 +88,11 @@ void Tf_main::AppMessage(TMsg& Msg, bool& Handled)
     try {
         if (Msg.hwnd == nullptr || Msg.hwnd != ShockwaveFlash1->Handle())
             return;
+        // The player's menu and full screen would move or resize the movie under a run.
+        if (!runLocks_.empty()) {
+            Handled = true;
+            return;
+        }
         if (Msg.message == WM_RBUTTONDOWN) {
             int x = 0, y = 0;
             CursorPos(x, y);
