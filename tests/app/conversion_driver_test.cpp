@@ -170,17 +170,20 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     EXPECT_TRUE(form->FIdle);
 }
 
-TEST_F(ConversionTest, ControlsStayLockedWhileARunIsBusy)
+TEST_F(ConversionTest, WhileARunIsBusyItsControlsAreLockedAndTheStatusLineShowsProgress)
 {
     Load(WriteMovie("m.swf", 6));
-    Range("1", "6");
+    Range("2", "6", "2");
     struct Seen { bool button1, tb, record, batch, menuEaten, menuOpen, idle; };
     std::vector<Seen> seen;
+    std::vector<std::string> status;
     const size_t openRequests = dialogs.fileRequests.size();
     {
         PumpHook hook([&] {
             if (form->Button2->Caption() != "停止")
                 return;
+            if (status.empty() || status.back() != form->Panel2->Caption())
+                status.push_back(form->Panel2->Caption());
             ui::TMsg msg{form->ShockwaveFlash1->Handle(), ui::WM_RBUTTONDOWN, 0, 0};
             bool handled = false;
             form->AppMessage(msg, handled);
@@ -188,18 +191,22 @@ TEST_F(ConversionTest, ControlsStayLockedWhileARunIsBusy)
                             form->SpeedButton1->Enabled(), handled, form->PopupMenu1->IsOpen(), form->FIdle});
             ClickWidget(form->Button1);  // another movie: refused while the run is busy
         });
-        ASSERT_EQ(Convert(1, Folder("lock")), std::vector<std::string>{"转换成功!"});
+        ASSERT_EQ(Convert(4, dir / "m.pdf"), std::vector<std::string>{"转换成功!"});
     }
     ASSERT_FALSE(seen.empty());
     for (const Seen& s : seen) {
         EXPECT_FALSE(s.button1 || s.tb || s.record || s.batch || s.menuOpen || s.idle);
         EXPECT_TRUE(s.menuEaten);
     }
-    EXPECT_EQ(dialogs.fileRequests.size(), openRequests);
+    EXPECT_EQ(dialogs.fileRequests.size(), openRequests + 1);  // only the run's own save dialog
+    EXPECT_EQ(status, (std::vector<std::string>{"正在处理,请少等......m.swf", "正在处理,请少等......2",
+                                                "正在处理,请少等......4", "正在处理,请少等......6",
+                                                "正在存盘,请少等......"}));
     EXPECT_TRUE(form->Button1->Enabled());
     EXPECT_TRUE(form->tb->Enabled());
     EXPECT_TRUE(form->b_pmlx->Enabled());
     EXPECT_TRUE(form->SpeedButton1->Enabled());
+    EXPECT_EQ(form->Panel2->Caption(), form->Panel2->Hint());
 }
 
 TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
