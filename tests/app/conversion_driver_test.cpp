@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
+#include "output_decoders.h"
 #include "flash/flash_player.h"
 #include "imaging/path_helpers.h"
 #include "pagewriters/page_store.h"
@@ -238,6 +239,47 @@ TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
             EXPECT_FALSE(fs::exists(dir / (name + ".pdf"))) << name;
         }
         EXPECT_TRUE(FileNames(dir / name).empty()) << name;
+        EXPECT_EQ(form->ShockwaveFlash1->Align(), ui::TAlign::alClient);
+    }
+}
+
+// A frame step that fails ends the loop; what was gathered before it is still written and
+// the failure is what the run reports.
+TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
+{
+    Load(WriteMovie("m.swf", 6));
+    Range("1", "6");
+    const std::string picture = dir / "mark.bmp";
+    form->chk1->SetChecked(true);
+    form->RzButtonEdit1->SetText(picture);
+    // The last target cannot be written either: the frame's failure, the first, is reported.
+    struct Case { int format; std::string target; bool written; } cases[] = {
+        {1, Folder("bmp"), true}, {4, dir / "m.pdf", true}, {4, dir / "missing/m.pdf", false}};
+    for (const auto& c : cases) {
+        platform::TBitmap mark(8, 8);
+        mark.Clear(platform::RGB(0, 0, 255));
+        mark.SaveToFile(picture);
+        std::vector<std::string> shown;
+        {
+            // After two frames the watermark picture turns into something no decoder reads.
+            PumpHook hook([&] {
+                const size_t done = c.format == 1 ? FileNames(c.target).size()
+                                                  : size_t(form->ImagePackMView1->StoredCount());
+                if (done == 2)
+                    testsupport::WriteFileText(picture, "no longer a picture");
+            });
+            shown = Convert(c.format, c.target);
+        }
+        ASSERT_EQ(shown.size(), 1u) << c.format;
+        EXPECT_EQ(shown[0].rfind("转换失败!文件不是合法的图像文件!", 0), 0u) << shown[0];
+        if (c.format == 1) {
+            EXPECT_EQ(FileNames(c.target), Names("m", {"1", "2"}, ".bmp"));
+        } else if (!c.written) {
+            EXPECT_FALSE(fs::exists(dir / "missing"));
+        } else if (apptest::HaveDecoder("pdfinfo")) {
+            const auto info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(c.target));
+            EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
+        }
         EXPECT_EQ(form->ShockwaveFlash1->Align(), ui::TAlign::alClient);
     }
 }
