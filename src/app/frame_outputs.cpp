@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "app/frame_files.h"
+#ifdef QZ_HAVE_GIF_BUILDER
+#include "gif/gif_animation_builder.h"
+#endif
 #include "imaging/frame_savers.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
@@ -51,6 +54,35 @@ public:
 
 private:
     TFrameOutputSettings s_;
+};
+#endif
+
+#ifdef QZ_HAVE_GIF_BUILDER
+// One animated GIF: every frame becomes a frame of the animation, saved at the end.
+class TGifAnimationOutput : public TFrameOutput {
+public:
+    explicit TGifAnimationOutput(const TFrameOutputSettings& s) : s_(s) { builder_.BeginGifAnimation(true); }
+    void AddFrame(platform::TBitmap& frame, int64_t) override
+    {
+        // The transparent colour turns white, and white is then the frame's transparent colour.
+        if (s_.Transparent)
+            imaging::ReplaceTransparentColor(frame, FrameTransparentColor(frame));
+        builder_.AddGifFrame(frame, s_.Transparent, s_.FrameDelayMs, 0, 0, s_.Dispose);
+        ++frames_;
+    }
+    bool WritesAtEnd() const override { return true; }
+    void Finish() override
+    {
+        std::unique_ptr<gif::TGifPicture> picture = builder_.FinishGifAnimation();
+        // A GIF without frames cannot be written; an earlier file of the name stays.
+        if (picture && frames_ > 0)
+            picture->SaveToFile(s_.Target);
+    }
+
+private:
+    TFrameOutputSettings s_;
+    gif::TGifAnimationBuilder builder_;
+    int frames_ = 0;
 };
 #endif
 
@@ -108,7 +140,11 @@ std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSett
         return std::make_unique<TPngFrameFiles>(settings);
 #endif
     case ofGif:
+#ifdef QZ_HAVE_GIF_BUILDER
+        return std::make_unique<TGifAnimationOutput>(settings);
+#else
         throw platform::Exception("GIF输出尚不可用!");
+#endif
     default:
         throw platform::Exception("不支持的输出格式!");
     }

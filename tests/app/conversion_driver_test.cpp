@@ -368,6 +368,7 @@ TEST_F(ConversionTest, TheOutputButtonAsksForTheTargetByFormat)
     EXPECT_EQ(FileNames(out), std::vector<std::string>{"m_1.bmp"});
 }
 
+#ifndef QZ_HAVE_GIF_BUILDER
 TEST_F(ConversionTest, GifOutputSaysItIsNotAvailableAndWritesNothing)
 {
     Load(WriteMovie("m.swf", 3));
@@ -375,6 +376,7 @@ TEST_F(ConversionTest, GifOutputSaysItIsNotAvailableAndWritesNothing)
     EXPECT_EQ(Convert(0, target), std::vector<std::string>{"转换失败!GIF输出尚不可用!"});
     EXPECT_FALSE(fs::exists(target));
 }
+#endif
 
 // ---- sound output
 
