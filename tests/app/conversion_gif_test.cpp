@@ -130,7 +130,7 @@ TEST_F(ConversionTest, GifFramesMatchTheBmpFramesWithinColourReduction)
     ASSERT_EQ(Convert(0, gif), std::vector<std::string>{"转换成功!"});
 
     const std::string frames = Folder("frames");
-    const auto r = testsupport::RunCommand("convert " + testsupport::ShellQuote(gif) + " -coalesce BMP3:" +
+    const auto r = testsupport::RunCommand("convert " + testsupport::ShellQuote(gif) + " -coalesce -type TrueColor -compress None BMP3:" +
                                            testsupport::ShellQuote(frames + "f-%d.bmp"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<std::string> names = FileNames(bmp);
@@ -143,7 +143,7 @@ TEST_F(ConversionTest, GifFramesMatchTheBmpFramesWithinColourReduction)
         ASSERT_EQ(decoded.Height(), frame.Height());
         const std::string reduced = frames + "ref.bmp";
         ASSERT_EQ(testsupport::RunCommand("convert " + testsupport::ShellQuote(bmp + names[i]) +
-                                          " -dither FloydSteinberg -colors 256 BMP3:" + testsupport::ShellQuote(reduced))
+                                          " -dither FloydSteinberg -colors 256 -type TrueColor -compress None BMP3:" + testsupport::ShellQuote(reduced))
                       .exitCode,
                   0);
         const double e = apptest::MeanAbsDifference(decoded, frame);
