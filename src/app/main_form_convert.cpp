@@ -174,12 +174,11 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     // A step below 1 would never reach the end of the range.
     const int step = std::max(1, SpinEdit1->Value());
     const double scale = sizeChoice == 2 ? e_size->Value() / 100.0 : 1.0;
-    int targetW = 0, targetH = 0;
-    if (sizeChoice == 0 && MovieWidth >= 1 && MovieHeight >= 1) {
-        // The control's own size: the crop needs only the aspect ratio.
-    } else {
+    // The crop needs the movie's sides; a capture at the movie's own size needs them sane too.
+    if (sizeChoice != 0 || MovieWidth < 1 || MovieHeight < 1)
         CheckFrameSize(MovieWidth, MovieHeight);
-    }
+    // The output size is read once: every frame of a run has the same.
+    int targetW = 0, targetH = 0;
     if (sizeChoice == 2) {
         const int64_t w = platform::Round(MovieWidth * scale), h = platform::Round(MovieHeight * scale);
         CheckFrameSize(w, h);
