@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
+#include "app/wait_window_form.h"
 #include "imaging/utility_unit.h"
 #include "platform/ui/application.h"
 
@@ -20,6 +21,8 @@ int ProgramMain(int argc, char** argv)
     ui::Application().Initialize(argc, argv);
     TQtUserDialogs dialogs;
     imaging::SetUserDialogs(&dialogs);
+    TQtWaitWindowView waitView;
+    imaging::SetWaitWindowView(&waitView);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -28,6 +31,8 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
+    imaging::CloseWaitWindow();
+    imaging::SetWaitWindowView(nullptr);
     imaging::SetUserDialogs(nullptr);
     imaging::UtilityShutdown();
     ui::Application().Finalize();
