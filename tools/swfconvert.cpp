@@ -103,7 +103,7 @@ std::string Convert(const Options& o)
     ui::SetDialogDriver(&dialogs);
     imaging::SetUserDialogs(&messages);
     std::string result;
-    {
+    try {
         app::Tf_main form;
         form.FormShow(&form);
         form.Timer1Timer(&form);
@@ -135,6 +135,8 @@ std::string Convert(const Options& o)
             form.Button2Click(form.Button2);
             result = messages.messages.size() > before ? messages.messages.back().text : "no result was shown";
         }
+    } catch (const std::exception& e) {
+        result = e.what();
     }
     imaging::SetUserDialogs(nullptr);
     ui::SetDialogDriver(nullptr);
