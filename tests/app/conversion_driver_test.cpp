@@ -284,6 +284,21 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
     }
 }
 
+TEST_F(ConversionTest, APictureWatermarkWhoseFileIsMissingIsLeftOut)
+{
+    Load(WriteMovie("m.swf", 2));
+    Range("1", "2");
+    const std::string plain = Folder("plain");
+    ASSERT_EQ(Convert(1, plain), std::vector<std::string>{"转换成功!"});
+    form->chk1->SetChecked(true);
+    form->RzButtonEdit1->SetText(dir / "gone.png");
+    const std::string marked = Folder("marked");
+    EXPECT_EQ(Convert(1, marked), std::vector<std::string>{"转换成功!"});
+    ASSERT_EQ(FileNames(marked), FileNames(plain));
+    for (const std::string& name : FileNames(plain))
+        EXPECT_TRUE(apptest::SamePixels(LoadBmp(plain + name), LoadBmp(marked + name))) << name;
+}
+
 TEST_F(ConversionTest, PageWriterFailuresAreReportedAsFailures)
 {
     Load(WriteMovie("m.swf", 3));
