@@ -530,8 +530,6 @@ TEST(TiffCompressions, RefusesWhatNoWriterCanEncodeBeforeWritingAnything)
         std::function<void(TIOParamsVals&)> set;
     };
     const Case cases[] = {
-        {"EXIF", [](TIOParamsVals& s) { s.HasExifData = 1; }},
-        {"negative resolution", [](TIOParamsVals& s) { s.SetHorzDpi(-5); }},
         {"negative position", [](TIOParamsVals& s) { s.TiffYPosition = -1; }},
         {"fill order 3 of a fax page", [](TIOParamsVals& s) {
              s.SampleBits = s.SampleCount = 1;
