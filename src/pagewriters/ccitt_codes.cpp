@@ -91,13 +91,6 @@ constexpr std::array<uint8_t, 256> MakeReversedBytes()
 
 constexpr std::array<uint8_t, 256> kReversedBytes = MakeReversedBytes();
 
-TCcittCode MakeUp(int run, bool white)
-{
-    if (run >= 1792)
-        return kExtendedMakeUp[(run - 1792) / 64];
-    return (white ? kWhiteMakeUp : kBlackMakeUp)[run / 64 - 1];
-}
-
 }  // namespace
 
 TCcittBitSink::TCcittBitSink(std::vector<uint8_t>& bytes, int fillOrder, uint8_t carried, int carriedBits)
@@ -120,10 +113,16 @@ void TCcittBitSink::PutBits(uint32_t bits, int length)
 
 void TCcittBitSink::PutRun(int run, bool white)
 {
-    while (run >= 64) {
-        const int part = run > kLongestMakeUp ? kLongestMakeUp : run / 64 * 64;
-        Put(MakeUp(part, white));
-        run -= part;
+    while (run > kLongestMakeUp) {
+        Put(kExtendedMakeUp[12]);
+        run -= kLongestMakeUp;
+    }
+    if (run >= 64) {
+        // 64 x 1 to 64 x 27 by colour, 64 x 28 (1792) to 64 x 40 (2560) shared.
+        const int sixtyFours = run / 64;
+        Put(sixtyFours >= 28 ? kExtendedMakeUp[sixtyFours - 28]
+                             : (white ? kWhiteMakeUp : kBlackMakeUp)[sixtyFours - 1]);
+        run -= sixtyFours * 64;
     }
     Put((white ? kWhiteTerminating : kBlackTerminating)[run]);
 }
