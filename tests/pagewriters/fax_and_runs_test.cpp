@@ -126,7 +126,7 @@ TEST(CcittCoders, StripsCodedRowByRowWithTheirClosings)
     };
     const std::string eol = "000000000001";
     const Case cases[] = {
-        // a1 = b1 = 8: V0, then the end of facsimile block.
+        // a1 = b1 = 8: V0, then the end of facsimile block: 0x80 0x08 0x00 0x80.
         {"Group 4, one white row", g4, {RowOfRuns(w, {8})}, "1" + eol + eol},
         {"Group 4, vertical modes", g4, {RowOfRuns(w, {2, 3, 3}), RowOfRuns(w, {3, 3, 2})},
          // row 1 vs white: a1=2 b1=8 -> horizontal 2 white, 3 black; a0=5, a1=8 b1=8 -> V0
@@ -155,17 +155,6 @@ TEST(CcittCoders, StripsCodedRowByRowWithTheirClosings)
         EXPECT_EQ(state.BitCount, 0);
         EXPECT_FALSE(state.HasReference) << "the closing call clears the state";
     }
-}
-
-TEST(CcittCoders, GroupFourSpecExampleBytes)
-{
-    const Bytes row = RowOfRuns(8, {8});
-    platform::TMemoryStream out;
-    TAbortFlag abort;
-    TCcittState state;
-    CcittEncodeG4Row(row.data(), 8, out, 1, abort, state);
-    CcittEncodeG4Row(nullptr, 8, out, 1, abort, state);
-    EXPECT_EQ(out.Data(), (Bytes{0x80, 0x08, 0x00, 0x80}));
 }
 
 TEST(CcittCoders, ShortWriteSetsTheAbortFlag)
