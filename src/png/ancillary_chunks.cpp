@@ -48,8 +48,8 @@ void TChunkgAMA::SetGammaValue(uint32_t value)
 bool TChunkgAMA::LoadFromStream(platform::TStream& stream, const TChunkName& name, uint32_t length)
 {
     ReadBodyChecked(stream, name, length);
-    // A gAMA of another length holds no gamma value: it is kept as read, and the tables
-    // stay as they are (its value would otherwise read as 1 and turn the image black).
+    // A gAMA of another length holds no gamma value: the tables stay as they are (its
+    // value would otherwise read as 1 and turn the image black), and it is not written.
     if (length != 4)
         return true;
     const uint32_t v = GammaValue();
@@ -67,13 +67,20 @@ bool TChunkgAMA::LoadFromStream(platform::TStream& stream, const TChunkName& nam
     return true;
 }
 
+bool TChunkgAMA::SaveToStream(platform::TStream& stream)
+{
+    if (BodySize() != 4)
+        return true;
+    return WriteFramed(stream);
+}
+
 void TChunkgAMA::CopyContents(const TChunk& source)
 {
     const auto* gama = dynamic_cast<const TChunkgAMA*>(&source);
     if (gama == nullptr)
         RaisePngError<EPngError>(messages::kIncompatibleChunks);
     // The bytes as they stand: a gAMA read with another length than 4 stays without a
-    // value in the copy too, instead of becoming the gamma 1.
+    // value in the copy too, instead of being written as the gamma 1.
     TChunk::CopyContents(*gama);
 }
 
