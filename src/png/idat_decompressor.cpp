@@ -26,10 +26,11 @@ void ReadExactly(platform::TStream& stream, uint8_t* buffer, size_t count)
 TIdatDecompressor::TIdatDecompressor(platform::TStream& source, uint32_t length)
     : source_(source), input_(kInputBufferBytes)
 {
+    // The length first: nothing past inflateInit may raise, or its state would leak.
+    BeginChunk(length);
     const int rc = inflateInit(&z_);
     if (rc != Z_OK)
         RaiseZlibFailure(rc);
-    BeginChunk(length);
 }
 
 TIdatDecompressor::~TIdatDecompressor() { inflateEnd(&z_); }
