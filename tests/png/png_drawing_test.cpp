@@ -22,20 +22,20 @@ using platform::TPixelFormat;
 
 const TColor kBackground = RGB(100, 100, 100);
 
-void Read(TPngPicture& picture, const pngtest::PngSpec& spec)
+void Read(TPngPicture& picture, const pngtest::PngImage& image)
 {
-    platform::TMemoryStream stream(pngtest::EncodeWithLibpng(spec));
+    platform::TMemoryStream stream(pngtest::EncodeWithLibpng(image));
     picture.LoadFromStream(stream);
 }
 
-pngtest::PngSpec Spec(uint32_t width, int colorType, int depth, std::vector<uint8_t> row)
+pngtest::PngImage Image(uint32_t width, int colorType, int depth, std::vector<uint8_t> row)
 {
-    pngtest::PngSpec spec;
-    spec.width = width;
-    spec.colorType = colorType;
-    spec.bitDepth = depth;
-    spec.rows = {std::move(row)};
-    return spec;
+    pngtest::PngImage image;
+    image.width = width;
+    image.colorType = colorType;
+    image.bitDepth = depth;
+    image.rows = {std::move(row)};
+    return image;
 }
 
 TBitmap Canvas(int width, int height, TPixelFormat format)
@@ -105,26 +105,26 @@ TEST(PngDrawing, AlphaIsBlendedAtTheImagesOwnSize)
     // out = (alpha x image + (255 - alpha) x background + 255) div 256, background 100.
     struct Case {
         const char* what;
-        pngtest::PngSpec spec;
+        pngtest::PngImage image;
         std::vector<TColor> row;  // expected canvas row 0, columns 0 to 3
     };
-    pngtest::PngSpec palette = Spec(3, 3, 2, {0x1B});  // indices 0, 1, 2 (and a spare 3)
+    pngtest::PngImage palette = Image(3, 3, 2, {0x1B});  // indices 0, 1, 2 (and a spare 3)
     palette.palette = {200, 0, 0, 0, 200, 0, 0, 0, 200, 9, 9, 9};
     palette.trnsAlpha = {0, 128};
     const Case cases[] = {
         {"truecolour with alpha",
-         Spec(3, 6, 8, {200, 0, 50, 0, 200, 60, 0, 255, 200, 60, 0, 128}),
+         Image(3, 6, 8, {200, 0, 50, 0, 200, 60, 0, 255, 200, 60, 0, 128}),
          {kBackground, RGB(200, 60, 0), RGB(150, 80, 50), kBackground}},
         {"16-bit truecolour with alpha",
-         Spec(3, 6, 16, {200, 1, 0, 0, 50, 0, 0, 0, 200, 0, 60, 9, 0, 0, 255, 255, 200, 0, 60, 0, 0, 0, 128, 0}),
+         Image(3, 6, 16, {200, 1, 0, 0, 50, 0, 0, 0, 200, 0, 60, 9, 0, 0, 255, 255, 200, 0, 60, 0, 0, 0, 128, 0}),
          {kBackground, RGB(200, 60, 0), RGB(150, 80, 50), kBackground}},
-        {"grey with alpha", Spec(3, 4, 8, {60, 0, 60, 255, 60, 128}),
+        {"grey with alpha", Image(3, 4, 8, {60, 0, 60, 255, 60, 128}),
          {kBackground, RGB(60, 60, 60), RGB(80, 80, 80), kBackground}},
         {"palette with partial alpha", palette, {kBackground, RGB(50, 150, 50), RGB(0, 0, 200), kBackground}},
     };
     for (const Case& c : cases) {
         TPngPicture picture;
-        Read(picture, c.spec);
+        Read(picture, c.image);
         ASSERT_EQ(picture.TransparencyKind(), 2) << c.what;
         TBitmap canvas = Canvas(4, 2, TPixelFormat::pf24bit);
         picture.Draw(canvas, platform::Rect(0, 0, 4, 2));  // twice the width: not stretched
@@ -137,7 +137,7 @@ TEST(PngDrawing, AlphaIsBlendedAtTheImagesOwnSize)
 TEST(PngDrawing, BlendingKeepsEveryBackgroundUnderClearPixelsAndCoversItUnderOpaqueOnes)
 {
     TPngPicture picture;
-    Read(picture, Spec(2, 6, 8, {9, 99, 199, 0, 7, 77, 177, 255}));
+    Read(picture, Image(2, 6, 8, {9, 99, 199, 0, 7, 77, 177, 255}));
     TBitmap canvas(2, 256, TPixelFormat::pf24bit);
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 2; ++x)
@@ -152,11 +152,11 @@ TEST(PngDrawing, BlendingKeepsEveryBackgroundUnderClearPixelsAndCoversItUnderOpa
 
 TEST(PngDrawing, BlendedPaletteIndexWithoutAnEntryRaises)
 {
-    pngtest::PngSpec spec = Spec(2, 3, 8, {0, 1});
-    spec.palette = {1, 2, 3, 4, 5, 6};
-    spec.trnsAlpha = {0, 128};
+    pngtest::PngImage image = Image(2, 3, 8, {0, 1});
+    image.palette = {1, 2, 3, 4, 5, 6};
+    image.trnsAlpha = {0, 128};
     TPngPicture picture;
-    Read(picture, spec);
+    Read(picture, image);
     picture.HeaderChunk().ImageRow(0)[1] = 2;  // past the two entries
     TBitmap canvas = Canvas(2, 1, TPixelFormat::pf24bit);
     try {
@@ -182,26 +182,26 @@ TEST(PngDrawing, AssignToBitmapCopiesPixelsFormatAndKey)
 {
     struct Case {
         const char* what;
-        pngtest::PngSpec spec;
+        pngtest::PngImage image;
         TPixelFormat format;
         bool transparent;
     };
-    pngtest::PngSpec keyed = pngtest::RandomSpec(7, 5, 2, 8, 0, 3);
+    pngtest::PngImage keyed = pngtest::RandomImage(7, 5, 2, 8, 0, 3);
     keyed.hasTrnsColor = true;
     keyed.trnsRed = keyed.rows[1][3];
     keyed.trnsGreen = keyed.rows[1][4];
     keyed.trnsBlue = keyed.rows[1][5];
     const Case cases[] = {
         {"truecolour with a key", keyed, TPixelFormat::pf24bit, true},
-        {"truecolour with alpha", pngtest::RandomSpec(7, 5, 6, 16, 1, 4), TPixelFormat::pf24bit, false},
-        {"4-bit palette", pngtest::RandomSpec(7, 5, 3, 4, 0, 5), TPixelFormat::pf4bit, false},
-        {"2-bit palette", pngtest::RandomSpec(7, 5, 3, 2, 1, 6), TPixelFormat::pf4bit, false},
-        {"1-bit grey", pngtest::RandomSpec(7, 5, 0, 1, 0, 7), TPixelFormat::pf1bit, false},
-        {"16-bit grey", pngtest::RandomSpec(7, 5, 0, 16, 0, 8), TPixelFormat::pf8bit, false},
+        {"truecolour with alpha", pngtest::RandomImage(7, 5, 6, 16, 1, 4), TPixelFormat::pf24bit, false},
+        {"4-bit palette", pngtest::RandomImage(7, 5, 3, 4, 0, 5), TPixelFormat::pf4bit, false},
+        {"2-bit palette", pngtest::RandomImage(7, 5, 3, 2, 1, 6), TPixelFormat::pf4bit, false},
+        {"1-bit grey", pngtest::RandomImage(7, 5, 0, 1, 0, 7), TPixelFormat::pf1bit, false},
+        {"16-bit grey", pngtest::RandomImage(7, 5, 0, 16, 0, 8), TPixelFormat::pf8bit, false},
     };
     for (const Case& c : cases) {
         TPngPicture picture;
-        Read(picture, c.spec);
+        Read(picture, c.image);
         TBitmap bitmap;
         picture.AssignTo(bitmap);
         ASSERT_EQ(bitmap.PixelFormat(), c.format) << c.what;
@@ -222,7 +222,7 @@ TEST(PngDrawing, AssignToBitmapCopiesPixelsFormatAndKey)
 TEST(PngDrawing, AssignToPictureCopiesIt)
 {
     TPngPicture picture;
-    Read(picture, pngtest::RandomSpec(9, 4, 4, 8, 1, 11));
+    Read(picture, pngtest::RandomImage(9, 4, 4, 8, 1, 11));
     TPngPicture copy;
     picture.AssignTo(copy);
     EXPECT_EQ(pngtest::SaveChecked(copy), pngtest::SaveChecked(picture));

@@ -20,9 +20,9 @@ using namespace png;
 using platform::RGB;
 using platform::TColor;
 
-void Read(TPngPicture& picture, const pngtest::PngSpec& spec)
+void Read(TPngPicture& picture, const pngtest::PngImage& image)
 {
-    platform::TMemoryStream stream(pngtest::EncodeWithLibpng(spec));
+    platform::TMemoryStream stream(pngtest::EncodeWithLibpng(image));
     picture.LoadFromStream(stream);
 }
 
@@ -35,23 +35,23 @@ std::vector<uint8_t> Saved(TPngPicture& picture)
 
 int ChannelsOf(int colorType) { return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1; }
 
-// The colour a pixel of the spec shows (identity gamma): grey scaled from its depth to
+// The colour a pixel of the image shows (identity gamma): grey scaled from its depth to
 // 0..255, palette entries, the high bytes of 16-bit samples.
-TColor ExpectedColor(const pngtest::PngSpec& spec, uint32_t x, uint32_t y)
+TColor ExpectedColor(const pngtest::PngImage& image, uint32_t x, uint32_t y)
 {
-    const int channels = ChannelsOf(spec.colorType);
+    const int channels = ChannelsOf(image.colorType);
     auto sample = [&](int c) {
-        const int s = pngtest::SampleAt(spec.rows[y], size_t(x) * channels + size_t(c), spec.bitDepth);
-        return spec.bitDepth == 16 ? s >> 8 : s;
+        const int s = pngtest::SampleAt(image.rows[y], size_t(x) * channels + size_t(c), image.bitDepth);
+        return image.bitDepth == 16 ? s >> 8 : s;
     };
-    switch (spec.colorType) {
+    switch (image.colorType) {
     case 0: {
-        const int level = spec.bitDepth >= 8 ? sample(0) : sample(0) * 255 / ((1 << spec.bitDepth) - 1);
+        const int level = image.bitDepth >= 8 ? sample(0) : sample(0) * 255 / ((1 << image.bitDepth) - 1);
         return RGB(uint8_t(level), uint8_t(level), uint8_t(level));
     }
     case 3: {
         const size_t i = size_t(sample(0)) * 3;
-        return RGB(spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]);
+        return RGB(image.palette[i], image.palette[i + 1], image.palette[i + 2]);
     }
     case 4: return RGB(uint8_t(sample(0)), uint8_t(sample(0)), uint8_t(sample(0)));
     default: return RGB(uint8_t(sample(0)), uint8_t(sample(1)), uint8_t(sample(2)));
@@ -65,13 +65,13 @@ TEST(PngPixelAccess, PixelColorInsideAndOutsideTheImage)
 {
     uint32_t seed = 40;
     for (const auto& f : kFormats) {
-        const pngtest::PngSpec spec = pngtest::RandomSpec(13, 11, f[0], f[1], 0, seed++);
+        const pngtest::PngImage image = pngtest::RandomImage(13, 11, f[0], f[1], 0, seed++);
         TPngPicture picture;
-        Read(picture, spec);
+        Read(picture, image);
         const std::string what = "type " + std::to_string(f[0]) + " depth " + std::to_string(f[1]);
         for (uint32_t y = 0; y < 11; ++y)
             for (uint32_t x = 0; x < 13; ++x)
-                ASSERT_EQ(picture.PixelColor(int(x), int(y)), ExpectedColor(spec, x, y))
+                ASSERT_EQ(picture.PixelColor(int(x), int(y)), ExpectedColor(image, x, y))
                     << what << " at " << x << "," << y;
         for (const auto& [x, y] : {std::pair{13, 0}, std::pair{0, 11}, std::pair{-1, 0}, std::pair{0, -1}})
             EXPECT_EQ(picture.PixelColor(x, y), 0u) << what << " at " << x << "," << y;
@@ -81,26 +81,26 @@ TEST(PngPixelAccess, PixelColorInsideAndOutsideTheImage)
 
 TEST(PngPixelAccess, SetPixelColorByColourType)
 {
-    pngtest::PngSpec twoBitPalette = pngtest::RandomSpec(5, 3, 3, 2, 0, 1);
+    pngtest::PngImage twoBitPalette = pngtest::RandomImage(5, 3, 3, 2, 0, 1);
     twoBitPalette.palette = {250, 250, 250, 90, 90, 90, 200, 0, 0, 0, 0, 200};
     struct Case {
         const char* what;
-        pngtest::PngSpec spec;
+        pngtest::PngImage image;
         TColor set;
         TColor reads;
     };
     const Case cases[] = {
-        {"truecolour", pngtest::RandomSpec(5, 3, 2, 8, 0, 2), RGB(1, 2, 3), RGB(1, 2, 3)},
-        {"16-bit truecolour with alpha", pngtest::RandomSpec(5, 3, 6, 16, 1, 3), RGB(4, 5, 6), RGB(4, 5, 6)},
-        {"grey with alpha takes the red byte", pngtest::RandomSpec(5, 3, 4, 8, 0, 4), RGB(7, 8, 9), RGB(7, 7, 7)},
-        {"grey takes the nearest level", pngtest::RandomSpec(5, 3, 0, 4, 0, 5), RGB(30, 40, 30), RGB(34, 34, 34)},
+        {"truecolour", pngtest::RandomImage(5, 3, 2, 8, 0, 2), RGB(1, 2, 3), RGB(1, 2, 3)},
+        {"16-bit truecolour with alpha", pngtest::RandomImage(5, 3, 6, 16, 1, 3), RGB(4, 5, 6), RGB(4, 5, 6)},
+        {"grey with alpha takes the red byte", pngtest::RandomImage(5, 3, 4, 8, 0, 4), RGB(7, 8, 9), RGB(7, 7, 7)},
+        {"grey takes the nearest level", pngtest::RandomImage(5, 3, 0, 4, 0, 5), RGB(30, 40, 30), RGB(34, 34, 34)},
         // Black is nearer to the zero entries past the palette; only the four can be held.
         {"palette takes the nearest of its own entries", twoBitPalette, RGB(0, 0, 0), RGB(90, 90, 90)},
         {"palette entry itself", twoBitPalette, RGB(200, 0, 0), RGB(200, 0, 0)},
     };
     for (const Case& c : cases) {
         TPngPicture picture;
-        Read(picture, c.spec);
+        Read(picture, c.image);
         const std::vector<uint8_t> alpha = picture.HeaderChunk().AlphaPlane();
         const TColor left = picture.PixelColor(1, 2), right = picture.PixelColor(3, 2);
         picture.SetPixelColor(2, 2, c.set);
@@ -118,12 +118,12 @@ TEST(PngPixelAccess, SetPixelColorByColourType)
 
 TEST(PngPixelAccess, PaletteAndSetPalette)
 {
-    pngtest::PngSpec spec = pngtest::RandomSpec(4, 2, 3, 4, 0, 6);
+    pngtest::PngImage image = pngtest::RandomImage(4, 2, 3, 4, 0, 6);
     TPngPicture picture;
-    Read(picture, spec);
+    Read(picture, image);
     const platform::TPalette palette = picture.Palette();
     ASSERT_EQ(palette.Count(), 256);
-    EXPECT_EQ(palette[3], (platform::TRGBQuad{spec.palette[11], spec.palette[10], spec.palette[9], 0}));
+    EXPECT_EQ(palette[3], (platform::TRGBQuad{image.palette[11], image.palette[10], image.palette[9], 0}));
 
     platform::TPalette changed(std::vector<platform::TRGBQuad>(16, platform::TRGBQuad{1, 2, 3, 0}));
     picture.SetPalette(changed);
@@ -132,7 +132,7 @@ TEST(PngPixelAccess, PaletteAndSetPalette)
     EXPECT_EQ(picture.Palette()[16], palette[16]) << "entries past the given palette stay";
 
     TPngPicture truecolour;
-    Read(truecolour, pngtest::RandomSpec(2, 2, 2, 8, 0, 7));
+    Read(truecolour, pngtest::RandomImage(2, 2, 2, 8, 0, 7));
     EXPECT_EQ(truecolour.Palette().Count(), 0);
     EXPECT_THROW(TPngPicture().Palette(), EPNGHeaderNotPresent);
     EXPECT_THROW(TPngPicture().SetPalette(changed), EPNGHeaderNotPresent);
@@ -142,7 +142,7 @@ TEST(PngPixelAccess, PaletteAndSetPalette)
 TEST(PngPixelAccess, RowAddressIsTheImageRowFromTheTop)
 {
     TPngPicture picture;
-    Read(picture, pngtest::RandomSpec(3, 4, 2, 8, 0, 8));
+    Read(picture, pngtest::RandomImage(3, 4, 2, 8, 0, 8));
     for (int y = 0; y < 4; ++y) {
         const uint8_t* row = picture.RowAddress(y);
         ASSERT_NE(row, nullptr);
@@ -172,18 +172,18 @@ TEST(PngPixelAccess, KeysMatchThePixelsTheyName)
         {"1-bit grey", 0, 1, {0x80}, {1}},
     };
     for (const Case& c : cases) {
-        pngtest::PngSpec spec;
-        spec.width = 2;
-        spec.colorType = c.colorType;
-        spec.bitDepth = c.bitDepth;
-        spec.rows = {c.row};
-        spec.hasTrnsColor = true;
-        spec.trnsRed = c.key[0];
-        spec.trnsGreen = c.key[1];
-        spec.trnsBlue = c.key[2];
-        spec.trnsGray = c.key[0];
+        pngtest::PngImage image;
+        image.width = 2;
+        image.colorType = c.colorType;
+        image.bitDepth = c.bitDepth;
+        image.rows = {c.row};
+        image.hasTrnsColor = true;
+        image.trnsRed = c.key[0];
+        image.trnsGreen = c.key[1];
+        image.trnsBlue = c.key[2];
+        image.trnsGray = c.key[0];
         TPngPicture picture;
-        Read(picture, spec);
+        Read(picture, image);
         ASSERT_EQ(picture.TransparencyKind(), 1) << c.what;
         EXPECT_EQ(picture.KeyColor(), picture.PixelColor(0, 0)) << c.what;
         EXPECT_NE(picture.KeyColor(), picture.PixelColor(1, 0)) << c.what;

@@ -23,7 +23,7 @@ namespace {
 using namespace png;
 using pngtest::AssemblePng;
 using pngtest::IhdrData;
-using pngtest::PngSpec;
+using pngtest::PngImage;
 using pngtest::RawChunk;
 using pngtest::Zlib;
 
@@ -70,15 +70,15 @@ std::vector<int> HeldPixel(const TPngPicture& picture, uint32_t x, uint32_t y)
 
 // What it should hold for the samples libpng wrote: 16-bit samples reduced to their high
 // byte; 2-bit grey scaled onto the 4-bit range it is held in (0, 5, 10, 15).
-std::vector<int> ExpectedHeld(const PngSpec& spec, uint32_t x, uint32_t y)
+std::vector<int> ExpectedHeld(const PngImage& image, uint32_t x, uint32_t y)
 {
-    const int channels = ChannelsOf(spec.colorType);
+    const int channels = ChannelsOf(image.colorType);
     std::vector<int> held;
     for (int c = 0; c < channels; ++c) {
-        int s = pngtest::SampleAt(spec.rows[y], size_t(x) * channels + size_t(c), spec.bitDepth);
-        if (spec.bitDepth == 16)
+        int s = pngtest::SampleAt(image.rows[y], size_t(x) * channels + size_t(c), image.bitDepth);
+        if (image.bitDepth == 16)
             s >>= 8;
-        else if (spec.bitDepth == 2 && spec.colorType == 0)
+        else if (image.bitDepth == 2 && image.colorType == 0)
             s *= 5;
         held.push_back(s);
     }
@@ -86,9 +86,9 @@ std::vector<int> ExpectedHeld(const PngSpec& spec, uint32_t x, uint32_t y)
 }
 
 // The sample a saved copy should give back: held samples written at the held depth.
-int ExpectedWritten(const PngSpec& spec, int heldSample)
+int ExpectedWritten(const PngImage& image, int heldSample)
 {
-    return spec.bitDepth == 16 ? heldSample << 8 : heldSample;
+    return image.bitDepth == 16 ? heldSample << 8 : heldSample;
 }
 
 int DecodedSample(const pngtest::DecodedPng& d, uint32_t y, size_t s)
@@ -124,27 +124,27 @@ TEST(PngReader, EveryFormatFilterAndInterlacingReadsTheSamplesAndSavesThemBack)
         for (int interlace : {0, 1})
             for (const FilterChoice& filter : kFilters)
                 for (const Size& size : kSizes) {
-                    PngSpec spec = pngtest::RandomSpec(size.width, size.height, f.colorType, f.bitDepth, interlace,
+                    PngImage image = pngtest::RandomImage(size.width, size.height, f.colorType, f.bitDepth, interlace,
                                                        seed++);
-                    spec.filters = filter.mask;
+                    image.filters = filter.mask;
                     const std::string what = "type " + std::to_string(f.colorType) + " depth " +
                                              std::to_string(f.bitDepth) + " interlace " + std::to_string(interlace) +
                                              " filter " + filter.name + " " + std::to_string(size.width) + "x" +
                                              std::to_string(size.height);
                     TPngPicture picture;
-                    Read(picture, pngtest::EncodeWithLibpng(spec));
+                    Read(picture, pngtest::EncodeWithLibpng(image));
                     ASSERT_EQ(picture.Width(), int(size.width)) << what;
                     ASSERT_EQ(picture.Interlacing, interlace) << what;
                     for (uint32_t y = 0; y < size.height; ++y)
                         for (uint32_t x = 0; x < size.width; ++x)
-                            ASSERT_EQ(HeldPixel(picture, x, y), ExpectedHeld(spec, x, y))
+                            ASSERT_EQ(HeldPixel(picture, x, y), ExpectedHeld(image, x, y))
                                 << what << " pixel " << x << "," << y;
                     if (f.colorType == 3)
-                        for (size_t i = 0; i < spec.palette.size() / 3; ++i) {
+                        for (size_t i = 0; i < image.palette.size() / 3; ++i) {
                             const platform::TRGBQuad& q = picture.HeaderChunk().DibInfo.Colors[i];
                             ASSERT_EQ((std::vector<int>{q.rgbRed, q.rgbGreen, q.rgbBlue}),
-                                      (std::vector<int>{spec.palette[3 * i], spec.palette[3 * i + 1],
-                                                        spec.palette[3 * i + 2]}))
+                                      (std::vector<int>{image.palette[3 * i], image.palette[3 * i + 1],
+                                                        image.palette[3 * i + 2]}))
                                 << what << " palette entry " << i;
                         }
 
@@ -153,14 +153,14 @@ TEST(PngReader, EveryFormatFilterAndInterlacingReadsTheSamplesAndSavesThemBack)
                     ASSERT_TRUE(back.ok) << what << ": " << back.error;
                     EXPECT_EQ(back.bitDepth, f.bitDepth == 2 ? 4 : f.bitDepth) << what;
                     EXPECT_EQ(back.interlace, interlace) << what;
-                    EXPECT_EQ(back.palette, spec.palette) << what;
+                    EXPECT_EQ(back.palette, image.palette) << what;
                     const int channels = ChannelsOf(f.colorType);
                     for (uint32_t y = 0; y < size.height; ++y)
                         for (uint32_t x = 0; x < size.width; ++x) {
-                            const std::vector<int> held = ExpectedHeld(spec, x, y);
+                            const std::vector<int> held = ExpectedHeld(image, x, y);
                             for (int c = 0; c < channels; ++c)
                                 ASSERT_EQ(DecodedSample(back, y, size_t(x) * channels + size_t(c)),
-                                          ExpectedWritten(spec, held[size_t(c)]))
+                                          ExpectedWritten(image, held[size_t(c)]))
                                     << what << " saved pixel " << x << "," << y << " channel " << c;
                         }
                 }
@@ -169,14 +169,14 @@ TEST(PngReader, EveryFormatFilterAndInterlacingReadsTheSamplesAndSavesThemBack)
 TEST(PngReader, TwoBitGreyIsHeldOnTheFullFourBitRange)
 {
     for (int interlace : {0, 1}) {
-        PngSpec spec;
-        spec.width = 4;
-        spec.colorType = 0;
-        spec.bitDepth = 2;
-        spec.interlace = interlace;
-        spec.rows = {{0x1B}};  // samples 0, 1, 2, 3
+        PngImage image;
+        image.width = 4;
+        image.colorType = 0;
+        image.bitDepth = 2;
+        image.interlace = interlace;
+        image.rows = {{0x1B}};  // samples 0, 1, 2, 3
         TPngPicture picture;
-        Read(picture, pngtest::EncodeWithLibpng(spec));
+        Read(picture, pngtest::EncodeWithLibpng(image));
         EXPECT_EQ(picture.HeaderChunk().ImageRow(0)[0], 0x05) << "interlace " << interlace;
         EXPECT_EQ(picture.HeaderChunk().ImageRow(0)[1], 0xAF) << "interlace " << interlace;
         for (int x = 0; x < 4; ++x)
@@ -279,28 +279,28 @@ TEST(PngReader, ImageDataAfterTheFirstRunIsPassedOver)
 TEST(PngReader, GammaCorrectsWhatFollowsIt)
 {
     // gAMA 100000 gives exponent 1/2.2: 128 reads as 186, 1 as 21.
-    PngSpec spec;
-    spec.width = 2;
-    spec.colorType = 3;
-    spec.bitDepth = 8;
-    spec.palette = {128, 1, 255, 0, 0, 0};
-    spec.rows = {{0, 1}};
-    spec.gamma = 100000;
+    PngImage image;
+    image.width = 2;
+    image.colorType = 3;
+    image.bitDepth = 8;
+    image.palette = {128, 1, 255, 0, 0, 0};
+    image.rows = {{0, 1}};
+    image.gamma = 100000;
     TPngPicture palette;
-    Read(palette, pngtest::EncodeWithLibpng(spec));
+    Read(palette, pngtest::EncodeWithLibpng(image));
     EXPECT_EQ(palette.PixelColor(0, 0), platform::RGB(186, 21, 255)) << "palette entries take the table once";
 
     // Saved back through the inverse table: samples where the table is one to one come
     // out as they went in.
-    spec.colorType = 2;
-    spec.palette.clear();
-    spec.rows = {{1, 0, 255, 255, 1, 0}};
+    image.colorType = 2;
+    image.palette.clear();
+    image.rows = {{1, 0, 255, 255, 1, 0}};
     TPngPicture truecolour;
-    Read(truecolour, pngtest::EncodeWithLibpng(spec));
+    Read(truecolour, pngtest::EncodeWithLibpng(image));
     EXPECT_EQ(truecolour.PixelColor(0, 0), platform::RGB(21, 0, 255));
     const pngtest::DecodedPng back = pngtest::DecodeWithLibpng(pngtest::SaveChecked(truecolour));
     ASSERT_TRUE(back.ok) << back.error;
-    EXPECT_EQ(back.rows[0], spec.rows[0]);
+    EXPECT_EQ(back.rows[0], image.rows[0]);
 
     // A gAMA after the image data corrects nothing already read.
     const std::vector<uint8_t> gama = {0, 1, 0x86, 0xA0};
@@ -340,15 +340,15 @@ TEST(PngReader, PaletteTransparencyKind)
         {{0, 255, 255, 200}, 2},  //
     };
     for (const Case& c : cases) {
-        PngSpec spec;
-        spec.width = 4;
-        spec.colorType = 3;
-        spec.bitDepth = 8;
-        spec.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-        spec.trnsAlpha = c.alpha;
-        spec.rows = {{0, 1, 2, 3}};
+        PngImage image;
+        image.width = 4;
+        image.colorType = 3;
+        image.bitDepth = 8;
+        image.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        image.trnsAlpha = c.alpha;
+        image.rows = {{0, 1, 2, 3}};
         TPngPicture picture;
-        Read(picture, pngtest::EncodeWithLibpng(spec));
+        Read(picture, pngtest::EncodeWithLibpng(image));
         EXPECT_EQ(picture.TransparencyKind(), c.kind) << testing::PrintToString(c.alpha);
     }
 }
@@ -438,10 +438,10 @@ TEST(PngReader, UnknownAncillaryChunkIsKeptWhereACriticalOneIsRefused)
 
 TEST(PngReader, ReadingReplacesTheContentAndTheGammaTables)
 {
-    PngSpec spec = pngtest::RandomSpec(2, 2, 2, 8, 0, 5);
-    spec.gamma = 100000;
+    PngImage image = pngtest::RandomImage(2, 2, 2, 8, 0, 5);
+    image.gamma = 100000;
     TPngPicture picture;
-    Read(picture, pngtest::EncodeWithLibpng(spec));
+    Read(picture, pngtest::EncodeWithLibpng(image));
     ASSERT_EQ(picture.GammaTable[128], 186);
     Read(picture, AssemblePng({{"IHDR", IhdrData(3, 2, 8, 2, 1)}, {"IDAT", Zlib({0, 1, 2, 3})}, {"IEND", {}}}));
     EXPECT_EQ(picture.GammaTable[128], 128);
@@ -453,7 +453,7 @@ TEST(PngReader, LoadFromFileAndLimitsPassedIn)
 {
     testsupport::TempDir dir;
     const std::string path = dir / "in.png";
-    testsupport::WriteFileBytes(path, pngtest::EncodeWithLibpng(pngtest::RandomSpec(40, 30, 6, 8, 1, 9)));
+    testsupport::WriteFileBytes(path, pngtest::EncodeWithLibpng(pngtest::RandomImage(40, 30, 6, 8, 1, 9)));
     TPngPicture picture;
     picture.LoadFromFile(path);
     EXPECT_EQ(picture.Width(), 40);

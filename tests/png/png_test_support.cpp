@@ -189,7 +189,7 @@ DecodedPng DecodeWithLibpng(const std::vector<uint8_t>& file)
 
 namespace {
 
-bool EncodeInto(const PngSpec& spec, std::vector<uint8_t>& out, std::vector<png_bytep>& pointers, std::string& error)
+bool EncodeInto(const PngImage& image, std::vector<uint8_t>& out, std::vector<png_bytep>& pointers, std::string& error)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, ReportError, IgnoreWarning);
     png_infop info = png_create_info_struct(png);
@@ -204,24 +204,24 @@ bool EncodeInto(const PngSpec& spec, std::vector<uint8_t>& out, std::vector<png_
             bytes->insert(bytes->end(), data, data + length);
         },
         [](png_structp) {});
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType, spec.interlace,
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType, image.interlace,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, spec.filters);
-    if (spec.gamma != 0)
-        png_set_gAMA_fixed(png, info, png_fixed_point(spec.gamma));
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, image.filters);
+    if (image.gamma != 0)
+        png_set_gAMA_fixed(png, info, png_fixed_point(image.gamma));
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < image.palette.size(); i += 3)
+        palette.push_back({image.palette[i], image.palette[i + 1], image.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
     png_color_16 key{};
-    key.red = spec.trnsRed;
-    key.green = spec.trnsGreen;
-    key.blue = spec.trnsBlue;
-    key.gray = spec.trnsGray;
-    if (!spec.trnsAlpha.empty() || spec.hasTrnsColor)
-        png_set_tRNS(png, info, spec.trnsAlpha.empty() ? nullptr : const_cast<png_bytep>(spec.trnsAlpha.data()),
-                     int(spec.trnsAlpha.size()), spec.hasTrnsColor ? &key : nullptr);
+    key.red = image.trnsRed;
+    key.green = image.trnsGreen;
+    key.blue = image.trnsBlue;
+    key.gray = image.trnsGray;
+    if (!image.trnsAlpha.empty() || image.hasTrnsColor)
+        png_set_tRNS(png, info, image.trnsAlpha.empty() ? nullptr : const_cast<png_bytep>(image.trnsAlpha.data()),
+                     int(image.trnsAlpha.size()), image.hasTrnsColor ? &key : nullptr);
     png_write_info(png, info);
     png_write_image(png, pointers.data());
     png_write_end(png, info);
@@ -231,14 +231,14 @@ bool EncodeInto(const PngSpec& spec, std::vector<uint8_t>& out, std::vector<png_
 
 }  // namespace
 
-std::vector<uint8_t> EncodeWithLibpng(const PngSpec& spec)
+std::vector<uint8_t> EncodeWithLibpng(const PngImage& image)
 {
     std::vector<png_bytep> pointers;
-    for (const std::vector<uint8_t>& row : spec.rows)
+    for (const std::vector<uint8_t>& row : image.rows)
         pointers.push_back(const_cast<png_bytep>(row.data()));
     std::vector<uint8_t> out;
     std::string error;
-    if (!EncodeInto(spec, out, pointers, error)) {
+    if (!EncodeInto(image, out, pointers, error)) {
         ADD_FAILURE() << "libpng refused to write: " << error;
         out.clear();
     }
@@ -259,26 +259,26 @@ int ChannelsOf(int colorType)
 
 }  // namespace
 
-PngSpec RandomSpec(uint32_t width, uint32_t height, int colorType, int bitDepth, int interlace, uint32_t seed)
+PngImage RandomImage(uint32_t width, uint32_t height, int colorType, int bitDepth, int interlace, uint32_t seed)
 {
     std::mt19937 rng(seed);
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.interlace = interlace;
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.interlace = interlace;
     const size_t rowBytes = (size_t(width) * ChannelsOf(colorType) * bitDepth + 7) / 8;
     for (uint32_t y = 0; y < height; ++y) {
         std::vector<uint8_t> row(rowBytes);
         for (uint8_t& b : row)
             b = uint8_t(rng());
-        spec.rows.push_back(std::move(row));
+        image.rows.push_back(std::move(row));
     }
     if (colorType == 3)
         for (int i = 0; i < 3 << bitDepth; ++i)
-            spec.palette.push_back(uint8_t(rng()));
-    return spec;
+            image.palette.push_back(uint8_t(rng()));
+    return image;
 }
 
 uint16_t SampleAt(const std::vector<uint8_t>& row, size_t s, int bitDepth)

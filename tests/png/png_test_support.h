@@ -47,9 +47,9 @@ struct DecodedPng {
 
 DecodedPng DecodeWithLibpng(const std::vector<uint8_t>& file);
 
-// What libpng is asked to write: rows of packed samples as PNG holds them (sub-byte
+// An image for libpng to write: rows of packed samples as PNG holds them (sub-byte
 // samples leftmost in the high bits, 16-bit samples big-endian).
-struct PngSpec {
+struct PngImage {
     uint32_t width = 1, height = 1;
     int bitDepth = 8, colorType = 2, interlace = 0;
     int filters = 0xF8;  // PNG_ALL_FILTERS
@@ -62,10 +62,10 @@ struct PngSpec {
 };
 
 // Encodes with libpng; fails the test when libpng refuses.
-std::vector<uint8_t> EncodeWithLibpng(const PngSpec& spec);
+std::vector<uint8_t> EncodeWithLibpng(const PngImage& image);
 
-// A spec of random samples (and a random palette of 2^depth entries for colour type 3).
-PngSpec RandomSpec(uint32_t width, uint32_t height, int colorType, int bitDepth, int interlace, uint32_t seed);
+// An image of random samples (and a random palette of 2^depth entries for colour type 3).
+PngImage RandomImage(uint32_t width, uint32_t height, int colorType, int bitDepth, int interlace, uint32_t seed);
 
 // Sample s (0-based, counting every channel) of a packed row.
 uint16_t SampleAt(const std::vector<uint8_t>& row, size_t s, int bitDepth);
