@@ -7,6 +7,8 @@
 
 #include "flash/flash_player.h"
 #include "platform/bitmap.h"
+#include "support/swf_writer.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -82,6 +84,52 @@ void Paint(benchmark::State& state, int width, int height) {
 void BM_PaintStageSize(benchmark::State& state) { Paint(state, 0, 0); }
 void BM_Paint1920x1080(benchmark::State& state) { Paint(state, 1920, 1080); }
 
+// A made movie with a long timeline: 100 objects moved on each of 2000 frames, and
+// 20 movie clips of 10 frames running beside them.
+void BM_SeekLongTimeline(benchmark::State& state) {
+    using namespace swftest;
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, RGBA{200, 40, 40, 255}));
+    std::vector<Tag> clip;
+    for (int f = 0; f < 10; ++f) {
+        Place p;
+        p.depth = 1;
+        p.move = f > 0;
+        if (f == 0) p.characterId = 1;
+        p.matrix = Matrix::Translate(f * 20, 0);
+        clip.push_back(PlaceObject2(p));
+        clip.push_back(ShowFrame());
+    }
+    m.Add(DefineSprite(2, 10, clip));
+    for (uint16_t d = 1; d <= 120; ++d) m.Add(PlaceObject(d <= 100 ? 1 : 2, d, Matrix::Translate(d * 50, 0)));
+    m.Add(ShowFrame());
+    for (int f = 1; f < 2000; ++f) {
+        for (uint16_t d = 1; d <= 100; ++d) {
+            Place p;
+            p.depth = d;
+            p.move = true;
+            p.matrix = Matrix::Translate(d * 50, (f * 7 + d) % 4000);
+            m.Add(PlaceObject2(p));
+        }
+        m.Add(ShowFrame());
+    }
+    testsupport::TempDir dir;
+    m.Save(dir / "long.swf");
+    flash::TFlashPlayer player;
+    player.SetMovie(dir / "long.swf");
+    player.SetPlaying(false);
+    const bool backward = state.range(0) == 1;
+    state.SetLabel(backward ? "made movie, 2000 frames, every frame backward" : "made movie, 2000 frames, every frame forward");
+    for (auto _ : state) {
+        if (backward)
+            for (int f = 2000; f >= 1; --f) player.GotoFrame(f);
+        else
+            for (int f = 1; f <= 2000; ++f) player.GotoFrame(f);
+    }
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+BENCHMARK(BM_SeekLongTimeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekForward)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekBackward)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

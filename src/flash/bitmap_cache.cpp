@@ -8,12 +8,25 @@
 
 namespace flash {
 
-BitmapCache::~BitmapCache() {
+BitmapCache::~BitmapCache() { Clear(); }
+
+void BitmapCache::Clear() {
     for (auto& [id, s] : plain_)
         if (s) cairo_surface_destroy(s);
     for (auto& [key, s] : tinted_)
         if (s) cairo_surface_destroy(s);
+    plain_.clear();
+    tinted_.clear();
+    cachedPixels_ = 0;
 }
+
+namespace {
+
+int64_t PixelsOf(cairo_surface_t* s) {
+    return s ? int64_t(cairo_image_surface_get_width(s)) * cairo_image_surface_get_height(s) : 0;
+}
+
+}  // namespace
 
 cairo_surface_t* BitmapCache::Surface(uint16_t id) {
     auto it = plain_.find(id);
@@ -39,6 +52,8 @@ cairo_surface_t* BitmapCache::Surface(uint16_t id) {
             surface = nullptr;
         }
     }
+    if (cachedPixels_ + PixelsOf(surface) > kMaxCachedPixels) Clear();
+    cachedPixels_ += PixelsOf(surface);
     plain_[id] = surface;
     return surface;
 }
@@ -49,9 +64,11 @@ cairo_surface_t* BitmapCache::Surface(uint16_t id, const ColorTransform& t) {
     TintKey key{id, t.rMult, t.gMult, t.bMult, t.aMult, t.rAdd, t.gAdd, t.bAdd, t.aAdd};
     auto it = tinted_.find(key);
     if (it != tinted_.end()) return it->second;
-    if (tinted_.size() >= 64) {
-        for (auto& [k, s] : tinted_)
+    if (tinted_.size() >= 64 || cachedPixels_ + PixelsOf(plain) > kMaxCachedPixels) {
+        for (auto& [k, s] : tinted_) {
+            cachedPixels_ -= PixelsOf(s);
             if (s) cairo_surface_destroy(s);
+        }
         tinted_.clear();
     }
     int w = cairo_image_surface_get_width(plain);
@@ -82,6 +99,7 @@ cairo_surface_t* BitmapCache::Surface(uint16_t id, const ColorTransform& t) {
         }
     }
     cairo_surface_mark_dirty(out);
+    cachedPixels_ += PixelsOf(out);
     tinted_[key] = out;
     return out;
 }

@@ -12,6 +12,8 @@ namespace {
 constexpr double kGutter = 40;
 // Size of text in a field that names no font height: 12 pixels.
 constexpr double kDefaultSize = 240;
+constexpr double kMinSystemFontPixels = 0.25;
+constexpr double kMaxSystemFontPixels = 4096;
 
 cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
@@ -226,6 +228,22 @@ void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& fiel
     cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
     cairo_clip(cr);
     FieldLayout layout(cr, field, font);
+    if (!layout.Embedded()) {
+        // System fonts are asked only for sizes a screen can show; FreeType and Cairo
+        // misbehave on glyphs hundreds of thousands of pixels tall.
+        double scale = std::sqrt(std::fabs(paint.toDevice.Determinant()));
+        TextRun plain;
+        double smallest = layout.SizeOf(plain), largest = smallest;
+        for (const TextParagraph& p : paragraphs)
+            for (const TextRun& run : p.runs) {
+                smallest = std::min(smallest, layout.SizeOf(run));
+                largest = std::max(largest, layout.SizeOf(run));
+            }
+        if (!(smallest * scale >= kMinSystemFontPixels && largest * scale <= kMaxSystemFontPixels)) {
+            cairo_restore(cr);
+            return;
+        }
+    }
     double left = b.xMin + kGutter + field.leftMargin;
     double right = b.xMax - kGutter - field.rightMargin;
     // Words wrap at the right edge of the field itself; the right gutter only pads alignment.

@@ -1,14 +1,13 @@
 #include "flash/shape_renderer.h"
 
+#include "flash/gradient_paint.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 namespace flash {
 namespace {
-
-// The square a gradient is defined on, in twips: -16384..16384 on both axes.
-constexpr double kGradientHalf = 16384.0;
 
 cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
@@ -33,59 +32,6 @@ void AddPath(cairo_t* cr, const std::vector<Contour>& contours) {
     }
 }
 
-double ToLinear(uint8_t c) {
-    double v = c / 255.0;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
-uint8_t FromLinear(double v) {
-    v = v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
-}
-
-struct RampStop {
-    double offset;  // 0..1
-    Rgba color;
-};
-
-// The stops as the movie's player ramps them: each ratio at least one past the one
-// before (a stop pushed past 255 is dropped), colours through the colour transform,
-// and a linear-RGB ramp approximated by extra stops between the given ones.
-std::vector<RampStop> RampStops(const Gradient& g, const ColorTransform& transform) {
-    std::vector<RampStop> stops;
-    int last = -1;
-    for (const GradientStop& s : g.stops) {
-        int ratio = std::max<int>(s.ratio, last + 1);
-        if (ratio > 255) break;
-        stops.push_back({ratio / 255.0, transform.Apply(s.color)});
-        last = ratio;
-    }
-    if (!g.linearRgb || stops.size() < 2) return stops;
-    std::vector<RampStop> smooth;
-    constexpr int kSteps = 8;
-    for (size_t i = 0; i + 1 < stops.size(); ++i) {
-        const RampStop& a = stops[i];
-        const RampStop& b = stops[i + 1];
-        for (int k = 0; k < kSteps; ++k) {
-            double t = double(k) / kSteps;
-            auto mix = [t](uint8_t x, uint8_t y) { return FromLinear(ToLinear(x) + (ToLinear(y) - ToLinear(x)) * t); };
-            Rgba c{mix(a.color.r, b.color.r), mix(a.color.g, b.color.g), mix(a.color.b, b.color.b),
-                   static_cast<uint8_t>(std::lround(a.color.a + (b.color.a - a.color.a) * t))};
-            smooth.push_back({a.offset + (b.offset - a.offset) * t, c});
-        }
-    }
-    smooth.push_back(stops.back());
-    return smooth;
-}
-
-cairo_extend_t ExtendOf(SpreadMode s) {
-    switch (s) {
-    case SpreadMode::Reflect: return CAIRO_EXTEND_REFLECT;
-    case SpreadMode::Repeat: return CAIRO_EXTEND_REPEAT;
-    default: return CAIRO_EXTEND_PAD;
-    }
-}
-
 // Sets the source for a fill style; false when the fill draws nothing.
 bool SetFillSource(cairo_t* cr, const FillStyle& fill, const ShapePaint& paint, BitmapCache& bitmaps) {
     if (paint.mask) {
@@ -102,37 +48,8 @@ bool SetFillSource(cairo_t* cr, const FillStyle& fill, const ShapePaint& paint, 
         return true;
     case FillKind::LinearGradient:
     case FillKind::RadialGradient:
-    case FillKind::FocalGradient: {
-        std::vector<RampStop> stops = RampStops(fill.gradient, paint.colorTransform);
-        if (stops.empty()) return false;
-        if (!Invertible(fill.matrix) || stops.size() == 1) {
-            SetColor(cr, stops.back().color);
-            return true;
-        }
-        // Pixman works in 16.16 fixed point: define the gradient at about device-pixel
-        // size so neither the coordinates nor the matrix lose their range.
-        double radius = kGradientHalf * std::sqrt(std::fabs(Matrix::Concat(paint.toDevice, fill.matrix).Determinant()));
-        double half = std::clamp(radius, 1.0, kGradientHalf);
-        double unit = kGradientHalf / half;
-        Matrix toPattern = Matrix::Concat(fill.matrix, Matrix{unit, 0, 0, unit, 0, 0});
-        if (!Invertible(toPattern)) return false;
-        cairo_pattern_t* p =
-            fill.kind == FillKind::LinearGradient
-                ? cairo_pattern_create_linear(-half, 0, half, 0)
-                : cairo_pattern_create_radial(fill.kind == FillKind::FocalGradient ? fill.gradient.focalPoint * half : 0,
-                                              0, 0, 0, 0, half);
-        for (const RampStop& s : stops) {
-            const Rgba& c = s.color;
-            cairo_pattern_add_color_stop_rgba(p, s.offset, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
-        }
-        cairo_pattern_set_extend(p, ExtendOf(fill.gradient.spread));
-        cairo_matrix_t m = ToCairo(toPattern);
-        cairo_matrix_invert(&m);
-        cairo_pattern_set_matrix(p, &m);
-        cairo_set_source(cr, p);
-        cairo_pattern_destroy(p);
-        return true;
-    }
+    case FillKind::FocalGradient:
+        return SetGradientSource(cr, fill, paint.toDevice, paint.colorTransform);
     case FillKind::Bitmap: {
         cairo_surface_t* s = bitmaps.Surface(fill.bitmapId, paint.colorTransform);
         if (!s || !Invertible(fill.matrix)) return false;

@@ -113,6 +113,14 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_mask(cr, group);
     } else {
+        if (blend == BlendMode::Alpha || blend == BlendMode::Erase) {
+            // These act only where the object lies, not on the whole layer.
+            Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+            if (!b.empty) {
+                cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                cairo_clip(cr);
+            }
+        }
         cairo_set_operator(cr, OperatorOf(blend));
         cairo_set_source(cr, group);
         cairo_paint_with_alpha(cr, alpha);

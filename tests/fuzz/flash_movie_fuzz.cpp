@@ -1,14 +1,26 @@
 // Fuzzes the player's movie parsing, timeline execution and drawing: any bytes are
 // loaded as a movie, played for a few frames and painted small.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <span>
 
 #include "flash/movie_loader.h"
 #include "flash/stage_renderer.h"
 #include "flash/timeline_executor.h"
+
+// Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
+// check sees only what the player itself failed to free.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::MovieLimits limits;
