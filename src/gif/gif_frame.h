@@ -103,6 +103,26 @@ public:
     // not touched), transparency, pixels, local map, every extension (rebuilt from its
     // own bytes) and the cached bitmap. None resets the frame; itself does nothing.
     void Assign(TGIFSubImage* source);
+    // Import of a bitmap (frame_import.cpp): the frame takes the bitmap's size (the
+    // logical screen grows to hold it); 1-, 4- and 8-bit bitmaps keep their indices and
+    // colour table, any other format is reduced with the picture's ReductionPalette,
+    // DitherKind and PaletteBits (the source is converted to 24 bits in place), and the
+    // result stays in CachedBitmap. A transparent bitmap (Transparent set) marks the
+    // pixels of its TransparentColor transparent. An empty bitmap leaves the frame reset.
+    void Assign(platform::TBitmap& bitmap);
+
+    // Marks the pixels where the mask (any format, read at 8 bits) is not 0 transparent,
+    // with black appended to the local map after it has been sorted by use and stripped
+    // of unused entries; nothing when the map then has 0 or 256 entries.
+    void AddTransparencyMask(platform::TBitmap& mask);
+    // Turns pixels that show the same colour as the previous frame (which stays on screen)
+    // transparent (unchanged_pixels.cpp).
+    void HideUnchangedPixels(TGIFSubImage* previous);
+    bool CanAddTransparentColor() const;
+    // A colour index for transparency: black appended to the local map, or with no local
+    // map another frame's transparent index that no pixel of this frame uses, or black
+    // appended to the global map.
+    int NewTransparentIndex();
 
     // The packed byte as written: a frame with local colours is written non-interlaced.
     void PrepareDescriptor();
