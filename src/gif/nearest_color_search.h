@@ -42,7 +42,7 @@ public:
     static constexpr uint32_t CacheSlot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kCacheBits); }
 
 private:
-    static constexpr int kCellBits = 4;  // 16 values per cell side
+    static constexpr int kCellBits = 3;  // 16 values per cell side
     static constexpr int kCellsPerSide = 256 >> kCellBits;
 
     int32_t BuildCell(int cell);

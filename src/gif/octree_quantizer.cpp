@@ -27,7 +27,7 @@ TColorQuantizer::TColorQuantizer(int maxColors, int colorBits) : maxColors_(maxC
     leafCache_.resize(size_t(1) << kLeafCacheBits);
 }
 
-int32_t TColorQuantizer::NewNode(int level)
+int32_t TColorQuantizer::NewNode(int level, bool leaf)
 {
     int32_t node;
     if (freeList_ >= 0) {
@@ -42,7 +42,7 @@ int32_t TColorQuantizer::NewNode(int level)
         pool_.emplace_back();
     }
     TOctreeNode& n = pool_[static_cast<size_t>(node)];
-    if (level == colorBits_) {
+    if (leaf || level == colorBits_) {
         n.Leaf = true;
         ++leafCount_;
     } else {
@@ -78,7 +78,13 @@ int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, i
         const int child = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
         int32_t next = n.Children[child];
         if (next < 0) {
-            next = NewNode(level + 1);  // may move the pool: n is not used after this
+            // A new colour in a full tree with no inner node below this level: the chain
+            // of single-child nodes down to its leaf would be folded straight back, deepest
+            // first, into the chain's top node. That node becomes the leaf at once.
+            bool foldsBack = leafCount_ >= maxColors_;
+            for (int l = level + 1; l < colorBits_ && foldsBack; ++l)
+                foldsBack = reducible_[l] < 0;
+            next = NewNode(level + 1, foldsBack);  // may move the pool: n is not used after this
             pool_[static_cast<size_t>(node)].Children[child] = next;
         }
         node = next;

@@ -15,13 +15,14 @@
 
 namespace gif {
 
+// What a walk down the tree reads comes first, in one cache line.
 struct TOctreeNode {
+    int32_t Children[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    bool Leaf = false;
+    uint32_t Version = 0;        // changes each time the pool slot is freed
+    int32_t NextReducible = -1;  // the next inner node of the same level
     int64_t PixelCount = 0;
     int64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
-    int32_t Children[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t NextReducible = -1;  // the next inner node of the same level
-    uint32_t Version = 0;        // changes each time the pool slot is freed
-    bool Leaf = false;
 };
 
 class TColorQuantizer {
@@ -46,7 +47,8 @@ public:
     int LeafCount() const { return leafCount_; }
 
 private:
-    int32_t NewNode(int level);
+    // A leaf at the leaf level or when asked; otherwise an inner node in its level's list.
+    int32_t NewNode(int level, bool leaf = false);
     void FreeNode(int32_t node);
     int32_t InsertColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count);
     void CollectLeafColors(int32_t node, platform::TRGBQuad* table, int& index) const;
