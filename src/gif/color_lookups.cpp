@@ -8,9 +8,7 @@ TSlowColorLookup::TSlowColorLookup(const platform::TPalette* palette) : TColorLo
 {
     if (palette)
         ColorCount = std::min(palette->Count(), 256);
-    for (int i = 0; i < ColorCount; ++i)
-        entries_[i] = (*palette)[i];
-    search_ = std::make_unique<TNearestColorSearch>(entries_, ColorCount);
+    search_ = std::make_unique<TNearestColorSearch>(ColorCount ? palette->Entries().data() : nullptr, ColorCount);
 }
 
 }  // namespace gif

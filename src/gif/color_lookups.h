@@ -39,14 +39,12 @@ public:
 
     uint8_t NearestColor(uint8_t red, uint8_t green, uint8_t blue, TChosenColor& chosen) override
     {
-        const uint8_t index = search_->Nearest(red, green, blue);
-        const platform::TRGBQuad& e = entries_[index];
-        chosen = {e.rgbRed, e.rgbGreen, e.rgbBlue};
-        return index;
+        const TNearestEntry e = search_->Nearest(red, green, blue);
+        chosen = {e.Red, e.Green, e.Blue};
+        return e.Index;
     }
 
 private:
-    platform::TRGBQuad entries_[256] = {};
     std::unique_ptr<TNearestColorSearch> search_;
 };
 

@@ -46,6 +46,10 @@ void MapRows(TLookup& lookup, TDitherKind ditherKind, TDIBReader& reader, TDIBWr
         for (int y = 0; y < height; ++y) {
             const uint8_t* src = reader.RowAddress(y);
             uint8_t* dst = writer.RowAddress(y);
+            if constexpr (requires { engine.DitherRow(src, dst); }) {
+                engine.DitherRow(src, dst);
+                continue;
+            }
             if (engine.Direction() > 0) {
                 for (int x = 0; x < width; ++x)
                     dst[x] = engine.DitherPixel(src[3 * x + 2], src[3 * x + 1], src[3 * x], chosen);

@@ -120,7 +120,58 @@ public:
         cursor_ = direction_ > 0 ? 0 : width_;
     }
 
+    // The rest of the row in the engine's order, then StartNextRow: src holds blue, green,
+    // red per pixel, dst gets the indices. The same steps as DitherPixel, with the running
+    // terms in locals: stores of index bytes may alias anything, and members would go
+    // back to memory after every pixel.
+    void DitherRow(const uint8_t* src, uint8_t* dst)
+    {
+        if (direction_ > 0)
+            DitherRowIn<1>(src, dst);
+        else
+            DitherRowIn<-1>(src, dst);
+        StartNextRow();
+    }
+
 private:
+    template <int D>
+    void DitherRowIn(const uint8_t* src, uint8_t* dst)
+    {
+        using dither_internal::Corrected;
+        int32_t cr = carried_.Red, cg = carried_.Green, cb = carried_.Blue;
+        int32_t ur = under_.Red, ug = under_.Green, ub = under_.Blue;
+        int32_t ar = ahead_.Red, ag = ahead_.Green, ab = ahead_.Blue;
+        dither_internal::TTerms* entry = row_.data() + cursor_;
+        const int count = D > 0 ? width_ - column_ : column_ + 1;
+        int x = column_;
+        TLookup& lookup = lookup_;
+        TChosenColor chosen;
+        for (int i = 0; i < count; ++i, x += D, entry += D) {
+            const uint8_t* p = src + 3 * x;
+            const int r = Corrected(p[2], entry->Red + cr, 8, 16);
+            const int g = Corrected(p[1], entry->Green + cg, 8, 16);
+            const int b = Corrected(p[0], entry->Blue + cb, 8, 16);
+            dst[x] = lookup.NearestColor(static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b),
+                                         chosen);
+            const int32_t er = r - chosen.Red, eg = g - chosen.Green, eb = b - chosen.Blue;
+            *entry = {ur + 3 * er, ug + 3 * eg, ub + 3 * eb};
+            ur = ar + 5 * er;
+            ug = ag + 5 * eg;
+            ub = ab + 5 * eb;
+            ar = er;
+            ag = eg;
+            ab = eb;
+            cr = 7 * er;
+            cg = 7 * eg;
+            cb = 7 * eb;
+        }
+        carried_ = {cr, cg, cb};
+        under_ = {ur, ug, ub};
+        ahead_ = {ar, ag, ab};
+        cursor_ += D * count;
+        column_ = x;
+    }
+
     TLookup& lookup_;
     std::vector<dither_internal::TTerms> row_;
     int cursor_ = 0;
