@@ -58,8 +58,10 @@ int TGifAnimationBuilder::AddGifFrame(platform::TBitmap& bitmap, bool transparen
     frame.ExtensionItems().AppendItem(std::move(control));
     frame.SetBoundValue(TGIFSubImage::bvLeft, left);
     frame.SetBoundValue(TGIFSubImage::bvTop, top);
-    // The reduced bitmap is only a display cache; nothing the file needs lives there.
+    // What stays of a finished frame is what the file needs: the reduced bitmap is only
+    // a display cache, and the indices are kept as their compressed image data.
     frame.DropBitmap();
+    frame.PackPixels();
     return index;
 }
 

@@ -72,12 +72,33 @@ public:
     TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
     void SetControlExtension(TGIFGraphicControlExtension* extension) { controlExtension_ = extension; }
 
-    // Pixels: Width() x Height() indices, zero-filled when allocated.
-    uint8_t* PixelData() { return pixels_.data(); }
-    const uint8_t* PixelData() const { return pixels_.data(); }
-    int64_t PixelCount() const { return static_cast<int64_t>(pixels_.size()); }
+    // Pixels: Width() x Height() indices, zero-filled when allocated. Packed indices are
+    // brought back first: for writing (the packed form is then dropped) or for reading.
+    uint8_t* PixelData()
+    {
+        if (packed_)
+            UnpackPixels(false);
+        return pixels_.data();
+    }
+    const uint8_t* PixelData() const
+    {
+        if (packed_ && pixels_.empty())
+            UnpackPixels(true);
+        return pixels_.data();
+    }
+    int64_t PixelCount() const
+    {
+        return packed_ ? static_cast<int64_t>(Width()) * Height() : static_cast<int64_t>(pixels_.size());
+    }
     void AllocPixels();
     void FreePixels();
+    // Compact storage (frame_packing.cpp): the indices are kept as the image data they are
+    // written as, and the pixel store is freed; saving then writes those bytes as they
+    // stand while the frame's colours and the picture's encoding stay as they were. Gives
+    // false, keeping the pixels, when they cannot be written as they stand (an index
+    // outside the colour table, an interlaced frame, no colour table).
+    bool PackPixels();
+    bool PixelsPacked() const { return packed_ != nullptr; }
     // Allocates when needed; "Image is empty" for a frame without area.
     void NeedPixels();
     // "Invalid pixel coordinates" outside the frame.
@@ -134,10 +155,24 @@ public:
     void EncodePixels(platform::TStream& stream);
 
 private:
+    // The image data of packed indices and what it was written with.
+    struct TPackedPixels {
+        std::vector<uint8_t> ImageData;
+        int BitsPerPixel = 0;
+        int ColorCount = 0;
+        int Encoding = 0;
+    };
+    // Decodes packed indices into the pixel store, keeping or dropping the packed form.
+    void UnpackPixels(bool keepPacked) const;
+    // What EncodePixels writes with: bits per pixel and colours of the active table, the encoding.
+    TPackedPixels EncodingParameters() const;
+
     TGifImageDescriptor descriptor_;
     std::unique_ptr<TGIFLocalColorMap> localColors_;
     std::unique_ptr<TGIFExtensionList> extensionItems_;
-    std::vector<uint8_t> pixels_;
+    // Mutable: reading packed indices decodes them here.
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::unique_ptr<TPackedPixels> packed_;
     bool isTransparent_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
     std::unique_ptr<platform::TBitmap> cachedBitmap_;

@@ -76,6 +76,11 @@ TEST(AnimationBuilder, ExtensionsOfEachFrame)
         EXPECT_EQ(builder.AddGifFrame(bitmap, false, 40, 0, 0, false), i);
     }
     const gif::TGifPicture& picture = *builder.CurrentAnimation();
+    // A finished frame keeps only what the file needs: no display bitmap, packed indices.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(picture.Frames().FrameAt(i).BitmapCached());
+        EXPECT_TRUE(picture.Frames().FrameAt(i).PixelsPacked());
+    }
     const gif::TGIFExtensionList& first = picture.Frames().FrameAt(0).ExtensionItems();
     ASSERT_EQ(first.ItemCount(), 2);
     const auto* loop = dynamic_cast<const gif::TGIFAppExtNSLoop*>(&first.ExtensionAt(0));
