@@ -58,7 +58,11 @@ struct TTerms {
 inline int Corrected(int value, int32_t sum, int32_t half, int32_t divisor)
 {
     const int v = value + (sum + half) / divisor;
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
+    // Clamping is rare; a predicted branch keeps it off the chain from one pixel's error
+    // to the next pixel's lookup, where conditional moves would sit.
+    if (static_cast<unsigned>(v) > 255u) [[unlikely]]
+        return v < 0 ? 0 : 255;
+    return v;
 }
 
 }  // namespace dither_internal

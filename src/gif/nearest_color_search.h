@@ -33,7 +33,7 @@ public:
     TNearestEntry Nearest(uint8_t red, uint8_t green, uint8_t blue)
     {
         const uint32_t key = (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
-        uint64_t& slot = cache_[CacheSlot(key)];
+        uint64_t& slot = cache_[CacheSlot(red, green, blue)];
         uint32_t packed = static_cast<uint32_t>(slot);
         if ((slot >> 32) != key) {
             packed = Packed(Search(red, green, blue));
@@ -48,7 +48,13 @@ public:
 
 private:
     static constexpr int kCacheBits = 14;
-    static constexpr uint32_t CacheSlot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kCacheBits); }
+    // Shifts and exclusive ors only: the slot sits on the chain from one pixel's error to
+    // the next pixel's lookup. The low bits of the three channels, where neighbouring
+    // dithered colours differ, land on different bits.
+    static constexpr uint32_t CacheSlot(uint32_t red, uint32_t green, uint32_t blue)
+    {
+        return ((red << 6) ^ (green << 3) ^ blue) & ((1u << kCacheBits) - 1);
+    }
     static constexpr int kCellBits = 4;  // cells of 16 x 16 x 16 colours
     static constexpr int kSideBits = 8 - kCellBits;  // bits of a cell's place along one axis
     static constexpr int kCellsPerSide = 1 << kSideBits;

@@ -7,15 +7,6 @@
 
 namespace gif {
 
-namespace {
-
-uint32_t ColorKey(uint8_t red, uint8_t green, uint8_t blue)
-{
-    return (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
-}
-
-}  // namespace
-
 TColorQuantizer::TColorQuantizer(int maxColors, int colorBits) : maxColors_(maxColors), colorBits_(colorBits)
 {
     if (maxColors < 1 || colorBits < 1 || colorBits > 8)
@@ -24,7 +15,8 @@ TColorQuantizer::TColorQuantizer(int maxColors, int colorBits) : maxColors_(maxC
     // above it; while a pixel is added there is at most one leaf more than maxColors.
     const int64_t leaves = std::min<int64_t>(maxColors, int64_t(1) << (3 * colorBits)) + 1;
     pool_.reserve(static_cast<size_t>(leaves * (colorBits + 1)));
-    leafCache_.resize(size_t(1) << kLeafCacheBits);
+    jumpLevel_ = std::min(colorBits, 4);
+    jumps_.resize(size_t(1) << (3 * jumpLevel_));
 }
 
 int32_t TColorQuantizer::NewNode(int level, bool leaf)
@@ -60,19 +52,34 @@ void TColorQuantizer::FreeNode(int32_t node)
     freeList_ = node;
 }
 
-int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count)
+void TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count)
 {
-    if (root_ < 0)
-        root_ = NewNode(0);
-    int32_t node = root_;
-    for (int level = 0;; ++level) {
+    // Start from the node this colour's top bits led to last time, while it is alive: every
+    // node above it is then still in place.
+    const int jumpShift = 8 - jumpLevel_;
+    TJumpSlot& jump = jumps_[(static_cast<size_t>(red >> jumpShift) << (2 * jumpLevel_)) |
+                             (static_cast<size_t>(green >> jumpShift) << jumpLevel_) | (blue >> jumpShift)];
+    int32_t node;
+    int level;
+    if (jump.Node >= 0 && pool_[static_cast<size_t>(jump.Node)].Version == jump.Version) {
+        node = jump.Node;
+        level = jump.Level;
+    } else {
+        if (root_ < 0)
+            root_ = NewNode(0);
+        node = root_;
+        level = 0;
+    }
+    for (;; ++level) {
         TOctreeNode& n = pool_[static_cast<size_t>(node)];
+        if (level <= jumpLevel_)
+            jump = {node, n.Version, level};
         if (n.Leaf) {
             n.PixelCount += count;
             n.RedSum += static_cast<int64_t>(red) * count;
             n.GreenSum += static_cast<int64_t>(green) * count;
             n.BlueSum += static_cast<int64_t>(blue) * count;
-            return node;
+            return;
         }
         const int shift = 7 - level;
         const int child = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
@@ -93,22 +100,7 @@ int32_t TColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, i
 
 void TColorQuantizer::AddColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count)
 {
-    const uint32_t key = ColorKey(red, green, blue);
-    TLeafCacheSlot& slot = leafCache_[(key * 0x9E3779B1u) >> (32 - kLeafCacheBits)];
-    if (slot.Key == key) {
-        TOctreeNode& leaf = pool_[static_cast<size_t>(slot.Node)];
-        if (leaf.Version == slot.Version) {
-            leaf.PixelCount += count;
-            leaf.RedSum += static_cast<int64_t>(red) * count;
-            leaf.GreenSum += static_cast<int64_t>(green) * count;
-            leaf.BlueSum += static_cast<int64_t>(blue) * count;
-            return;
-        }
-    }
-    const int32_t leaf = InsertColor(red, green, blue, count);
-    // The version before folding: when a fold takes the leaf, its slot's version moves on
-    // and the entry is never used, even after the slot is reused.
-    slot = {key, leaf, pool_[static_cast<size_t>(leaf)].Version};
+    InsertColor(red, green, blue, count);
     while (leafCount_ > maxColors_)
         FoldDeepestNode();
 }

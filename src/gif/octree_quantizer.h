@@ -7,6 +7,8 @@
 //
 // Nodes live in one pool sized for the largest tree the limits allow, so no node is
 // allocated per pixel; sums and counts are 64-bit, so no frame size can overflow them.
+// Runs of equal pixels go in at once, and a walk starts at the node the colour's top four
+// bits reached before; neither changes the tree that pixel-by-pixel insertion builds.
 #include <cstdint>
 #include <vector>
 
@@ -50,15 +52,9 @@ private:
     // A leaf at the leaf level or when asked; otherwise an inner node in its level's list.
     int32_t NewNode(int level, bool leaf = false);
     void FreeNode(int32_t node);
-    int32_t InsertColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count);
+    // Adds the pixels to the leaf the colour leads to, making the nodes missing on the way.
+    void InsertColor(uint8_t red, uint8_t green, uint8_t blue, int64_t count);
     void CollectLeafColors(int32_t node, platform::TRGBQuad* table, int& index) const;
-
-    struct TLeafCacheSlot {
-        uint32_t Key = 0xFFFFFFFFu;  // no 24-bit colour matches
-        int32_t Node = -1;
-        uint32_t Version = 0;
-    };
-    static constexpr int kLeafCacheBits = 12;
 
     std::vector<TOctreeNode> pool_;
     int32_t freeList_ = -1;  // through Children[0]
@@ -67,8 +63,15 @@ private:
     int32_t reducible_[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
     int maxColors_;
     int colorBits_;
-    // Colour -> the leaf it reached, valid while that leaf's slot keeps its version.
-    std::vector<TLeafCacheSlot> leafCache_;
+    // Top jumpLevel_ bits of each channel -> the node at that level (or the leaf above it)
+    // on their path, valid while its slot keeps its version.
+    struct TJumpSlot {
+        int32_t Node = -1;
+        uint32_t Version = 0;
+        int Level = 0;
+    };
+    int jumpLevel_ = 0;
+    std::vector<TJumpSlot> jumps_;
 };
 
 // A palette of `colors` (1 to 256) entries from the reader's pixels. With system colours:

@@ -88,16 +88,17 @@ TEST(Octree, Folding)
 TEST(Octree, EqualsTheReferenceTree)
 {
     struct Case {
-        int distinct, maxRun, maxColors, colorBits;
+        int distinct, maxRun, maxColors, colorBits, width = 97, height = 61;
     } cases[] = {
         {0, 1, 236, 8}, {0, 4, 236, 8}, {400, 6, 236, 8}, {3000, 2, 16, 8}, {0, 3, 2, 8},
-        {0, 2, 1, 8},   {50, 9, 236, 8}, {0, 2, 64, 5},   {0, 2, 8, 1},
+        {0, 2, 1, 8},   {50, 9, 236, 8}, {0, 2, 64, 5},   {0, 2, 8, 1},   {0, 3, 3, 3},
+        {0, 1, 236, 8, 400, 300},  // many folds: nodes are freed and reused all the time
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("distinct " + std::to_string(c.distinct) + " max " + std::to_string(c.maxColors) + " bits " +
                      std::to_string(c.colorBits));
-        platform::TBitmap bitmap = RandomBitmap(97, 61, static_cast<uint32_t>(c.distinct + c.maxColors), c.distinct,
-                                                c.maxRun);
+        platform::TBitmap bitmap = RandomBitmap(c.width, c.height, static_cast<uint32_t>(c.distinct + c.maxColors),
+                                                c.distinct, c.maxRun);
         const std::vector<platform::TRGBQuad> expected = ReferenceOctreeColors(bitmap, c.maxColors, c.colorBits);
         gif::TDIBReader reader(bitmap, platform::TPixelFormat::pf24bit);
         gif::TColorQuantizer quantizer(c.maxColors, c.colorBits);
