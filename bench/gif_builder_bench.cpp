@@ -14,22 +14,26 @@
 #include "gif/dib_access.h"
 #include "gif/gif_animation_builder.h"
 #include "gif/octree_quantizer.h"
-#include "imaging/bitmap_resize.h"
-#include "imaging/picture_loading.h"
+#include "flash/flash_player.h"
 #include "platform/streams.h"
 
 namespace {
 
-// Corpus reference frames: flat shapes, gradients, filters, bitmaps and video.
-const char* const kPictures[] = {
-    "ruffle/from_shumway/acid/acid-large/expected.png",
-    "ruffle/from_shumway/acid/acid-bitmap-fill/expected.png",
-    "ruffle/visual/filters/bevel/expected.png",
-    "ruffle/visual/simple_shapes/gradients/gradients/expected.png",
-    "ruffle/visual/drawing_api/fills_and_lines/expected.png",
-    "ruffle/avm1/bitmap_data_colortransform/expected.png",
-    "ruffle/visual/video/vp6_dispsize/expected.png",
-    "swfdec/gradient-beginGradientFill-7/expected.png",
+// Real movie frames: corpus movies rendered by our player at the benchmark's size - a
+// photographic zoom (four frames of acid-large) and flat shapes, gradients, filters, blending.
+struct TMovieFrame {
+    const char* movie;
+    int frame;
+};
+const TMovieFrame kFrames[] = {
+    {"from_shumway/acid/acid-large/movie.swf", 100},
+    {"from_shumway/acid/acid-large/movie.swf", 200},
+    {"from_shumway/acid/acid-large/movie.swf", 300},
+    {"from_shumway/acid/acid-large/movie.swf", 400},
+    {"visual/simple_shapes/gradients/gradients/movie.swf", 1},
+    {"visual/filters/bevel/movie.swf", 1},
+    {"visual/blend_modes/screen/movie.swf", 1},
+    {"from_shumway/gradient/movie.swf", 1},
 };
 
 const std::vector<platform::TBitmap>& Frames(int width, int height)
@@ -37,17 +41,22 @@ const std::vector<platform::TBitmap>& Frames(int width, int height)
     static std::vector<platform::TBitmap> small, large;
     std::vector<platform::TBitmap>& frames = width > 1000 ? large : small;
     if (frames.empty()) {
-        for (const char* name : kPictures) {
-            const std::string path = std::string(QZ_CORPUS_DIR) + "/dev/" + name;
+        for (const TMovieFrame& f : kFrames) {
+            const std::string path = std::string(QZ_CORPUS_DIR) + "/dev/ruffle/" + f.movie;
             if (!std::filesystem::exists(path))
                 continue;
+            flash::TFlashPlayer player;
+            player.SetMovie(path);
+            if (!player.Loaded())
+                continue;
+            player.SetSize(width, height);
+            player.GotoFrame(f.frame);
             platform::TBitmap bitmap;
-            imaging::LoadPictureBitmap(path, bitmap, platform::TPixelFormat::pf24bit, false);
-            imaging::ResizeBitmap(bitmap, width, height);
+            player.PaintTo(bitmap);
             frames.push_back(std::move(bitmap));
         }
         if (frames.empty())
-            std::fprintf(stderr, "no corpus frames under %s\n", QZ_CORPUS_DIR);
+            std::fprintf(stderr, "no corpus movies under %s\n", QZ_CORPUS_DIR);
     }
     return frames;
 }
