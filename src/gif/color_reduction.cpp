@@ -48,16 +48,16 @@ void MapRows(TLookup& lookup, TDitherKind ditherKind, TDIBReader& reader, TDIBWr
             uint8_t* dst = writer.RowAddress(y);
             if constexpr (requires { engine.DitherRow(src, dst); }) {
                 engine.DitherRow(src, dst);
-                continue;
-            }
-            if (engine.Direction() > 0) {
-                for (int x = 0; x < width; ++x)
-                    dst[x] = engine.DitherPixel(src[3 * x + 2], src[3 * x + 1], src[3 * x], chosen);
             } else {
-                for (int x = width - 1; x >= 0; --x)
-                    dst[x] = engine.DitherPixel(src[3 * x + 2], src[3 * x + 1], src[3 * x], chosen);
+                if (engine.Direction() > 0) {
+                    for (int x = 0; x < width; ++x)
+                        dst[x] = engine.DitherPixel(src[3 * x + 2], src[3 * x + 1], src[3 * x], chosen);
+                } else {
+                    for (int x = width - 1; x >= 0; --x)
+                        dst[x] = engine.DitherPixel(src[3 * x + 2], src[3 * x + 1], src[3 * x], chosen);
+                }
+                engine.StartNextRow();
             }
-            engine.StartNextRow();
         }
     });
 }

@@ -183,7 +183,7 @@ private:
 };
 
 // One weight of a kernel: the row it lands in (0 = this row), the column offset counted
-// in the row's direction, the weight.
+// in the row's direction, the weight. The tables below keep one kernel row per line.
 struct TKernelWeight {
     int Row, Offset, Weight;
 };
@@ -191,36 +191,36 @@ struct TKernelWeight {
 struct TStuckiKernel {
     static constexpr int Rows = 3, Guard = 2, Divisor = 42;
     static constexpr TKernelWeight Weights[] = {
-        {0, 1, 8},  {0, 2, 4},                                             //
-        {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},           //
+        {0, 1, 8},  {0, 2, 4},
+        {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2},
         {2, -2, 1}, {2, -1, 2}, {2, 0, 4}, {2, 1, 2}, {2, 2, 1}};
 };
 struct TSierraKernel {
     static constexpr int Rows = 3, Guard = 2, Divisor = 32;
     static constexpr TKernelWeight Weights[] = {
-        {0, 1, 5},  {0, 2, 3},                                             //
-        {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},           //
+        {0, 1, 5},  {0, 2, 3},
+        {1, -2, 2}, {1, -1, 4}, {1, 0, 5}, {1, 1, 4}, {1, 2, 2},
         {2, -1, 2}, {2, 0, 3},  {2, 1, 2}};
 };
 struct TJaJuNiKernel {
     static constexpr int Rows = 3, Guard = 2, Divisor = 48;
     static constexpr TKernelWeight Weights[] = {
-        {0, 1, 7},  {0, 2, 5},                                             //
-        {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},           //
+        {0, 1, 7},  {0, 2, 5},
+        {1, -2, 3}, {1, -1, 5}, {1, 0, 7}, {1, 1, 5}, {1, 2, 3},
         {2, -2, 1}, {2, -1, 3}, {2, 0, 5}, {2, 1, 3}, {2, 2, 1}};
 };
 struct TBurkesKernel {
     static constexpr int Rows = 2, Guard = 2, Divisor = 32;
     static constexpr TKernelWeight Weights[] = {
-        {0, 1, 8},  {0, 2, 4},                                             //
+        {0, 1, 8},  {0, 2, 4},
         {1, -2, 2}, {1, -1, 4}, {1, 0, 8}, {1, 1, 4}, {1, 2, 2}};
 };
 struct TSteveArcheKernel {
     static constexpr int Rows = 4, Guard = 3, Divisor = 200;
     static constexpr TKernelWeight Weights[] = {
-        {0, 2, 32},                                                        //
-        {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},                  //
-        {2, -2, 12}, {2, 0, 26},  {2, 2, 12},                              //
+        {0, 2, 32},
+        {1, -3, 12}, {1, -1, 26}, {1, 1, 30}, {1, 3, 16},
+        {2, -2, 12}, {2, 0, 26},  {2, 2, 12},
         {3, -3, 5},  {3, -1, 12}, {3, 1, 12}, {3, 3, 5}};
 };
 
