@@ -3,9 +3,7 @@
 #include <utility>
 
 #include "app/frame_files.h"
-#ifdef QZ_HAVE_GIF_BUILDER
 #include "gif/gif_animation_builder.h"
-#endif
 #include "imaging/frame_savers.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
@@ -57,7 +55,6 @@ private:
 };
 #endif
 
-#ifdef QZ_HAVE_GIF_BUILDER
 // One animated GIF: every frame becomes a frame of the animation, saved at the end.
 class TGifAnimationOutput : public TFrameOutput {
 public:
@@ -84,7 +81,6 @@ private:
     gif::TGifAnimationBuilder builder_;
     int frames_ = 0;
 };
-#endif
 
 // PDF and TIFF: every frame becomes a page of the window's page list, written at the end.
 class TPageListOutput : public TFrameOutput {
@@ -140,11 +136,7 @@ std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSett
         return std::make_unique<TPngFrameFiles>(settings);
 #endif
     case ofGif:
-#ifdef QZ_HAVE_GIF_BUILDER
         return std::make_unique<TGifAnimationOutput>(settings);
-#else
-        throw platform::Exception("GIF输出尚不可用!");
-#endif
     default:
         throw platform::Exception("不支持的输出格式!");
     }

@@ -49,8 +49,8 @@ public:
     virtual void Finish() {}
 };
 
-// The writer of an image format; pages is the window's page list (PDF and TIFF). Raises for
-// the sound output, for an index outside the choice and for a format this build lacks.
+// The writer of an image format; pages is the window's page list (PDF and TIFF). The GIF
+// writer begins its animation here. Raises for the sound output and an index outside the choice.
 std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSettings& settings,
                                               pagewriters::TImagePackMView& pages);
 

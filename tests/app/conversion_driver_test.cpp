@@ -233,11 +233,12 @@ TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
         form->rb_size->SetItemIndex(c.choice);
         form->e_size->SetValue(c.percent);
         Range("1", "3");
-        for (int format : {1, 4}) {
-            const std::string out = format == 1 ? Folder(name) : dir / (name + ".pdf");
+        for (int format : {0, 1, 4}) {
+            const std::string out = format == 1 ? Folder(name) : dir / (name + (format == 0 ? ".gif" : ".pdf"));
             EXPECT_EQ(Convert(format, out), std::vector<std::string>{c.message}) << name;
-            EXPECT_FALSE(fs::exists(dir / (name + ".pdf"))) << name;
         }
+        EXPECT_FALSE(fs::exists(dir / (name + ".gif"))) << name;
+        EXPECT_FALSE(fs::exists(dir / (name + ".pdf"))) << name;
         EXPECT_TRUE(FileNames(dir / name).empty()) << name;
         EXPECT_EQ(form->ShockwaveFlash1->Align(), ui::TAlign::alClient);
     }
@@ -254,7 +255,8 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
     form->RzButtonEdit1->SetText(picture);
     // The last target cannot be written either: the frame's failure, the first, is reported.
     struct Case { int format; std::string target; bool written; } cases[] = {
-        {1, Folder("bmp"), true}, {4, dir / "m.pdf", true}, {4, dir / "missing/m.pdf", false}};
+        {1, Folder("bmp"), true}, {0, dir / "m.gif", true}, {4, dir / "m.pdf", true},
+        {4, dir / "missing/m.pdf", false}};
     for (const auto& c : cases) {
         platform::TBitmap mark(8, 8);
         mark.Clear(platform::RGB(0, 0, 255));
@@ -263,9 +265,8 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
         {
             // After two frames the watermark picture turns into something no decoder reads.
             PumpHook hook([&] {
-                const size_t done = c.format == 1 ? FileNames(c.target).size()
-                                                  : size_t(form->ImagePackMView1->StoredCount());
-                if (done == 2)
+                // Frame 3's status text comes once frame 2 is written.
+                if (form->Panel2->Caption() == "正在处理,请少等......3")
                     testsupport::WriteFileText(picture, "no longer a picture");
             });
             shown = Convert(c.format, c.target);
@@ -276,7 +277,10 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
             EXPECT_EQ(FileNames(c.target), Names("m", {"1", "2"}, ".bmp"));
         } else if (!c.written) {
             EXPECT_FALSE(fs::exists(dir / "missing"));
-        } else if (apptest::HaveDecoder("pdfinfo")) {
+        } else if (c.format == 0 && apptest::HaveDecoder("gifsicle")) {
+            const auto info = testsupport::RunCommand("gifsicle --info " + testsupport::ShellQuote(c.target));
+            EXPECT_NE(info.output.find(" 2 images"), std::string::npos) << info.output;
+        } else if (c.format == 4 && apptest::HaveDecoder("pdfinfo")) {
             const auto info = testsupport::RunCommand("pdfinfo " + testsupport::ShellQuote(c.target));
             EXPECT_NE(info.output.find("Pages:           2"), std::string::npos) << info.output;
         }
@@ -382,16 +386,6 @@ TEST_F(ConversionTest, TheOutputButtonAsksForTheTargetByFormat)
     EXPECT_EQ(Convert(1, out.substr(0, out.size() - 1)), std::vector<std::string>{"转换成功!"});
     EXPECT_EQ(FileNames(out), std::vector<std::string>{"m_1.bmp"});
 }
-
-#ifndef QZ_HAVE_GIF_BUILDER
-TEST_F(ConversionTest, GifOutputSaysItIsNotAvailableAndWritesNothing)
-{
-    Load(WriteMovie("m.swf", 3));
-    const std::string target = dir / "m.gif";
-    EXPECT_EQ(Convert(0, target), std::vector<std::string>{"转换失败!GIF输出尚不可用!"});
-    EXPECT_FALSE(fs::exists(target));
-}
-#endif
 
 // ---- sound output
 

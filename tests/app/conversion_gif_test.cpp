@@ -10,8 +10,6 @@
 #include "output_decoders.h"
 #include "support/test_files.h"
 
-#ifdef QZ_HAVE_GIF_BUILDER
-
 using apptest::ConversionTest;
 namespace fs = std::filesystem;
 
@@ -192,5 +190,3 @@ TEST_F(ConversionTest, AStoppedGifRunWritesTheFramesBeforeTheStop)
     EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
     EXPECT_EQ(GifsicleInfo(target).frames.size(), 4u);
 }
-
-#endif
