@@ -3,7 +3,6 @@
 // of the same run, and what stopping leaves.
 #include <QAbstractButton>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include "conversion_fixture.h"
@@ -35,22 +34,27 @@ TGifInfo GifsicleInfo(const std::string& path)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     TGifInfo info;
     info.loopsForever = r.output.find("loop forever") != std::string::npos;
-    const std::regex image(R"(\+ image #\d+)");
-    const std::regex delay(R"(delay ([0-9.]+s))"), disposal(R"(disposal (\w+))");
+    // The word after a key on the line: "delay 0.08s" gives "0.08s".
+    auto after = [](const std::string& line, const std::string& key) -> std::string {
+        const size_t at = line.find(key + " ");
+        if (at == std::string::npos)
+            return "";
+        const size_t start = at + key.size() + 1;
+        return line.substr(start, line.find(' ', start) - start);
+    };
     std::istringstream lines(r.output);
     std::string line;
     while (std::getline(lines, line)) {
-        if (std::regex_search(line, image)) {
+        if (line.find("+ image #") != std::string::npos) {
             info.frames.push_back({"0s", "none", line.find("transparent") != std::string::npos});
             continue;
         }
         if (info.frames.empty())
             continue;
-        std::smatch m;
-        if (std::regex_search(line, m, delay))
-            info.frames.back().delay = m[1];
-        if (std::regex_search(line, m, disposal))
-            info.frames.back().disposal = m[1];
+        if (const std::string d = after(line, "delay"); !d.empty())
+            info.frames.back().delay = d;
+        if (const std::string d = after(line, "disposal"); !d.empty())
+            info.frames.back().disposal = d;
         if (line.find("transparent") != std::string::npos)
             info.frames.back().transparent = true;
     }
