@@ -1,2 +1,7 @@
 # GIF encoder: LZW compression of typical and worst-case frames.
 qz_bench(bench_gif_lzw SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_lzw_bench.cpp DEPS gif)
+# The converter's GIF road on movie frames through the animation builder, and its stages.
+qz_bench(bench_gif_builder SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_builder_bench.cpp DEPS gif flash)
+add_executable(gif_encode_frames ${CMAKE_CURRENT_LIST_DIR}/gif_encode_frames.cpp)
+target_link_libraries(gif_encode_frames PRIVATE gif)
+qz_warnings(gif_encode_frames)

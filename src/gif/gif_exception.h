@@ -49,6 +49,11 @@ inline constexpr const char* ObjectTypeNotSupported = "Object type not supported
 inline constexpr const char* NoColorTable = "No global or local color table defined";
 inline constexpr const char* UnsupportedFrameEncoding = "Unsupported frame encoding";
 inline constexpr const char* OutOfMemory = "Out of memory";
+inline constexpr const char* UnsupportedPaletteKind = "Unsupported reduction palette";
+inline constexpr const char* UnsupportedDitherKind = "Unsupported dither kind";
+inline constexpr const char* ReductionPaletteEmpty = "Reduction palette has no colors";
+inline constexpr const char* InvalidPaletteBits = "Palette bits must be from 1 to 8";
+inline constexpr const char* NoAnimation = "No GIF animation under construction";
 }  // namespace msg
 
 }  // namespace gif

@@ -48,6 +48,10 @@ void TChunkgAMA::SetGammaValue(uint32_t value)
 bool TChunkgAMA::LoadFromStream(platform::TStream& stream, const TChunkName& name, uint32_t length)
 {
     ReadBodyChecked(stream, name, length);
+    // A gAMA of another length holds no gamma value: the tables stay as they are (its
+    // value would otherwise read as 1 and turn the image black), and it is not written.
+    if (length != 4)
+        return true;
     const uint32_t v = GammaValue();
     if (v == 0)
         return true;
@@ -63,12 +67,21 @@ bool TChunkgAMA::LoadFromStream(platform::TStream& stream, const TChunkName& nam
     return true;
 }
 
+bool TChunkgAMA::SaveToStream(platform::TStream& stream)
+{
+    if (BodySize() != 4)
+        return true;
+    return WriteFramed(stream);
+}
+
 void TChunkgAMA::CopyContents(const TChunk& source)
 {
     const auto* gama = dynamic_cast<const TChunkgAMA*>(&source);
     if (gama == nullptr)
         RaisePngError<EPngError>(messages::kIncompatibleChunks);
-    SetGammaValue(gama->StoredValueOrOne());
+    // The bytes as they stand: a gAMA read with another length than 4 stays without a
+    // value in the copy too, instead of being written as the gamma 1.
+    TChunk::CopyContents(*gama);
 }
 
 // ---- tIME

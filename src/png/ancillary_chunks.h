@@ -13,9 +13,11 @@ public:
     explicit TChunkgAMA(TPngPicture& owner);
 
     void CopyContents(const TChunk& source) override;
-    // Besides the value, fills the picture's gamma table and its inverse (a value of 0
-    // leaves them as they are).
+    // Besides the value, fills the picture's gamma table and its inverse (a value of 0,
+    // or data of another length than 4, leaves them as they are).
     bool LoadFromStream(platform::TStream& stream, const TChunkName& name, uint32_t length) override;
+    // A chunk read with another length than 4 holds no value and writes nothing.
+    bool SaveToStream(platform::TStream& stream) override;
 
     // Gamma x 100000. A body of another size is first made 4 bytes long and gives 1.
     uint32_t GammaValue();

@@ -1,5 +1,6 @@
 #include "png/idat_chunk.h"
 
+#include "png/adam7.h"
 #include "png/header_chunk.h"
 #include "png/idat_compressor.h"
 #include "png/png_exceptions.h"
@@ -13,21 +14,9 @@ QZ_PNG_DEFINE_CHUNK_CLASS(TChunkIDAT, TChunk)
 
 namespace {
 
-struct Adam7Pass {
-    uint32_t startRow, startColumn, rowStep, columnStep;
-};
-
-constexpr Adam7Pass kAdam7[7] = {
-    {0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4}, {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1},
-};
-
-bool IsIdentity(const std::array<uint8_t, 256>& table)
-{
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i] != i)
-            return false;
-    return true;
-}
+using internal::Adam7Pass;
+using internal::IsIdentity;
+using internal::kAdam7;
 
 // Deflates one image row (or pass row) at a time: pack, filter, compress.
 class RowEncoder {
@@ -56,7 +45,7 @@ public:
     void EncodeRowsAdam7()
     {
         for (const Adam7Pass& pass : kAdam7) {
-            const uint64_t passWidth = (uint64_t(width_) + pass.columnStep - pass.startColumn - 1) / pass.columnStep;
+            const uint64_t passWidth = pass.Width(width_);
             const uint64_t rowBytes = PackedRowBytes(passWidth, header_.HeaderFields.ColorType, depth_);
             filterer_.StartPass(static_cast<size_t>(rowBytes), geometry_.PixelStep);
             if (rowBytes == 0)

@@ -68,25 +68,64 @@ void TChunkPLTE::CopyContents(const TChunk& source)
 
 // ---- tRNS
 
+namespace {
+
+// Bits a grey sample is held at: 2-bit samples are held (and written) as 4-bit ones.
+unsigned HeldGreyBits(uint8_t depth) { return depth == 2 ? 4 : depth; }
+
+// The key's grey level as the DIB's grey table shows it, before gamma.
+uint8_t GreyKeyLevel(uint16_t sample, uint8_t depth)
+{
+    const unsigned bits = HeldGreyBits(depth);
+    if (bits == 16)
+        return static_cast<uint8_t>(sample >> 8);
+    if (bits >= 8)
+        return static_cast<uint8_t>(sample);
+    const unsigned max = (1u << bits) - 1;
+    return static_cast<uint8_t>(std::min<unsigned>(sample, max) * 255 / max);
+}
+
+// The file sample of a grey level at the depth the picture is written at.
+uint16_t GreyKeySample(uint8_t level, uint8_t depth)
+{
+    const unsigned bits = HeldGreyBits(depth);
+    if (bits == 16)
+        return static_cast<uint16_t>(level << 8);
+    if (bits >= 8)
+        return level;
+    const unsigned max = (1u << bits) - 1;
+    return static_cast<uint16_t>((level * max + 127) / 255);
+}
+
+}  // namespace
+
+// Keys are stored as the samples the encoder writes for pixels of that colour (the
+// inverse gamma applied, 16-bit samples in their high byte, low-depth grey scaled), so
+// the key names the same pixels in the file as in the picture.
 void TChunktRNS::StoreKeyColor(TColor color)
 {
     const uint8_t r = platform::GetRValue(color);
     const uint8_t g = platform::GetGValue(color);
     const uint8_t b = platform::GetBValue(color);
+    const auto& inverse = OwnerImage().InverseGammaTable;
+    const TPngHeaderFields& fields = RequireHeader().HeaderFields;
     AlphaValues.fill(0);
     IsBitTransparency = true;
-    switch (RequireHeader().HeaderFields.ColorType) {
-    case COLOR_GRAYSCALE:
+    switch (fields.ColorType) {
+    case COLOR_GRAYSCALE: {
         ResizeBody(2);
-        AlphaValues[0] = 0;
-        AlphaValues[1] = r;
+        const uint16_t sample = GreyKeySample(inverse[r], fields.BitDepth);
+        AlphaValues[0] = static_cast<uint8_t>(sample >> 8);
+        AlphaValues[1] = static_cast<uint8_t>(sample);
         break;
-    case COLOR_RGB:
+    }
+    case COLOR_RGB: {
         ResizeBody(6);
-        AlphaValues[1] = r;
-        AlphaValues[3] = g;
-        AlphaValues[5] = b;
+        const uint8_t levels[3] = {inverse[r], inverse[g], inverse[b]};
+        for (int i = 0; i < 3; ++i)
+            AlphaValues[size_t(2 * i + (fields.BitDepth == 16 ? 0 : 1))] = levels[i];
         break;
+    }
     case COLOR_PALETTE: {
         // Only the palette's own entries count: a match past them would give a tRNS
         // longer than PLTE. No match leaves no entry transparent.
@@ -115,13 +154,21 @@ void TChunktRNS::StoreKeyColor(TColor color)
     }
 }
 
+// The key as the picture's pixels show it: the same sample reduction and gamma table as
+// the image data went through when read.
 TColor TChunktRNS::KeyColor() const
 {
-    switch (RequireHeader().HeaderFields.ColorType) {
-    case COLOR_GRAYSCALE:
-        return platform::RGB(AlphaValues[1], AlphaValues[1], AlphaValues[1]);
-    case COLOR_RGB:
-        return platform::RGB(AlphaValues[1], AlphaValues[3], AlphaValues[5]);
+    const TPngHeaderFields& fields = RequireHeader().HeaderFields;
+    const auto& gamma = OwnerImage().GammaTable;
+    switch (fields.ColorType) {
+    case COLOR_GRAYSCALE: {
+        const uint8_t level = gamma[GreyKeyLevel(uint16_t(AlphaValues[0] << 8 | AlphaValues[1]), fields.BitDepth)];
+        return platform::RGB(level, level, level);
+    }
+    case COLOR_RGB: {
+        const size_t low = fields.BitDepth == 16 ? 0 : 1;
+        return platform::RGB(gamma[AlphaValues[low]], gamma[AlphaValues[2 + low]], gamma[AlphaValues[4 + low]]);
+    }
     case COLOR_PALETTE: {
         const auto* plte = OwnerImage().ChunkList().ChunkOf<TChunkPLTE>();
         for (uint32_t i = 0; i < BodySize() && i < 256; ++i) {
@@ -145,22 +192,40 @@ bool TChunktRNS::LoadFromStream(platform::TStream& stream, const TChunkName& nam
         RaisePngError<EPNGInvalidPalette>();
     AlphaValues.fill(255);
     std::copy_n(Body().begin(), length, AlphaValues.begin());
-    switch (RequireHeader().HeaderFields.ColorType) {
+    const TPngHeaderFields& fields = RequireHeader().HeaderFields;
+    switch (fields.ColorType) {
     case COLOR_GRAYSCALE:
+        // A 2-bit picture is held and written at 4 bits: its key sample moves with it.
+        if (fields.BitDepth == 2 && length >= 2 && AlphaValues[0] == 0 && AlphaValues[1] <= 3)
+            AlphaValues[1] = static_cast<uint8_t>(AlphaValues[1] * 5);
+        IsBitTransparency = true;
+        break;
     case COLOR_RGB:
         IsBitTransparency = true;
         break;
     case COLOR_PALETTE: {
-        IsBitTransparency = false;
-        for (uint32_t i = 0; i < length; ++i)
-            if (AlphaValues[i] != 255)
-                IsBitTransparency = true;
+        // One key colour can stand for the values only when a single entry is fully
+        // transparent and every other one opaque; anything else needs blending.
+        uint32_t clear = 0, partial = 0;
+        for (uint32_t i = 0; i < length; ++i) {
+            clear += AlphaValues[i] == 0;
+            partial += AlphaValues[i] != 0 && AlphaValues[i] != 255;
+        }
+        IsBitTransparency = clear == 1 && partial == 0;
         break;
     }
     default:
         break;
     }
     return true;
+}
+
+bool TChunktRNS::MarksTransparency() const
+{
+    for (uint32_t i = 0; i < BodySize() && i < 256; ++i)
+        if (AlphaValues[i] != 255)
+            return true;
+    return false;
 }
 
 bool TChunktRNS::SaveToStream(platform::TStream& stream)

@@ -35,14 +35,19 @@ public:
     // Nothing is written for a chunk that holds no data (a key matching no palette entry).
     bool SaveToStream(platform::TStream& stream) override;
 
-    // Makes the colour (red low) the key: a 16-bit grey or red-green-blue sample, or for
-    // a palette image the first palette entry equal to it, later entries staying opaque.
-    // A palette without that colour leaves the chunk empty (HasKey false).
+    // Makes the colour (red low) the key: a 16-bit grey or red-green-blue sample (the one
+    // the encoder writes for pixels of that colour), or for a palette image the first
+    // palette entry equal to it, later entries staying opaque. A palette without that
+    // colour leaves the chunk empty (HasKey false).
     void StoreKeyColor(platform::TColor color);
-    // The key colour, red in the low byte; 0 when there is none.
+    // The key colour (red low) as the picture's pixels show it; 0 when there is none.
     platform::TColor KeyColor() const;
     bool HasKey() const { return BodySize() != 0; }
+    // Whether any of the values read or stored is below 255 (palette images).
+    bool MarksTransparency() const;
 
+    // Set for a key colour, and for palette values with exactly one entry fully
+    // transparent and all others opaque.
     bool IsBitTransparency = false;
     std::array<uint8_t, 256> AlphaValues{};
 };

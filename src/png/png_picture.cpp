@@ -230,7 +230,7 @@ int TPngPicture::TransparencyKind() const
     case COLOR_RGB:
         return trns != nullptr ? 1 : 0;
     case COLOR_PALETTE:
-        if (trns == nullptr)
+        if (trns == nullptr || !trns->MarksTransparency())
             return 0;
         return trns->IsBitTransparency ? 1 : 2;
     case COLOR_GRAYSCALEALPHA:

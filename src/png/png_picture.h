@@ -1,7 +1,8 @@
 #pragma once
 // TPngPicture: a PNG image held as its list of chunks, the pixels in the header chunk,
 // plus the encoder settings. Built from a platform bitmap, given a key colour when
-// asked, and saved as a PNG file or stream.
+// asked, and saved as a PNG file or stream; read from a PNG stream, drawn onto a
+// bitmap with its transparency, copied into a bitmap, and read or changed pixel by pixel.
 //
 // The converter's road:
 //     png::TPngPicture png;
@@ -20,6 +21,8 @@
 
 namespace platform {
 class TBitmap;
+class TPalette;
+struct TRect;
 }
 
 namespace png {
@@ -67,6 +70,12 @@ public:
     // signature alone). Every write is checked; a stream that takes fewer bytes raises.
     void SaveToStream(platform::TStream& stream) override;
 
+    // Reads a PNG stream, replacing the content. Every chunk's CRC is checked, sizes are
+    // bounded by ReadLimits (the overload sets them first), and bad input raises the PNG
+    // errors; a failed read keeps the chunks read so far, the failing one included.
+    void LoadFromStream(platform::TStream& stream) override;
+    void LoadFromStream(platform::TStream& stream, const TPngReadLimits& limits);
+
     // From a PNG picture: CopyFromPng. From a bitmap: BuildFromBitmapHandle with the
     // bitmap's transparency flag and colour. Another graphic raises platform::EConvertError.
     void Assign(const TPngPicture& source);
@@ -96,6 +105,36 @@ public:
     bool HasHeaderChunk() const;
     // Bytes per packed row and per complete pixel of the header's image; zeros without one.
     TRowGeometry RowGeometry() const;
+
+    // Draws onto the canvas, clipped to it; nothing without a header. By TransparencyKind:
+    // 0 the image stretched into rect; 1 the same, leaving the canvas where a pixel has the
+    // key colour; 2 blended by its alpha over the canvas at its own size at rect's top-left.
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect) const;
+    // The blending of kind 2: out = (alpha x image + (255 - alpha) x canvas + 255) div 256
+    // per channel. A palette index without a PLTE entry raises EPngError.
+    void DrawBlended(platform::TBitmap& canvas, const platform::TRect& rect) const;
+    // The destination becomes a copy of the pixels: 1, 4 or 8 bits with the colour table,
+    // or 24 bits (alpha dropped); marked transparent with the key colour when the picture
+    // has one. Without a header raises platform::EConvertError.
+    void AssignTo(platform::TBitmap& destination) const;
+    void AssignTo(TPngPicture& destination) const { destination.CopyFromPng(*this); }
+
+    // The 256 colours of the DIB's colour table for greyscale and palette images, else an
+    // empty palette. Needs a header.
+    platform::TPalette Palette() const;
+    // Copies up to 256 colours into the colour table of a greyscale or palette image.
+    void SetPalette(const platform::TPalette& palette);
+
+    // The colour (red low) of pixel x, y; 0 outside the image. A palette index without a
+    // PLTE entry raises EPngError.
+    platform::TColor PixelColor(int x, int y) const;
+    // Sets pixel x, y (nothing outside the image): palette and greyscale images get the
+    // nearest colour their pixels can index, grey with alpha the colour's red byte; the
+    // alpha is kept.
+    void SetPixelColor(int x, int y, platform::TColor color);
+    // Image row y (0 = top) in the pixel memory; null outside the image. Needs a header.
+    uint8_t* RowAddress(int y);
+    const uint8_t* RowAddress(int y) const;
 
     // Frees every chunk and resets both gamma tables to the identity.
     void DropAllChunks();

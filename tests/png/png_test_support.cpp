@@ -187,6 +187,149 @@ DecodedPng DecodeWithLibpng(const std::vector<uint8_t>& file)
     return out;
 }
 
+namespace {
+
+bool EncodeInto(const PngImage& image, std::vector<uint8_t>& out, std::vector<png_bytep>& pointers, std::string& error)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, ReportError, IgnoreWarning);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, image.width, image.height, image.bitDepth, image.colorType, image.interlace,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, image.filters);
+    if (image.gamma != 0)
+        png_set_gAMA_fixed(png, info, png_fixed_point(image.gamma));
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < image.palette.size(); i += 3)
+        palette.push_back({image.palette[i], image.palette[i + 1], image.palette[i + 2]});
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_color_16 key{};
+    key.red = image.trnsRed;
+    key.green = image.trnsGreen;
+    key.blue = image.trnsBlue;
+    key.gray = image.trnsGray;
+    if (!image.trnsAlpha.empty() || image.hasTrnsColor)
+        png_set_tRNS(png, info, image.trnsAlpha.empty() ? nullptr : const_cast<png_bytep>(image.trnsAlpha.data()),
+                     int(image.trnsAlpha.size()), image.hasTrnsColor ? &key : nullptr);
+    png_write_info(png, info);
+    png_write_image(png, pointers.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeWithLibpng(const PngImage& image)
+{
+    std::vector<png_bytep> pointers;
+    for (const std::vector<uint8_t>& row : image.rows)
+        pointers.push_back(const_cast<png_bytep>(row.data()));
+    std::vector<uint8_t> out;
+    std::string error;
+    if (!EncodeInto(image, out, pointers, error)) {
+        ADD_FAILURE() << "libpng refused to write: " << error;
+        out.clear();
+    }
+    return out;
+}
+
+namespace {
+
+int ChannelsOf(int colorType)
+{
+    switch (colorType) {
+    case 2: return 3;
+    case 4: return 2;
+    case 6: return 4;
+    default: return 1;
+    }
+}
+
+}  // namespace
+
+PngImage RandomImage(uint32_t width, uint32_t height, int colorType, int bitDepth, int interlace, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.interlace = interlace;
+    const size_t rowBytes = (size_t(width) * ChannelsOf(colorType) * bitDepth + 7) / 8;
+    for (uint32_t y = 0; y < height; ++y) {
+        std::vector<uint8_t> row(rowBytes);
+        for (uint8_t& b : row)
+            b = uint8_t(rng());
+        image.rows.push_back(std::move(row));
+    }
+    if (colorType == 3)
+        for (int i = 0; i < 3 << bitDepth; ++i)
+            image.palette.push_back(uint8_t(rng()));
+    return image;
+}
+
+uint16_t SampleAt(const std::vector<uint8_t>& row, size_t s, int bitDepth)
+{
+    if (bitDepth == 16)
+        return uint16_t(row[2 * s] << 8 | row[2 * s + 1]);
+    if (bitDepth == 8)
+        return row[s];
+    const size_t bit = s * size_t(bitDepth);
+    return uint16_t((row[bit / 8] >> (8 - bitDepth - bit % 8)) & ((1 << bitDepth) - 1));
+}
+
+std::vector<uint8_t> AssemblePng(const std::vector<RawChunk>& chunks)
+{
+    std::vector<uint8_t> file(png::kPngSignature.begin(), png::kPngSignature.end());
+    for (const RawChunk& c : chunks) {
+        const uint32_t length = uint32_t(c.data.size());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(uint8_t(length >> shift));
+        file.insert(file.end(), c.name.begin(), c.name.begin() + 4);
+        file.insert(file.end(), c.data.begin(), c.data.end());
+        uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(c.name.data()), 4));
+        if (!c.data.empty())  // zlib answers a null buffer with the initial value
+            crc = uint32_t(crc32(crc, c.data.data(), uInt(c.data.size())));
+        if (c.badCrc)
+            crc ^= 1;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(uint8_t(crc >> shift));
+    }
+    return file;
+}
+
+std::vector<uint8_t> IhdrData(uint32_t width, uint32_t height, int bitDepth, int colorType, int interlace)
+{
+    std::vector<uint8_t> d;
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            d.push_back(uint8_t(v >> shift));
+    d.insert(d.end(), {uint8_t(bitDepth), uint8_t(colorType), 0, 0, uint8_t(interlace)});
+    return d;
+}
+
+std::vector<uint8_t> Zlib(const std::vector<uint8_t>& bytes)
+{
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::vector<uint8_t> out(size);
+    EXPECT_EQ(compress(out.data(), &size, bytes.data(), uLong(bytes.size())), Z_OK);
+    out.resize(size);
+    return out;
+}
+
 platform::TBitmap RandomBitmap(int width, int height, platform::TPixelFormat format, uint32_t seed)
 {
     std::mt19937 rng(seed);
