@@ -38,8 +38,7 @@ void ActionInterpreter::Push(Value v) {
 
 std::vector<Value> ActionInterpreter::PopArgs() {
     double n = ToNumber(Pop());
-    size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(n) : 0;
-    count = std::min(count, stack_.size());
+    size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size()))) : 0;
     std::vector<Value> args;
     args.reserve(count);
     for (size_t i = 0; i < count; ++i) args.push_back(Pop());

@@ -46,7 +46,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             GotoClip(a.TargetClip(), frame, play);
         } else {
             double n = ToNumber(frame);
-            if (std::isfinite(n)) GotoFrameNumber(a, static_cast<int64_t>(std::trunc(n)) - 1 + bias, play);
+            if (std::isfinite(n))
+                GotoFrameNumber(a, static_cast<int64_t>(std::clamp(std::trunc(n), -1.0, 4294967295.0)) - 1 + bias, play);
         }
         break;
     }
@@ -244,8 +245,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         double count = ToNumber(Pop()), index = ToNumber(Pop());
         std::u32string s = DecodeUtf8(ToString(Pop()));
         // 1-based index; out of range parts give an empty string.
-        int64_t from = std::isfinite(index) ? std::max<int64_t>(0, int64_t(index) - 1) : 0;
-        int64_t n = std::isfinite(count) ? int64_t(count) : 0;
+        // Numbers are brought into range before they become indices.
+        int64_t from = std::isfinite(index) ? int64_t(std::clamp(index - 1, 0.0, 4294967295.0)) : 0;
+        int64_t n = std::isfinite(count) ? int64_t(std::clamp(count, -1.0, 4294967295.0)) : 0;
         if (n < 0) n = int64_t(s.size());
         std::u32string out = from < int64_t(s.size()) ? s.substr(size_t(from), size_t(n)) : std::u32string();
         Push(Value::Str(EncodeUtf8(out)));
@@ -411,7 +413,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::InitObject: {
         std::vector<Value> pairs;
         double n = ToNumber(Pop());
-        size_t count = std::isfinite(n) && n > 0 ? std::min<size_t>(size_t(n), stack_.size() / 2) : 0;
+        size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size() / 2))) : 0;
         ObjectId id = NewObject(ObjectKind::Plain, state_.script.protos.object);
         for (size_t i = 0; i < count; ++i) {
             Value value = Pop();
@@ -490,14 +492,15 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::GetProperty: {
         double index = ToNumber(Pop());
         Value target = Pop();
-        Push(std::isfinite(index) ? GetPropertyByIndex(target, static_cast<int>(index), a) : Value{});
+        Push(std::isfinite(index) ? GetPropertyByIndex(target, static_cast<int>(std::clamp(index, -1.0, 99.0)), a)
+                                  : Value{});
         break;
     }
     case op::SetProperty: {
         Value value = Pop();
         double index = ToNumber(Pop());
         Value target = Pop();
-        if (std::isfinite(index)) SetPropertyByIndex(target, static_cast<int>(index), value, a);
+        if (std::isfinite(index)) SetPropertyByIndex(target, static_cast<int>(std::clamp(index, -1.0, 99.0)), value, a);
         break;
     }
     case op::CloneSprite: {

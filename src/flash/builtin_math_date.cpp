@@ -71,6 +71,9 @@ struct Fields {
     double year, month, day, hours, minutes, seconds, ms;  // month 0..11
 };
 
+// Times beyond 100 million days either side of 1970 are no dates.
+bool ValidTime(double t) { return std::isfinite(t) && std::fabs(t) <= 8.64e15; }
+
 Fields Split(double t) {
     double days = std::floor(t / kDayMs);
     double rest = t - days * kDayMs;
@@ -124,7 +127,7 @@ template <Field F>
 Value Getter(ActionInterpreter& vm, NativeCall& c) {
     double* time = TimeOf(vm, c.self);
     double t = time ? *time : kNaN;
-    if (std::isnan(t)) return Value::Num(kNaN);
+    if (!ValidTime(t)) return Value::Num(F == Field::Time ? t : kNaN);
     if (F == Field::Time) return Value::Num(t);
     if (F == Field::WeekDay) {
         double days = std::floor(t / kDayMs);
@@ -153,7 +156,7 @@ Value Setter(ActionInterpreter& vm, NativeCall& c) {
         t = value;
         return Value::Num(t);
     }
-    Fields f = Split(std::isnan(t) ? 0 : t);
+    Fields f = Split(ValidTime(t) ? t : 0);
     switch (F) {
     case Field::Year: f.year = value; break;
     case Field::Month: f.month = value; break;
@@ -172,7 +175,7 @@ Value TimezoneOffset(ActionInterpreter&, NativeCall&) { return Value::Num(0); }
 Value DateToString(ActionInterpreter& vm, NativeCall& c) {
     double* time = TimeOf(vm, c.self);
     double t = time ? *time : kNaN;
-    if (std::isnan(t)) return Value::Str("Invalid Date");
+    if (!ValidTime(t)) return Value::Str("Invalid Date");
     static const char* days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     Fields f = Split(t);

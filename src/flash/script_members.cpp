@@ -79,7 +79,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
         if (name == "length") {
             double n = ToNumber(value);
             o = state_.script.heap.Find(id);
-            if (o && std::isfinite(n) && n >= 0) o->elements.resize(std::min(static_cast<size_t>(n), limit));
+            if (o && n >= 0) o->elements.resize(static_cast<size_t>(std::min(n, static_cast<double>(limit))));
             return;
         }
         if (auto index = ArrayIndex(name)) {
