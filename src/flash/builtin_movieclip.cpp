@@ -232,7 +232,10 @@ Value SetMask(ActionInterpreter& vm, NativeCall& c) {
         previous->isMask = false;
     DisplayObject* mask = vm.FindClip(c.Arg(0));
     self = vm.FindClip(c.self);
+    // Either clip, when it masked layers of the timeline, does so no more.
+    self->clipDepth = 0;
     if (mask && mask != self) {
+        mask->clipDepth = 0;
         mask->isMask = true;
         self->maskPath = c.Arg(0).text;
         self->maskSerial = mask->serial;
