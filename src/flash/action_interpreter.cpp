@@ -180,6 +180,17 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     return self;
 }
 
+void ActionInterpreter::ConstructClip(const Value& clip, const std::string& linkage) {
+    auto it = state_.script.classes.find(linkage);
+    if (it == state_.script.classes.end()) return;
+    ObjectId ctor = it->second;
+    ObjectId object = ClipObject(clip);
+    ObjectId proto = PrototypeOf(ctor);
+    if (!object || !proto) return;
+    Object(object).proto = proto;
+    Call(Value::Obj(ctor), clip, {});
+}
+
 Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId fnObject) {
     const ScriptObject& f = Object(function);
     const FunctionHeader* h = f.header;
@@ -190,9 +201,12 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.poolRecord = f.poolRecord;
     a.scope = f.scope;
     a.self = self;
-    a.origin = f.definedIn.text;
-    a.target = f.definedIn.text;
-    a.originClip = f.definedIn;
+    // Timeline actions of a method act on the clip it is called on; other functions act
+    // on the timeline that defined them.
+    const Value& timeline = self.kind == Value::Clip && FindClip(self) ? self : f.definedIn;
+    a.origin = timeline.text;
+    a.target = timeline.text;
+    a.originClip = timeline;
     a.args = args;
     a.callee = fnObject;
     a.isFunction = true;

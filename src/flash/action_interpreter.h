@@ -103,6 +103,9 @@ public:
     ObjectId ClipObject(const Value& clip);  // made on first use; 0 when the clip is gone
     // A jump of clip's timeline to a frame number (from 1), a label or "target:frame".
     void GotoClip(const Value& clip, const Value& frame, bool play);
+    // A clip built by the class registered for its linkage name: its prototype, then the
+    // constructor called on it.
+    void ConstructClip(const Value& clip, const std::string& linkage);
     // Variables as a script in clip reads and writes them (paths like "a.b" or "/c:d" too).
     Value ReadVariable(const Value& clip, const std::string& name);
     void WriteVariable(const Value& clip, const std::string& name, const Value& value);

@@ -116,7 +116,9 @@ Value NewClip(ActionInterpreter& vm, const std::string& parentPath, const std::s
     DisplayObject* made = vm.timeline().CreateClip(*parent, parentPath, id, depth, name);
     if (!made) return Value{};
     Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
+    // The init object's properties are there before the registered class builds the clip.
     Initialize(vm, clip, init);
+    if (auto linkage = vm.timeline().RegisteredClass(id)) vm.ConstructClip(clip, *linkage);
     return clip;
 }
 
@@ -154,8 +156,10 @@ Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
     DisplayObject copy = *source;  // the source may move when the parent's list grows
     DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
     if (!made) return Value{};
+    uint16_t character = made->characterId;
     Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
     Initialize(vm, clip, c.Arg(2));
+    if (auto linkage = vm.timeline().RegisteredClass(character)) vm.ConstructClip(clip, *linkage);
     return clip;
 }
 

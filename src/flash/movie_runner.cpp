@@ -113,19 +113,7 @@ void MovieRunner::RunQueue(ActionInterpreter& vm, ScriptQueue& queue) {
             Guarded([&] { vm.Call(vm.Get(clip, s.method), clip, {}); });
             break;
         }
-        case PendingScript::Construct: {
-            auto it = vm.script().classes.find(s.method);
-            if (it == vm.script().classes.end()) break;
-            ObjectId ctor = it->second;
-            Guarded([&] {
-                ObjectId object = vm.ClipObject(clip);
-                ObjectId proto = vm.PrototypeOf(ctor);
-                if (!object || !proto) return;
-                vm.Object(object).proto = proto;
-                vm.Call(Value::Obj(ctor), clip, {});
-            });
-            break;
-        }
+        case PendingScript::Construct: Guarded([&] { vm.ConstructClip(clip, s.method); }); break;
         }
     }
 }

@@ -74,6 +74,12 @@ bool TimelineExecutor::Scriptable(uint16_t characterId) const {
     return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
 }
 
+std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterId) const {
+    for (const auto& [linkage, id] : movie_.exports)
+        if (id == characterId && state_->script.classes.count(linkage)) return linkage;
+    return std::nullopt;
+}
+
 const Timeline* TimelineExecutor::TimelineFor(const DisplayObject& clip) const {
     if (clip.isRoot) return &movie_.root;
     return clip.isClip ? movie_.TimelineOf(clip.characterId) : nullptr;
@@ -113,13 +119,11 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
     // Clips nested deeper than the limit stay empty, which also ends self-containing clips.
     if (nesting > movie_.limits.maxNesting) return;
     if (object.isClip && !object.isRoot) {
-        // A registered class builds the clip before its events and frame scripts.
-        for (const auto& [linkage, id] : movie_.exports) {
-            if (id == object.characterId && state_->script.classes.count(linkage)) {
-                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, linkage});
-                break;
-            }
-        }
+        // A registered class builds the clip before its events and frame scripts; clips a
+        // script makes are built by the script at once.
+        if (!object.createdByScript)
+            if (auto linkage = RegisteredClass(object.characterId))
+                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }

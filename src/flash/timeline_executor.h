@@ -72,6 +72,8 @@ public:
     void Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth);
     // A name for an object placed without one.
     std::string NewInstanceName();
+    // The linkage name a registered class (Object.registerClass) has for the character.
+    std::optional<std::string> RegisteredClass(uint16_t characterId) const;
 
 private:
     const Timeline* TimelineFor(const DisplayObject& clip) const;
