@@ -134,6 +134,8 @@ private:
 
     Value GetClipMember(const Value& clip, const std::string& name, bool& found);
     bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
+    bool GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out);
+    bool SetDisplayMember(const Value& clip, const std::string& name, const Value& value);
     bool GetTextFieldMember(const Value& clip, const std::string& name, Value& out);
     bool SetTextFieldMember(const Value& clip, const std::string& name, const Value& value);
     bool ResizeTextField(const Value& clip, bool width, double pixels);

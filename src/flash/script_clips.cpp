@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/clip_properties.h"
+#include "flash/placement_parser.h"
 #include "flash/script_activation.h"
 
 namespace flash {
@@ -140,6 +141,13 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = true;
         return Value::Obj(state_.script.global);
     }
+    if (Version() >= 8) {
+        Value v;
+        if (GetDisplayMember(*d, name, v)) {
+            found = true;
+            return v;
+        }
+    }
     if (textField) {
         Value v;
         if (GetTextFieldMember(clip, name, v)) {
@@ -186,9 +194,61 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
         return true;
     }
     if (SetTextFieldMember(clip, name, value)) return true;
+    if (Version() >= 8 && SetDisplayMember(clip, name, value)) return true;
     ObjectId object = ClipObject(clip);
     if (!object) return false;
     SetObjectMember(object, name, value, clip);
+    return true;
+}
+
+namespace {
+
+constexpr const char* kBlendModes[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                       "hardlight"};
+
+}  // namespace
+
+// The display properties SWF 8 added: opaqueBackground, cacheAsBitmap, blendMode.
+bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out) {
+    if (name == "opaqueBackground") {
+        const auto& c = d.opaqueBackground;
+        out = c ? Value::Num(uint32_t(c->r) << 16 | uint32_t(c->g) << 8 | c->b) : Value{};
+    } else if (name == "cacheAsBitmap") {
+        out = Value::Bool(d.cacheAsBitmap);
+    } else if (name == "blendMode") {
+        out = Value::Str(kBlendModes[std::min<size_t>(static_cast<size_t>(d.blendMode), std::size(kBlendModes) - 1)]);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ActionInterpreter::SetDisplayMember(const Value& clip, const std::string& name, const Value& value) {
+    if (name == "opaqueBackground") {
+        std::optional<Rgba> colour;
+        if (!value.IsNullish()) {
+            uint32_t rgb = static_cast<uint32_t>(ToInt32(ToNumber(value)));
+            colour = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+        }
+        if (DisplayObject* d = FindClip(clip)) d->opaqueBackground = colour;
+    } else if (name == "cacheAsBitmap") {
+        bool on = ToBoolean(value);
+        if (DisplayObject* d = FindClip(clip)) d->cacheAsBitmap = on;
+    } else if (name == "blendMode") {
+        std::optional<BlendMode> mode;
+        if (value.kind == Value::Number) {
+            mode = BlendModeOf(static_cast<uint8_t>(std::clamp(value.number, 0.0, 255.0)));
+        } else {
+            std::string s = ToString(value);
+            for (size_t i = 1; i < std::size(kBlendModes); ++i)
+                if (s == kBlendModes[i]) mode = BlendModeOf(static_cast<uint8_t>(i));
+        }
+        DisplayObject* d = FindClip(clip);
+        if (d && mode) d->blendMode = *mode;
+    } else {
+        return false;
+    }
     return true;
 }
 
