@@ -14,6 +14,30 @@ Value Hundred(ActionInterpreter&, NativeCall&) { return Value::Num(100); }
 Value NullValue(ActionInterpreter&, NativeCall&) { return Value::NullValue(); }
 Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
+// Selection.setFocus(clip): a clip that takes the focus shows the yellow focus frame.
+Value SetFocus(ActionInterpreter& vm, NativeCall& c) {
+    Value target = c.Arg(0);
+    if (target.kind == Value::String) {
+        auto path = vm.ResolveTarget("_level0", target);
+        target = path ? Value::ClipAt(*path) : Value{};
+    }
+    bool takes = false;
+    if (DisplayObject* d = vm.FindClip(target)) {
+        bool field = TextFieldOf(vm.movie(), *d) != nullptr;
+        takes = field || vm.ToBoolean(vm.Get(target, "focusEnabled"));
+    }
+    if (!takes && !target.IsNullish()) return Value::Bool(false);
+    if (DisplayObject* old = vm.FindClip(vm.script().focus)) old->focused = false;
+    vm.script().focus = target;
+    if (DisplayObject* d = vm.FindClip(target)) d->focused = !TextFieldOf(vm.movie(), *d);
+    return Value::Bool(true);
+}
+
+Value GetFocus(ActionInterpreter& vm, NativeCall&) {
+    const Value& focus = vm.script().focus;
+    return vm.FindClip(focus) ? Value::Str(focus.text) : Value::NullValue();
+}
+
 // A constructor that keeps its arguments under the given names (TextFormat and the like).
 Value TextFormatConstructor(ActionInterpreter& vm, NativeCall& c) {
     if (!c.construct) return Value{};
@@ -74,8 +98,8 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     for (const char* m : {"addListener", "removeListener"}) Method(vm, stage, m, Nothing);
 
     ObjectId selection = Singleton(vm, "Selection");
-    Method(vm, selection, "getFocus", NullValue);
-    Method(vm, selection, "setFocus", False);
+    Method(vm, selection, "getFocus", GetFocus);
+    Method(vm, selection, "setFocus", SetFocus);
     Method(vm, selection, "getBeginIndex", Zero);
     Method(vm, selection, "getEndIndex", Zero);
     Method(vm, selection, "getCaretIndex", Zero);

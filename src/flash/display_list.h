@@ -60,6 +60,7 @@ struct DisplayObject {
     // colours, format), shared with snapshots until it changes again.
     std::shared_ptr<const EditTextCharacter> field;
     bool isMask = false;
+    bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

@@ -39,6 +39,7 @@ struct ScriptState {
     uint64_t random = kRandomSeed;
     uint32_t instances = 0;                   // names "instance1", "instance2", ... of unnamed clips
     uint32_t serials = 0;                     // the last serial given to a display object
+    Value focus;                              // the clip Selection.setFocus gave the focus to
     std::vector<uint16_t> initialized;        // sprites whose init actions ran, sorted
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;

@@ -40,7 +40,9 @@ void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix&
     top.matrix = Matrix::Concat(stage, root.matrix);
     top.colorTransform = root.colorTransform;
     if (!root.visible) return;
+    focusFrame_ = Bounds{};
     RenderContent(cr, root, top);
+    if (!focusFrame_.empty) DrawFocusFrame(cr);
 }
 
 void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -72,6 +74,22 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
         }
         i = j;
     }
+}
+
+void StageRenderer::DrawFocusFrame(cairo_t* cr) {
+    // Three pixels of yellow just inside the object's box, over everything.
+    double width = std::max(1.0, std::round(3 * pixelScale_));
+    double x0 = std::round(focusFrame_.x0), y0 = std::round(focusFrame_.y0);
+    double x1 = std::round(focusFrame_.x1), y1 = std::round(focusFrame_.y1);
+    if (x1 - x0 < 1 || y1 - y0 < 1) return;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_source_rgb(cr, 1, 1, 0);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_rectangle(cr, x1 - width, y0 + width, -(x1 - x0 - 2 * width), y1 - y0 - 2 * width);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
@@ -113,6 +131,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     Frame frame;
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
+    if (object.focused && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
     if (object.cacheAsBitmap && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
         Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);

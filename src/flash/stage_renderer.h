@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "flash/bitmap_cache.h"
+#include "flash/display_bounds.h"
 #include "flash/display_list.h"
 #include "flash/movie.h"
 
@@ -39,9 +40,11 @@ private:
 
     // The clip masking object (setMask) drawn as a mask; false when there is none.
     bool PushScriptMask(cairo_t* cr, const DisplayObject& object);
+    void DrawFocusFrame(cairo_t* cr);
 
     const Movie& movie_;
     const DisplayObject* root_ = nullptr;
+    Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
     Matrix stage_;
     BitmapCache bitmaps_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;

@@ -156,6 +156,21 @@ TEST_F(ScriptDrawing, TextFieldsScriptsMake) {
     Check({"background and border", a, {{50, 50, 0x0000FF}, {20, 40, 0xFF0000}, {80, 50, 0xFF0000}, {10, 10, kWhite}}});
 }
 
+TEST_F(ScriptDrawing, TheFocusedClipShowsTheFocusFrame) {
+    A a;
+    a.Push({1, "box", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    CallOn(a, "box", "beginFill", {0x0000FF});
+    Square(a, "box", 20, 20, 40);
+    A enabled = a;
+    enabled.Push({"box"}).Op(op::GetVariable).Push({"focusEnabled", true}).Op(op::SetMember);
+    for (A* script : {&a, &enabled})
+        script->Push({"box"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable).Push({"setFocus"})
+            .Op(op::CallMethod).Op(op::Pop);
+    // Three yellow pixels inside the box's edge, only for a clip that takes the focus.
+    Check({"focus taken", enabled, {{20, 40, 0xFFFF00}, {22, 40, 0xFFFF00}, {23, 40, 0x0000FF}, {59, 40, 0xFFFF00}}});
+    Check({"focus refused", a, {{20, 40, 0x0000FF}}});
+}
+
 TEST(ScriptTextFields, AFieldShowsItsVariable) {
     MovieBuilder m;
     EditText field;
