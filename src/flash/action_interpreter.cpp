@@ -130,7 +130,7 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     depth_ = depth;
 }
 
-Value ActionInterpreter::Call(const Value& function, const Value& self, std::vector<Value> args) {
+Value ActionInterpreter::Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home) {
     ScriptObject* f = FindObject(function);
     if (!f) return Value{};
     if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
@@ -144,8 +144,15 @@ Value ActionInterpreter::Call(const Value& function, const Value& self, std::vec
         } leave{depth_};
         return fn(*this, call);
     }
+    if (f->kind == ObjectKind::Super) {
+        // super(...): the class above's constructor on this.
+        Value ctor = Value::Obj(f->superConstructor);
+        Value on = f->primitive;
+        ObjectId start = f->proto;
+        return Call(ctor, on, std::move(args), start);
+    }
     if (f->kind != ObjectKind::Function) return Value{};
-    return CallScript(function.object, self, args, function.object);
+    return CallScript(function.object, self, args, home);
 }
 
 Value ActionInterpreter::CallMethod(const Value& object, const std::string& name, std::vector<Value> args) {
@@ -176,7 +183,7 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     c.value = constructor;
     c.flags = Property::DontEnum;
     Object(made).properties["__constructor__"] = c;
-    CallScript(constructor.object, self, args, constructor.object);
+    CallScript(constructor.object, self, args, proto);
     return self;
 }
 
@@ -191,7 +198,7 @@ void ActionInterpreter::ConstructClip(const Value& clip, const std::string& link
     Call(Value::Obj(ctor), clip, {});
 }
 
-Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId fnObject) {
+Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId home) {
     const ScriptObject& f = Object(function);
     const FunctionHeader* h = f.header;
     if (!h || !f.program) return Value{};
@@ -208,7 +215,8 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.target = timeline.text;
     a.originClip = timeline;
     a.args = args;
-    a.callee = fnObject;
+    a.callee = function;
+    a.home = home;
     a.isFunction = true;
     a.locals = NewObject(ObjectKind::Plain, 0);
     a.scope.push_back(Value::Obj(a.locals));

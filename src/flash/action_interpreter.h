@@ -48,7 +48,8 @@ public:
     // Frame actions or a clip event in a clip (this = the clip).
     void RunInClip(const ActionProgram& program, const Value& clip);
     // Calls a function value; undefined when it is not one. Script errors end the call quietly.
-    Value Call(const Value& function, const Value& self, std::vector<Value> args);
+    // home: the prototype the function was found on, where super starts looking.
+    Value Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home = 0);
     Value CallMethod(const Value& object, const std::string& name, std::vector<Value> args);
     // new: a script constructor or one of the player's.
     Value Construct(const Value& constructor, std::vector<Value> args);
@@ -71,6 +72,12 @@ public:
     ObjectId PrototypeOf(ObjectId constructor);
 
     Value Get(const Value& object, const std::string& name);
+    // A member of an object and its prototypes, getters called on self.
+    Value GetMemberOf(ObjectId id, const std::string& name, const Value& self, bool& found) {
+        return GetObjectMember(id, name, self, found);
+    }
+    // The object along id's prototypes that holds name itself; 0 when none does.
+    ObjectId HolderOf(ObjectId id, const std::string& name);
     void Set(const Value& object, const std::string& name, const Value& value);
     bool Has(const Value& object, const std::string& name);
     bool Delete(const Value& object, const std::string& name);
@@ -118,7 +125,7 @@ private:
     struct Activation;
     void Run(Activation& a, uint32_t begin, uint32_t end);
     void Step(Activation& a, const ActionRecord& r);
-    Value CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId fnObject);
+    Value CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId home);
     void Spend();
 
     Value Pop();

@@ -389,10 +389,23 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
         if (method.empty()) {
             Push(Call(object, Value{}, std::move(args)));
-        } else {
-            Value f = Get(object, method);
-            Push(Call(f, object, std::move(args)));
+            break;
         }
+        // Methods run on this; through super, on the this of the method calling.
+        ScriptObject* o = FindObject(object);
+        Value self = o && o->kind == ObjectKind::Super ? o->primitive : object;
+        ObjectId start = o ? (o->kind == ObjectKind::Super ? o->proto : object.object) : 0;
+        Value f = o && o->kind == ObjectKind::Super ? [&] {
+            bool found = false;
+            return GetObjectMember(start, method, self, found);
+        }() : Get(object, method);
+        ObjectId home = start ? HolderOf(start, method) : 0;
+        if (!home && object.kind == Value::Clip) {
+            DisplayObject* d = FindClip(object);
+            const ScriptObject* clip = d ? state_.script.heap.Find(d->object) : nullptr;
+            home = HolderOf(clip ? clip->proto : state_.script.protos.clip, method);
+        }
+        Push(Call(f, self, std::move(args), home));
         break;
     }
     case op::NewObject: {

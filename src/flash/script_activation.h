@@ -23,6 +23,7 @@ struct ActionInterpreter::Activation {
     ObjectId locals = 0;       // a function's own variables
     bool isFunction = false;
     ObjectId callee = 0;
+    ObjectId home = 0;  // the prototype the running method was found on
     std::vector<Value> args;
     ObjectId arguments = 0;
     bool done = false;
@@ -42,14 +43,26 @@ struct ActionInterpreter::Activation {
         return arguments;
     }
 
-    // super: the prototype above the one holding the running method, as an object whose
-    // methods are called on this.
+    // super: the prototypes above the one holding the running method, whose methods are
+    // called on this; called itself, the constructor of the class above.
     Value Super(ActionInterpreter& vm) {
-        ScriptObject* self_ = vm.FindObject(self);
-        if (!self_) return Value{};
-        ObjectId proto = self_->proto;
-        ScriptObject* p = vm.state().script.heap.Find(proto);
-        return p ? Value::Obj(p->proto) : Value{};
+        ObjectId home_ = home;
+        if (!home_) {
+            ScriptObject* o = vm.FindObject(self);
+            home_ = o ? o->proto : 0;
+        }
+        ScriptObject* h = vm.state().script.heap.Find(home_);
+        if (!h) return Value{};
+        ObjectId start = h->proto;
+        ObjectId ctor = 0;
+        bool found = false;
+        Value c = vm.GetMemberOf(home_, "__constructor__", self, found);
+        if (c.kind == Value::Object) ctor = c.object;
+        ObjectId id = vm.NewObject(ObjectKind::Super, start);
+        ScriptObject& s = vm.Object(id);
+        s.primitive = self;
+        s.superConstructor = ctor;
+        return Value::Obj(id);
     }
 };
 

@@ -111,6 +111,16 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
     if (!(p.flags & Property::ReadOnly)) p.value = value;
 }
 
+ObjectId ActionInterpreter::HolderOf(ObjectId id, const std::string& name) {
+    for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
+        const ScriptObject* o = state_.script.heap.Find(id);
+        if (!o) return 0;
+        if (o->properties.count(name)) return id;
+        id = o->proto;
+    }
+    return 0;
+}
+
 Value ActionInterpreter::Get(const Value& object, const std::string& name) {
     bool found = false;
     switch (object.kind) {

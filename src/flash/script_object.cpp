@@ -73,6 +73,7 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
         work.pop_back();
         const ScriptObject& o = objects_[id];
         Mark(o.proto, work);
+        Mark(o.superConstructor, work);
         for (const auto& [name, p] : o.properties) {
             markValue(p.value);
             Mark(p.getter, work);

@@ -35,7 +35,8 @@ struct Property {
 
 using PropertyMap = std::map<std::string, Property, PropertyNameLess>;
 
-enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip };
+// Super: what super names in a method; primitive is this, proto where lookups start.
+enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip, Super };
 
 struct ScriptObject {
     ObjectKind kind = ObjectKind::Plain;
@@ -55,6 +56,7 @@ struct ScriptObject {
     std::vector<Value> scope;
     Value definedIn;  // a clip
     NativeFunction native = nullptr;  // Native
+    ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
 };
 
 class ObjectHeap {

@@ -223,6 +223,21 @@ TEST(ActionInterpreter, ObjectsArraysAndBuiltIns) {
              a.Push({Reg{1}, "v"}).Op(op::GetMember);
          }),
          "got"},
+        {"super calls the class above's constructor and methods", 6,
+         R([](A& a) {
+             a.DefineFunction("Base", {"v"}, A().Push({"this"}).Op(op::GetVariable).Push({"v", "v"}).Op(op::GetVariable).Op(op::SetMember));
+             a.Push({"Base"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"describe"});
+             a.DefineFunction("", {}, A().Push({"A", "this"}).Op(op::GetVariable).Push({"v"}).Op(op::GetMember).Op(op::Add2).Op(op::Return));
+             a.Op(op::SetMember);
+             a.DefineFunction("Derived", {"v"}, A().Push({"v"}).Op(op::GetVariable).Push({2}).Op(op::Multiply)
+                                                   .Push({1, "super"}).Op(op::GetVariable).Push({Undefined{}}).Op(op::CallMethod).Op(op::Pop));
+             a.Push({"Derived"}).Op(op::GetVariable).Push({"Base"}).Op(op::GetVariable).Op(op::Extends);
+             a.Push({"Derived"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"describe"});
+             a.DefineFunction("", {}, A().Push({"B", 0, "super"}).Op(op::GetVariable).Push({"describe"}).Op(op::CallMethod).Op(op::Add2).Op(op::Return));
+             a.Op(op::SetMember);
+             a.Push({0, 5, 1, "Derived"}).Op(op::NewObject).Push({"describe"}).Op(op::CallMethod);
+         }),
+         "BA10"},
         {"Function.call passes this", 6,
          R([](A& a) {
              a.Push({"k", 9, 1}).Op(op::InitObject).StoreRegister(1).Op(op::Pop);
