@@ -35,6 +35,21 @@ struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
     std::vector<std::vector<FrameCommand>> frames;  // frames past the end hold nothing
     std::map<uint32_t, std::string> labels;         // frame index -> label
+    // Per frame: kFrameActions and kInitActions when it holds such scripts, so that playing
+    // frames without scripts does not look for them. Empty when not worked out.
+    std::vector<uint8_t> frameScripts;
+    static constexpr uint8_t kFrameActions = 1, kInitActions = 2;
+
+    uint8_t ScriptsIn(uint32_t frame) const {
+        if (frame >= frames.size()) return 0;
+        if (frame < frameScripts.size()) return frameScripts[frame];
+        uint8_t found = 0;
+        for (const FrameCommand& c : frames[frame]) {
+            if (std::holds_alternative<ActionCommand>(c)) found |= kFrameActions;
+            if (std::holds_alternative<InitActionCommand>(c)) found |= kInitActions;
+        }
+        return found;
+    }
 };
 
 struct ShapeCharacter {

@@ -128,6 +128,8 @@ public:
             }
         }
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));
+        timeline.frameScripts.clear();
+        for (uint32_t f = 0; f < timeline.frames.size(); ++f) timeline.frameScripts.push_back(timeline.ScriptsIn(f));
     }
 
 private:

@@ -71,11 +71,19 @@ StageState MovieRunner::Load() {
 }
 
 void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {
+    double rate = movie_.header.frameRate / 256.0;
+    if (!movie_.hasScripts) {
+        // Nothing to run: only the timelines move.
+        state.script.clock = static_cast<double>(++state.script.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
+        queue_.clear();
+        timeline_.Bind(state, queue_, nullptr);
+        timeline_.Advance(rootFrame);
+        return;
+    }
     ScriptQueue queue;
     timeline_.Bind(state, queue, this);
     ActionInterpreter vm(movie_, state, timeline_, queue);
     vm_ = &vm;
-    double rate = movie_.header.frameRate / 256.0;
     state.script.clock = static_cast<double>(++state.script.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
     if (movie_.hasScripts) {
         size_t drawn = DrawnEdges(state.root);

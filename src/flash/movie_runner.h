@@ -35,6 +35,7 @@ private:
     const Movie& movie_;
     TimelineExecutor timeline_;
     ActionInterpreter* vm_ = nullptr;  // while a frame runs
+    ScriptQueue queue_;                // stays empty for movies without scripts
 };
 
 }  // namespace flash

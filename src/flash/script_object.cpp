@@ -25,17 +25,31 @@ bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
     return true;
 }
 
+ObjectHeap::ObjectHeap(const ObjectHeap& other)
+    : ignoreCase_(other.ignoreCase_), maxObjects_(other.maxObjects_), free_(other.free_), live_(other.live_) {
+    if (other.objects_) objects_ = std::make_unique<std::deque<ScriptObject>>(*other.objects_);
+}
+
+ObjectHeap& ObjectHeap::operator=(const ObjectHeap& other) {
+    if (this != &other) {
+        ObjectHeap copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
 ObjectId ObjectHeap::New(ObjectKind kind, ObjectId proto) {
     if (live_ >= maxObjects_) return 0;
+    if (!objects_) objects_ = std::make_unique<std::deque<ScriptObject>>(1);
     ObjectId id;
     if (!free_.empty()) {
         id = free_.back();
         free_.pop_back();
     } else {
-        id = static_cast<ObjectId>(objects_.size());
-        objects_.emplace_back();
+        id = static_cast<ObjectId>(objects_->size());
+        objects_->emplace_back();
     }
-    ScriptObject& o = objects_[id];
+    ScriptObject& o = (*objects_)[id];
     o = ScriptObject{};
     o.properties = PropertyMap(PropertyNameLess{ignoreCase_});
     o.kind = kind;
@@ -46,13 +60,13 @@ ObjectId ObjectHeap::New(ObjectKind kind, ObjectId proto) {
 }
 
 ScriptObject* ObjectHeap::Find(ObjectId id) {
-    if (id == 0 || id >= objects_.size() || !objects_[id].live) return nullptr;
-    return &objects_[id];
+    if (id == 0 || !objects_ || id >= objects_->size() || !(*objects_)[id].live) return nullptr;
+    return &(*objects_)[id];
 }
 
 const ScriptObject* ObjectHeap::Find(ObjectId id) const {
-    if (id == 0 || id >= objects_.size() || !objects_[id].live) return nullptr;
-    return &objects_[id];
+    if (id == 0 || !objects_ || id >= objects_->size() || !(*objects_)[id].live) return nullptr;
+    return &(*objects_)[id];
 }
 
 void ObjectHeap::Mark(ObjectId id, std::vector<ObjectId>& work) {
@@ -63,6 +77,8 @@ void ObjectHeap::Mark(ObjectId id, std::vector<ObjectId>& work) {
 }
 
 void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
+    if (!objects_) return;
+    std::deque<ScriptObject>& objects = *objects_;
     std::vector<ObjectId> work;
     for (ObjectId id : roots) Mark(id, work);
     auto markValue = [&](const Value& v) {
@@ -71,7 +87,7 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
     while (!work.empty()) {
         ObjectId id = work.back();
         work.pop_back();
-        const ScriptObject& o = objects_[id];
+        const ScriptObject& o = objects[id];
         Mark(o.proto, work);
         Mark(o.superConstructor, work);
         for (const auto& [name, p] : o.properties) {
@@ -83,8 +99,8 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
         for (const Value& v : o.scope) markValue(v);
         markValue(o.primitive);
     }
-    for (ObjectId id = 1; id < objects_.size(); ++id) {
-        ScriptObject& o = objects_[id];
+    for (ObjectId id = 1; id < objects.size(); ++id) {
+        ScriptObject& o = objects[id];
         if (!o.live) continue;
         if (o.marked) {
             o.marked = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ struct ScriptObject {
 class ObjectHeap {
 public:
     ObjectHeap(bool ignoreCase, size_t maxObjects) : ignoreCase_(ignoreCase), maxObjects_(maxObjects) {}
+    // Copies are deep; a heap that never held an object copies without allocating, which
+    // keeps snapshots of movies without scripts cheap.
+    ObjectHeap(const ObjectHeap& other);
+    ObjectHeap& operator=(const ObjectHeap& other);
+    ObjectHeap(ObjectHeap&&) noexcept = default;
+    ObjectHeap& operator=(ObjectHeap&&) noexcept = default;
 
     bool IgnoreCase() const { return ignoreCase_; }
     // A fresh object; 0 when the heap is full.
@@ -78,7 +85,9 @@ private:
 
     bool ignoreCase_;
     size_t maxObjects_;
-    std::deque<ScriptObject> objects_{ScriptObject{}};  // index 0 is never used
+    // Made on the first object; index 0 is never used. A deque, so that references to
+    // objects stay valid while others are added.
+    std::unique_ptr<std::deque<ScriptObject>> objects_;
     std::vector<ObjectId> free_;
     size_t live_ = 0;
 };

@@ -56,6 +56,11 @@ void QueueEvents(ScriptQueue& queue, const DisplayObject& o, const std::string& 
 
 std::string ChildPath(const std::string& parentPath, const std::string& name) { return parentPath + "." + name; }
 
+std::string TimelineExecutor::PathOf(const std::string& parentPath, const std::string& name) const {
+    // Paths only name clips to scripts: a movie without any needs none.
+    return movie_.hasScripts ? ChildPath(parentPath, name) : std::string();
+}
+
 void TimelineExecutor::Bind(StageState& state, ScriptQueue& queue, InitActionRunner* init) {
     state_ = &state;
     queue_ = &queue;
@@ -134,8 +139,9 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
                                 uint32_t frame, int nesting, bool full) {
     if (frame >= timeline.frames.size()) return;
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
-    RunInitActions(commands);
-    if (full) QueueFrameActions(commands, path, clip.serial);
+    const uint8_t scripts = timeline.ScriptsIn(frame);
+    if (scripts & Timeline::kInitActions) RunInitActions(commands);
+    if (full && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
     for (const FrameCommand& command : commands) {
         if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(clip, path, *place, nesting, false);
@@ -177,7 +183,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
             existing->characterId = *p.characterId;
             if (!dry) {
                 if (existing->name.empty() && Scriptable(existing->characterId)) existing->name = NewInstanceName();
-                Start(*existing, ChildPath(path, existing->name), nesting + 1);
+                Start(*existing, PathOf(path, existing->name), nesting + 1);
             }
         }
         ApplyProperties(*existing, p);
@@ -195,7 +201,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     ApplyProperties(object, p);
     if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
-    if (!dry) Start(placed, ChildPath(path, placed.name), nesting + 1);
+    if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }
 
 void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, const Timeline& timeline,
@@ -209,7 +215,8 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         }
     }
     // Init actions of frames never run (a jump passed them) come before their sprites.
-    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) RunInitActions(timeline.frames[f]);
+    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f)
+        if (timeline.ScriptsIn(f) & Timeline::kInitActions) RunInitActions(timeline.frames[f]);
     std::vector<DisplayObject> old = std::move(clip.children);
     clip.children.clear();
     std::vector<bool> kept(old.size(), false);
@@ -238,11 +245,11 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
             if (wanted.name.empty() && Scriptable(wanted.characterId)) wanted.name = NewInstanceName();
             std::string name = wanted.name;
             DisplayObject& placed = clip.Put(std::move(wanted));
-            Start(placed, ChildPath(path, name), nesting + 1);
+            Start(placed, PathOf(path, name), nesting + 1);
         }
     }
     for (size_t i = 0; i < old.size(); ++i)
-        if (!kept[i]) QueueUnload(old[i], ChildPath(path, old[i].name), nesting + 1);
+        if (!kept[i]) QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
 }
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
@@ -259,7 +266,7 @@ void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, cons
     }
     clip.frame = frame;
     Rebuild(clip, path, timeline, frame, nesting);
-    if (frame < timeline.frames.size()) QueueFrameActions(timeline.frames[frame], path, clip.serial);
+    if (timeline.ScriptsIn(frame) & Timeline::kFrameActions) QueueFrameActions(timeline.frames[frame], path, clip.serial);
 }
 
 void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32_t frame) {
@@ -288,7 +295,7 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
     }
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];
-        if (child.isClip && !child.placedThisTick) AdvanceClip(child, ChildPath(path, child.name), nesting + 1, {});
+        if (child.isClip && !child.placedThisTick) AdvanceClip(child, PathOf(path, child.name), nesting + 1, {});
     }
 }
 
@@ -364,7 +371,7 @@ void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::strin
     if (!object.isClip || nesting > movie_.limits.maxNesting) return;
     QueueEvents(*queue_, object, path, clip_event::Unload);
     if (object.object) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onUnload"});
-    for (const DisplayObject& child : object.children) QueueUnload(child, ChildPath(path, child.name), nesting + 1);
+    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
 }
 
 }  // namespace flash

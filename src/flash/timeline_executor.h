@@ -90,6 +90,7 @@ private:
     void RunInitActions(const std::vector<FrameCommand>& commands);
     void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
     bool Scriptable(uint16_t characterId) const;
+    std::string PathOf(const std::string& parentPath, const std::string& name) const;
     void ResetBudget();
 
     const Movie& movie_;
