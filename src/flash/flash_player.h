@@ -42,7 +42,10 @@ public:
     void Stop();       // stays on the current frame
     void StopPlay();   // stays stopped, no rewind
     // 1-based; n <= 1 shows the first frame, n past the count the last. Never starts playback.
-    // Gives exactly what playing frames 1..n from load gives, movie clips included.
+    // Gives exactly what playing frames 1..n from load gives, movie clips and script state
+    // included, with the main timeline stepped to each of those frames whatever the movie's
+    // own stops and jumps said (a script on frame n may still jump elsewhere).
+    // Backward seeks are pixel-identical to forward ones.
     void GotoFrame(int frame);
     int CurrentFrame() const;  // 0 when nothing is loaded
     bool IsPlaying() const;
@@ -55,8 +58,9 @@ public:
     // Clock: advance playback by elapsed milliseconds at the header's frame rate; returns
     // true when at least one frame of playback ran. Nothing runs while stopped.
     bool AdvanceTime(double milliseconds);
-    // One frame of playback: the main timeline moves on (looping after its last frame) and
-    // every movie clip advances once. Returns false, doing nothing, while stopped.
+    // One frame of playback: enterFrame handlers run, the main timeline moves on (looping after
+    // its last frame, or as its scripts stop and jump it), every movie clip advances once and
+    // the frame's scripts run. Returns false, doing nothing, while stopped.
     bool AdvanceFrame();
 
     // The control's size in pixels: the capture size (550 x 400 until set).
