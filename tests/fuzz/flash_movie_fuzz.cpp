@@ -27,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     limits.maxBodyBytes = 1 << 22;
     limits.maxBitmapPixels = 1 << 20;
     limits.maxNesting = 8;
+    // Scripts in fuzzed movies get a small budget, so that runaway loops cost little time.
+    limits.script.instructionsPerFrame = 20000;
+    limits.script.heapObjects = 20000;
+    limits.script.stringBytes = 1 << 16;
+    limits.script.arrayLength = 1 << 14;
     std::unique_ptr<flash::Movie> movie;
     try {
         movie = flash::LoadMovie(std::span<const uint8_t>(data, size), limits);
