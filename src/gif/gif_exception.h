@@ -47,8 +47,9 @@ inline constexpr const char* InvalidTrailer = "Invalid Image trailer";
 inline constexpr const char* UnknownBlockType = "Unknown GIF block type";
 inline constexpr const char* ObjectTypeNotSupported = "Object type not supported for operation";
 inline constexpr const char* NoColorTable = "No global or local color table defined";
-inline constexpr const char* UnsupportedFrameEncoding = "Unsupported frame encoding";
 inline constexpr const char* OutOfMemory = "Out of memory";
+inline constexpr const char* CircularTableEntry = "Circular decoder table entry";
+inline constexpr const char* DecoderUnderrun = "Decoder bit buffer under-run";
 }  // namespace msg
 
 }  // namespace gif

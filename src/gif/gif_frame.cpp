@@ -8,6 +8,7 @@
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
 #include "gif/lzw_encoder.h"
+#include "gif/rle_encoder.h"
 
 namespace gif {
 
@@ -239,12 +240,13 @@ void TGIFSubImage::EncodePixels(platform::TStream& stream)
         colorCount = 1 << bitsPerPixel;
     }
     const TFrameEncoding encoding = Image() ? Image()->FrameEncoding : feLzw;
-    // The run-length-style encoder is not part of this build; refuse rather than
-    // silently write something else.
-    if (encoding == feRle)
-        RaiseGifError(msg::UnsupportedFrameEncoding);
-    TLZWEncoder encoder;
-    encoder.EncodeFrame(stream, bitsPerPixel, Width(), Height(), InterlaceFlag(), PixelData(), colorCount);
+    if (encoding == feRle) {
+        TRLEEncoder encoder;
+        encoder.EncodeFrame(stream, bitsPerPixel, Width(), Height(), InterlaceFlag(), PixelData(), colorCount);
+    } else {
+        TLZWEncoder encoder;
+        encoder.EncodeFrame(stream, bitsPerPixel, Width(), Height(), InterlaceFlag(), PixelData(), colorCount);
+    }
 }
 
 }  // namespace gif

@@ -9,6 +9,7 @@
 #include "gif/color_map.h"
 #include "gif/extension_list.h"
 #include "gif/gif_item.h"
+#include "gif/read_limits.h"
 #include "platform/bitmap.h"
 
 namespace gif {
@@ -112,6 +113,18 @@ public:
     void SaveToStream(platform::TStream& stream) override;
     // The image data: minimum code size, code sub-blocks, terminator.
     void EncodePixels(platform::TStream& stream);
+
+    // Reads the extensions, then (unless the trailer or a 0 byte follows) the descriptor,
+    // local colour table and image data. A width or height of 0 takes the logical screen's
+    // (warning "Image exceeds Logical Screen size"); reading never grows the screen.
+    // A short descriptor or table fails with "Premature end of data"; a frame larger than
+    // the limits with "Invalid image dimensions".
+    void LoadFromStream(platform::TStream& stream) override;
+    void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
+    // The image data into the indices, plain or interlaced. Indices the data does not
+    // reach keep the transparent index (0 when the frame is opaque); running out of data
+    // only warns. A minimum code size outside 2..8 fails with "Invalid GIF data".
+    void DecodePixels(platform::TStream& stream);
 
 private:
     TGifImageDescriptor descriptor_;

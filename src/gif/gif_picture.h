@@ -51,6 +51,10 @@ public:
 
     // Every frame in order, with a "Saving..." progress report after each.
     void SaveItems(platform::TStream& stream) override;
+    // Reads frames until the trailer (left for the trailer item) or the end of the stream,
+    // skipping 0 bytes between blocks; another byte warns "Unknown GIF block type" and ends
+    // the list there. Frames together stay within limits.MaxTotalPixels.
+    void LoadItems(platform::TStream& stream, const TGifReadLimits& limits);
 };
 
 class TGifPicture : public platform::TGraphic, public TGifObject {
@@ -94,6 +98,10 @@ public:
 
     // Header, frames, trailer: the GIF file.
     void SaveToStream(platform::TStream& stream) override;
+    // Replaces the picture with the GIF file read from the stream. On failure the stream
+    // goes back to where reading began and the picture keeps what was read so far.
+    void LoadFromStream(platform::TStream& stream) override;
+    void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
 
     // Passes the warning to OnGifWarning when assigned.
     virtual void ReportWarning(const TGifObject* sender, int severity, const std::string& message);

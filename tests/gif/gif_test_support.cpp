@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace giftest {
 
@@ -118,6 +119,99 @@ DecodedGif DecodeWithGiflib(const Bytes& file)
         out.frames.push_back(std::move(f));
     }
     DGifCloseFile(gif, &error);
+    return out;
+}
+
+}  // namespace giftest
+
+namespace giftest {
+
+namespace {
+
+int WriteToMemory(GifFileType* gif, const GifByteType* data, int count)
+{
+    auto* out = static_cast<Bytes*>(gif->UserData);
+    out->insert(out->end(), data, data + count);
+    return count;
+}
+
+ColorMapObject* MakeMap(const std::vector<platform::TColor>& colors)
+{
+    if (colors.empty())
+        return nullptr;
+    std::vector<GifColorType> entries;
+    for (platform::TColor c : colors)
+        entries.push_back({platform::GetRValue(c), platform::GetGValue(c), platform::GetBValue(c)});
+    return GifMakeMapObject(static_cast<int>(entries.size()), entries.data());
+}
+
+void Check(int result, const char* what)
+{
+    if (result != GIF_OK)
+        throw std::runtime_error(std::string("giflib failed: ") + what);
+}
+
+}  // namespace
+
+Bytes EncodeWithGiflib(const GiflibFile& file)
+{
+    Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, WriteToMemory, &error);
+    if (!gif)
+        throw std::runtime_error("giflib: EGifOpen failed");
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* global = MakeMap(file.globalColors);
+    const int result = EGifPutScreenDesc(gif, file.width, file.height, 8, file.background, global);
+    GifFreeMapObject(global);
+    Check(result, "screen descriptor");
+    for (size_t i = 0; i < file.frames.size(); ++i) {
+        const GiflibFrame& f = file.frames[i];
+        if (i == 0 && file.loopCount >= 0) {
+            Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE), "loop leader");
+            Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"), "loop identifier");
+            const unsigned char loop[3] = {1, static_cast<unsigned char>(file.loopCount & 0xFF),
+                                           static_cast<unsigned char>(file.loopCount >> 8)};
+            Check(EGifPutExtensionBlock(gif, 3, loop), "loop block");
+            Check(EGifPutExtensionTrailer(gif), "loop trailer");
+        }
+        if (!f.comment.empty())
+            Check(EGifPutComment(gif, f.comment.c_str()), "comment");
+        if (f.hasControl) {
+            GraphicsControlBlock gcb{};
+            gcb.DisposalMode = f.disposal;
+            gcb.DelayTime = f.delay;
+            gcb.TransparentColor = f.transparentIndex;
+            GifByteType block[4];
+            const size_t n = EGifGCBToExtension(&gcb, block);
+            Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), block), "control");
+        }
+        ColorMapObject* local = MakeMap(f.localColors);
+        const int put = EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local);
+        GifFreeMapObject(local);
+        Check(put, "image descriptor");
+        // giflib writes the lines in the order given: interlaced frames get theirs in pass order.
+        std::vector<int> rows;
+        if (f.interlaced) {
+            const int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
+            for (int p = 0; p < 4; ++p)
+                for (int y = starts[p]; y < f.height; y += steps[p])
+                    rows.push_back(y);
+        } else {
+            for (int y = 0; y < f.height; ++y)
+                rows.push_back(y);
+        }
+        for (int y : rows) {
+            Bytes line(f.pixels.begin() + static_cast<ptrdiff_t>(y) * f.width,
+                       f.pixels.begin() + static_cast<ptrdiff_t>(y + 1) * f.width);
+            Check(EGifPutLine(gif, line.data(), f.width), "line");
+        }
+        // giflib keeps a copy of the local map and loses it when the next image has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    if (EGifCloseFile(gif, &error) != GIF_OK)
+        throw std::runtime_error("giflib: EGifCloseFile failed");
     return out;
 }
 

@@ -46,4 +46,25 @@ struct DecodedGif {
 };
 DecodedGif DecodeWithGiflib(const Bytes& file);
 
+// A file written by giflib's encoder, to check our reader against another writer.
+struct GiflibFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    std::vector<platform::TColor> localColors;  // none when empty; a power of two
+    Bytes pixels;
+    bool hasControl = false;
+    int delay = 0;
+    int transparentIndex = -1;
+    int disposal = 0;
+    std::string comment;  // none when empty
+};
+struct GiflibFile {
+    int width = 0, height = 0;
+    std::vector<platform::TColor> globalColors;  // none when empty; a power of two
+    int background = 0;
+    int loopCount = -1;  // a looping extension when 0 or more
+    std::vector<GiflibFrame> frames;
+};
+Bytes EncodeWithGiflib(const GiflibFile& file);
+
 }  // namespace giftest
