@@ -5,7 +5,7 @@
 #include "gif/gif_frame.h"
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
-#include "gif/lzw_decoder.h"
+#include "gif/lzw_stream_decoder.h"
 #include "gif/stream_bytes.h"
 
 namespace gif {

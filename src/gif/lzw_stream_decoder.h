@@ -1,7 +1,8 @@
 #pragma once
-// The GIF LZW decompressor for one frame's image data: codes are read least significant
-// bit first across the data sub-blocks; the table grows from Clear + 2 up to 4095 and
-// the code width from minimum code size + 1 up to 12.
+// The GIF LZW decompressor of the file reader: it reads one frame's image data from a
+// stream, codes least significant bit first across the data sub-blocks, the table growing
+// from Clear + 2 up to 4095 and the code width from minimum code size + 1 up to 12.
+// Damaged data is read as far as it goes.
 #include <cstdint>
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "gif/lzw_decoder.h"
+#include "gif/lzw_stream_decoder.h"
 
 #include <algorithm>
 #include <cstring>
