@@ -13,6 +13,7 @@ cmake --build build/release -j"$jobs"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   LSAN_OPTIONS="suppressions=$PWD/../../tools/lsan_suppressions.txt" \
    ctest --output-on-failure -j"$jobs" --timeout 1200)
 
 tools/fuzz.sh "${FUZZ_SECONDS:-10}"

@@ -1,1 +1,2 @@
 qz_bench(pagewriters_bench SOURCES pagewriters_bench.cpp DEPS pagewriters)
+qz_bench(pagewriters_compression_bench SOURCES pagewriters_compression_bench.cpp DEPS pagewriters)

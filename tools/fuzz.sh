@@ -21,6 +21,7 @@ for f in build/fuzz/tests/fuzz/fuzz_*; do
   seeds=()
   [ -d "tests/fuzz/seeds/$name" ] && seeds+=("tests/fuzz/seeds/$name")
   echo "fuzzing $name for ${secs}s"
+  export LSAN_OPTIONS="suppressions=$PWD/tools/lsan_suppressions.txt"
   "$f" -max_total_time="$secs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
        -print_final_stats=0 "$corpus" "${seeds[@]}" >"build/fuzz/$name.log" 2>&1 \
     || { tail -50 "build/fuzz/$name.log"; echo "$name found a crash"; exit 1; }

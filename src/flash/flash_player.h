@@ -20,7 +20,8 @@ public:
     TFlashPlayer& operator=(const TFlashPlayer&) = delete;
 
     // Writing a path loads that movie synchronously, shows frame 1 and starts playing
-    // (looping). Writing "http://" or "" unloads. A movie that fails to load leaves the
+    // (looping). Writing "http://", any other URL or "" unloads; nothing is ever fetched.
+    // Writing the same path again reloads from frame 1. A movie that fails to load leaves the
     // player empty (TotalFrames raises) and LoadError() says why. Reading gives the last value written.
     void SetMovie(const std::string& path);
     const std::string& Movie() const;
@@ -41,8 +42,9 @@ public:
     void Stop();       // stays on the current frame
     void StopPlay();   // stays stopped, no rewind
     // 1-based; n <= 1 shows the first frame, n past the count the last. Never starts playback.
+    // Gives exactly what playing frames 1..n from load gives, movie clips included.
     void GotoFrame(int frame);
-    int CurrentFrame() const;
+    int CurrentFrame() const;  // 0 when nothing is loaded
     bool IsPlaying() const;
 
     // Header data of the loaded movie.
@@ -50,12 +52,14 @@ public:
     int StageWidth() const;        // XMax div 20
     int StageHeight() const;       // YMax div 20
 
-    // Clock: advance playback by elapsed milliseconds; returns true when the shown frame changed.
+    // Clock: advance playback by elapsed milliseconds at the header's frame rate; returns
+    // true when at least one frame of playback ran. Nothing runs while stopped.
     bool AdvanceTime(double milliseconds);
-    // One frame of playback (the main timeline loops); returns true when the frame changed.
+    // One frame of playback: the main timeline moves on (looping after its last frame) and
+    // every movie clip advances once. Returns false, doing nothing, while stopped.
     bool AdvanceFrame();
 
-    // The control's size in pixels: the capture size.
+    // The control's size in pixels: the capture size (550 x 400 until set).
     void SetSize(int width, int height);
     int Width() const;
     int Height() const;

@@ -16,7 +16,9 @@ void TGIFSubImage::Assign(TGIFSubImage* source)
     descriptor_ = source->descriptor_;
     isTransparent_ = source->isTransparent_;
     // A frame without pixels stays without; its extensions still come along.
-    if (!source->pixels_.empty()) {
+    if (source->packed_) {
+        packed_ = std::make_unique<TPackedPixels>(*source->packed_);
+    } else if (!source->pixels_.empty()) {
         AllocPixels();
         if (pixels_.size() == source->pixels_.size())
             std::memcpy(pixels_.data(), source->pixels_.data(), pixels_.size());

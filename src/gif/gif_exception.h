@@ -50,6 +50,11 @@ inline constexpr const char* NoColorTable = "No global or local color table defi
 inline constexpr const char* OutOfMemory = "Out of memory";
 inline constexpr const char* CircularTableEntry = "Circular decoder table entry";
 inline constexpr const char* DecoderUnderrun = "Decoder bit buffer under-run";
+inline constexpr const char* UnsupportedPaletteKind = "Unsupported reduction palette";
+inline constexpr const char* UnsupportedDitherKind = "Unsupported dither kind";
+inline constexpr const char* ReductionPaletteEmpty = "Reduction palette has no colors";
+inline constexpr const char* InvalidPaletteBits = "Palette bits must be from 1 to 8";
+inline constexpr const char* NoAnimation = "No GIF animation under construction";
 }  // namespace msg
 
 }  // namespace gif

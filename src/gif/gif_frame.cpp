@@ -110,7 +110,7 @@ platform::TRect TGIFSubImage::BoundsBox() const
     return platform::Rect(Left(), Top(), Left() + Width(), Top() + Height());
 }
 
-bool TGIFSubImage::IsBlank() const { return pixels_.empty() || Width() == 0 || Height() == 0; }
+bool TGIFSubImage::IsBlank() const { return (pixels_.empty() && !packed_) || Width() == 0 || Height() == 0; }
 
 TGIFColorMap& TGIFSubImage::ActiveColors()
 {
@@ -138,12 +138,15 @@ void TGIFSubImage::AllocPixels()
 
 void TGIFSubImage::FreePixels()
 {
+    packed_.reset();
     pixels_.clear();
     pixels_.shrink_to_fit();
 }
 
 void TGIFSubImage::NeedPixels()
 {
+    if (packed_)
+        UnpackPixels(false);
     if (pixels_.empty())
         AllocPixels();
     if (pixels_.empty())
@@ -228,24 +231,41 @@ void TGIFSubImage::SaveToStream(platform::TStream& stream)
     EncodePixels(stream);
 }
 
+TGIFSubImage::TPackedPixels TGIFSubImage::EncodingParameters() const
+{
+    TPackedPixels p;
+    if (localColors_->Count() > 0) {
+        p.ColorCount = localColors_->Count();
+        p.BitsPerPixel = localColors_->EntryBits();
+    } else {
+        p.BitsPerPixel = Image() ? Image()->MaxBitsPerPixel() : 0;
+        p.ColorCount = 1 << p.BitsPerPixel;
+    }
+    p.Encoding = Image() ? Image()->FrameEncoding : feLzw;
+    return p;
+}
+
 void TGIFSubImage::EncodePixels(platform::TStream& stream)
 {
-    int colorCount;
-    int bitsPerPixel;
-    if (localColors_->Count() > 0) {
-        colorCount = localColors_->Count();
-        bitsPerPixel = localColors_->EntryBits();
-    } else {
-        bitsPerPixel = Image() ? Image()->MaxBitsPerPixel() : 0;
-        colorCount = 1 << bitsPerPixel;
+    const TPackedPixels p = EncodingParameters();
+    if (packed_ && !InterlaceFlag() && packed_->BitsPerPixel == p.BitsPerPixel &&
+        packed_->ColorCount == p.ColorCount && packed_->Encoding == p.Encoding) {
+        stream.WriteBuffer(packed_->ImageData.data(), packed_->ImageData.size());
+        return;
     }
-    const TFrameEncoding encoding = Image() ? Image()->FrameEncoding : feLzw;
-    if (encoding == feRle) {
+    const bool wasPacked = packed_ && pixels_.empty();
+    const uint8_t* pixels = static_cast<const TGIFSubImage*>(this)->PixelData();
+    if (p.Encoding == feRle) {
         TRLEEncoder encoder;
-        encoder.EncodeFrame(stream, bitsPerPixel, Width(), Height(), InterlaceFlag(), PixelData(), colorCount);
+        encoder.EncodeFrame(stream, p.BitsPerPixel, Width(), Height(), InterlaceFlag(), pixels, p.ColorCount);
     } else {
         TLZWEncoder encoder;
-        encoder.EncodeFrame(stream, bitsPerPixel, Width(), Height(), InterlaceFlag(), PixelData(), colorCount);
+        encoder.EncodeFrame(stream, p.BitsPerPixel, Width(), Height(), InterlaceFlag(), pixels, p.ColorCount);
+    }
+    // Indices decoded only to be written again go back to their packed form.
+    if (wasPacked) {
+        pixels_.clear();
+        pixels_.shrink_to_fit();
     }
 }
 

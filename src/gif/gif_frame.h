@@ -73,12 +73,33 @@ public:
     TGIFGraphicControlExtension* ControlExtension() const { return controlExtension_; }
     void SetControlExtension(TGIFGraphicControlExtension* extension) { controlExtension_ = extension; }
 
-    // Pixels: Width() x Height() indices, zero-filled when allocated.
-    uint8_t* PixelData() { return pixels_.data(); }
-    const uint8_t* PixelData() const { return pixels_.data(); }
-    int64_t PixelCount() const { return static_cast<int64_t>(pixels_.size()); }
+    // Pixels: Width() x Height() indices, zero-filled when allocated. Packed indices are
+    // brought back first: for writing (the packed form is then dropped) or for reading.
+    uint8_t* PixelData()
+    {
+        if (packed_)
+            UnpackPixels(false);
+        return pixels_.data();
+    }
+    const uint8_t* PixelData() const
+    {
+        if (packed_ && pixels_.empty())
+            UnpackPixels(true);
+        return pixels_.data();
+    }
+    int64_t PixelCount() const
+    {
+        return packed_ ? static_cast<int64_t>(Width()) * Height() : static_cast<int64_t>(pixels_.size());
+    }
     void AllocPixels();
     void FreePixels();
+    // Compact storage (frame_packing.cpp): the indices are kept as the image data they are
+    // written as, and the pixel store is freed; saving then writes those bytes as they
+    // stand while the frame's colours and the picture's encoding stay as they were. Gives
+    // false, keeping the pixels, when they cannot be written as they stand (an index
+    // outside the colour table, an interlaced frame, no colour table).
+    bool PackPixels();
+    bool PixelsPacked() const { return packed_ != nullptr; }
     // Allocates when needed; "Image is empty" for a frame without area.
     void NeedPixels();
     // "Invalid pixel coordinates" outside the frame.
@@ -104,6 +125,26 @@ public:
     // not touched), transparency, pixels, local map, every extension (rebuilt from its
     // own bytes) and the cached bitmap. None resets the frame; itself does nothing.
     void Assign(TGIFSubImage* source);
+    // Import of a bitmap (frame_import.cpp): the frame takes the bitmap's size (the
+    // logical screen grows to hold it); 1-, 4- and 8-bit bitmaps keep their indices and
+    // colour table, any other format is reduced with the picture's ReductionPalette,
+    // DitherKind and PaletteBits (the source is converted to 24 bits in place), and the
+    // result stays in CachedBitmap. A transparent bitmap (Transparent set) marks the
+    // pixels of its TransparentColor transparent. An empty bitmap leaves the frame reset.
+    void Assign(platform::TBitmap& bitmap);
+
+    // Marks the pixels where the mask (any format, read at 8 bits) is not 0 transparent,
+    // with black appended to the local map after it has been sorted by use and stripped
+    // of unused entries; nothing when the map then has 0 or 256 entries.
+    void AddTransparencyMask(platform::TBitmap& mask);
+    // Turns pixels that show the same colour as the previous frame (which stays on screen)
+    // transparent (unchanged_pixels.cpp).
+    void HideUnchangedPixels(TGIFSubImage* previous);
+    bool CanAddTransparentColor() const;
+    // A colour index for transparency: black appended to the local map, or with no local
+    // map another frame's transparent index that no pixel of this frame uses, or black
+    // appended to the global map.
+    int NewTransparentIndex();
 
     // The packed byte as written: a frame with local colours is written non-interlaced.
     void PrepareDescriptor();
@@ -127,10 +168,24 @@ public:
     void DecodePixels(platform::TStream& stream);
 
 private:
+    // The image data of packed indices and what it was written with.
+    struct TPackedPixels {
+        std::vector<uint8_t> ImageData;
+        int BitsPerPixel = 0;
+        int ColorCount = 0;
+        int Encoding = 0;
+    };
+    // Decodes packed indices into the pixel store, keeping or dropping the packed form.
+    void UnpackPixels(bool keepPacked) const;
+    // What EncodePixels writes with: bits per pixel and colours of the active table, the encoding.
+    TPackedPixels EncodingParameters() const;
+
     TGifImageDescriptor descriptor_;
     std::unique_ptr<TGIFLocalColorMap> localColors_;
     std::unique_ptr<TGIFExtensionList> extensionItems_;
-    std::vector<uint8_t> pixels_;
+    // Mutable: reading packed indices decodes them here.
+    mutable std::vector<uint8_t> pixels_;
+    mutable std::unique_ptr<TPackedPixels> packed_;
     bool isTransparent_ = false;
     TGIFGraphicControlExtension* controlExtension_ = nullptr;
     std::unique_ptr<platform::TBitmap> cachedBitmap_;

@@ -105,6 +105,13 @@ int TGifPicture::AppendFrame(std::unique_ptr<TGIFSubImage> frame)
     return index;
 }
 
+int TGifPicture::AppendFrame(platform::TBitmap& bitmap)
+{
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->Assign(bitmap);
+    return AppendFrame(std::move(frame));
+}
+
 void TGifPicture::Assign(TGifPicture* source)
 {
     if (source == this)

@@ -86,6 +86,9 @@ public:
     void ResetImage();
     // Takes the frame over (this picture becomes its owner) and returns its index.
     int AppendFrame(std::unique_ptr<TGIFSubImage> frame);
+    // A new frame made from the bitmap (TGIFSubImage::Assign); when that fails the frame
+    // is freed and the exception goes on.
+    int AppendFrame(platform::TBitmap& bitmap);
     // Deep copy of header, frames and the settings a copy takes (not PaletteBits,
     // FrameEncoding or PlaybackSpeed); the copy ends with no event handlers. None empties.
     void Assign(TGifPicture* source);

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "pagewriters/page_colours.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
 #include "platform/streams.h"
@@ -48,6 +49,7 @@ struct TJpegContext {
     int inputComponents = 3;
     J_COLOR_SPACE jpegSpace = JCS_YCbCr;
     uint8_t* cmykRow = nullptr;  // set when rows are converted to CMYK
+    TJpegCmykCoding cmykCoding = jccAdobeInverted;
     const TIOParamsVals* settings = nullptr;
     WriterProgress* progress = nullptr;
 };
@@ -241,7 +243,10 @@ bool RunCompression(TJpegContext& ctx)
         const int y = static_cast<int>(cinfo->next_scanline);
         JSAMPROW row = const_cast<JSAMPROW>(ctx.image->ScanLine(y));
         if (ctx.cmykRow != nullptr) {
-            RowToCmyk(row, stride, ctx.image->Width(), ctx.cmykRow);
+            if (ctx.cmykCoding == jccInk)
+                BgrRowToCmyk(row, stride, ctx.image->Width(), ctx.cmykRow);
+            else
+                RowToCmyk(row, stride, ctx.image->Width(), ctx.cmykRow);
             row = ctx.cmykRow;
         }
         progress.RowsDone += static_cast<int>(jpeg_write_scanlines(cinfo, &row, 1));
@@ -275,7 +280,7 @@ private:
 }  // namespace
 
 void JpegWriteBitmap(platform::TStream& stream, const platform::TBitmap& image, const TIOParamsVals& settings,
-                     WriterProgress& progress)
+                     WriterProgress& progress, TJpegCmykCoding cmykCoding)
 {
     if (image.Empty())
         throw EPackJpegException("Cannot write an empty image (" + std::to_string(image.Width()) + " x " +
@@ -296,6 +301,7 @@ void JpegWriteBitmap(platform::TStream& stream, const platform::TBitmap& image, 
     ctx.image = source;
     ctx.settings = &settings;
     ctx.progress = &progress;
+    ctx.cmykCoding = cmykCoding;
     const bool bgrx = source->PixelFormat() == platform::TPixelFormat::pf32bit;
     ctx.inputSpace = bgrx ? JCS_EXT_BGRX : JCS_EXT_BGR;
     ctx.inputComponents = bgrx ? 4 : 3;

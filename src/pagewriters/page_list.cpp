@@ -101,7 +101,7 @@ void TImagePackMIO::WriteTiffListPage(platform::TStream& stream, int64_t start, 
     settings.SetPageIndex(pageIndex);
     stream.SetPosition(start);
     const platform::TBitmap& image = view_->PageImage(imageIndex);
-    TiffWritePage(stream, pageIndex != 0, image, progress, settings, &hint);
+    TiffWritePage(stream, pageIndex != 0, image, progress, settings, &hint, BilevelConversion);
     ReportProgress(static_cast<int>(platform::Trunc(pageIndex * perPage)));
 }
 

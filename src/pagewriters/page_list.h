@@ -49,6 +49,10 @@ public:
     int WritePdfFile(const std::string& path);
     int WritePdfStream(platform::TStream& stream);
 
+    // How a colour page is reduced when its settings ask for one bit per pixel
+    // (TBilevelConversion: 1 threshold, 0 ordered dither).
+    uint8_t BilevelConversion = bcThreshold;
+
     bool AbortRequested() const { return abort_.Requested; }
     const std::string& AbortReason() const { return abort_.Reason; }
 

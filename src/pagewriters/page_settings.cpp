@@ -26,6 +26,7 @@ void CopyCompressionFields(const TIOParamsVals& from, TIOParamsVals& to)
     to.SampleCount = from.SampleCount;
     to.TiffPageCompression = from.TiffPageCompression;
     to.TiffPhotometric = from.TiffPhotometric;
+    to.TiffLzwCompressor = from.TiffLzwCompressor;
     to.JpegInTiffQuality = from.JpegInTiffQuality;
     to.JpegInTiffColorModel = from.JpegInTiffColorModel;
     to.TiffFillOrder = from.TiffFillOrder;

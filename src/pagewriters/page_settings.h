@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pagewriters/tiff_lzw.h"
 #include "platform/exceptions.h"
 
 namespace pagewriters {
@@ -69,6 +70,8 @@ struct TIOParamsVals {
     uint8_t TiffPhotometric = 2;
     int32_t TiffFillOrder = 1;
     int32_t TiffDeflateLevel = 1;
+    // The coder of LZW strips and LZW PDF images; none means the built-in one.
+    TTiffLzwCompressor TiffLzwCompressor = TiffLzwEncode;
     std::string TiffDocumentName;
     std::string TiffImageDescription;
     std::string TiffPageName;

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "pagewriters/jpeg_pages.h"
+#include "pagewriters/pdf_images.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -124,38 +124,13 @@ void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOPara
     const bool bilevel = image.PixelFormat() == platform::TPixelFormat::pf1bit;
     settings.SampleBits = bilevel ? 1 : 8;
     settings.SampleCount = bilevel ? 1 : 3;
-    if (bilevel)
-        throw EPageWriterError("PDF pages of one bit per pixel cannot be written yet");
-    if (settings.PdfImageCompression != pdcJpeg)
-        throw EPageWriterError("PDF images with compression " + std::to_string(settings.PdfImageCompression) +
-                               " cannot be written yet");
     if (settings.PdfPageWidthPt <= 0 || settings.PdfPageHeightPt <= 0)
         throw EPageWriterError("A PDF page needs a size of at least 1 x 1 points, not " +
                                std::to_string(settings.PdfPageWidthPt) + " x " +
                                std::to_string(settings.PdfPageHeightPt));
 
-    platform::TMemoryStream jpeg;
-    JpegWriteBitmap(jpeg, image, settings, progress);
-    auto picture = std::make_unique<TPdfStreamObject>(std::move(jpeg.Data()));
+    std::unique_ptr<TPdfStreamObject> picture = PdfMakeImage(image, settings, progress);
     TPdfDictionaryObject& dict = picture->Dictionary();
-    dict.Add("Filter", PdfName("DCTDecode"));
-    switch (settings.JpegColorModel) {
-    case jcmGray: dict.Add("ColorSpace", PdfName("DeviceGray")); break;
-    case jcmCmyk:
-    case jcmYcck: {
-        // The JPEG holds Adobe's inverted CMYK; Decode turns it back into ink.
-        dict.Add("ColorSpace", PdfName("DeviceCMYK"));
-        auto decode = std::make_unique<TPdfArrayObject>();
-        for (int i = 0; i < 4; ++i) {
-            decode->Add(PdfNumber(1));
-            decode->Add(PdfNumber(0));
-        }
-        dict.Add("Decode", std::move(decode));
-        break;
-    }
-    default: dict.Add("ColorSpace", PdfName("DeviceRGB")); break;
-    }
-    dict.Add("BitsPerComponent", PdfNumber(8));
     dict.Insert(0, "Type", PdfName("XObject"));
     dict.Insert(1, "Subtype", PdfName("Image"));
     dict.Add("Width", PdfNumber(image.Width()));

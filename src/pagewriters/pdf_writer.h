@@ -33,9 +33,11 @@ struct PdfDocumentState {
 
 std::unique_ptr<PdfDocumentState> PdfBeginDocument();
 
-// Adds a page showing image over the whole of settings' page size. Sets the page's
-// SampleBits and SampleCount from the image. Only DCT (JPEG) images of colour pages
-// are written; other image kinds raise EPageWriterError, JPEG errors EPackJpegException.
+// Adds a page showing image over the whole of settings' page size, as the image kind
+// of settings.PdfImageCompression (see PdfMakeImage). Sets the page's SampleBits and
+// SampleCount from the image (1, 1 for a 1-bit image, else 8, 3). A page size below one
+// point or a bilevel compression past LZW raise EPageWriterError, JPEG errors
+// EPackJpegException; nothing is added then.
 void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOParamsVals& settings,
                 WriterProgress& progress);
 

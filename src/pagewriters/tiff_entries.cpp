@@ -157,6 +157,19 @@ void TiffAddAscii(TiffPageOutput& out, uint16_t tag, const std::string& text)
     AddBlock(out, tag, kTiffAscii, count, data);
 }
 
+void TiffAddBytes(TiffPageOutput& out, uint16_t tag, uint16_t type, uint32_t count, const std::vector<uint8_t>& data)
+{
+    if (data.empty())
+        return;
+    if (data.size() <= 4) {
+        TiffEntry e = MakeEntry(tag, type, count);
+        std::copy(data.begin(), data.end(), e.Value);
+        out.Entries.push_back(e);
+        return;
+    }
+    AddBlock(out, tag, type, count, data);
+}
+
 uint32_t TiffWriteIfd(TiffPageOutput& out, uint32_t nextOffset)
 {
     const uint32_t ifdOffset = TiffPadEven(out);

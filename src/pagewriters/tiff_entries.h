@@ -58,6 +58,9 @@ void TiffAddLongArray(TiffPageOutput& out, uint16_t tag, const std::vector<uint3
 void TiffAddRational(TiffPageOutput& out, uint16_t tag, double value);
 // Nothing for an empty text; with its zero byte, up to 4 bytes stand in the entry.
 void TiffAddAscii(TiffPageOutput& out, uint16_t tag, const std::string& text);
+// A value of count items of type held in data: up to 4 bytes stand in the entry, longer
+// ones are a data block at an even offset. Nothing for empty data.
+void TiffAddBytes(TiffPageOutput& out, uint16_t tag, uint16_t type, uint32_t count, const std::vector<uint8_t>& data);
 
 // Numerator and denominator of value (>= 0) within tolerance, by continued fractions.
 void DoubleToRational(double value, double tolerance, uint32_t& numerator, uint32_t& denominator);

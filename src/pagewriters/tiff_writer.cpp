@@ -3,9 +3,10 @@
 #include <climits>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
-#include "pagewriters/jpeg_pages.h"
 #include "pagewriters/tiff_entries.h"
+#include "pagewriters/tiff_page_setup.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
 
@@ -13,93 +14,12 @@ namespace pagewriters {
 
 namespace {
 
-// Photometric states; the value written in tag 262 is the state's own number.
-constexpr uint8_t kStateBlackIsZero = 1;
-constexpr uint8_t kStateRgb = 2;
-constexpr uint8_t kStateCmyk = 5;
-constexpr uint8_t kStateYCbCr = 6;
-
-constexpr uint32_t kCompressionJpeg = 7;
-
-// What the page's settings come to once normalised.
-struct TiffStripSettings {
-    uint32_t Compression = 0;
-    uint8_t State = 0;
-    int32_t JpegQuality = 0;
-    TJpegColorModel JpegColorModel = jcmRgb;
-};
-
 // Where a new directory is linked in: the 4-byte pointer to patch and what it held.
 struct TiffChainLink {
     int64_t PointerPosition = 0;
     uint32_t Next = 0;
     int Count = 0;  // directories in the file, the new one included
 };
-
-const char* CompressionName(TTiffPageCompression c)
-{
-    switch (c) {
-    case tpcNone: return "none";
-    case tpcHuffmanRle: return "modified Huffman";
-    case tpcG3Fax1D: return "Group 3 one-dimensional";
-    case tpcG3Fax2D: return "Group 3 two-dimensional";
-    case tpcG4Fax: return "Group 4";
-    case tpcLzw: return "LZW";
-    case tpcOldJpeg: return "old-style JPEG";
-    case tpcJpeg: return "JPEG";
-    case tpcPackBits: return "PackBits";
-    case tpcZip:
-    case tpcDeflate: return "Deflate";
-    }
-    return "none";
-}
-
-[[noreturn]] void Refuse(const std::string& what)
-{
-    throw EPageWriterError("TIFF pages with " + what + " cannot be written yet");
-}
-
-// Only JPEG-compressed colour and grey pages are written; every other setting is
-// refused here, before a byte is written, rather than written wrongly.
-TiffStripSettings Normalise(const TIOParamsVals& s)
-{
-    if (s.SampleBits == 1 && s.SampleCount == 1)
-        Refuse("one bit per pixel");
-    if (s.SampleCount == 1 && ((s.SampleBits >= 2 && s.SampleBits <= 8) || s.SampleBits == 16))
-        Refuse("a palette or grey samples");
-    if (s.TiffPageCompression != tpcJpeg)
-        Refuse(std::string("compression ") + std::to_string(s.TiffPageCompression) + " (" +
-               CompressionName(s.TiffPageCompression) + ")");
-    if (s.HasExifData != 0)
-        Refuse("EXIF data");
-    if (!s.IptcData.empty())
-        Refuse("IPTC data");
-    if (!s.XmpPacket.empty())
-        Refuse("an XMP packet");
-    if (!s.IccProfile.empty())
-        Refuse("an ICC profile");
-    if (!s.ImagingAnnotations.empty())
-        Refuse("annotations");
-    if (s.HorzDpi < 0 || s.VertDpi < 0)
-        throw EPageWriterError("A TIFF resolution cannot be negative");
-    if (s.TiffXPosition < 0 || s.TiffYPosition < 0)
-        throw EPageWriterError("A TIFF position cannot be negative");
-
-    TiffStripSettings strip;
-    strip.Compression = kCompressionJpeg;
-    strip.JpegQuality = s.JpegInTiffQuality;
-    strip.JpegColorModel = s.JpegInTiffColorModel;
-    switch (s.JpegInTiffColorModel) {
-    case jcmGray: strip.State = kStateBlackIsZero; break;
-    case jcmYCbCr: strip.State = kStateYCbCr; break;
-    case jcmCmyk: strip.State = kStateCmyk; break;
-    case jcmYcck: strip.State = kStateRgb; strip.JpegColorModel = jcmRgb; break;
-    default: strip.State = kStateRgb; strip.JpegColorModel = jcmRgb; break;
-    }
-    if (strip.State == kStateCmyk)
-        Refuse("CMYK colours");
-    return strip;
-}
 
 bool FailAppend(TAbortFlag& abort, const char* why)
 {
@@ -155,21 +75,6 @@ bool FindChainLink(TiffPageOutput& out, int32_t pageIndex, TiffChainLink& link)
     return true;
 }
 
-void TiffWriteJpegStrip(TiffPageOutput& out, const platform::TBitmap& image, const TiffStripSettings& strip,
-                        WriterProgress& progress)
-{
-    // A fresh record: density 96 and the default sampling whatever the page's settings.
-    TIOParamsVals jpeg;
-    jpeg.JpegQualityLevel = strip.JpegQuality;
-    jpeg.JpegColorModel = strip.JpegColorModel;
-    const uint32_t offset = out.CurrentOffset();
-    JpegWriteBitmap(out.Stream, image, jpeg, progress);
-    const uint32_t end = out.CurrentOffset();
-    TiffAddLong(out, 278, static_cast<uint32_t>(image.Height()));
-    TiffAddLong(out, 273, offset);
-    TiffAddLong(out, 279, end - offset);
-}
-
 void WriteHeader(TiffPageOutput& out, uint32_t ifdOffset)
 {
     const uint8_t header[8] = {'I',
@@ -192,15 +97,47 @@ void WriteLink(TiffPageOutput& out, int64_t position, uint32_t ifdOffset)
     out.Write(bytes, sizeof bytes);
 }
 
+// IPTC records are counted in LONGs; the block is padded to whole ones.
+void TiffAddIptc(TiffPageOutput& out, const std::vector<uint8_t>& iptc)
+{
+    std::vector<uint8_t> data = iptc;
+    data.resize((data.size() + 3) / 4 * 4, 0);
+    TiffAddBytes(out, 33723, kTiffLong, static_cast<uint32_t>(data.size() / 4), data);
+}
+
+void TiffAddMetadata(TiffPageOutput& out, const TIOParamsVals& s)
+{
+    TiffAddIptc(out, s.IptcData);
+    TiffAddBytes(out, 700, kTiffByte, static_cast<uint32_t>(s.XmpPacket.size()), s.XmpPacket);
+    TiffAddBytes(out, 32932, kTiffByte, static_cast<uint32_t>(s.ImagingAnnotations.size()), s.ImagingAnnotations);
+    TiffAddBytes(out, 34675, kTiffUndefined, static_cast<uint32_t>(s.IccProfile.size()), s.IccProfile);
+}
+
+// Reds, then greens, then blues, each byte x 257, for 2^bits colours.
+void TiffAddColorMap(TiffPageOutput& out, const TPageQuantizer& quantizer, int bits)
+{
+    const size_t colours = size_t{1} << bits;
+    const auto& palette = quantizer.Palette();
+    std::vector<uint16_t> map(3 * colours, 0);
+    for (size_t i = 0; i < colours && i < palette.size(); ++i) {
+        map[i] = static_cast<uint16_t>(palette[i].rgbRed * 257);
+        map[colours + i] = static_cast<uint16_t>(palette[i].rgbGreen * 257);
+        map[2 * colours + i] = static_cast<uint16_t>(palette[i].rgbBlue * 257);
+    }
+    TiffAddShortArray(out, 320, map);
+}
+
 }  // namespace
 
 int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
-                  TIOParamsVals& settings, TiffChainHint* hint)
+                  TIOParamsVals& settings, TiffChainHint* hint, uint8_t bilevelConversion)
 {
     if (image.Empty())
         throw EPageWriterError("Cannot write an empty page (" + std::to_string(image.Width()) + " x " +
                                std::to_string(image.Height()) + " pixels) to a TIFF");
-    const TiffStripSettings strip = Normalise(settings);
+    const TiffPreparedPage page = TiffPreparePage(settings, image, bilevelConversion);
+    const TiffStripSettings& strip = page.Strip;
+    const platform::TBitmap& written = page.Image();
 
     TiffPageOutput out(stream, stream.Position(), progress.Abort);
     TiffChainLink link;
@@ -221,33 +158,53 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
         link.Count = 1;
     }
 
+    const bool fax = strip.Compression == kCompressionHuffman || strip.Compression == kCompressionGroup3 ||
+                     strip.Compression == kCompressionGroup4;
     TiffAddAscii(out, 270, settings.TiffImageDescription);
     TiffAddRational(out, 282, settings.HorzDpi);
     TiffAddRational(out, 283, settings.VertDpi);
     TiffAddShort(out, 296, 2);
-    TiffAddLong(out, 256, static_cast<uint32_t>(image.Width()));
-    TiffAddLong(out, 257, static_cast<uint32_t>(image.Height()));
-    if (strip.State == kStateBlackIsZero)
-        TiffAddShortArray(out, 258, {8});
-    else
-        TiffAddShortArray(out, 258, {8, 8, 8});
+    TiffAddLong(out, 256, static_cast<uint32_t>(written.Width()));
+    TiffAddLong(out, 257, static_cast<uint32_t>(written.Height()));
+    TiffAddShortArray(out, 258, page.BitsPerSample);
     TiffAddShort(out, 259, static_cast<uint16_t>(strip.Compression));
-    TiffAddShort(out, 262, strip.State);
+    if (page.Photometric >= 0)
+        TiffAddShort(out, 262, static_cast<uint16_t>(page.Photometric));
     TiffAddAscii(out, 269, settings.TiffDocumentName);
-    TiffWriteJpegStrip(out, image, strip, progress);
+    if (fax) {
+        TiffAddShort(out, 266, static_cast<uint16_t>(strip.FillOrder));
+        TiffAddShort(out, 284, 1);
+        TiffAddShort(out, 327, 0);
+    }
+    if (strip.Compression == kCompressionJpeg)
+        TiffWriteJpegStrip(out, written, progress, strip);
+    else if (strip.Compression == kCompressionOldJpeg)
+        TiffWriteOldJpeg(out, written, progress, strip);
+    else
+        TiffWriteStrips(out, written, progress, strip);
     if (progress.Abort)
         return link.Count;
 
-    TiffAddShort(out, 277, strip.State == kStateBlackIsZero ? 1 : 3);
+    TiffAddShort(out, 277, page.SamplesPerPixel);
+    if (strip.Predictor == 2)
+        TiffAddShort(out, 317, 2);
     TiffAddAscii(out, 285, settings.TiffPageName);
     if (settings.TiffXPosition != 0)
         TiffAddRational(out, 286, settings.TiffXPosition);
     if (settings.TiffYPosition != 0)
         TiffAddRational(out, 287, settings.TiffYPosition);
+    // Each options tag belongs to its own compression; readers flag the other as unknown.
+    if (strip.Compression == kCompressionGroup3)
+        TiffAddLong(out, 292, strip.TwoDimensional ? 1 : 0);
+    if (strip.Compression == kCompressionGroup4)
+        TiffAddLong(out, 293, 0);
     TiffAddLong(out, 254, 0);
     if (settings.TiffPageNumber >= 0 || settings.TiffPageTotal >= 0)
         TiffAddShortArray(out, 297, {static_cast<uint16_t>(settings.TiffPageNumber),
                                      static_cast<uint16_t>(settings.TiffPageTotal)});
+    TiffAddMetadata(out, settings);
+    if (strip.State == kStatePalette && strip.Quantizer != nullptr)
+        TiffAddColorMap(out, *strip.Quantizer, strip.BitsPerSample);
 
     // The directory goes first and is linked in after, so a failed page never
     // leaves the chain pointing at a partial directory.

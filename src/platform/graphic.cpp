@@ -13,7 +13,12 @@ void TGraphic::LoadFromStream(TStream&)
 void TGraphic::SaveToFile(const std::string& path)
 {
     TAtomicFileStream out(path);
-    SaveToStream(out);
+    try {
+        SaveToStream(out);
+    } catch (const EWriteError& e) {
+        // The stream's own message does not know the file; the caller's report should.
+        throw EWriteError("Cannot write \"" + path + "\": " + e.Message());
+    }
     out.Commit();
 }
 

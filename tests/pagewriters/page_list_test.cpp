@@ -169,6 +169,8 @@ TEST(PageList, CopyCompressionFieldsSpreadsPageZerosEncoding)
     first.JpegInTiffQuality = 55;
     first.JpegColorModel = jcmGray;
     first.PdfImageCompression = pdcJpeg;
+    first.TiffLzwCompressor = nullptr;
+    first.TiffFillOrder = 2;
     io.PageSettings(2)->PdfPageWidthPt = 77;
     io.PageSettings(2)->SetBothDpi(200);
     io.CopyCompressionFields();
@@ -179,10 +181,42 @@ TEST(PageList, CopyCompressionFieldsSpreadsPageZerosEncoding)
         EXPECT_EQ(s.JpegInTiffQuality, 55);
         EXPECT_EQ(s.JpegColorModel, jcmGray);
         EXPECT_EQ(s.PdfImageCompression, pdcJpeg);
+        EXPECT_EQ(s.TiffLzwCompressor, nullptr);
+        EXPECT_EQ(s.TiffFillOrder, 2);
         EXPECT_EQ(s.PixelWidth, 30 + i);
     }
     EXPECT_EQ(io.PageSettings(2)->PdfPageWidthPt, 77);
     EXPECT_EQ(io.PageSettings(2)->HorzDpi, 200);
+}
+
+TEST(PageList, BilevelConversionReachesTheTiffWriter)
+{
+    platform::TBitmap ramp(64, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 64; ++x)
+            ramp.SetPixel(x, y, platform::RGB(uint8_t(x * 4), uint8_t(x * 4), uint8_t(x * 4)));
+    std::vector<std::vector<uint8_t>> files;
+    for (uint8_t conversion : {bcThreshold, bcOrderedDither}) {
+        SCOPED_TRACE(int(conversion));
+        TImagePackMView view;
+        TImagePackMIO& io = view.MultiIO();
+        io.AppendPageFromBitmap(ramp);
+        TIOParamsVals& s = *io.PageSettings(0);
+        s.SampleBits = s.SampleCount = 1;
+        s.TiffPageCompression = tpcG4Fax;
+        io.BilevelConversion = conversion;
+        platform::TMemoryStream out;
+        EXPECT_EQ(io.WriteTiffStream(out, false), 1);
+
+        platform::TMemoryStream direct;
+        TAbortFlag abort;
+        WriterProgress progress(abort);
+        TIOParamsVals copy = s;
+        TiffWritePage(direct, false, ramp, progress, copy, nullptr, conversion);
+        EXPECT_EQ(out.Data(), direct.Data());
+        files.push_back(out.Data());
+    }
+    EXPECT_NE(files[0], files[1]);
 }
 
 TEST(PageList, ReportsProgressPerPageThenDone)
@@ -373,7 +407,9 @@ TEST(SaveFrames, FailedWriteStillFreesThePagesAndKeepsTheOldFile)
     testsupport::TempDir folder;
     const std::string path = folder / "frames.tif";
     testsupport::WriteFileBytes(path, {'o', 'l', 'd'});
-    EXPECT_THROW(SaveFramesAsTiff(view, path, tpcLzw, 80, 0), EPageWriterError);
+    platform::TMemoryStream broken(std::vector<uint8_t>{'B', 'M', 0, 0});
+    ASSERT_EQ(view.MultiIO().AppendPagesFromStream(broken), 1);
+    EXPECT_THROW(SaveFramesAsTiff(view, path, tpcLzw, 80, 0), platform::EInvalidGraphic);
     EXPECT_EQ(view.StoredCount(), 0);
     EXPECT_EQ(testsupport::ReadFileBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"frames.tif"});

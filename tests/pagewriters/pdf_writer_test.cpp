@@ -220,7 +220,7 @@ TEST(PdfDocument, InformationComesFromTheFirstPage)
         << pdf.substr(pdf.size() - 400);
 }
 
-TEST(PdfDocument, RefusesPagesItCannotWriteYet)
+TEST(PdfDocument, RefusesPagesItCannotWrite)
 {
     struct Case {
         const char* name;
@@ -228,10 +228,9 @@ TEST(PdfDocument, RefusesPagesItCannotWriteYet)
         std::function<void(TIOParamsVals&)> set;
     };
     const Case cases[] = {
-        {"bilevel page", pagetest::SolidBitmap(8, 8, 0, platform::TPixelFormat::pf1bit), [](TIOParamsVals&) {}},
-        {"raw image", pagetest::SolidBitmap(8, 8, 0), [](TIOParamsVals& s) { s.PdfImageCompression = pdcNone; }},
-        {"LZW image", pagetest::SolidBitmap(8, 8, 0), [](TIOParamsVals& s) { s.PdfImageCompression = pdcLzw; }},
         {"page of no size", pagetest::SolidBitmap(8, 8, 0), [](TIOParamsVals& s) { s.PdfPageWidthPt = 0; }},
+        {"bilevel image past LZW", pagetest::SolidBitmap(8, 8, 0, platform::TPixelFormat::pf1bit),
+         [](TIOParamsVals& s) { s.PdfImageCompression = TPdfImageCompression(6); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +241,7 @@ TEST(PdfDocument, RefusesPagesItCannotWriteYet)
         TAbortFlag abort;
         WriterProgress progress(abort);
         EXPECT_THROW(PdfAddPage(*state, c.image, s, progress), EPageWriterError);
+        EXPECT_EQ(state->Objects.size(), 2u) << "nothing registered";
     }
 }
 

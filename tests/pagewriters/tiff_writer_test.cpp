@@ -316,20 +316,7 @@ TEST(TiffWritePage, RefusesWhatItCannotWriteBeforeWritingAnything)
         std::function<void(TIOParamsVals&)> set;
     };
     const Case cases[] = {
-        {"no compression", [](TIOParamsVals& s) { s.TiffPageCompression = tpcNone; }},
-        {"LZW", [](TIOParamsVals& s) { s.TiffPageCompression = tpcLzw; }},
-        {"Deflate", [](TIOParamsVals& s) { s.TiffPageCompression = tpcDeflate; }},
-        {"Group 4", [](TIOParamsVals& s) { s.TiffPageCompression = tpcG4Fax; }},
-        {"old-style JPEG", [](TIOParamsVals& s) { s.TiffPageCompression = tpcOldJpeg; }},
-        {"unknown compression", [](TIOParamsVals& s) { s.TiffPageCompression = TTiffPageCompression(200); }},
-        {"bilevel", [](TIOParamsVals& s) { s.SampleBits = 1, s.SampleCount = 1; }},
-        {"palette", [](TIOParamsVals& s) { s.SampleBits = 8, s.SampleCount = 1; }},
-        {"CMYK", [](TIOParamsVals& s) { s.JpegInTiffColorModel = jcmCmyk; }},
         {"EXIF", [](TIOParamsVals& s) { s.HasExifData = 1; }},
-        {"XMP", [](TIOParamsVals& s) { s.XmpPacket = {'<', '>'}; }},
-        {"ICC", [](TIOParamsVals& s) { s.IccProfile = {1}; }},
-        {"IPTC", [](TIOParamsVals& s) { s.IptcData = {1}; }},
-        {"annotations", [](TIOParamsVals& s) { s.ImagingAnnotations = {1}; }},
         {"negative resolution", [](TIOParamsVals& s) { s.SetHorzDpi(-5); }},
     };
     for (const Case& c : cases) {

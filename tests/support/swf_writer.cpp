@@ -377,6 +377,15 @@ Tag ShapeBuilder::Build(uint16_t id, const Rect& bounds) const
     int lineBits = UnsignedBits(lines_.size());
     w.WriteUB(static_cast<uint32_t>(fillBits), 4);
     w.WriteUB(static_cast<uint32_t>(lineBits), 4);
+    WriteRecords(w, fillBits, lineBits);
+    Tag t;
+    t.code = codes[std::clamp(version_, 1, 4)];
+    t.body = w.Data();
+    return t;
+}
+
+void ShapeBuilder::WriteRecords(BitWriter& w, int fillBits, int lineBits) const
+{
     for (const Record& r : records_) {
         switch (r.kind) {
         case Record::Style: {
@@ -438,10 +447,18 @@ Tag ShapeBuilder::Build(uint16_t id, const Rect& bounds) const
         }
     }
     w.WriteUB(0, 6);  // end of shape
-    Tag t;
-    t.code = codes[std::clamp(version_, 1, 4)];
-    t.body = w.Data();
-    return t;
+    w.Align();
+}
+
+Bytes ShapeBuilder::BuildBare() const
+{
+    BitWriter w;
+    int fillBits = UnsignedBits(std::max<size_t>(fills_.size(), 1));
+    int lineBits = UnsignedBits(lines_.size());
+    w.WriteUB(static_cast<uint32_t>(fillBits), 4);
+    w.WriteUB(static_cast<uint32_t>(lineBits), 4);
+    WriteRecords(w, fillBits, lineBits);
+    return w.Data();
 }
 
 // ---- tags
@@ -587,6 +604,217 @@ Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGB
     w.WriteU16(static_cast<uint16_t>(height));
     w.WriteBytes(Deflate(raw));
     return RawTag(withAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, w.Data());
+}
+
+Tag PlaceObject3(const Place& p)
+{
+    BitWriter w;
+    w.WriteUB(0, 1);  // clip actions
+    w.WriteUB(p.clipDepth ? 1 : 0, 1);
+    w.WriteUB(p.name ? 1 : 0, 1);
+    w.WriteUB(p.ratio ? 1 : 0, 1);
+    w.WriteUB(p.colorTransform ? 1 : 0, 1);
+    w.WriteUB(p.matrix ? 1 : 0, 1);
+    w.WriteUB(p.characterId ? 1 : 0, 1);
+    w.WriteUB(p.move ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // reserved
+    w.WriteUB(0, 1);  // opaque background
+    w.WriteUB(p.visible ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // image
+    w.WriteUB(0, 1);  // class name
+    w.WriteUB(p.cacheAsBitmap ? 1 : 0, 1);
+    w.WriteUB(p.blendMode ? 1 : 0, 1);
+    w.WriteUB(p.filters ? 1 : 0, 1);
+    w.WriteU16(p.depth);
+    if (p.characterId)
+        w.WriteU16(*p.characterId);
+    if (p.matrix)
+        WriteMatrix(w, *p.matrix);
+    if (p.colorTransform)
+        WriteColorTransform(w, *p.colorTransform, true);
+    if (p.ratio)
+        w.WriteU16(*p.ratio);
+    if (p.name)
+        w.WriteString(*p.name);
+    if (p.clipDepth)
+        w.WriteU16(*p.clipDepth);
+    if (p.filters) {
+        w.WriteU8(static_cast<uint8_t>(p.filters->size()));
+        for (const Filter& f : *p.filters) {
+            w.WriteU8(f.kind);
+            if (f.kind != Filter::Blur)
+                WriteRgba(w, f.color, true);
+            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurX)));
+            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurY)));
+            if (f.kind == Filter::Blur) {
+                w.WriteUB(f.passes, 5);
+                w.WriteUB(0, 3);
+                w.Align();
+                continue;
+            }
+            if (f.kind == Filter::DropShadow) {
+                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.angle)));
+                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.distance)));
+            }
+            w.WriteU16(static_cast<uint16_t>(std::lround(f.strength * 256)));
+            w.WriteUB(f.inner ? 1 : 0, 1);
+            w.WriteUB(f.knockout ? 1 : 0, 1);
+            w.WriteUB(f.compositeSource ? 1 : 0, 1);
+            w.WriteUB(f.passes, 5);
+            w.Align();
+        }
+    }
+    if (p.blendMode)
+        w.WriteU8(*p.blendMode);
+    if (p.cacheAsBitmap)
+        w.WriteU8(*p.cacheAsBitmap ? 1 : 0);
+    if (p.visible)
+        w.WriteU8(*p.visible ? 1 : 0);
+    return RawTag(kPlaceObject3, w.Data());
+}
+
+Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds, RGBA startColor, RGBA endColor,
+                     const ShapeBuilder& start, const ShapeBuilder& end)
+{
+    BitWriter styles;
+    styles.WriteU8(1);  // one fill: solid
+    styles.WriteU8(0x00);
+    WriteRgba(styles, startColor, true);
+    WriteRgba(styles, endColor, true);
+    styles.WriteU8(0);  // no lines
+    Bytes startEdges = start.BuildBare();
+    BitWriter w;
+    w.WriteU16(id);
+    WriteRect(w, startBounds);
+    WriteRect(w, endBounds);
+    // Offset from here to the end edges: the styles and the start edges.
+    w.WriteU32(static_cast<uint32_t>(styles.Data().size() + startEdges.size()));
+    w.WriteBytes(styles.Data());
+    w.WriteBytes(startEdges);
+    w.WriteBytes(end.BuildBare());
+    return RawTag(kDefineMorphShape, w.Data());
+}
+
+Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
+                const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances, uint16_t ascent,
+                uint16_t descent)
+{
+    std::vector<Bytes> shapes;
+    for (const ShapeBuilder& g : glyphs)
+        shapes.push_back(g.BuildBare());
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU8(static_cast<uint8_t>((advances.empty() ? 0 : 0x80) | 0x08 | 0x04));  // layout, wide offsets and codes
+    w.WriteU8(0);            // language
+    w.WriteU8(static_cast<uint8_t>(name.size()));
+    w.WriteBytes(Bytes(name.begin(), name.end()));
+    w.WriteU16(static_cast<uint16_t>(glyphs.size()));
+    // Offsets count from the start of the offset table.
+    uint32_t offset = static_cast<uint32_t>(4 * glyphs.size() + 4);
+    for (const Bytes& b : shapes) {
+        w.WriteU32(offset);
+        offset += static_cast<uint32_t>(b.size());
+    }
+    w.WriteU32(offset);  // code table
+    for (const Bytes& b : shapes)
+        w.WriteBytes(b);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        w.WriteU16(i < codes.size() ? codes[i] : 0);
+    if (!advances.empty()) {
+        w.WriteU16(ascent);
+        w.WriteU16(descent);
+        w.WriteU16(0);  // leading
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            w.WriteU16(static_cast<uint16_t>(i < advances.size() ? advances[i] : 0));
+        for (size_t i = 0; i < glyphs.size(); ++i)
+            WriteRect(w, Rect{});
+        w.WriteU16(0);  // no kerning pairs
+    }
+    return RawTag(kDefineFont2, w.Data());
+}
+
+Tag DefineText(uint16_t id, const Rect& bounds, uint16_t fontId, uint16_t height, RGBA color, int32_t x, int32_t y,
+               const std::vector<TextGlyph>& glyphs, bool withAlpha)
+{
+    int glyphBits = 1, advanceBits = 1;
+    for (const TextGlyph& g : glyphs) {
+        glyphBits = std::max(glyphBits, UnsignedBits(g.index));
+        advanceBits = std::max(advanceBits, SignedBits(g.advance));
+    }
+    BitWriter w;
+    w.WriteU16(id);
+    WriteRect(w, bounds);
+    WriteMatrix(w, Matrix{});
+    w.WriteU8(static_cast<uint8_t>(glyphBits));
+    w.WriteU8(static_cast<uint8_t>(advanceBits));
+    w.WriteU8(0x80 | 0x08 | 0x04 | 0x02 | 0x01);  // font, colour, y and x offsets
+    w.WriteU16(fontId);
+    WriteRgba(w, color, withAlpha);
+    w.WriteU16(static_cast<uint16_t>(x));
+    w.WriteU16(static_cast<uint16_t>(y));
+    w.WriteU16(height);
+    w.WriteU8(static_cast<uint8_t>(glyphs.size()));
+    for (const TextGlyph& g : glyphs) {
+        w.WriteUB(g.index, glyphBits);
+        w.WriteSB(g.advance, advanceBits);
+    }
+    w.Align();
+    w.WriteU8(0);  // end of records
+    return RawTag(withAlpha ? kDefineText2 : kDefineText, w.Data());
+}
+
+Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU8(0);   // not a menu button
+    w.WriteU16(0);  // no actions
+    for (const ButtonRecord& r : records) {
+        w.WriteU8(r.states & 0x0F);
+        w.WriteU16(r.characterId);
+        w.WriteU16(r.depth);
+        WriteMatrix(w, r.matrix);
+        WriteColorTransform(w, ColorTransform{}, true);
+    }
+    w.WriteU8(0);
+    return RawTag(kDefineButton2, w.Data());
+}
+
+Tag DefineEditText(uint16_t id, const EditText& f)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    WriteRect(w, f.bounds);
+    w.WriteUB(f.text.empty() ? 0 : 1, 1);  // has text
+    w.WriteUB(f.wordWrap ? 1 : 0, 1);
+    w.WriteUB(f.multiline ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // password
+    w.WriteUB(1, 1);  // read only
+    w.WriteUB(1, 1);  // has colour
+    w.WriteUB(0, 1);  // max length
+    w.WriteUB(f.fontId ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // font class
+    w.WriteUB(0, 1);  // auto size
+    w.WriteUB(1, 1);  // layout
+    w.WriteUB(1, 1);  // no select
+    w.WriteUB(f.border ? 1 : 0, 1);
+    w.WriteUB(0, 1);  // was static
+    w.WriteUB(f.html ? 1 : 0, 1);
+    w.WriteUB(f.useOutlines ? 1 : 0, 1);
+    if (f.fontId) {
+        w.WriteU16(f.fontId);
+        w.WriteU16(f.height);
+    }
+    WriteRgba(w, f.color, true);
+    w.WriteU8(f.align);
+    w.WriteU16(0);  // margins, indent, leading
+    w.WriteU16(0);
+    w.WriteU16(0);
+    w.WriteU16(0);
+    w.WriteString("");  // variable name
+    if (!f.text.empty())
+        w.WriteString(f.text);
+    return RawTag(kDefineEditText, w.Data());
 }
 
 // ---- movie

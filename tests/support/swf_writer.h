@@ -88,7 +88,8 @@ enum TagCode : uint16_t {
     kSoundStreamBlock = 19, kDefineBitsLossless = 20, kDefineBitsJPEG2 = 21, kDefineShape2 = 22,
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
     kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43, kSoundStreamHead2 = 45,
-    kDefineShape4 = 83,
+    kDefineShape4 = 83, kDefineText = 11, kDefineButton2 = 34, kDefineText2 = 33, kDefineMorphShape = 46,
+    kDefineFont2 = 48, kPlaceObject3 = 70, kDefineEditText = 37,
 };
 
 // Fill and line styles for shapes.
@@ -138,6 +139,9 @@ public:
     ShapeBuilder& Rectangle(int32_t x, int32_t y, int32_t w, int32_t h, int fillIndex);
 
     Tag Build(uint16_t id, const Rect& bounds) const;
+    // The records alone as a bare SHAPE (fill and line bits, records, end), for glyphs
+    // and morph edges; style arrays are not written.
+    Bytes BuildBare() const;
 
 private:
     struct Record {
@@ -150,6 +154,7 @@ private:
     };
     Record& PendingStyle();
     void WriteStyles(BitWriter& w, const std::vector<FillStyle>& fills, const std::vector<LineStyle>& lines) const;
+    void WriteRecords(BitWriter& w, int fillBits, int lineBits) const;
 
     int version_;
     std::vector<FillStyle> fills_;
@@ -166,6 +171,17 @@ Tag FrameLabel(const std::string& name);
 // A shape with one solid rectangle (twips) on version 3 shapes.
 Tag RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, RGBA color);
 
+// Surface filters of PlaceObject3 (angles in radians, blur and distance in pixels).
+struct Filter {
+    enum Kind : uint8_t { DropShadow = 0, Blur = 1, Glow = 2 };
+    Kind kind = DropShadow;
+    RGBA color;
+    double blurX = 1, blurY = 1;
+    double angle = 0, distance = 0, strength = 1;
+    bool inner = false, knockout = false, compositeSource = true;
+    uint8_t passes = 1;
+};
+
 struct Place {
     uint16_t depth = 1;
     std::optional<uint16_t> characterId;
@@ -175,8 +191,14 @@ struct Place {
     std::optional<uint16_t> ratio;
     std::optional<std::string> name;
     std::optional<uint16_t> clipDepth;
+    // PlaceObject3 only
+    std::optional<uint8_t> blendMode;
+    std::optional<bool> cacheAsBitmap;
+    std::optional<bool> visible;
+    std::optional<std::vector<Filter>> filters;
 };
 Tag PlaceObject2(const Place& p);
+Tag PlaceObject3(const Place& p);
 Tag PlaceObject(uint16_t characterId, uint16_t depth, const Matrix& m);
 Tag RemoveObject2(uint16_t depth);
 Tag RemoveObject(uint16_t characterId, uint16_t depth);
@@ -198,6 +220,45 @@ Tag SoundStreamBlock(const Bytes& data);
 Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGBA>& pixels, bool withAlpha);
 
 Tag RawTag(uint16_t code, const Bytes& body, bool forceLong = false);
+
+// A morph shape with one solid fill (index 1) morphing from start to end edges; both
+// builders must draw the same sequence of edges.
+Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds, RGBA startColor, RGBA endColor,
+                     const ShapeBuilder& start, const ShapeBuilder& end);
+
+// DefineFont2 with one glyph per builder (drawn with fill 1 in a 1024-unit em square);
+// with advances it carries the layout (ascent, descent, advances, empty glyph bounds).
+Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
+                const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {},
+                uint16_t ascent = 1024, uint16_t descent = 0);
+
+struct TextGlyph {
+    uint32_t index = 0;
+    int32_t advance = 0;  // twips
+};
+// One text record: font, height (twips), colour and start position; DefineText2 when withAlpha.
+Tag DefineText(uint16_t id, const Rect& bounds, uint16_t fontId, uint16_t height, RGBA color, int32_t x, int32_t y,
+               const std::vector<TextGlyph>& glyphs, bool withAlpha = false);
+
+struct ButtonRecord {
+    enum State : uint8_t { Up = 1, Over = 2, Down = 4, HitTest = 8 };
+    uint8_t states = Up;
+    uint16_t characterId = 0;
+    uint16_t depth = 1;
+    Matrix matrix;
+};
+Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records);
+
+struct EditText {
+    Rect bounds;
+    uint16_t fontId = 0;  // 0: no font named
+    uint16_t height = 240;
+    RGBA color;
+    bool border = false, html = false, useOutlines = false, wordWrap = false, multiline = false;
+    uint8_t align = 0;  // 0 left, 1 right, 2 centre
+    std::string text;
+};
+Tag DefineEditText(uint16_t id, const EditText& field);
 
 // A whole movie.
 class MovieBuilder {

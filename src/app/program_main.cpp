@@ -1,0 +1,43 @@
+#include "app/program_main.h"
+
+#include <memory>
+
+#include "app/main_form.h"
+#include "app/qt_user_dialogs.h"
+#include "app/single_instance.h"
+#include "app/wait_window_form.h"
+#include "imaging/utility_unit.h"
+#include "platform/ui/application.h"
+
+namespace app {
+
+int ProgramMain(int argc, char** argv)
+{
+    TSingleInstance instance;
+    // Another instance runs: end at once, without a window or a message.
+    if (!instance.Acquire(DefaultLockPath("Qzzelkano")))
+        return 0;
+    imaging::UtilityStartup();
+    ui::Application().Initialize(argc, argv);
+    TQtUserDialogs dialogs;
+    imaging::SetUserDialogs(&dialogs);
+    TQtWaitWindowView waitView;
+    imaging::SetWaitWindowView(&waitView);
+    int result = 0;
+    {
+        auto form = std::make_unique<Tf_main>();
+        ui::Application().SetTitle(kAppTitle);
+        result = ui::Application().Run(*form);
+        ui::Application().OnMessage = nullptr;
+        ui::Application().SetMainForm(nullptr);
+    }
+    imaging::CloseWaitWindow();
+    imaging::SetWaitWindowView(nullptr);
+    imaging::SetUserDialogs(nullptr);
+    imaging::UtilityShutdown();
+    ui::Application().Finalize();
+    instance.Release();
+    return result;
+}
+
+}  // namespace app

@@ -1,0 +1,77 @@
+#pragma once
+// The movie control of the main window: shows the movie player in a widget, drives its
+// playback from a timer at the movie's rate, repaints when the shown frame changes, and
+// passes the members the program uses on to the player.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
+
+class QTimer;
+class QElapsedTimer;
+
+namespace flash {
+class TFlashPlayer;
+}
+namespace platform {
+class TBitmap;
+}
+
+namespace app {
+
+class TShockwaveFlash : public ui::TControl {
+public:
+    TShockwaveFlash(ui::TComponent* owner, ui::TWinControl* parent);
+    ~TShockwaveFlash() override;
+
+    // A path loads the movie and starts it; "http://" or "" unloads. Reading gives the last value.
+    std::string Movie() const;
+    void SetMovie(const std::string& path);
+    // 0xRRGGBB.
+    uint32_t BackgroundColor() const;
+    void SetBackgroundColor(uint32_t rrggbb);
+    bool Playing() const;
+    void SetPlaying(bool playing);
+    // Raises platform::Exception when no movie is loaded.
+    int TotalFrames() const;
+    void Play();
+    void Stop();
+    void StopPlay();
+    void GotoFrame(int frame);
+    int CurrentFrame() const;
+    bool IsPlaying() const;
+
+    // The frame shown, drawn into target at (0, 0) at the control's size (24 bits).
+    void PaintTo(platform::TBitmap& target);
+
+    flash::TFlashPlayer& Player() { return *player_; }
+    const flash::TFlashPlayer& Player() const { return *player_; }
+    // How many seeks were asked of the control since it was made.
+    int GotoFrameCalls() const { return gotoFrameCalls_; }
+
+    // Stored settings of the original control; the player always works this way.
+    static constexpr const char* WindowMode = "Window";
+    static constexpr const char* Quality = "High";
+    static constexpr const char* ScaleMode = "ShowAll";
+
+    // Called by the widget.
+    void PaintWidget();
+    void SyncSize();
+
+protected:
+    void SetGeometry(int left, int top, int width, int height) override;
+
+private:
+    void Refresh();
+    void UpdateClock();
+    void Tick();
+
+    std::unique_ptr<flash::TFlashPlayer> player_;
+    std::unique_ptr<QTimer> clock_;
+    std::unique_ptr<QElapsedTimer> elapsed_;
+    int gotoFrameCalls_ = 0;
+    bool dirty_ = true;
+};
+
+}  // namespace app

@@ -1,0 +1,271 @@
+#include "flash/flash_player.h"
+
+#include <cairo.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "flash/movie_loader.h"
+#include "flash/stage_renderer.h"
+#include "flash/timeline_executor.h"
+#include "platform/bitmap.h"
+#include "platform/delphi_math.h"
+#include "platform/exceptions.h"
+
+namespace flash {
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+// Forward states kept for backward seeks: one every kSnapshotStep frames, at most kMaxSnapshots.
+constexpr uint32_t kSnapshotStep = 32;
+constexpr size_t kMaxSnapshots = 256;
+// A clock call never runs more frames than this, whatever time it is given.
+constexpr int kMaxFramesPerAdvance = 10000;
+
+bool IsUnloadValue(const std::string& path) {
+    // The control unloads on "http://"; nothing a caller writes here is ever fetched.
+    return path.empty() || path.find("://") != std::string::npos;
+}
+
+}  // namespace
+
+struct TFlashPlayer::Impl {
+    std::string movieValue;
+    std::string loadError;
+    MovieLimits limits;
+    std::unique_ptr<flash::Movie> movie;
+    std::unique_ptr<TimelineExecutor> executor;
+    std::unique_ptr<StageRenderer> renderer;
+    DisplayObject root;
+    // True while root is exactly what playing from the first frame without looping gives.
+    bool pristine = true;
+    std::map<uint32_t, DisplayObject> snapshots;
+    std::optional<uint32_t> backgroundOverride;
+    bool playing = false;
+    double pendingMs = 0;
+    int width = 550;
+    int height = 400;
+
+    void Unload() {
+        renderer.reset();
+        executor.reset();
+        movie.reset();
+        root = DisplayObject{};
+        snapshots.clear();
+        playing = false;
+        pendingMs = 0;
+    }
+
+    uint32_t FrameCount() const { return movie ? movie->root.frameCount : 0; }
+
+    void Restart() {
+        root = executor->NewRoot();
+        pristine = true;
+    }
+
+    void ForwardTo(uint32_t target) {
+        while (root.frame < target) {
+            executor->Tick(root);
+            if (root.frame % kSnapshotStep == 0 && snapshots.size() < kMaxSnapshots && !snapshots.count(root.frame))
+                snapshots.emplace(root.frame, root);
+        }
+    }
+
+    void Seek(uint32_t target) {
+        if (!(pristine && target >= root.frame)) {
+            auto it = snapshots.upper_bound(target);
+            if (it != snapshots.begin()) {
+                root = std::prev(it)->second;
+                pristine = true;
+            } else {
+                Restart();
+            }
+        }
+        ForwardTo(target);
+    }
+
+    bool Tick() {
+        if (executor->Tick(root)) pristine = false;
+        return true;
+    }
+
+    uint32_t Background() const {
+        if (backgroundOverride) return *backgroundOverride;
+        if (movie && movie->backgroundColor) {
+            Rgba c = *movie->backgroundColor;
+            return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+        }
+        return kWhite;
+    }
+
+    void Render(cairo_surface_t* surface, int w, int h) const;
+};
+
+void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
+    cairo_t* cr = cairo_create(surface);
+    uint32_t bg = Background();
+    cairo_set_source_rgb(cr, (bg >> 16 & 255) / 255.0, (bg >> 8 & 255) / 255.0, (bg & 255) / 255.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    if (movie) {
+        const TwipsRect& f = movie->header.frame;
+        int movieW = f.xMax / 20;
+        int movieH = f.yMax / 20;
+        if (movieW > 0 && movieH > 0 && w > 0 && h > 0) {
+            // "ShowAll": uniform scale, the stage centred where the crop to the aspect ratio cuts.
+            double k = std::min(double(w) / movieW, double(h) / movieH);
+            int stageW = static_cast<int>(platform::Round(movieW * k));
+            int stageH = static_cast<int>(platform::Round(movieH * k));
+            int left = (w - stageW) / 2;
+            int top = (h - stageH) / 2;
+            cairo_rectangle(cr, left, top, stageW, stageH);
+            cairo_clip(cr);
+            double s = k / 20.0;
+            Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
+            renderer->Render(cr, root, stage);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+}
+
+TFlashPlayer::TFlashPlayer() : impl_(std::make_unique<Impl>()) {}
+TFlashPlayer::~TFlashPlayer() = default;
+
+void TFlashPlayer::SetMovie(const std::string& path) {
+    Impl& p = *impl_;
+    p.movieValue = path;
+    p.loadError.clear();
+    p.Unload();
+    if (IsUnloadValue(path)) return;
+    try {
+        p.movie = LoadMovieFile(path, p.limits);
+    } catch (const platform::Exception& e) {
+        p.loadError = e.Message();
+        p.movie.reset();
+        return;
+    }
+    p.executor = std::make_unique<TimelineExecutor>(*p.movie);
+    p.renderer = std::make_unique<StageRenderer>(*p.movie);
+    p.Restart();
+    p.playing = true;
+}
+
+const std::string& TFlashPlayer::Movie() const { return impl_->movieValue; }
+bool TFlashPlayer::Loaded() const { return impl_->movie != nullptr; }
+const std::string& TFlashPlayer::LoadError() const { return impl_->loadError; }
+
+uint32_t TFlashPlayer::BackgroundColor() const { return impl_->Background(); }
+void TFlashPlayer::SetBackgroundColor(uint32_t rrggbb) { impl_->backgroundOverride = rrggbb & 0xFFFFFF; }
+
+uint32_t TFlashPlayer::MovieBackgroundColor() const {
+    const Impl& p = *impl_;
+    if (!p.movie || !p.movie->backgroundColor) return kWhite;
+    Rgba c = *p.movie->backgroundColor;
+    return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+}
+
+bool TFlashPlayer::Playing() const { return IsPlaying(); }
+void TFlashPlayer::SetPlaying(bool playing) {
+    impl_->playing = playing && Loaded();
+    impl_->pendingMs = 0;
+}
+
+int TFlashPlayer::TotalFrames() const {
+    const Impl& p = *impl_;
+    if (!p.movie) throw platform::Exception(p.loadError.empty() ? "no movie is loaded" : p.loadError);
+    return p.movie->header.frameCount;
+}
+
+void TFlashPlayer::Play() { SetPlaying(true); }
+void TFlashPlayer::Stop() { SetPlaying(false); }
+void TFlashPlayer::StopPlay() { SetPlaying(false); }
+
+void TFlashPlayer::GotoFrame(int frame) {
+    Impl& p = *impl_;
+    if (!p.movie) return;
+    int64_t last = p.FrameCount();
+    int64_t target = std::clamp<int64_t>(frame, 1, last) - 1;
+    p.Seek(static_cast<uint32_t>(target));
+}
+
+int TFlashPlayer::CurrentFrame() const { return impl_->movie ? static_cast<int>(impl_->root.frame) + 1 : 0; }
+bool TFlashPlayer::IsPlaying() const { return impl_->playing && impl_->movie; }
+
+double TFlashPlayer::FrameRate() const { return impl_->movie ? impl_->movie->header.frameRate / 256.0 : 0; }
+int TFlashPlayer::StageWidth() const { return impl_->movie ? impl_->movie->header.frame.xMax / 20 : 0; }
+int TFlashPlayer::StageHeight() const { return impl_->movie ? impl_->movie->header.frame.yMax / 20 : 0; }
+
+bool TFlashPlayer::AdvanceTime(double milliseconds) {
+    Impl& p = *impl_;
+    double rate = FrameRate();
+    if (!IsPlaying() || rate <= 0 || !(milliseconds > 0)) return false;
+    p.pendingMs += milliseconds;
+    double period = 1000.0 / rate;
+    // The small allowance keeps 1000 ms at 12 fps from coming out as 11.999... frames.
+    double due = std::floor(p.pendingMs / period + 1e-9);
+    int frames = static_cast<int>(std::min<double>(due, kMaxFramesPerAdvance));
+    p.pendingMs = std::max(0.0, p.pendingMs - due * period);
+    for (int i = 0; i < frames; ++i) p.Tick();
+    return frames > 0;
+}
+
+bool TFlashPlayer::AdvanceFrame() {
+    if (!IsPlaying()) return false;
+    return impl_->Tick();
+}
+
+void TFlashPlayer::SetSize(int width, int height) {
+    impl_->width = std::max(0, width);
+    impl_->height = std::max(0, height);
+}
+int TFlashPlayer::Width() const { return impl_->width; }
+int TFlashPlayer::Height() const { return impl_->height; }
+
+void TFlashPlayer::PaintTo(platform::TBitmap& target) const {
+    int w = impl_->width, h = impl_->height;
+    target.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    target.SetSize(w, h);
+    if (w == 0 || h == 0) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw platform::EOutOfResources("cannot create the drawing surface");
+    }
+    impl_->Render(surface, w, h);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = data + size_t(y) * stride;
+        uint8_t* dst = target.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+void TFlashPlayer::PaintToBgra(uint8_t* pixels, int width, int height, int strideBytes) const {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw platform::EOutOfResources("cannot create the drawing surface");
+    }
+    impl_->Render(surface, width, height);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        uint32_t* dst = reinterpret_cast<uint32_t*>(pixels + size_t(y) * strideBytes);
+        for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+    cairo_surface_destroy(surface);
+}
+
+}  // namespace flash

@@ -1,0 +1,16 @@
+#pragma once
+// Display-list tags to commands: PlaceObject 1-3 (with the SWF 8 fields and filter
+// lists) and RemoveObject 1-2.
+#include "flash/swf_bit_reader.h"
+#include "flash/swf_records.h"
+
+namespace flash {
+
+// version: 1, 2 or 3. The reader covers the whole tag.
+PlaceCommand ParsePlaceObject(SwfBitReader& reader, int version);
+// version: 1 or 2.
+RemoveCommand ParseRemoveObject(SwfBitReader& reader, int version);
+std::vector<FilterRecord> ParseFilterList(SwfBitReader& reader);
+std::optional<BlendMode> BlendModeOf(uint8_t value);
+
+}  // namespace flash

@@ -1,0 +1,79 @@
+#pragma once
+// The image data of one TIFF page: its rows converted to the samples the page declares,
+// coded by the page's compression into strips, and the entries that locate them.
+#include <cstdint>
+
+#include "pagewriters/bilevel_pages.h"
+#include "pagewriters/page_settings.h"
+#include "pagewriters/tiff_entries.h"
+#include "pagewriters/tiff_lzw.h"
+#include "pagewriters/writer_progress.h"
+
+namespace platform {
+class TBitmap;
+}
+
+namespace pagewriters {
+
+class TPageQuantizer;
+
+// Photometric states; the value written in tag 262 is the state's own number, except
+// CIELab's 8.
+enum TTiffPhotometricState : uint8_t {
+    kStateWhiteIsZero = 0,
+    kStateBlackIsZero = 1,
+    kStateRgb = 2,
+    kStatePalette = 3,
+    kStateCmyk = 5,
+    kStateYCbCr = 6,
+    kStateCieLab = 7,
+};
+
+enum TTiffCompressionValue : uint32_t {
+    kCompressionNone = 1,
+    kCompressionHuffman = 2,
+    kCompressionGroup3 = 3,
+    kCompressionGroup4 = 4,
+    kCompressionLzw = 5,
+    kCompressionOldJpeg = 6,
+    kCompressionJpeg = 7,
+    kCompressionPackBits = 32773,
+    kCompressionDeflate = 32946,
+};
+
+// What a page's settings come to once normalised; the strip writers take nothing else.
+struct TiffStripSettings {
+    TTiffLzwCompressor Lzw = nullptr;
+    uint32_t Compression = kCompressionNone;
+    bool TwoDimensional = false;  // Group 3
+    int32_t FillOrder = 1;        // fax codes: 1 high bit first, 2 low bit first
+    uint8_t State = kStateRgb;
+    int32_t Predictor = 1;  // 2: horizontal differencing
+    const TPageQuantizer* Quantizer = nullptr;  // palette and grey pages of a colour image
+    int32_t BitsPerSample = 8;                  // of those pages
+    int32_t JpegQuality = 0;
+    TJpegColorModel JpegColorModel = jcmRgb;
+    int32_t DeflateLevel = 1;  // 0 fastest, 1 default, 2 best
+    bool BlackIsOne = false;   // bilevel rows inverted for the fax coders
+    TBilevelMapping Bilevel;   // how a 1-bit image's indices show
+};
+
+// Rows a strip holds: about 512 KB of the image's rows, at least one row.
+int TiffRowsPerStrip(const platform::TBitmap& image, uint32_t compression);
+
+// Writes the rows of image (1-bit, or 24-bit colour) as strips and adds RowsPerStrip,
+// StripOffsets and StripByteCounts. Stops after the row where progress.Abort got set.
+void TiffWriteStrips(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
+                     const TiffStripSettings& strip);
+
+// Compression 7: one complete JFIF stream as the only strip, with a fresh record's
+// density and sampling and the page's quality and colour model.
+void TiffWriteJpegStrip(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
+                        const TiffStripSettings& strip);
+
+// Compression 6: the same JFIF stream, located by JPEGInterchangeFormat, its scan (from
+// the start-of-scan marker on) as the only strip.
+void TiffWriteOldJpeg(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
+                      const TiffStripSettings& strip);
+
+}  // namespace pagewriters

@@ -1,0 +1,48 @@
+// Fuzzes the player's movie parsing, timeline execution and drawing: any bytes are
+// loaded as a movie, played for a few frames and painted small.
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstdint>
+#include <span>
+
+#include "flash/movie_loader.h"
+#include "flash/stage_renderer.h"
+#include "flash/timeline_executor.h"
+
+// Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
+// check sees only what the player itself failed to free.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::atexit([] {
+        cairo_debug_reset_static_data();
+        FcFini();
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    flash::MovieLimits limits;
+    limits.maxBodyBytes = 1 << 22;
+    limits.maxBitmapPixels = 1 << 20;
+    limits.maxNesting = 8;
+    std::unique_ptr<flash::Movie> movie;
+    try {
+        movie = flash::LoadMovie(std::span<const uint8_t>(data, size), limits);
+    } catch (const flash::EMovieFormat&) {
+        return 0;
+    }
+    flash::TimelineExecutor executor(*movie);
+    flash::DisplayObject root = executor.NewRoot();
+    flash::StageRenderer renderer(*movie);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);
+    cairo_t* cr = cairo_create(surface);
+    for (int frame = 0; frame < 3; ++frame) {
+        renderer.Render(cr, root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
+        executor.Tick(root);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return 0;
+}

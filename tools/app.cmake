@@ -1,0 +1,6 @@
+# window_snapshot: shows the main window with a movie loaded and saves a picture of the screen.
+if(TARGET app)
+add_executable(window_snapshot ${CMAKE_CURRENT_SOURCE_DIR}/window_snapshot.cpp)
+target_link_libraries(window_snapshot PRIVATE app)
+qz_warnings(window_snapshot)
+endif()

@@ -1,0 +1,69 @@
+// swfrender MOVIE OUT.bmp [--frames N] [--size WxH]
+// Loads a movie in our player, executes N frames (1: the first frame as loaded) and
+// writes what the player paints as a 24-bit BMP, at the stage size or W x H ("ShowAll").
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "flash/flash_player.h"
+#include "platform/bitmap.h"
+#include "platform/delphi_math.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "swfrender: %s\n", message.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string movie, out;
+    int64_t frames = 1, width = 0, height = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--frames" && i + 1 < argc) {
+            auto n = platform::TryStrToInt(argv[++i]);
+            if (!n || *n < 1 || *n > 1000000) return Fail("bad --frames value");
+            frames = *n;
+        } else if (arg == "--size" && i + 1 < argc) {
+            std::string v = argv[++i];
+            size_t x = v.find('x');
+            auto w = platform::TryStrToInt(v.substr(0, x));
+            auto h = x == std::string::npos ? std::nullopt : platform::TryStrToInt(v.substr(x + 1));
+            if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return Fail("bad --size value");
+            width = *w;
+            height = *h;
+        } else if (movie.empty()) {
+            movie = arg;
+        } else if (out.empty()) {
+            out = arg;
+        } else {
+            return Fail("usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH]");
+        }
+    }
+    if (movie.empty() || out.empty()) return Fail("usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH]");
+    try {
+        flash::TFlashPlayer player;
+        player.SetMovie(movie);
+        if (!player.Loaded()) return Fail("cannot load " + movie + ": " + player.LoadError());
+        if (width == 0) {
+            width = player.StageWidth();
+            height = player.StageHeight();
+            if (width < 1 || height < 1) return Fail("the movie's stage is empty");
+        }
+        player.SetSize(static_cast<int>(width), static_cast<int>(height));
+        player.Play();
+        for (int64_t i = 1; i < frames; ++i) player.AdvanceFrame();
+        platform::TBitmap bitmap;
+        player.PaintTo(bitmap);
+        bitmap.SaveToFile(out);
+    } catch (const platform::Exception& e) {
+        return Fail(e.Message());
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+    return 0;
+}
