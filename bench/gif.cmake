@@ -7,3 +7,5 @@ qz_bench(bench_gif_builder SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_builder_bench.c
 add_executable(gif_encode_frames ${CMAKE_CURRENT_LIST_DIR}/gif_encode_frames.cpp)
 target_link_libraries(gif_encode_frames PRIVATE gif)
 qz_warnings(gif_encode_frames)
+# GIF display: rendering a frame, drawing it stretched through its mask.
+qz_bench(bench_gif_display SOURCES ${CMAKE_CURRENT_LIST_DIR}/gif_display_bench.cpp DEPS gif)

@@ -55,6 +55,7 @@ inline constexpr const char* UnsupportedDitherKind = "Unsupported dither kind";
 inline constexpr const char* ReductionPaletteEmpty = "Reduction palette has no colors";
 inline constexpr const char* InvalidPaletteBits = "Palette bits must be from 1 to 8";
 inline constexpr const char* NoAnimation = "No GIF animation under construction";
+inline constexpr const char* InvalidReductionMethod = "Invalid reduction method";
 }  // namespace msg
 
 }  // namespace gif

@@ -167,6 +167,34 @@ public:
     // only warns. A minimum code size outside 2..8 fails with "Invalid GIF data".
     void DecodePixels(platform::TStream& stream);
 
+    // Display (frame_rendering.cpp). Canvases are bitmaps.
+    // The cached bitmap, rendered on first use ("Rendering..." progress); none when blank.
+    platform::TBitmap* DisplayBitmap();
+    // A new 8-bit bitmap of the indices over DisplayPalette, and the transparency mask
+    // when one is due: bit 1 for every pixel of the transparent index, none when no
+    // pixel has it. The dithered one maps each pixel's colour onto the web-safe cube.
+    std::unique_ptr<platform::TBitmap> RenderBitmap();
+    std::unique_ptr<platform::TBitmap> RenderDitheredBitmap();
+    // True when the frame has a mask, rendering once to make it when it is due.
+    bool MaskReady();
+    // The cached bitmap's colour table, else the kept palette, else (kept) the web-safe
+    // palette when the picture dithers or the local colours, else the picture's palette.
+    platform::TPalette DisplayPalette();
+    // Replaces the kept palette (none drops it); a cached bitmap of other colours is
+    // dropped and the picture told that its palette changed.
+    void SetDisplayPalette(std::unique_ptr<platform::TPalette> palette);
+    // The destination becomes a copy of DisplayBitmap (empty for a blank frame).
+    void AssignTo(platform::TBitmap& dest);
+    // The frame's bounds mapped from the logical screen into r (rounded).
+    platform::TRect ScreenToRect(const platform::TRect& r) const;
+    // Draws the frame at its place within r (or, tiled, from r's corner in steps of the
+    // screen size), transparent pixels keeping the canvas when transparent is set.
+    void PaintFrame(platform::TBitmap& canvas, const platform::TRect& r, bool transparent, bool tile);
+    void PaintStretched(platform::TBitmap& canvas, const platform::TRect& r, bool transparent, bool tile);
+    // Crops a transparent frame to its opaque pixels; a frame with none is reset. The
+    // logical screen is left as it is.
+    void TrimTransparent();
+
 private:
     // The image data of packed indices and what it was written with.
     struct TPackedPixels {
@@ -191,6 +219,7 @@ private:
     std::unique_ptr<platform::TBitmap> cachedBitmap_;
     std::unique_ptr<platform::TBitmap> mask_;
     bool maskNeeded_ = true;
+    std::unique_ptr<platform::TPalette> paletteHandle_;  // palette kept for display
 };
 
 }  // namespace gif

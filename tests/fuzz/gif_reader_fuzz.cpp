@@ -1,12 +1,13 @@
-// Feeds arbitrary bytes to the GIF file reader under tight limits. Whatever it reads and
-// can write again must read back to the same file: saving, loading that and saving
-// again gives the same bytes.
+// Feeds arbitrary bytes to the GIF file reader under tight limits. Whatever it reads is
+// drawn, and whatever it can write again must read back to the same file: saving,
+// loading that and saving again gives the same bytes.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "gif/gif_exception.h"
 #include "gif/gif_picture.h"
+#include "platform/bitmap.h"
 #include "platform/streams.h"
 
 namespace {
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (in.Position() != 0)
             std::abort();  // a failed load leaves the stream where it began
         return 0;
+    }
+
+    // What was read can be drawn: every frame through its mask, scaled onto a small canvas.
+    platform::TBitmap canvas(24, 16);
+    for (int i = 0; i < picture.Frames().ItemCount() && i < 8; ++i) {
+        try {
+            picture.Frames().FrameAt(i).PaintFrame(canvas, platform::Rect(-3, 2, 21, 30), true, i % 2 == 1);
+        } catch (const gif::GIFException&) {
+            // no colour table anywhere
+        }
     }
 
     std::vector<uint8_t> first;

@@ -108,6 +108,9 @@ DecodedGif DecodeWithGiflib(const Bytes& file)
         f.height = s.ImageDesc.Height;
         f.interlaced = s.ImageDesc.Interlace;
         f.localColors = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap->ColorCount : 0;
+        if (const ColorMapObject* map = s.ImageDesc.ColorMap ? s.ImageDesc.ColorMap : gif->SColorMap)
+            for (int c = 0; c < map->ColorCount; ++c)
+                f.colors.push_back(platform::RGB(map->Colors[c].Red, map->Colors[c].Green, map->Colors[c].Blue));
         f.pixels.assign(s.RasterBits, s.RasterBits + static_cast<size_t>(f.width) * f.height);
         GraphicsControlBlock gcb;
         if (DGifSavedExtensionToGCB(gif, i, &gcb) == GIF_OK) {
@@ -125,6 +128,33 @@ DecodedGif DecodeWithGiflib(const Bytes& file)
 }  // namespace giftest
 
 namespace giftest {
+
+std::vector<std::vector<platform::TColor>> Composite(const DecodedGif& gif)
+{
+    std::vector<std::vector<platform::TColor>> shown;
+    std::vector<platform::TColor> screen(static_cast<size_t>(gif.width) * gif.height, kNothingShown);
+    for (const DecodedFrame& f : gif.frames) {
+        const std::vector<platform::TColor> before = screen;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const int sx = f.left + x, sy = f.top + y;
+                const uint8_t index = f.pixels[static_cast<size_t>(y) * f.width + x];
+                if (sx >= gif.width || sy >= gif.height || index == f.transparentIndex)
+                    continue;
+                screen[static_cast<size_t>(sy) * gif.width + sx] =
+                    index < f.colors.size() ? f.colors[index] : platform::clBlack;
+            }
+        shown.push_back(screen);
+        if (f.disposal == DISPOSE_BACKGROUND) {
+            for (int y = f.top; y < std::min(f.top + f.height, gif.height); ++y)
+                for (int x = f.left; x < std::min(f.left + f.width, gif.width); ++x)
+                    screen[static_cast<size_t>(y) * gif.width + x] = kNothingShown;
+        } else if (f.disposal == DISPOSE_PREVIOUS) {
+            screen = before;
+        }
+    }
+    return shown;
+}
 
 namespace {
 
