@@ -104,6 +104,7 @@ void TGifPicture::ResetImage()
     header_->ScreenDescriptor.LogicalWidth = 0;
     header_->ScreenDescriptor.LogicalHeight = 0;
     header_->PrepareScreenDescriptor();
+    SetPalette(nullptr);
 }
 
 int TGifPicture::AppendFrame(std::unique_ptr<TGIFSubImage> frame)

@@ -89,7 +89,8 @@ public:
     const TGIFGlobalColorMap& GlobalColors() const { return header_->GlobalColors(); }
     platform::TColor ScreenBackgroundColor() const { return header_->BackgroundRgb(); }
 
-    // Deletes every frame, empties the global map and sets the screen to 0 x 0.
+    // Stops every painter, deletes every frame, empties the global map, sets the screen to
+    // 0 x 0 and drops the kept palette.
     void ResetImage();
     // Takes the frame over (this picture becomes its owner) and returns its index.
     int AppendFrame(std::unique_ptr<TGIFSubImage> frame);
@@ -155,7 +156,8 @@ public:
     bool PaletteModified = false;
     std::function<void(const TGifObject* sender)> OnChange;
 
-    // Painters. StartPainter gives none (ref none) for an empty picture or rectangle;
+    // Painters (a picture must outlive them and must not be destroyed from their event
+    // handlers). StartPainter gives none (ref none) for an empty picture or rectangle;
     // with one frame poThreaded and poAnimate are dropped. A threaded painter comes back
     // not yet launched; one that is not threaded has run to its end when the call returns
     // and raises what ended it.

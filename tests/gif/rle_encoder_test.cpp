@@ -145,6 +145,26 @@ TEST(RleEncoder, DecodersReadEveryRunBack)
     }
 }
 
+TEST(RleEncoder, RandomRunsForEveryTableSize)
+{
+    // Every code width the decoder goes through, with runs long and short, for each
+    // minimum code size.
+    for (int colors : {2, 3, 4, 5, 8, 16, 31, 64, 128, 200, 256}) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(std::to_string(colors) + " colours, seed " + std::to_string(seed));
+            const int maxRun = static_cast<int>(seed * seed * 40);
+            const Bytes pixels = Runs(300 * 100, colors, maxRun, seed * 77 + static_cast<uint32_t>(colors));
+            gif::TGifPicture picture;
+            picture.FrameEncoding = gif::feRle;
+            picture.AppendFrame(MakeFrame(picture, 300, 100, colors, pixels));
+            const DecodedGif decoded = DecodeWithGiflib(Save(picture));
+            ASSERT_EQ(decoded.error, 0);
+            ASSERT_EQ(decoded.frames.size(), 1u);
+            ASSERT_TRUE(decoded.frames[0].pixels == pixels);
+        }
+    }
+}
+
 TEST(RleEncoder, RefusesIndicesOutsideTheTable)
 {
     try {
