@@ -4,3 +4,10 @@ add_executable(window_snapshot ${CMAKE_CURRENT_SOURCE_DIR}/window_snapshot.cpp)
 target_link_libraries(window_snapshot PRIVATE app)
 qz_warnings(window_snapshot)
 endif()
+
+# swfconvert: runs one conversion through the main window without a display (a developer tool).
+if(TARGET app)
+add_executable(swfconvert ${CMAKE_CURRENT_SOURCE_DIR}/swfconvert.cpp)
+target_link_libraries(swfconvert PRIVATE app)
+qz_warnings(swfconvert)
+endif()

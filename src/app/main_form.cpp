@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 
@@ -34,6 +35,7 @@ Tf_main::Tf_main(TComponent* owner) : TForm(owner)
     SetFont(font);
     SetCaption(BaseCaption());
     SetClientSize(978, 620);
+    ImagePackMView1 = std::make_unique<pagewriters::TImagePackMView>();
 
     CreateTopLevel();
     CreateSinglePage();
@@ -89,7 +91,9 @@ void Tf_main::WireEvents()
     RzButtonEdit2->OnButtonClick = [this](TComponent* s) { RzButtonEdit2ButtonClick(s); };
     RzButtonEdit2->OnDblClick = RzButtonEdit2->OnButtonClick;
 
-    // Still to come: Button2 (output), the batch buttons and list, RzButtonEdit3, b_pmlx and
+    Button2->OnClick = [this](TComponent* s) { Button2Click(s); };
+
+    // Still to come: the batch buttons and list, RzButtonEdit3, b_pmlx and
     // tmr1 (recording), Button7 (about box).
 }
 

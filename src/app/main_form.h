@@ -3,7 +3,9 @@
 // main_form_pages.cpp); its handlers live with their concern: the window's life in
 // main_form_lifecycle.cpp, the movie and its preview in main_form_preview.cpp, the
 // watermark edits in main_form_edits.cpp. Handlers are wired in WireEvents.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shockwave_flash.h"
@@ -17,6 +19,10 @@
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/standard_controls.h"
 #include "platform/ui/timer.h"
+
+namespace pagewriters {
+class TImagePackMView;
+}
 
 namespace app {
 
@@ -62,6 +68,18 @@ public:
     void e_minExit(ui::TComponent* Sender);
     void e_maxExit(ui::TComponent* Sender);
     void FormKeyUp(ui::TComponent* Sender, int& Key, ui::TShiftState Shift);
+
+    // ---- the output button and the conversion driver (main_form_convert.cpp)
+    // "输出" asks for the target and runs one conversion of the loaded movie; during the run
+    // the button reads "停止" and a press asks the run to stop.
+    void Button2Click(ui::TComponent* Sender);
+    // Converts the chosen frame range of the movie loaded in the control into Out (a folder
+    // ending in "/" for frame and sound files, a file for GIF, PDF and TIFF). False with Err
+    // for a sound output from a file that is no movie; every other failure raises. Controls
+    // locked on the way stay locked until UnlockAfterRun.
+    bool ConvertMovie(const std::string& Swf, const std::string& Out, std::string& Err);
+    // Gives back the controls locked for a run.
+    void UnlockAfterRun();
 
     // ---- the context menu's decompression command
     void s1Click(ui::TComponent* Sender);
@@ -177,6 +195,9 @@ public:
     ui::TTabSheet* ts3 = nullptr;
     ui::TMemo* TntMemo2 = nullptr;
 
+    // The page list that gathers the pages of a PDF or TIFF run.
+    std::unique_ptr<pagewriters::TImagePackMView> ImagePackMView1;
+
     // ---- components without a window
     ui::TOpenDialog* OpenDialog1 = nullptr;
     ui::TSaveDialog* SaveDialog1 = nullptr;
@@ -208,7 +229,15 @@ private:
     void CreateComponents();
     void WireEvents();
     void ResetAfterFailedLoad();
+    bool AskOutputTarget(int format, std::string& out);
+    void ConvertFrames(const std::string& Swf, const std::string& Out, int format);
+    void SeekForCapture(int frame);
+    void DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMark);
+    void RestoreControlLayout();
+    // Disables a control for the run, remembering whether it was enabled.
+    void LockDuringRun(ui::TControl* control);
     int labelCount_ = 0;
+    std::vector<std::pair<ui::TControl*, bool>> runLocks_;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include "app/font_text.h"
 #include "app/form_settings.h"
 #include "app/main_form.h"
+#include "imaging/utility_unit.h"
 #include "imaging/folder_helpers.h"
 #include "platform/ini_file.h"
 
@@ -52,6 +53,10 @@ void Tf_main::Timer1Timer(TComponent*)
 
 void Tf_main::FormClose(TComponent*, TCloseAction&)
 {
+    // A run under way ends at its next frame and writes what it has: a closed window must
+    // not go on converting unseen.
+    if (!FIdle)
+        imaging::StopRequested = true;
     try {
         SaveFormSettings(*this, "", 1);
     } catch (...) {
@@ -88,6 +93,11 @@ void Tf_main::AppMessage(TMsg& Msg, bool& Handled)
     try {
         if (Msg.hwnd == nullptr || Msg.hwnd != ShockwaveFlash1->Handle())
             return;
+        // The player's menu and full screen would move or resize the movie under a run.
+        if (!runLocks_.empty()) {
+            Handled = true;
+            return;
+        }
         if (Msg.message == WM_RBUTTONDOWN) {
             int x = 0, y = 0;
             CursorPos(x, y);

@@ -1,0 +1,60 @@
+#pragma once
+// Where the converted frames go, one writer per output format: numbered BMP, JPEG and PNG
+// files written frame by frame, and the one-file formats (GIF, PDF, TIFF) gathered during
+// the frame loop and written once after it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+
+namespace pagewriters {
+class TImagePackMView;
+}
+
+namespace app {
+
+// The item index of the window's output format choice.
+enum TOutputFormat : int {
+    ofGif = 0,
+    ofBmp = 1,
+    ofJpeg = 2,
+    ofSound = 3,
+    ofPdf = 4,
+    ofTiff = 5,
+    ofPng = 6,
+};
+
+struct TFrameOutputSettings {
+    std::string Target;         // the output folder ending in "/", or the output file
+    std::string Movie;          // the movie's path: frame files carry its title
+    int NumberDigits = 1;       // frame numbers are padded to this many digits
+    bool Transparent = false;   // the frame's bottom-left colour is transparent (GIF, PNG)
+    bool Dispose = false;       // GIF frames restore to the background
+    int JpegQuality = 100;      // JPEG frames and TIFF pages
+    uint32_t FrameDelayMs = 0;  // GIF frame delay
+    int ScreenDpi = 96;         // PDF page size and TIFF resolution
+};
+
+class TFrameOutput {
+public:
+    virtual ~TFrameOutput() = default;
+    // Writes or gathers one finished frame; the frame may be changed or taken over.
+    virtual void AddFrame(platform::TBitmap& frame, int64_t number) = 0;
+    // True for the formats written once after the frame loop.
+    virtual bool WritesAtEnd() const { return false; }
+    // Writes what was gathered, under a temporary name renamed over the target once complete.
+    // With nothing gathered nothing is written.
+    virtual void Finish() {}
+};
+
+// The writer of an image format; pages is the window's page list (PDF and TIFF). The GIF
+// writer begins its animation here. Raises for the sound output and an index outside the choice.
+std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSettings& settings,
+                                              pagewriters::TImagePackMView& pages);
+
+// The colour that counts as transparent in a frame: its bottom-left pixel's.
+platform::TColor FrameTransparentColor(const platform::TBitmap& frame);
+
+}  // namespace app

@@ -1,0 +1,297 @@
+// The output button and the conversion driver: one run turns the chosen frame range of the
+// loaded movie into frame files, one GIF, PDF or TIFF file, or the movie's sound files.
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <utility>
+
+#include "app/crop_to_aspect.h"
+#include "app/frame_files.h"
+#include "app/frame_outputs.h"
+#include "app/frame_size_limits.h"
+#include "app/main_form.h"
+#include "app/sound_output.h"
+#include "imaging/bitmap_resize.h"
+#include "imaging/folder_helpers.h"
+#include "imaging/path_helpers.h"
+#include "imaging/text_bitmap.h"
+#include "imaging/utility_unit.h"
+#include "imaging/watermarks.h"
+#include "pagewriters/page_store.h"
+#include "platform/delphi_math.h"
+
+namespace app {
+
+using namespace ui;
+
+namespace {
+
+constexpr const char* kOutputCaption = "输出";
+constexpr const char* kStopCaption = "停止";
+constexpr const char* kBusyText = "正在处理,请少等......";
+constexpr const char* kSavingText = "正在存盘,请少等......";
+// Key colour of both watermarks: their white background is left out.
+constexpr int32_t kWatermarkKey = 0xFFFFFF;
+
+void Pump() { Application().ProcessMessages(); }
+
+void FocusIgnoringErrors(TControl* control)
+{
+    try {
+        control->SetFocus();
+    } catch (...) {
+    }
+}
+
+// A range edit's value raised to 1 and lowered to its maximum.
+void ClampRangeEdit(TSpinEdit* edit)
+{
+    if (edit->Value() < 1)
+        edit->SetValue(1);
+    if (edit->Value() > edit->MaxValue())
+        edit->SetValue(edit->MaxValue());
+}
+
+}  // namespace
+
+void Tf_main::Button2Click(TComponent*)
+{
+    if (Button2->Caption() == kStopCaption) {
+        imaging::StopRequested = true;
+        return;
+    }
+    if (FMovieFile.empty()) {
+        imaging::MsgBox("请选择输入文件!");
+        return;
+    }
+    std::string out;
+    if (!AskOutputTarget(rg->ItemIndex(), out))
+        return;
+
+    Button2->SetCaption(kStopCaption);
+    imaging::StopRequested = false;
+    FIdle = false;
+    // What the message pumps of the run could otherwise reach: another movie, another run.
+    for (TControl* c : std::initializer_list<TControl*>{Button1, tb, b_pmlx, SpeedButton1, SpeedButton2,
+                                                        SpeedButton3, SpeedButton4, ListBox1})
+        LockDuringRun(c);
+    try {
+        std::string err;
+        const bool ok = ConvertMovie(FMovieFile, out, err);
+        if (!imaging::StopRequested)
+            imaging::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
+    } catch (const std::exception& e) {
+        imaging::MsgBox(std::string("转换失败!") + e.what());
+    }
+    UnlockAfterRun();
+    FIdle = true;
+    Button2->SetCaption(kOutputCaption);
+    Panel2->SetCaption(Panel2->Hint());
+    if (imaging::StopRequested)
+        imaging::MsgBox("转换中断!");
+}
+
+bool Tf_main::AskOutputTarget(int format, std::string& out)
+{
+    auto askFile = [&](const char* filter, const char* ext) {
+        SaveDialog1->FileName.clear();
+        SaveDialog1->Filter = filter;
+        SaveDialog1->DefaultExt = ext;
+        if (!SaveDialog1->Execute() || SaveDialog1->FileName.empty())
+            return false;
+        out = SaveDialog1->FileName;
+        return true;
+    };
+    switch (format) {
+    case ofGif:
+        return askFile("*.gif|*.gif", "gif");
+    case ofPdf:
+        return askFile("*.pdf|*.pdf", "pdf");
+    case ofTiff:
+        return askFile("*.tif|*.tif", "tif");
+    case ofBmp:
+    case ofJpeg:
+    case ofSound:
+    case ofPng:
+        out = imaging::BrowseForFolder("请选择输出目录", "", Handle(), false);
+        return !out.empty();
+    default:
+        return false;
+    }
+}
+
+void Tf_main::LockDuringRun(TControl* control)
+{
+    for (auto& [c, enabled] : runLocks_) {
+        if (c == control) {
+            enabled = control->Enabled();
+            control->SetEnabled(false);
+            return;
+        }
+    }
+    runLocks_.emplace_back(control, control->Enabled());
+    control->SetEnabled(false);
+}
+
+void Tf_main::UnlockAfterRun()
+{
+    for (auto& [c, enabled] : runLocks_)
+        c->SetEnabled(enabled);
+    runLocks_.clear();
+}
+
+bool Tf_main::ConvertMovie(const std::string& Swf, const std::string& Out, std::string& Err)
+{
+    Err.clear();
+    ImagePackMView1->RemoveAll();
+    ClampRangeEdit(e_min);
+    ClampRangeEdit(e_max);
+    tmr1->Tag = 1;
+    if (e_min->Value() > e_max->Value()) {
+        const int low = e_max->Value();
+        e_max->SetValue(e_min->Value());
+        e_min->SetValue(low);
+    }
+    Panel2->SetCaption(kBusyText + imaging::GetFileTitle(Swf, true));
+    Pump();
+    N3Click(N3);
+    // The stop command hands the trackbar back; during the run only the driver moves it.
+    LockDuringRun(tb);
+
+    const int format = rg->ItemIndex();
+    if (format == ofSound)
+        return ConvertMovieSounds(Swf, Out, Err);
+    ConvertFrames(Swf, Out, format);
+    return true;
+}
+
+void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int format)
+{
+    // Everything the frames depend on is read and checked before the first frame.
+    const double period = platform::CheckedDivide(1000.0, MovieFrameRate());
+    const int sizeChoice = rb_size->ItemIndex();
+    // A step below 1 would never reach the end of the range.
+    const int step = std::max(1, SpinEdit1->Value());
+    const double scale = sizeChoice == 2 ? e_size->Value() / 100.0 : 1.0;
+    // The crop needs the movie's sides; a capture at the movie's own size needs them sane too.
+    if (sizeChoice != 0 || MovieWidth < 1 || MovieHeight < 1)
+        CheckFrameSize(MovieWidth, MovieHeight);
+    // The output size is read once: every frame of a run has the same.
+    int targetW = 0, targetH = 0;
+    if (sizeChoice == 2) {
+        const int64_t w = platform::Round(MovieWidth * scale), h = platform::Round(MovieHeight * scale);
+        CheckFrameSize(w, h);
+        targetW = static_cast<int>(w);
+        targetH = static_cast<int>(h);
+    } else if (sizeChoice == 3) {
+        CheckFrameSize(e_w->Value(), e_h->Value());
+        targetW = e_w->Value();
+        targetH = e_h->Value();
+    }
+
+    TFrameOutputSettings settings;
+    settings.Target = Out;
+    settings.Movie = Swf;
+    settings.NumberDigits = FrameNumberDigits(ShockwaveFlash1->TotalFrames());
+    settings.Transparent = ckt1->Checked();
+    settings.Dispose = CheckBox2->Checked();
+    settings.JpegQuality = se_jpg->Value();
+    // Kept in 32 bits; the GIF writer clamps what its 16-bit field can hold.
+    settings.FrameDelayMs = static_cast<uint32_t>(
+        std::min<double>(platform::Trunc(step * period), std::numeric_limits<uint32_t>::max()));
+    settings.ScreenDpi = ScreenPixelsPerInch();
+    std::unique_ptr<TFrameOutput> output = MakeFrameOutput(format, settings, *ImagePackMView1);
+
+    platform::TBitmap frame;
+    platform::TBitmap textMark;
+    std::exception_ptr failure;
+    try {
+        if (sizeChoice != 0) {
+            ShockwaveFlash1->SetAlign(TAlign::alNone);
+            ShockwaveFlash1->SetBounds(0, 0, MovieWidth, MovieHeight);
+            FocusIgnoringErrors(this);
+            Pump();
+            FocusIgnoringErrors(ShockwaveFlash1);
+            Pump();
+            FormResize(this);
+            Pump();
+        }
+        int64_t n = e_min->Value();
+        while (!imaging::StopRequested) {
+            Panel2->SetCaption(kBusyText + platform::IntToStr(n));
+            frame = platform::TBitmap();
+            SeekForCapture(static_cast<int>(n));
+            Pump();
+            ShockwaveFlash1->PaintTo(frame);
+            CropToAspect(frame, MovieWidth, MovieHeight);
+            if (sizeChoice == 2 || sizeChoice == 3)
+                imaging::ResizeBitmap(frame, targetW, targetH);
+            DrawWatermarks(frame, textMark);
+            output->AddFrame(frame, n);
+            Pump();
+            n += step;
+            if (n > e_max->Value())
+                break;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    frame = platform::TBitmap();
+    textMark = platform::TBitmap();
+    if (output->WritesAtEnd()) {
+        try {
+            Panel2->SetCaption(kSavingText);
+            Pump();
+            output->Finish();
+        } catch (...) {
+            // The frames gathered before a failure are written; the failure is what is reported.
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    RestoreControlLayout();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void Tf_main::SeekForCapture(int frame)
+{
+    // The trackbar seeks only when its position changes; a position left over from playback
+    // or an earlier run would leave the player on another frame.
+    const int seeks = ShockwaveFlash1->GotoFrameCalls();
+    tb->SetPosition(frame);
+    if (ShockwaveFlash1->GotoFrameCalls() == seeks)
+        ShockwaveFlash1->GotoFrame(frame);
+}
+
+void Tf_main::DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMark)
+{
+    if (CheckBox1->Checked()) {
+        imaging::RenderTextBitmap(textMark, RzButtonEdit2->Font(), RzButtonEdit2->Text(), true, false);
+        imaging::DrawBitmapWatermark(frame, textMark, rg3->ItemIndex(), e_x1->Value(), e_y1->Value(),
+                                     e_t1->Value(), kWatermarkKey, e_a1->Value(), 100);
+    }
+    const std::string picture = platform::Trim(RzButtonEdit1->Text());
+    if (chk1->Checked() && imaging::PathKind(picture) == 1)
+        imaging::DrawPictureWatermark(frame, picture, rg2->ItemIndex(), e_x->Value(), e_y->Value(), e_t->Value(),
+                                      kWatermarkKey, e_a->Value(), e_bl->Value());
+}
+
+void Tf_main::RestoreControlLayout()
+{
+    Pump();
+    FocusIgnoringErrors(this);
+    Pump();
+    ShockwaveFlash1->SetAlign(TAlign::alClient);
+    Pump();
+    FocusIgnoringErrors(ShockwaveFlash1);
+    Pump();
+    FocusIgnoringErrors(se_jpg);
+    Pump();
+    FocusIgnoringErrors(ShockwaveFlash1);
+    Pump();
+}
+
+}  // namespace app

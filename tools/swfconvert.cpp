@@ -1,0 +1,177 @@
+// swfconvert MOVIE --format gif|bmp|jpg|sound|pdf|tif|png --out PATH [--from N] [--to M]
+//            [--step S] [--size-choice 0-3] [--percent P] [--width W] [--height H]
+//            [--transparent] [--jpeg-quality Q]
+// Runs one conversion the way a user does it, without a display: makes the main window under
+// Qt's offscreen platform with a fresh settings folder, loads MOVIE through the file button,
+// sets the controls, presses the output button and answers its dialog with PATH (a file for
+// gif, pdf and tif, a folder for the others). Prints the final message on one line and exits
+// 0 only when it is "转换成功!".
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/main_form.h"
+#include "imaging/folder_helpers.h"
+#include "imaging/user_dialogs.h"
+#include "imaging/utility_unit.h"
+#include "platform/delphi_math.h"
+#include "platform/ui/application.h"
+#include "platform/ui/dialog_driver.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: swfconvert MOVIE --format gif|bmp|jpg|sound|pdf|tif|png --out PATH [--from N] [--to M] [--step S]\n"
+    "                  [--size-choice 0-3] [--percent P] [--width W] [--height H] [--transparent]\n"
+    "                  [--jpeg-quality Q]\n";
+
+struct Options {
+    std::string movie;
+    int format = -1;
+    std::string out;
+    std::optional<int64_t> from, to, step, sizeChoice, percent, width, height, jpegQuality;
+    bool transparent = false;
+};
+
+int Usage(const std::string& problem)
+{
+    std::fprintf(stderr, "swfconvert: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+// One line: the window's messages end lines with CR LF.
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
+
+std::optional<std::string> Parse(int argc, char** argv, Options& o)
+{
+    const std::map<std::string, int> formats = {{"gif", 0}, {"bmp", 1}, {"jpg", 2}, {"sound", 3},
+                                                {"pdf", 4}, {"tif", 5}, {"png", 6}};
+    const std::map<std::string, std::optional<int64_t>*> numbers = {
+        {"--from", &o.from},       {"--to", &o.to},       {"--step", &o.step},
+        {"--size-choice", &o.sizeChoice}, {"--percent", &o.percent}, {"--width", &o.width},
+        {"--height", &o.height},   {"--jpeg-quality", &o.jpegQuality}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--format" && hasValue) {
+            const auto f = formats.find(argv[++i]);
+            if (f == formats.end())
+                return "unknown format " + std::string(argv[i]);
+            o.format = f->second;
+        } else if (arg == "--out" && hasValue) {
+            o.out = argv[++i];
+        } else if (arg == "--transparent") {
+            o.transparent = true;
+        } else if (const auto n = numbers.find(arg); n != numbers.end() && hasValue) {
+            const auto v = platform::TryStrToInt(argv[++i]);
+            if (!v || *v < -999999999 || *v > 999999999)
+                return "bad number for " + arg;
+            *n->second = *v;
+        } else if (arg.rfind("--", 0) != 0 && o.movie.empty()) {
+            o.movie = arg;
+        } else {
+            return "unexpected argument " + arg;
+        }
+    }
+    if (o.movie.empty() || o.format < 0 || o.out.empty())
+        return "MOVIE, --format and --out are required";
+    if (o.sizeChoice && (*o.sizeChoice < 0 || *o.sizeChoice > 3))
+        return "--size-choice takes 0 to 3";
+    return std::nullopt;
+}
+
+void SetSpin(ui::TSpinEdit* edit, const std::optional<int64_t>& value)
+{
+    if (value)
+        edit->SetText(platform::IntToStr(*value));
+}
+
+// Loads, sets, converts; the final message or why there is none.
+std::string Convert(const Options& o)
+{
+    ui::TScriptedDialogs dialogs;
+    imaging::TRecordingDialogs messages;
+    ui::SetDialogDriver(&dialogs);
+    imaging::SetUserDialogs(&messages);
+    std::string result;
+    try {
+        app::Tf_main form;
+        form.FormShow(&form);
+        form.Timer1Timer(&form);
+        try {
+            dialogs.fileAnswers.push_back({o.movie});
+            form.Button1Click(form.Button1);
+        } catch (const std::exception& e) {
+            messages.messages.push_back({e.what(), "", 0, nullptr});
+        }
+        if (form.FMovieFile.empty()) {
+            result = messages.messages.empty() ? "the movie was not loaded" : messages.messages.back().text;
+        } else {
+            form.rg->SetItemIndex(o.format);
+            SetSpin(form.e_min, o.from);
+            SetSpin(form.e_max, o.to);
+            SetSpin(form.SpinEdit1, o.step);
+            if (o.sizeChoice)
+                form.rb_size->SetItemIndex(static_cast<int>(*o.sizeChoice));
+            SetSpin(form.e_size, o.percent);
+            SetSpin(form.e_w, o.width);
+            SetSpin(form.e_h, o.height);
+            SetSpin(form.se_jpg, o.jpegQuality);
+            form.ckt1->SetChecked(o.transparent);
+            if (o.format == 0 || o.format == 4 || o.format == 5)
+                dialogs.fileAnswers.push_back({o.out});
+            else
+                messages.folders.push_back(o.out);
+            const size_t before = messages.messages.size();
+            form.Button2Click(form.Button2);
+            result = messages.messages.size() > before ? messages.messages.back().text : "no result was shown";
+        }
+    } catch (const std::exception& e) {
+        result = e.what();
+    }
+    imaging::SetUserDialogs(nullptr);
+    ui::SetDialogDriver(nullptr);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const auto problem = Parse(argc, argv, options))
+        return Usage(*problem);
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A settings folder of its own: the user's saved control values must not change the run.
+    std::string config;
+    try {
+        config = imaging::MakePrivateTempFolder("swfconvert_");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "swfconvert: %s\n", e.what());
+        return 1;
+    }
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    imaging::UtilityStartup();
+    ui::Application().Initialize();
+    std::string message;
+    try {
+        message = Convert(options);
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    imaging::UtilityShutdown();
+    ui::Application().Finalize();
+    imaging::DeleteFolderSilently(config);
+    std::printf("%s\n", OneLine(message).c_str());
+    return message == "转换成功!" ? 0 : 1;
+}
