@@ -5,6 +5,7 @@
 #include "app/font_text.h"
 #include "app/form_settings.h"
 #include "app/main_form.h"
+#include "imaging/utility_unit.h"
 #include "imaging/folder_helpers.h"
 #include "platform/ini_file.h"
 
@@ -52,6 +53,10 @@ void Tf_main::Timer1Timer(TComponent*)
 
 void Tf_main::FormClose(TComponent*, TCloseAction&)
 {
+    // A run under way ends at its next frame and writes what it has: a closed window must
+    // not go on converting unseen.
+    if (!FIdle)
+        imaging::StopRequested = true;
     try {
         SaveFormSettings(*this, "", 1);
     } catch (...) {

@@ -55,7 +55,11 @@ std::string IntToStr(int64_t value)
     return std::string(buf, res.ptr);
 }
 
-std::optional<int64_t> TryStrToInt(std::string_view text)
+namespace {
+
+// Trimmed text with an optional "+", read whole by from_chars; anything left over fails.
+template <class T>
+std::optional<T> ParseWhole(std::string_view text)
 {
     std::string t = Trim(text);
     std::string_view v = t;
@@ -63,12 +67,16 @@ std::optional<int64_t> TryStrToInt(std::string_view text)
         v.remove_prefix(1);
     if (v.empty())
         return std::nullopt;
-    int64_t out = 0;
+    T out {};
     auto res = std::from_chars(v.data(), v.data() + v.size(), out);
     if (res.ec != std::errc() || res.ptr != v.data() + v.size())
         return std::nullopt;
     return out;
 }
+
+}  // namespace
+
+std::optional<int64_t> TryStrToInt(std::string_view text) { return ParseWhole<int64_t>(text); }
 
 int64_t StrToIntDef(std::string_view text, int64_t fallback)
 {
@@ -91,20 +99,7 @@ std::string FloatToStrFixed(double value, int decimals)
     return std::string(buf, res.ptr);
 }
 
-std::optional<double> TryStrToFloat(std::string_view text)
-{
-    std::string t = Trim(text);
-    std::string_view v = t;
-    if (!v.empty() && v.front() == '+')
-        v.remove_prefix(1);
-    if (v.empty())
-        return std::nullopt;
-    double out = 0;
-    auto res = std::from_chars(v.data(), v.data() + v.size(), out);
-    if (res.ec != std::errc() || res.ptr != v.data() + v.size())
-        return std::nullopt;
-    return out;
-}
+std::optional<double> TryStrToFloat(std::string_view text) { return ParseWhole<double>(text); }
 
 std::string Trim(std::string_view text)
 {

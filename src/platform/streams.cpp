@@ -100,8 +100,10 @@ void TStream::ReadBuffer(void* buffer, size_t count)
 
 void TStream::WriteBuffer(const void* buffer, size_t count)
 {
-    if (count != 0 && Write(buffer, count) != count)
-        throw EWriteError("Stream write error");
+    if (count != 0 && Write(buffer, count) != count) {
+        const std::string why = WriteFailureReason();
+        throw EWriteError(why.empty() ? "Stream write error" : "Stream write error: " + why);
+    }
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)
@@ -211,10 +213,57 @@ void TMemoryStream::SaveToFile(const std::string& path) const
     WriteWholeFile(path, data_.data(), data_.size());
 }
 
+// ---- TFdStream
+
+TFdStream::~TFdStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+size_t TFdStream::Read(void* buffer, size_t count)
+{
+    if (fd_ < 0)
+        throw EReadError("Stream read error: file closed");
+    return ReadFd(fd_, buffer, count);
+}
+
+size_t TFdStream::Write(const void* buffer, size_t count)
+{
+    if (fd_ < 0)
+        throw EWriteError("Stream write error: file closed");
+    errno = 0;
+    const size_t done = WriteFd(fd_, buffer, count);
+    if (done < count)
+        writeError_ = errno ? ErrnoText() : "short write";
+    return done;
+}
+
+int64_t TFdStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    if (fd_ < 0)
+        throw EStreamError("Stream seek error: file closed");
+    return SeekFd(fd_, offset, origin);
+}
+
+void TFdStream::SetSize(int64_t newSize)
+{
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
+        throw EWriteError("Cannot set the size of \"" + name_ + "\"");
+}
+
+int TFdStream::ReleaseFd()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
 // ---- TFileStream
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path)
+TFileStream::TFileStream(const std::string& path, TFileMode mode)
 {
+    name_ = path;
     switch (mode) {
     case TFileMode::fmOpenRead:
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -234,59 +283,24 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path)
     }
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
+        ::close(ReleaseFd());
         throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
     }
-}
-
-TFileStream::~TFileStream()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-size_t TFileStream::Read(void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        throw EReadError("Stream read error: file closed");
-    return ReadFd(fd_, buffer, count);
-}
-
-size_t TFileStream::Write(const void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        throw EWriteError("Stream write error: file closed");
-    return WriteFd(fd_, buffer, count);
-}
-
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    if (fd_ < 0)
-        throw EStreamError("Stream seek error: file closed");
-    return SeekFd(fd_, offset, origin);
-}
-
-void TFileStream::SetSize(int64_t newSize)
-{
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
-        throw EWriteError("Cannot set the size of \"" + path_ + "\"");
 }
 
 void TFileStream::Close()
 {
     if (fd_ < 0)
         return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0)
-        throw EWriteError("Error closing \"" + path_ + "\": " + ErrnoText());
+    if (::close(ReleaseFd()) != 0)
+        throw EWriteError("Error closing \"" + name_ + "\": " + ErrnoText());
 }
 
 // ---- TAtomicFileStream
 
-TAtomicFileStream::TAtomicFileStream(const std::string& targetPath) : target_(targetPath)
+TAtomicFileStream::TAtomicFileStream(const std::string& targetPath)
 {
+    name_ = targetPath;
     // A device or pipe (say /dev/full or /dev/stdout) cannot be replaced by a rename:
     // write to it directly.
     struct stat st {};
@@ -314,36 +328,9 @@ TAtomicFileStream::TAtomicFileStream(const std::string& targetPath) : target_(ta
 TAtomicFileStream::~TAtomicFileStream()
 {
     if (fd_ >= 0)
-        ::close(fd_);
+        ::close(ReleaseFd());
     if (!committed_ && !temp_.empty())
         ::unlink(temp_.c_str());
-}
-
-size_t TAtomicFileStream::Read(void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        throw EReadError("Stream read error: file closed");
-    return ReadFd(fd_, buffer, count);
-}
-
-size_t TAtomicFileStream::Write(const void* buffer, size_t count)
-{
-    if (fd_ < 0)
-        throw EWriteError("Stream write error: file closed");
-    return WriteFd(fd_, buffer, count);
-}
-
-int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    if (fd_ < 0)
-        throw EStreamError("Stream seek error: file closed");
-    return SeekFd(fd_, offset, origin);
-}
-
-void TAtomicFileStream::SetSize(int64_t newSize)
-{
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(newSize)) != 0)
-        throw EWriteError("Cannot set the size of \"" + target_ + "\"");
 }
 
 void TAtomicFileStream::Commit()
@@ -351,19 +338,12 @@ void TAtomicFileStream::Commit()
     if (committed_)
         return;
     if (fd_ < 0)
-        throw EWriteError("Cannot write \"" + target_ + "\": file closed");
-    int fd = fd_;
-    fd_ = -1;
-    if (temp_.empty()) {
-        committed_ = true;
-        if (::close(fd) != 0)
-            throw EWriteError("Cannot write \"" + target_ + "\": " + ErrnoText());
-        return;
-    }
+        throw EWriteError("Cannot write \"" + name_ + "\": file closed");
+    const int fd = ReleaseFd();
     if (::close(fd) != 0)
-        throw EWriteError("Cannot write \"" + target_ + "\": " + ErrnoText());
-    if (::rename(temp_.c_str(), target_.c_str()) != 0)
-        throw EWriteError("Cannot write \"" + target_ + "\": " + ErrnoText());
+        throw EWriteError("Cannot write \"" + name_ + "\": " + ErrnoText());
+    if (!temp_.empty() && ::rename(temp_.c_str(), name_.c_str()) != 0)
+        throw EWriteError("Cannot write \"" + name_ + "\": " + ErrnoText());
     committed_ = true;
 }
 

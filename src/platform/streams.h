@@ -19,6 +19,8 @@ public:
     virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
     virtual int64_t Size();
     virtual void SetSize(int64_t newSize);
+    // Why the last write fell short, when the stream knows ("No space left on device").
+    virtual std::string WriteFailureReason() const { return ""; }
 
     int64_t Position() { return Seek(0, TSeekOrigin::soCurrent); }
     void SetPosition(int64_t pos) { Seek(pos, TSeekOrigin::soBeginning); }
@@ -62,48 +64,51 @@ private:
 
 enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
-class TFileStream : public TStream {
+// A stream over an open file descriptor; the descriptor is closed with the stream.
+class TFdStream : public TStream {
 public:
-    TFileStream(const std::string& path, TFileMode mode);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    ~TFdStream() override;
+    TFdStream(const TFdStream&) = delete;
+    TFdStream& operator=(const TFdStream&) = delete;
 
     size_t Read(void* buffer, size_t count) override;
     size_t Write(const void* buffer, size_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     void SetSize(int64_t newSize) override;
-    // Flushes and closes, raising EWriteError when the data did not reach the file.
-    void Close();
-    const std::string& FileName() const { return path_; }
+    std::string WriteFailureReason() const override { return writeError_; }
+
+protected:
+    TFdStream() = default;
+    // Hands the descriptor to the caller (it is no longer closed by the stream).
+    int ReleaseFd();
+    int fd_ = -1;
+    std::string name_;  // for messages
 
 private:
-    std::string path_;
-    int fd_ = -1;
+    std::string writeError_;
+};
+
+class TFileStream : public TFdStream {
+public:
+    TFileStream(const std::string& path, TFileMode mode);
+    // Closes, raising EWriteError when the data did not reach the file.
+    void Close();
+    const std::string& FileName() const { return name_; }
 };
 
 // Output per the project's rule: the data goes to a temporary name in the target's
 // folder and replaces the target only on Commit. Without Commit the target is untouched
 // and the temporary file is removed when the stream is destroyed.
-class TAtomicFileStream : public TStream {
+class TAtomicFileStream : public TFdStream {
 public:
     explicit TAtomicFileStream(const std::string& targetPath);
     ~TAtomicFileStream() override;
-    TAtomicFileStream(const TAtomicFileStream&) = delete;
-    TAtomicFileStream& operator=(const TAtomicFileStream&) = delete;
-
-    size_t Read(void* buffer, size_t count) override;
-    size_t Write(const void* buffer, size_t count) override;
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    void SetSize(int64_t newSize) override;
     void Commit();
-    const std::string& TargetPath() const { return target_; }
+    const std::string& TargetPath() const { return name_; }
     const std::string& TempPath() const { return temp_; }
 
 private:
-    std::string target_;
     std::string temp_;
-    int fd_ = -1;
     bool committed_ = false;
 };
 

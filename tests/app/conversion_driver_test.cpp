@@ -171,6 +171,27 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     EXPECT_TRUE(form->FIdle);
 }
 
+TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
+{
+    Load(WriteMovie("m.swf", 10));
+    Range("1", "10");
+    const std::string out = Folder("close");
+    bool closed = false;
+    std::vector<std::string> shown;
+    {
+        PumpHook hook([&] {
+            if (!closed && FileNames(out).size() >= 2) {
+                closed = true;
+                form->Close();
+            }
+        });
+        shown = Convert(1, out);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
+    EXPECT_LT(FileNames(out).size(), 10u);
+}
+
 TEST_F(ConversionTest, WhileARunIsBusyItsControlsAreLockedAndTheStatusLineShowsProgress)
 {
     Load(WriteMovie("m.swf", 6));
