@@ -103,7 +103,7 @@ void Tf_main::WireEvents()
     b_pmlx->OnClick = [this](TComponent* s) { b_pmlxClick(s); };
     tmr1->OnTimer = [this](TComponent* s) { tmr1Timer(s); };
 
-    // Still to come: Button7 (about box).
+    Button7->OnClick = [this](TComponent* s) { Button7Click(s); };
 }
 
 }  // namespace app

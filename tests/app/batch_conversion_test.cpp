@@ -44,6 +44,8 @@ protected:
     void SetUp() override
     {
         ConversionTest::SetUp();
+        // As at the program's start: a stop left by an earlier test would empty every folder scan.
+        imaging::StopRequested = false;
         StartUp(*form);
     }
 
