@@ -112,7 +112,7 @@ TEST_F(BatchTest, AddedFilesAreListedOncePerFile)
     const std::string viaSub = (dir.Path() / "sub/../a.swf").string();
 
     dialogs.fileAnswers.push_back({a, b, a});
-    form->SpeedButton1Click(form->SpeedButton1);
+    ClickWidget(form->SpeedButton1);
     ASSERT_EQ(dialogs.fileRequests.size(), 1u);
     EXPECT_TRUE(dialogs.fileRequests[0].multiSelect);
     EXPECT_EQ(dialogs.fileRequests[0].filter, "*.swf|*.swf");
@@ -120,10 +120,10 @@ TEST_F(BatchTest, AddedFilesAreListedOncePerFile)
 
     // Another name of a listed file is the same file; another letter case is another file here.
     dialogs.fileAnswers.push_back({viaSub, upper, b});
-    form->SpeedButton1Click(form->SpeedButton1);
+    ClickWidget(form->SpeedButton1);
     EXPECT_EQ(Listed(), (std::vector<std::string>{a, b, upper}));
 
-    form->SpeedButton1Click(form->SpeedButton1);  // cancelled
+    ClickWidget(form->SpeedButton1);  // cancelled
     EXPECT_EQ(Listed(), (std::vector<std::string>{a, b, upper}));
 
     // The file button opens one file again.
@@ -131,13 +131,13 @@ TEST_F(BatchTest, AddedFilesAreListedOncePerFile)
     form->Button1Click(form->Button1);
     EXPECT_FALSE(dialogs.fileRequests.back().multiSelect);
 
-    form->SpeedButton2Click(form->SpeedButton2);  // nothing selected
+    ClickWidget(form->SpeedButton2);  // nothing selected
     EXPECT_EQ(form->ListBox1->Count(), 3);
     form->ListBox1->SetSelected(0, true);
     form->ListBox1->SetSelected(2, true);
-    form->SpeedButton2Click(form->SpeedButton2);
+    ClickWidget(form->SpeedButton2);
     EXPECT_EQ(Listed(), std::vector<std::string>{b});
-    form->SpeedButton4Click(form->SpeedButton4);
+    ClickWidget(form->SpeedButton4);
     EXPECT_EQ(form->ListBox1->Count(), 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(BatchTest, AFolderTreeAddsItsMoviesNotListedYet)
                     mostParts = std::max(mostParts, form->RzProgressBar1->PartsComplete());
                 }
             });
-            form->SpeedButton3Click(form->SpeedButton3);
+            ClickWidget(form->SpeedButton3);
         }
         EXPECT_EQ(messages.folderCaptions.back(), "请选择输入目录:") << c.what;
         std::vector<std::string> listed = Listed();
@@ -190,7 +190,7 @@ TEST_F(BatchTest, AFolderTreeAddsItsMoviesNotListedYet)
 
     // A cancelled folder dialog adds nothing.
     const std::vector<std::string> before = Listed();
-    form->SpeedButton3Click(form->SpeedButton3);
+    ClickWidget(form->SpeedButton3);
     EXPECT_EQ(Listed(), before);
 }
 
@@ -346,7 +346,7 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
     Movie("more/n.swf");
     const std::vector<std::string> listed = Listed();
     messages.folders.push_back(dir / "more");
-    form->SpeedButton3Click(form->SpeedButton3);
+    ClickWidget(form->SpeedButton3);
     EXPECT_EQ(Listed(), listed);
 }
 
@@ -418,26 +418,26 @@ TEST_F(BatchTest, DoubleClickLoadsTheCurrentEntryAndTheFolderButtonSetsTheOutput
     form->PageControl1->SetActivePage(form->TabSheet4);
 
     form->ListBox1->SetItemIndex(-1);
-    form->ListBox1DblClick(form->ListBox1);  // no current entry
+    form->ListBox1->OnDblClick(form->ListBox1);  // no current entry
     EXPECT_TRUE(messages.messages.empty());
     form->ListBox1->SetItemIndex(0);
-    form->ListBox1DblClick(form->ListBox1);
+    form->ListBox1->OnDblClick(form->ListBox1);
     ASSERT_EQ(messages.messages.size(), 1u);
     EXPECT_EQ(messages.messages[0].text, "文件不是合法的swf文件!\r\n" + bad);
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet4);
     EXPECT_TRUE(form->FMovieFile.empty());
 
     form->ListBox1->SetItemIndex(1);
-    form->ListBox1DblClick(form->ListBox1);
+    form->ListBox1->OnDblClick(form->ListBox1);
     EXPECT_EQ(form->FMovieFile, m);
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet3);
     EXPECT_EQ(form->ShockwaveFlash1->Movie(), m);
 
     form->RzButtonEdit3->SetText("kept");
-    form->RzButtonEdit3ButtonClick(form->RzButtonEdit3);  // cancelled
+    form->RzButtonEdit3->ButtonClick();  // cancelled
     EXPECT_EQ(messages.folderCaptions.back(), "请选择输出目录:");
     EXPECT_EQ(form->RzButtonEdit3->Text(), "kept");
     messages.folders.push_back(dir / "chosen");
-    form->RzButtonEdit3ButtonClick(form->RzButtonEdit3);
+    form->RzButtonEdit3->ButtonClick();
     EXPECT_EQ(form->RzButtonEdit3->Text(), dir / "chosen/");
 }
