@@ -157,6 +157,9 @@ void Tf_main::ConvertBatch()
                                            Handle()) != imaging::IDOK)
         return;
 
+    // Like a single conversion, a batch run ends the snapshots of a screen recording; its first
+    // message pump comes before the first conversion says so.
+    tmr1->Tag = 1;
     const int count = ListBox1->Count();
     const std::string total = platform::IntToStr(count);
     RzButtonEdit3->SetHint(folder);

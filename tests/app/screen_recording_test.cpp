@@ -366,13 +366,31 @@ TEST_F(RecordingTest, ALoadOrAConversionEndsTheSnapshots)
         {"load", [&] { LoadThroughButton(other); }},
         // The conversion asks the same save dialog; the recording keeps its own target.
         {"conversion", [&] { EXPECT_EQ(Convert(0, dir / "converted.gif"), std::vector<std::string>{"转换成功!"}); }},
+        {"batch run",
+         [&] {
+             form->ListBox1->Clear();
+             form->ListBox1->Add(movie);
+             form->ListBox1->Add(other);
+             form->RzButtonEdit3->SetText(dir / "batch");
+             form->rg->SetItemIndex(1);
+             form->PageControl1->SetActivePage(form->TabSheet4);
+             form->Button2Click(form->Button2);
+             EXPECT_EQ(messages.messages.back().text, "转换完毕! 成功转换2个文件");
+         }},
     };
     int k = 0;
     for (const auto& c : cases) {
         const std::string target = dir / ("r" + std::to_string(k++) + ".gif");
         Start(target);
         TickAt({0, 200});
-        c.act();
+        {
+            // The timer may tick inside the run's message pumps.
+            PumpHook hook([&] {
+                if (form->Button2->Caption() == "停止")
+                    form->tmr1->Tick();
+            });
+            c.act();
+        }
         EXPECT_EQ(form->tmr1->Tag, 1) << c.what;
         TickAt({400});  // a tick that was already due
         EXPECT_EQ(form->RecordTicks, 2) << c.what;
