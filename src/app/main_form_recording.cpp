@@ -80,7 +80,7 @@ void Tf_main::StartRecording()
                                            imaging::MB_OK | imaging::MB_TOPMOST, Handle());
         return;
     }
-    // The driver and the preview share the save dialog; the recording keeps its own target.
+    // The output button asks the same save dialog; the recording keeps its own target.
     FRecordOutFile = target;
 
     tmr1->Tag = 0;

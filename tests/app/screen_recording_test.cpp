@@ -351,9 +351,9 @@ TEST_F(RecordingTest, AnEarlierFileStaysUnlessTheRecordingWritesItsGif)
     }
 }
 
-// Loading a movie or starting a conversion sets the stop mark: no more snapshots, and the
+// Loading a movie or starting a conversion or a batch run sets the stop mark: no more snapshots, and the
 // button still builds the GIF from those taken.
-TEST_F(RecordingTest, ALoadOrAConversionEndsTheSnapshots)
+TEST_F(RecordingTest, ALoadOrARunEndsTheSnapshots)
 {
     REQUIRE_TOOL("gifsicle");
     const std::string movie = WriteMovie("m.swf", 3, 12 << 8, {0, 400, 0, 400});
