@@ -6,15 +6,15 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 tools/install_deps.sh test
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DQZ_BUILD_TESTS=ON -DQZ_BUILD_BENCH=ON >/dev/null
 cmake --build build/release -j"$jobs"
-(cd build/release && ctest --output-on-failure -j"$jobs" --timeout 600)
+(cd build/release && ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 600)
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON -DQZ_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_SANITIZE=ON -DQZ_BUILD_TESTS=ON -DQZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/asan -j"$jobs"
 (cd build/asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    LSAN_OPTIONS="suppressions=$PWD/../../tools/lsan_suppressions.txt" \
-   ctest --output-on-failure -j"$jobs" --timeout 1200)
+   ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 1200)
 
 tools/fuzz.sh "${FUZZ_SECONDS:-10}"
 echo "All tests passed."

@@ -11,3 +11,10 @@ add_executable(swfconvert ${CMAKE_CURRENT_SOURCE_DIR}/swfconvert.cpp)
 target_link_libraries(swfconvert PRIVATE app)
 qz_warnings(swfconvert)
 endif()
+
+# about_picture: draws the about box's title picture and writes it as src/app/about_picture_data.cpp.
+if(TARGET gif AND TARGET imaging)
+add_executable(about_picture ${CMAKE_CURRENT_SOURCE_DIR}/about_picture.cpp)
+target_link_libraries(about_picture PRIVATE gif imaging platform)
+qz_warnings(about_picture)
+endif()

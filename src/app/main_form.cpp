@@ -93,8 +93,17 @@ void Tf_main::WireEvents()
 
     Button2->OnClick = [this](TComponent* s) { Button2Click(s); };
 
-    // Still to come: the batch buttons and list, RzButtonEdit3, b_pmlx and
-    // tmr1 (recording), Button7 (about box).
+    SpeedButton1->OnClick = [this](TComponent* s) { SpeedButton1Click(s); };
+    SpeedButton2->OnClick = [this](TComponent* s) { SpeedButton2Click(s); };
+    SpeedButton3->OnClick = [this](TComponent* s) { SpeedButton3Click(s); };
+    SpeedButton4->OnClick = [this](TComponent* s) { SpeedButton4Click(s); };
+    ListBox1->OnDblClick = [this](TComponent* s) { ListBox1DblClick(s); };
+    RzButtonEdit3->OnButtonClick = [this](TComponent* s) { RzButtonEdit3ButtonClick(s); };
+
+    b_pmlx->OnClick = [this](TComponent* s) { b_pmlxClick(s); };
+    tmr1->OnTimer = [this](TComponent* s) { tmr1Timer(s); };
+
+    Button7->OnClick = [this](TComponent* s) { Button7Click(s); };
 }
 
 }  // namespace app

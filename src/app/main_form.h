@@ -3,6 +3,7 @@
 // main_form_pages.cpp); its handlers live with their concern: the window's life in
 // main_form_lifecycle.cpp, the movie and its preview in main_form_preview.cpp, the
 // watermark edits in main_form_edits.cpp. Handlers are wired in WireEvents.
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -81,6 +82,24 @@ public:
     // Gives back the controls locked for a run.
     void UnlockAfterRun();
 
+    // ---- the batch page (main_form_batch.cpp)
+    void SpeedButton1Click(ui::TComponent* Sender);
+    void SpeedButton2Click(ui::TComponent* Sender);
+    void SpeedButton3Click(ui::TComponent* Sender);
+    void SpeedButton4Click(ui::TComponent* Sender);
+    // Loads the list's current entry and shows it on the single-conversion page.
+    void ListBox1DblClick(ui::TComponent* Sender);
+    void RzButtonEdit3ButtonClick(ui::TComponent* Sender);
+
+    // ---- the screen recording (main_form_recording.cpp)
+    // "开始录制" starts a recording of the playing movie; "停止录制" ends it and writes the GIF.
+    void b_pmlxClick(ui::TComponent* Sender);
+    // One snapshot of the movie control.
+    void tmr1Timer(ui::TComponent* Sender);
+
+    // ---- the about box (about_form.cpp)
+    void Button7Click(ui::TComponent* Sender);
+
     // ---- the context menu's decompression command
     void s1Click(ui::TComponent* Sender);
 
@@ -103,9 +122,15 @@ public:
     uint32_t SavedBackColor = 0;  // 0xRRGGBB given to the control at load
     std::vector<std::string> RecordFrames;  // snapshot files of the current recording
     int RecordTicks = 0;
+    // Milliseconds each recorded frame is shown: the mean interval between the snapshots.
     double RecordFrameDelay = 0;
+    // Times of the first and the latest snapshot, in milliseconds of RecordClock.
     double RecordStartTime = 0;
     double RecordLastTime = 0;
+    // Milliseconds of a clock for the snapshot times; a steady clock when none is set (tests set their own).
+    std::function<double()> RecordClock;
+    // The GIF the current recording is written to, chosen when it started.
+    std::string FRecordOutFile;
     // The screen recording's private temporary folder once a recording made one; removed at close.
     std::string FRecordFolder;
 
@@ -236,6 +261,14 @@ private:
     void RestoreControlLayout();
     // Disables a control for the run, remembering whether it was enabled.
     void LockDuringRun(ui::TControl* control);
+    // Locks what the message pumps of a run could otherwise reach: another movie, another run.
+    void LockControlsForRun();
+    void ConvertBatch();
+    bool LoadListEntry(int index);
+    void AppendLog(const std::string& line);
+    void StartRecording();
+    double RecordNow() const;
+    void StopRecording();
     int labelCount_ = 0;
     std::vector<std::pair<ui::TControl*, bool>> runLocks_;
 };

@@ -61,6 +61,19 @@ void Tf_main::Button2Click(TComponent*)
         imaging::StopRequested = true;
         return;
     }
+    if (PageControl1->ActivePage() == TabSheet4) {
+        // One entry is converted as a single movie, with its own output dialog.
+        if (ListBox1->Count() == 1) {
+            if (ListBox1->ItemIndex() < 0)
+                ListBox1->SetItemIndex(0);
+            ListBox1DblClick(ListBox1);
+            Pump();
+        }
+        if (PageControl1->ActivePage() == TabSheet4) {
+            ConvertBatch();
+            return;
+        }
+    }
     if (FMovieFile.empty()) {
         imaging::MsgBox("请选择输入文件!");
         return;
@@ -72,10 +85,7 @@ void Tf_main::Button2Click(TComponent*)
     Button2->SetCaption(kStopCaption);
     imaging::StopRequested = false;
     FIdle = false;
-    // What the message pumps of the run could otherwise reach: another movie, another run.
-    for (TControl* c : std::initializer_list<TControl*>{Button1, tb, b_pmlx, SpeedButton1, SpeedButton2,
-                                                        SpeedButton3, SpeedButton4, ListBox1})
-        LockDuringRun(c);
+    LockControlsForRun();
     try {
         std::string err;
         const bool ok = ConvertMovie(FMovieFile, out, err);
@@ -132,6 +142,16 @@ void Tf_main::LockDuringRun(TControl* control)
     }
     runLocks_.emplace_back(control, control->Enabled());
     control->SetEnabled(false);
+}
+
+void Tf_main::LockControlsForRun()
+{
+    // What the message pumps of a run could otherwise reach: another movie, another run,
+    // another output place for the entries still to come.
+    for (TControl* c : std::initializer_list<TControl*>{Button1, tb, b_pmlx, SpeedButton1, SpeedButton2, SpeedButton3,
+                                                        SpeedButton4, ListBox1, RadioButton1, RadioButton2,
+                                                        RzButtonEdit3})
+        LockDuringRun(c);
 }
 
 void Tf_main::UnlockAfterRun()

@@ -305,6 +305,18 @@ bool TGIFGlobalColorMap::OptimizeOrder()
     return SortByUsage();
 }
 
+void TGIFGlobalColorMap::MapChanged()
+{
+    if (header_ && header_->Image())
+        header_->Image()->SetPalette(nullptr);
+}
+
+void TGIFLocalColorMap::MapChanged()
+{
+    if (frame_)
+        frame_->SetDisplayPalette(nullptr);
+}
+
 void TGIFLocalColorMap::ReportWarning(int severity, const std::string& message) const
 {
     if (frame_ && frame_->Image())

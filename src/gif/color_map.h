@@ -103,6 +103,8 @@ public:
     void CountUsage(TUsageTable& table) const override;
     void RemapPixels(const TColorTranslation& translation) override;
     bool OptimizeOrder() override;
+    // The picture drops the palette it kept for display.
+    void MapChanged() override;
 
 private:
     TGIFHeader* header_;
@@ -117,6 +119,8 @@ public:
     void CountUsage(TUsageTable& table) const override;
     void RemapPixels(const TColorTranslation& translation) override;
     bool OptimizeOrder() override { return SortByUsage(); }
+    // The frame drops the palette it kept for display.
+    void MapChanged() override;
 
 private:
     TGIFSubImage* frame_;

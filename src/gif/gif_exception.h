@@ -47,13 +47,15 @@ inline constexpr const char* InvalidTrailer = "Invalid Image trailer";
 inline constexpr const char* UnknownBlockType = "Unknown GIF block type";
 inline constexpr const char* ObjectTypeNotSupported = "Object type not supported for operation";
 inline constexpr const char* NoColorTable = "No global or local color table defined";
-inline constexpr const char* UnsupportedFrameEncoding = "Unsupported frame encoding";
 inline constexpr const char* OutOfMemory = "Out of memory";
+inline constexpr const char* CircularTableEntry = "Circular decoder table entry";
+inline constexpr const char* DecoderUnderrun = "Decoder bit buffer under-run";
 inline constexpr const char* UnsupportedPaletteKind = "Unsupported reduction palette";
 inline constexpr const char* UnsupportedDitherKind = "Unsupported dither kind";
 inline constexpr const char* ReductionPaletteEmpty = "Reduction palette has no colors";
 inline constexpr const char* InvalidPaletteBits = "Palette bits must be from 1 to 8";
 inline constexpr const char* NoAnimation = "No GIF animation under construction";
+inline constexpr const char* InvalidReductionMethod = "Invalid reduction method";
 }  // namespace msg
 
 }  // namespace gif

@@ -8,6 +8,7 @@
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
 #include "gif/lzw_encoder.h"
+#include "gif/rle_encoder.h"
 
 namespace gif {
 
@@ -247,19 +248,20 @@ TGIFSubImage::TPackedPixels TGIFSubImage::EncodingParameters() const
 void TGIFSubImage::EncodePixels(platform::TStream& stream)
 {
     const TPackedPixels p = EncodingParameters();
-    // The run-length-style encoder is not part of this build; refuse rather than
-    // silently write something else.
-    if (p.Encoding == feRle)
-        RaiseGifError(msg::UnsupportedFrameEncoding);
     if (packed_ && !InterlaceFlag() && packed_->BitsPerPixel == p.BitsPerPixel &&
         packed_->ColorCount == p.ColorCount && packed_->Encoding == p.Encoding) {
         stream.WriteBuffer(packed_->ImageData.data(), packed_->ImageData.size());
         return;
     }
     const bool wasPacked = packed_ && pixels_.empty();
-    TLZWEncoder encoder;
-    encoder.EncodeFrame(stream, p.BitsPerPixel, Width(), Height(), InterlaceFlag(),
-                        static_cast<const TGIFSubImage*>(this)->PixelData(), p.ColorCount);
+    const uint8_t* pixels = static_cast<const TGIFSubImage*>(this)->PixelData();
+    if (p.Encoding == feRle) {
+        TRLEEncoder encoder;
+        encoder.EncodeFrame(stream, p.BitsPerPixel, Width(), Height(), InterlaceFlag(), pixels, p.ColorCount);
+    } else {
+        TLZWEncoder encoder;
+        encoder.EncodeFrame(stream, p.BitsPerPixel, Width(), Height(), InterlaceFlag(), pixels, p.ColorCount);
+    }
     // Indices decoded only to be written again go back to their packed form.
     if (wasPacked) {
         pixels_.clear();

@@ -9,6 +9,7 @@
 #include "gif/color_map.h"
 #include "gif/extension_list.h"
 #include "gif/gif_item.h"
+#include "gif/read_limits.h"
 #include "platform/bitmap.h"
 
 namespace gif {
@@ -154,6 +155,46 @@ public:
     // The image data: minimum code size, code sub-blocks, terminator.
     void EncodePixels(platform::TStream& stream);
 
+    // Reads the extensions, then (unless the trailer or a 0 byte follows) the descriptor,
+    // local colour table and image data. A width or height of 0 takes the logical screen's
+    // (warning "Image exceeds Logical Screen size"); reading never grows the screen.
+    // A short descriptor or table fails with "Premature end of data"; a frame larger than
+    // the limits with "Invalid image dimensions".
+    void LoadFromStream(platform::TStream& stream) override;
+    void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
+    // The image data into the indices, plain or interlaced. Indices the data does not
+    // reach keep the transparent index (0 when the frame is opaque); running out of data
+    // only warns. A minimum code size outside 2..8 fails with "Invalid GIF data".
+    void DecodePixels(platform::TStream& stream);
+
+    // Display (frame_rendering.cpp). Canvases are bitmaps.
+    // The cached bitmap, rendered on first use ("Rendering..." progress); none when blank.
+    platform::TBitmap* DisplayBitmap();
+    // A new 8-bit bitmap of the indices over DisplayPalette, and the transparency mask
+    // when one is due: bit 1 for every pixel of the transparent index, none when no
+    // pixel has it. The dithered one maps each pixel's colour onto the web-safe cube.
+    std::unique_ptr<platform::TBitmap> RenderBitmap();
+    std::unique_ptr<platform::TBitmap> RenderDitheredBitmap();
+    // True when the frame has a mask, rendering once to make it when it is due.
+    bool MaskReady();
+    // The cached bitmap's colour table, else the kept palette, else (kept) the web-safe
+    // palette when the picture dithers or the local colours, else the picture's palette.
+    platform::TPalette DisplayPalette();
+    // Replaces the kept palette (none drops it); a cached bitmap of other colours is
+    // dropped and the picture told that its palette changed.
+    void SetDisplayPalette(std::unique_ptr<platform::TPalette> palette);
+    // The destination becomes a copy of DisplayBitmap (empty for a blank frame).
+    void AssignTo(platform::TBitmap& dest);
+    // The frame's bounds mapped from the logical screen into r (rounded).
+    platform::TRect ScreenToRect(const platform::TRect& r) const;
+    // Draws the frame at its place within r (or, tiled, from r's corner in steps of the
+    // screen size), transparent pixels keeping the canvas when transparent is set.
+    void PaintFrame(platform::TBitmap& canvas, const platform::TRect& r, bool transparent, bool tile);
+    void PaintStretched(platform::TBitmap& canvas, const platform::TRect& r, bool transparent, bool tile);
+    // Crops a transparent frame to its opaque pixels; a frame with none is reset. The
+    // logical screen is left as it is.
+    void TrimTransparent();
+
 private:
     // The image data of packed indices and what it was written with.
     struct TPackedPixels {
@@ -178,6 +219,7 @@ private:
     std::unique_ptr<platform::TBitmap> cachedBitmap_;
     std::unique_ptr<platform::TBitmap> mask_;
     bool maskNeeded_ = true;
+    std::unique_ptr<platform::TPalette> paletteHandle_;  // palette kept for display
 };
 
 }  // namespace gif

@@ -110,9 +110,11 @@ void TGIFHeader::LoadFromStream(platform::TStream& stream)
     ScreenDescriptor.ScreenFlags = d[4];
     ScreenDescriptor.BackgroundIndex = d[5];
     ScreenDescriptor.PixelAspect = d[6];
-    if (ScreenDescriptor.ScreenFlags & 0x80)
+    if (ScreenDescriptor.ScreenFlags & 0x80) {
         globalColors_->ReadTable(stream, 2 << (ScreenDescriptor.ScreenFlags & 7));
-    else
+        // Kept, so that the header is written back as it was read.
+        globalColors_->SetSorted(ScreenDescriptor.ScreenFlags & 0x08);
+    } else
         globalColors_->ClearEntries();
 }
 

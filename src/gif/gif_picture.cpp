@@ -45,13 +45,23 @@ void TGifPictureList::SaveItems(platform::TStream& stream)
 }
 
 TGifPicture::TGifPicture()
-    : frames_(std::make_unique<TGifPictureList>(this)), header_(std::make_unique<TGIFHeader>(this))
+    : painters_(std::make_unique<TPainterList>()),
+      frames_(std::make_unique<TGifPictureList>(this)),
+      header_(std::make_unique<TGIFHeader>(this))
 {
     ResetImage();
 }
 
 TGifPicture::~TGifPicture()
 {
+    StopAllPainters();
+    {
+        // A painter that has not ended (one up the stack) no longer touches this picture.
+        std::lock_guard<std::recursive_mutex> guard(painters_->Lock);
+        for (auto& painter : painters_->Items)
+            painter->Detach();
+        painters_->Items.clear();
+    }
     frames_->ClearItems();
 }
 
@@ -87,12 +97,14 @@ void TGifPicture::SetHeight(int value)
 
 void TGifPicture::ResetImage()
 {
+    StopAllPainters();
     ReleaseBitmap();
     frames_->ClearItems();
     header_->GlobalColors().ClearEntries();
     header_->ScreenDescriptor.LogicalWidth = 0;
     header_->ScreenDescriptor.LogicalHeight = 0;
     header_->PrepareScreenDescriptor();
+    SetPalette(nullptr);
 }
 
 int TGifPicture::AppendFrame(std::unique_ptr<TGIFSubImage> frame)
@@ -100,6 +112,8 @@ int TGifPicture::AppendFrame(std::unique_ptr<TGIFSubImage> frame)
     if (!frame)
         RaiseGifError(msg::ObjectTypeNotSupported);
     frame->SetImage(this);
+    // The draw painter reads the frame list from its own thread: stopped before it changes.
+    ReleaseBitmap();
     const int index = frames_->AppendItem(std::move(frame));
     ReleaseBitmap();
     return index;

@@ -3,12 +3,15 @@
 // settings used when bitmaps become frames and when the picture is shown. Saving writes
 // a complete GIF file; a picture without frames cannot be saved ("Unsupported GIF version").
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "gif/gif_frame.h"
 #include "gif/gif_header.h"
 #include "gif/gif_item.h"
+#include "gif/gif_painter.h"
 #include "gif/reduction_kinds.h"
 #include "platform/bitmap.h"
 #include "platform/color.h"
@@ -41,6 +44,10 @@ inline constexpr int kDefaultPainterPriority = 3;
 inline constexpr int kDefaultPlaybackSpeed = 100;
 inline constexpr platform::TColor kNoPaintBackground = 0x1FFFFFFF;
 
+// True when the screen shows 256 colours or fewer, where poAutoDither dithers. Desktops
+// here are true colour; a host on a paletted screen sets it at start-up.
+inline bool PalettedDisplay = false;
+
 class TGifPictureList : public TGIFList {
 public:
     using TGIFList::TGIFList;
@@ -51,6 +58,10 @@ public:
 
     // Every frame in order, with a "Saving..." progress report after each.
     void SaveItems(platform::TStream& stream) override;
+    // Reads frames until the trailer (left for the trailer item) or the end of the stream,
+    // skipping 0 bytes between blocks; another byte warns "Unknown GIF block type" and ends
+    // the list there. Frames together stay within limits.MaxTotalPixels.
+    void LoadItems(platform::TStream& stream, const TGifReadLimits& limits);
 };
 
 class TGifPicture : public platform::TGraphic, public TGifObject {
@@ -78,7 +89,8 @@ public:
     const TGIFGlobalColorMap& GlobalColors() const { return header_->GlobalColors(); }
     platform::TColor ScreenBackgroundColor() const { return header_->BackgroundRgb(); }
 
-    // Deletes every frame, empties the global map and sets the screen to 0 x 0.
+    // Stops every painter, deletes every frame, empties the global map, sets the screen to
+    // 0 x 0 and drops the kept palette.
     void ResetImage();
     // Takes the frame over (this picture becomes its owner) and returns its index.
     int AppendFrame(std::unique_ptr<TGIFSubImage> frame);
@@ -95,8 +107,17 @@ public:
     int MaxColorResolution() const;
     int MaxBitsPerPixel() const;
 
+    // Makes the picture smaller (frame_optimizer.h has the passes); nothing without
+    // frames. ofReduce with rpCustom and without ofTidy fails with "Invalid reduction
+    // method"; no colour reduction is made.
+    void OptimizeFrames(uint8_t options, TReductionPalette reductionPalette);
+
     // Header, frames, trailer: the GIF file.
     void SaveToStream(platform::TStream& stream) override;
+    // Replaces the picture with the GIF file read from the stream. On failure the stream
+    // goes back to where reading began and the picture keeps what was read so far.
+    void LoadFromStream(platform::TStream& stream) override;
+    void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
 
     // Passes the warning to OnGifWarning when assigned.
     virtual void ReportWarning(const TGifObject* sender, int severity, const std::string& message);
@@ -105,7 +126,60 @@ public:
 
     // The rendered bitmap cache of display and copying; freed by every change of frames or size.
     platform::TBitmap* CachedBitmap() const { return cachedBitmap_.get(); }
-    void ReleaseBitmap() { cachedBitmap_.reset(); }
+    // Stops the draw painter, then frees the cached bitmap.
+    void ReleaseBitmap();
+
+    // Display (picture_display.cpp). Canvases are bitmaps; the clipboard has no
+    // counterpart here.
+    // Paints the picture into rect: one frame (PinnedFrame when valid, else frame 0) when
+    // there is one frame or poAnimate is clear, else the animation through the draw
+    // painter. A nested call returns at once. An error that ended a threaded painter
+    // started here is raised by the next Draw.
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect);
+    // The destination becomes a copy of RenderedBitmap (empty without frames).
+    void AssignTo(platform::TBitmap& dest);
+    // The cached bitmap, made on first use: frame 0's own bitmap when it covers the
+    // screen, else frame 0 drawn onto a screen-sized bitmap. None without frames.
+    platform::TBitmap* RenderedBitmap();
+    // The cached bitmap, made on first use at the screen's size with nothing drawn.
+    platform::TBitmap& BlankBitmap();
+    // The cached bitmap's colours, else the kept palette, else (kept) the web-safe one
+    // when dithering or the global colours, else frame 0's palette; empty when none.
+    // Asked again while it runs it fails with "No global or local color table defined".
+    platform::TPalette GetPalette();
+    // Replaces the kept palette; a cached bitmap of other colours is released.
+    void SetPalette(std::unique_ptr<platform::TPalette> palette);
+    // poDither, and with poAutoDither only on a paletted display.
+    bool UseDither() const;
+    // Runs OnChange.
+    void Changed(const TGifObject* sender);
+    bool PaletteModified = false;
+    std::function<void(const TGifObject* sender)> OnChange;
+
+    // Painters (a picture must outlive them and must not be destroyed from their event
+    // handlers). StartPainter gives none (ref none) for an empty picture or rectangle;
+    // with one frame poThreaded and poAnimate are dropped. A threaded painter comes back
+    // not yet launched; one that is not threaded has run to its end when the call returns
+    // and raises what ended it.
+    TGIFPainter* StartPainter(TGIFPainter** ref, platform::TBitmap& canvas, uint16_t options,
+                              const platform::TRect& rect);
+    // Halts the draw painter and waits until a threaded one has ended; then ReleaseBitmap.
+    void StopDrawPainter();
+    // Halts every painter and waits until the threaded ones have ended; then ReleaseBitmap.
+    void StopAllPainters();
+    TGIFPainter* DrawPainter() const;
+    // Painters still working on this picture.
+    int PainterCount() const;
+    TPainterList& Painters() { return *painters_; }
+
+    TPainterEvent OnPaintStart;
+    TPainterEvent OnFrameStart;
+    TPainterEvent OnFrameEnd;
+    TPainterEvent OnLoopRestart;
+    TPainterEvent OnPaintEnd;
+    // Run while a painter that is not threaded waits between frames, to keep the caller's
+    // window responsive; false asks the painter to stop.
+    std::function<bool()> OnPumpMessages;
 
     // Settings.
     uint16_t PaintOptions = kDefaultPaintOptions;
@@ -125,8 +199,18 @@ protected:
     std::unique_ptr<platform::TBitmap> cachedBitmap_;
 
 private:
+    void HaltDrawPainter();
+    // Frees painters that have ended; a threaded one's error waits for the next Draw.
+    void ReapPainters();
+    void StretchTiled(platform::TBitmap& canvas, const platform::TRect& rect, const platform::TBitmap& bitmap);
+
+    std::unique_ptr<TPainterList> painters_;
     std::unique_ptr<TGifPictureList> frames_;
     std::unique_ptr<TGIFHeader> header_;
+    std::unique_ptr<platform::TPalette> paletteCache_;
+    bool inDraw_ = false;
+    bool inGetPalette_ = false;
+    std::exception_ptr painterError_;
 };
 
 }  // namespace gif

@@ -1,6 +1,12 @@
 #include "pagewriters/page_store.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "pagewriters/page_list.h"
@@ -8,6 +14,63 @@
 #include "platform/streams.h"
 
 namespace pagewriters {
+
+namespace {
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+}  // namespace
+
+// Pages past the memory budget go to an unnamed file in the temporary folder: it is
+// unlinked as soon as it is made, so nothing is left behind, whatever ends the program.
+TImagePackMView::TPageSpill::~TPageSpill()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int64_t TImagePackMView::TPageSpill::Append(const uint8_t* data, size_t size)
+{
+    if (fd < 0) {
+        const char* t = std::getenv("TMPDIR");
+        std::string pattern = std::string(t && *t ? t : "/tmp") + "/QzPages_XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        fd = ::mkstemp(name.data());
+        if (fd < 0)
+            throw platform::EWriteError("Cannot keep the page: " + ErrnoText());
+        ::unlink(name.data());
+        end = 0;
+    }
+    const int64_t at = end;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw platform::EWriteError("Cannot keep the page: " + (n < 0 ? ErrnoText() : std::string("short write")));
+        done += static_cast<size_t>(n);
+    }
+    end += static_cast<int64_t>(size);
+    return at;
+}
+
+void TImagePackMView::TPageSpill::Read(int64_t offset, uint8_t* data, size_t size) const
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw platform::EReadError("A kept page could not be read back");
+        done += static_cast<size_t>(n);
+    }
+}
+
+namespace {
+}  // namespace
 
 int ProbeStreamFormat(platform::TStream& stream)
 {
@@ -34,6 +97,7 @@ void TImagePackMView::InsertBlankAt(int index)
 {
     index = std::clamp(index, 0, StoredCount());
     pages_.insert(pages_.begin() + index, TStoredPage{});
+    unpackedIndex_ = -1;
     for (int& s : selection_) {
         if (s >= index)
             ++s;
@@ -46,6 +110,7 @@ void TImagePackMView::DeleteAt(int index)
     if (index < 0 || index >= StoredCount())
         return;
     pages_.erase(pages_.begin() + index);
+    unpackedIndex_ = -1;
     std::erase(selection_, index);
     for (int& s : selection_) {
         if (s > index)
@@ -58,6 +123,9 @@ void TImagePackMView::RemoveAll()
 {
     pages_.clear();
     pages_.shrink_to_fit();
+    unpacked_ = platform::TBitmap();
+    unpackedIndex_ = -1;
+    spill_ = TPageSpill();
     selection_.clear();
     io_->AllPagesRemoved();
 }
@@ -70,6 +138,7 @@ void TImagePackMView::LoadAtFromStream(int index, platform::TStream& stream)
     } catch (const std::exception& e) {
         TStoredPage& page = pages_.at(static_cast<size_t>(index));
         page.Image = platform::TBitmap();
+        page.Spilled = false;
         page.Failure = e.what();
         if (page.Failure.empty())
             page.Failure = "The page's picture could not be read";
@@ -96,9 +165,33 @@ void TImagePackMView::Store(int index, platform::TBitmap bitmap)
     settings.SampleCount = bilevel ? 1 : 3;
     settings.SetHorzDpi(bitmap.HorzResolution);
     settings.SetVertDpi(bitmap.VertResolution);
-    page.Image = std::move(bitmap);
     page.Failure.clear();
+    page.Spilled = false;
+    if (index == unpackedIndex_)
+        unpackedIndex_ = -1;
+    if (UnpackedBytes() + bitmap.ImageSize() > unpackedBudget_ && !bitmap.Empty()) {
+        page.SpillOffset = spill_.Append(bitmap.Bits(), bitmap.ImageSize());
+        page.Spilled = true;
+        page.PackedWidth = bitmap.Width();
+        page.PackedHeight = bitmap.Height();
+        page.Image = bitmap;
+        page.Image.SetSize(0, 0);
+        // The page just stored is the one most likely asked for next.
+        unpacked_ = std::move(bitmap);
+        unpackedIndex_ = index;
+    } else {
+        page.Image = std::move(bitmap);
+    }
     io_->PageLoaded(index, std::move(settings));
+}
+
+size_t TImagePackMView::UnpackedBytes() const
+{
+    size_t total = 0;
+    for (const TStoredPage& p : pages_)
+        if (!p.Spilled)
+            total += p.Image.ImageSize();
+    return total;
 }
 
 const platform::TBitmap& TImagePackMView::PageImage(int index) const
@@ -106,7 +199,16 @@ const platform::TBitmap& TImagePackMView::PageImage(int index) const
     const TStoredPage& page = pages_.at(static_cast<size_t>(index));
     if (!page.Failure.empty())
         throw platform::EInvalidGraphic("Page " + std::to_string(index + 1) + " could not be read: " + page.Failure);
-    return page.Image;
+    if (!page.Spilled)
+        return page.Image;
+    if (unpackedIndex_ != index) {
+        unpackedIndex_ = -1;
+        unpacked_ = page.Image;
+        unpacked_.SetSize(page.PackedWidth, page.PackedHeight);
+        spill_.Read(page.SpillOffset, unpacked_.Bits(), unpacked_.ImageSize());
+        unpackedIndex_ = index;
+    }
+    return unpacked_;
 }
 
 }  // namespace pagewriters

@@ -2,6 +2,7 @@
 // The store of page images behind the page list: full-size images in page order, an
 // optional selection, and the page list (MultiIO) that keeps one settings record per
 // image in step with every insert and delete.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,13 @@ public:
     void DeleteAt(int index);
     void RemoveAll();
 
-    // The full stored image; raises EInvalidGraphic for a page that failed to load.
+    // The full stored image; raises EInvalidGraphic for a page that failed to load. The
+    // reference stays valid until the next call (a packed page is unpacked into one slot).
     const platform::TBitmap& PageImage(int index) const;
+    // Pixel bytes kept in memory; later pages wait in a temporary file, so long runs of
+    // large frames fit.
+    static constexpr size_t kUnpackedBudget = size_t(256) << 20;
+    void SetUnpackedBudget(size_t bytes) { unpackedBudget_ = bytes; }
     void CopyBitmapOut(int index, platform::TBitmap& out) const { out = PageImage(index); }
     // Why the page failed to load; empty when it loaded.
     const std::string& LoadFailure(int index) const { return pages_.at(static_cast<size_t>(index)).Failure; }
@@ -60,11 +66,38 @@ private:
     struct TStoredPage {
         platform::TBitmap Image;
         std::string Failure;
+        // A spilled page keeps its pixels in the spill file; Image is then an empty bitmap
+        // that keeps the format, colour table and resolution.
+        bool Spilled = false;
+        int64_t SpillOffset = 0;
+        int PackedWidth = 0;
+        int PackedHeight = 0;
+    };
+
+    struct TPageSpill {
+        int fd = -1;
+        int64_t end = 0;
+        TPageSpill() = default;
+        TPageSpill(TPageSpill&& o) noexcept : fd(o.fd), end(o.end) { o.fd = -1; }
+        TPageSpill& operator=(TPageSpill&& o) noexcept
+        {
+            std::swap(fd, o.fd);
+            std::swap(end, o.end);
+            return *this;
+        }
+        ~TPageSpill();
+        int64_t Append(const uint8_t* data, size_t size);
+        void Read(int64_t offset, uint8_t* data, size_t size) const;
     };
 
     void Store(int index, platform::TBitmap bitmap);
+    size_t UnpackedBytes() const;
 
     std::vector<TStoredPage> pages_;
+    size_t unpackedBudget_ = kUnpackedBudget;
+    TPageSpill spill_;
+    mutable platform::TBitmap unpacked_;
+    mutable int unpackedIndex_ = -1;
     std::vector<int> selection_;
     std::unique_ptr<TImagePackMIO> io_;
 };

@@ -156,8 +156,10 @@ TEST(GifItem, SavesAndLoadsItselfAsAFile)
     gif::TGIFGraphicControlExtension back(&frame);
     back.LoadItemFromFile(path);
     EXPECT_EQ(back.DelayHundredths(), 77);
-    // Frames are written only as part of a picture here; reading one alone is refused.
-    EXPECT_THROW(frame.LoadItemFromFile(path), gif::GIFException);
+    // A frame read from that file is the extension alone, without an image.
+    frame.LoadItemFromFile(path);
+    EXPECT_EQ(frame.ExtensionItems().ItemCount(), 1);
+    EXPECT_TRUE(frame.IsBlank());
 }
 
 TEST(GifPicture, AssignCopiesSettingsButNoHandlers)
@@ -211,14 +213,6 @@ TEST(GifPicture, AssignCopiesSettingsButNoHandlers)
     copy.Assign(nullptr);
     EXPECT_TRUE(copy.Empty());
     EXPECT_EQ(copy.Width(), 0);
-}
-
-TEST(GifPicture, RunLengthEncodingIsRefusedUntilItExists)
-{
-    gif::TGifPicture picture;
-    picture.AppendFrame(MakeFrame(picture, 2, 2, 2));
-    picture.FrameEncoding = gif::feRle;
-    EXPECT_THROW(Save(picture), gif::GIFException);
 }
 
 TEST(GifPicture, ScreenSettersRespectTheFrames)

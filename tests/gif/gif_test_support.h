@@ -32,6 +32,7 @@ struct DecodedFrame {
     int left = 0, top = 0, width = 0, height = 0;
     bool interlaced = false;
     int localColors = 0;  // 0 without a local table
+    std::vector<platform::TColor> colors;  // the table that colours the frame, local or global
     Bytes pixels;
     bool hasControl = false;
     int delay = 0;
@@ -45,5 +46,31 @@ struct DecodedGif {
     std::vector<DecodedFrame> frames;
 };
 DecodedGif DecodeWithGiflib(const Bytes& file);
+
+// What a viewer shows after each frame (GIF89a disposal: keep, restore to the background,
+// restore the previous picture), the screen starting as kNothingShown.
+inline constexpr platform::TColor kNothingShown = 0xFF000000;
+std::vector<std::vector<platform::TColor>> Composite(const DecodedGif& gif);
+
+// A file written by giflib's encoder, to check our reader against another writer.
+struct GiflibFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool interlaced = false;
+    std::vector<platform::TColor> localColors;  // none when empty; a power of two
+    Bytes pixels;
+    bool hasControl = false;
+    int delay = 0;
+    int transparentIndex = -1;
+    int disposal = 0;
+    std::string comment;  // none when empty
+};
+struct GiflibFile {
+    int width = 0, height = 0;
+    std::vector<platform::TColor> globalColors;  // none when empty; a power of two
+    int background = 0;
+    int loopCount = -1;  // a looping extension when 0 or more
+    std::vector<GiflibFrame> frames;
+};
+Bytes EncodeWithGiflib(const GiflibFile& file);
 
 }  // namespace giftest

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 
 #include "pagewriters/page_store.h"
+#include "pagewriters/pdf_writer.h"
 #include "pagewriters/save_frames.h"
 #include "jpeg_probe.h"
 #include "platform/exceptions.h"
@@ -256,6 +259,43 @@ TEST(PageList, EmptyListWritesNoFile)
     EXPECT_EQ(SaveFramesAsPdf(view, folder / "b.pdf", 0), 0);
     EXPECT_EQ(FilesIn(folder), std::vector<std::string>{});
     EXPECT_EQ(finished, 3);
+}
+
+TEST(PageList, PagesKeptOnDiskWriteTheSameBytesAsPagesInMemory)
+{
+    // Pages past the memory budget wait in a temporary file; what the writers get must not change.
+    auto fill = [](TImagePackMView& view) {
+        for (int n = 0; n < 4; ++n) {
+            platform::TBitmap b(37 + n, 21, platform::TPixelFormat::pf24bit);
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < b.Width(); ++x)
+                    b.SetPixel(x, y, RGB(uint8_t(x * 7 + n), uint8_t(y * 11), uint8_t((x ^ y) * 5)));
+            ASSERT_EQ(view.MultiIO().AppendPageFromBitmap(b), 1);
+        }
+        SetTiffJpeg(view.MultiIO());
+        SetPdfJpeg(view.MultiIO());
+    };
+    TImagePackMView plain, packed;
+    packed.SetUnpackedBudget(0);
+    fill(plain);
+    fill(packed);
+    for (int i = 0; i < 4; ++i) {
+        const platform::TBitmap a = plain.PageImage(i);
+        const platform::TBitmap& b = packed.PageImage(i);
+        ASSERT_EQ(a.Width(), b.Width());
+        ASSERT_EQ(a.Height(), b.Height());
+        EXPECT_EQ(std::memcmp(a.Bits(), b.Bits(), a.ImageSize()), 0) << "page " << i;
+    }
+    platform::TMemoryStream tiffPlain, tiffPacked, pdfPlain, pdfPacked;
+    plain.MultiIO().WriteTiffStream(tiffPlain, false);
+    packed.MultiIO().WriteTiffStream(tiffPacked, false);
+    EXPECT_EQ(tiffPlain.Data(), tiffPacked.Data());
+    plain.MultiIO().Clock = packed.MultiIO().Clock = [] { return TPdfDateTime{2026, 12, 12, 10, 0, 0}; };
+    plain.MultiIO().WritePdfStream(pdfPlain);
+    packed.MultiIO().WritePdfStream(pdfPacked);
+    EXPECT_EQ(pdfPlain.Data(), pdfPacked.Data());
+    packed.DeleteAt(1);
+    EXPECT_EQ(packed.PageImage(1).Width(), 39) << "pages after a deleted one unpack as themselves";
 }
 
 TEST(PageList, SelectedOnlyTiffHoldsTheSelectionInItsOrder)
