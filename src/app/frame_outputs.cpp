@@ -40,7 +40,6 @@ private:
     TFrameOutputSettings s_;
 };
 
-#ifdef QZ_HAVE_PNG_ENCODER
 class TPngFrameFiles : public TFrameOutput {
 public:
     explicit TPngFrameFiles(const TFrameOutputSettings& s) : s_(s) {}
@@ -53,7 +52,6 @@ public:
 private:
     TFrameOutputSettings s_;
 };
-#endif
 
 // One animated GIF: every frame becomes a frame of the animation, saved at the end.
 class TGifAnimationOutput : public TFrameOutput {
@@ -131,10 +129,8 @@ std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSett
         return std::make_unique<TPageListOutput>(settings, pages, true);
     case ofTiff:
         return std::make_unique<TPageListOutput>(settings, pages, false);
-#ifdef QZ_HAVE_PNG_ENCODER
     case ofPng:
         return std::make_unique<TPngFrameFiles>(settings);
-#endif
     case ofGif:
         return std::make_unique<TGifAnimationOutput>(settings);
     default:

@@ -1,6 +1,7 @@
 // The main window's frame: status line, right-hand panel with its buttons, the trackbar
 // under the movie, the single and batch pages, and the components without a window.
 #include "app/main_form.h"
+#include "imaging/picture_formats.h"
 
 namespace app {
 
@@ -163,6 +164,7 @@ void Tf_main::CreateComponents()
     SaveDialog1->OverwritePrompt = false;
     OpenPictureDialog1 = Create<TOpenPictureDialog>(this, "OpenPictureDialog1");
     OpenPictureDialog1->MultiSelect = true;
+    OpenPictureDialog1->Filter = imaging::PictureFormats().GraphicFilter();
     dlgFont1 = Create<TFontDialog>(this, "dlgFont1");
 
     PopupMenu1 = Create<TPopupMenu>(this, "PopupMenu1");

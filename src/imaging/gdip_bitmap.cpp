@@ -3,12 +3,15 @@
 #include <functional>
 #include <vector>
 
+#include "gif/gif_picture.h"
 #include "imaging/frame_savers.h"
 #include "imaging/jpeg_encoder.h"
 #include "imaging/picture_decoder.h"
 #include "imaging/picture_loading.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "pagewriters/page_list.h"
+#include "pagewriters/page_store.h"
 #include "platform/streams.h"
 
 namespace imaging {
@@ -22,7 +25,28 @@ struct EncoderEntry {
     Encoder encode;
 };
 
-// Encoders present in this build; GIF, PNG and TIFF join as their writers do.
+std::vector<uint8_t> EncodeGif(const platform::TBitmap& bitmap)
+{
+    // One frame, reduced to 256 colours as the GIF picture's settings say.
+    platform::TBitmap frame = bitmap;
+    gif::TGifPicture picture;
+    picture.AppendFrame(frame);
+    platform::TMemoryStream stream;
+    picture.SaveToStream(stream);
+    return stream.Data();
+}
+
+std::vector<uint8_t> EncodeTiff(const platform::TBitmap& bitmap)
+{
+    // One page with the page list's default settings.
+    pagewriters::TImagePackMView view;
+    view.MultiIO().AppendPageFromBitmap(bitmap);
+    platform::TMemoryStream stream;
+    view.MultiIO().WriteTiffStream(stream, false);
+    return stream.Data();
+}
+
+// The encoders of this build, by MIME type.
 const std::vector<EncoderEntry>& Encoders()
 {
     static const std::vector<EncoderEntry> encoders = {
@@ -34,9 +58,9 @@ const std::vector<EncoderEntry>& Encoders()
          }},
         // The JPEG encoder's quality when none is asked for.
         {"image/jpeg", [](const platform::TBitmap& b) { return EncodeJpeg(b, 75); }},
-#if defined(QZ_HAVE_PNG_ENCODER)
         {"image/png", [](const platform::TBitmap& b) { return EncodePng(b); }},
-#endif
+        {"image/gif", EncodeGif},
+        {"image/tiff", EncodeTiff},
     };
     return encoders;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "gif/gif_picture.h"
 #include "imaging/gdip_bitmap.h"
+#include "png/png_picture.h"
 #include "platform/delphi_math.h"
 
 namespace imaging {
@@ -57,6 +59,10 @@ TPictureFormats& PictureFormats()
     static TPictureFormats formats = [] {
         TPictureFormats f;
         f.Register("bmp", "Bitmaps", "TBitmap", [] { return std::make_unique<TGdipBitmap>(); });
+        f.Register("gif", "GIF Image", "TGifPicture", [] { return std::make_unique<gif::TGifPicture>(); });
+        f.Register("png", "Portable Network Graphics", "TPngPicture",
+                   [] { return std::make_unique<png::TPngPicture>(); });
+        // Registered last, so these open through the decoded-picture class.
         for (const char* ext : {"Exif", "tiff", "tif"})
             f.Register(ext, "TIFF File", "TGdipBitmap", [] { return std::make_unique<TGdipBitmap>(); });
         f.Register("png", "PNG File", "TGdipBitmap", [] { return std::make_unique<TGdipBitmap>(); });

@@ -28,6 +28,9 @@ TEST_F(MainFormTest, ControlsHaveTheirDesignedValues)
                                                 "右上", "右中", "右下", "随机", "指定", "无"};
     EXPECT_EQ(f.rg2->Items(), positions);
     EXPECT_EQ(f.rg3->Items(), positions);
+    // The picture dialog offers every picture format the program reads.
+    for (const char* mask : {"*.bmp", "*.gif", "*.png", "*.jpg", "*.jpeg", "*.tif", "*.tiff"})
+        EXPECT_NE(f.OpenPictureDialog1->Filter.find(mask), std::string::npos) << mask;
     struct Group { TRadioGroup* g; int index; int tag; } groups[] = {
         {f.rg, 0, 99}, {f.rb_size, 1, 0}, {f.rg2, 4, 99}, {f.rg3, 4, 99}};
     for (const auto& g : groups) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/gdip_bitmap.h"
+#include "imaging/picture_loading.h"
 #include "imaging/gdiplus_exception.h"
 #include "imaging/picture_formats.h"
 #include "picture_fixtures.h"
@@ -30,16 +31,12 @@ TEST(EGdiplusException, CarriesStatusAndName)
     EXPECT_NO_THROW(GdipCheck(Ok));
 }
 
-#if defined(QZ_HAVE_PNG_ENCODER)
 constexpr int kPngEncoder = 2;
-#else
-constexpr int kPngEncoder = -1;
-#endif
 
 TEST(MimeTypeOfFile, FromTheExtension)
 {
     struct Case { const char* file; const char* mime; int encoder; } cases[] = {
-        {"photo.JPG", "image/jpeg", 1}, {"a/scan.tif", "image/tiff", -1}, {"pic.Png", "image/Png", kPngEncoder},
+        {"photo.JPG", "image/jpeg", 1}, {"a/scan.tif", "image/tiff", 4}, {"pic.Png", "image/Png", kPngEncoder},
         {"noext", "image/bmp", 0},      {"x.abc", "image/abc", -1},      {"dir.d/name", "image/bmp", 0},
         {"p.jpeg", "image/jpeg", 1},
     };
@@ -63,6 +60,7 @@ TEST(TGdipBitmap, SavesInTheFormatTheExtensionNames)
     picture.Bitmap().Clear(RGB(1, 2, 3));
     struct Case { const char* name; std::vector<uint8_t> head; } cases[] = {
         {"photo.JPG", {0xFF, 0xD8, 0xFF}}, {"noext", {'B', 'M', 0x76}}, {"x.abc", {'B', 'M', 0x76}},
+        {"a.png", {0x89, 'P', 'N'}},       {"a.gif", {'G', 'I', 'F'}},  {"a.tif", {'I', 'I', 42}},
     };
     for (const Case& c : cases) {
         const std::string path = testing::TempDir() + "/" + c.name;
@@ -70,6 +68,13 @@ TEST(TGdipBitmap, SavesInTheFormatTheExtensionNames)
         const auto head = Head(path);
         EXPECT_EQ(head[0], c.head[0]) << c.name;
         EXPECT_EQ(head[1], c.head[1]) << c.name;
+        // libpng, giflib and libtiff read the lossless ones back to the same colour.
+        if (std::string(c.name).find(".JPG") == std::string::npos) {
+            TBitmap back;
+            LoadPictureBitmap(path, back, platform::TPixelFormat::pf24bit, false);
+            EXPECT_EQ(back.Width(), 5) << c.name;
+            EXPECT_EQ(back.GetPixel(4, 3), RGB(1, 2, 3)) << c.name;
+        }
     }
     platform::TMemoryStream stream;
     picture.SaveToStream(stream);
@@ -102,19 +107,20 @@ TEST(PictureFormats, LatestRegistrationWinsAndFeedsTheFilter)
         ASSERT_NE(f, nullptr) << ext;
         EXPECT_EQ(f->ClassName, "TGdipBitmap") << ext;
     }
-    EXPECT_EQ(formats.Find("gif"), nullptr);
+    EXPECT_EQ(formats.Find("gif")->ClassName, "TGifPicture");
     EXPECT_NE(dynamic_cast<TGdipBitmap*>(formats.CreateForFile("/x/a.Exif").get()), nullptr);
 
     TPictureFormats local = formats;
     local.Register("png", "PNG Image", "TPngPicture", [] { return std::make_unique<TGdipBitmap>(); });
     EXPECT_EQ(local.Find("png")->ClassName, "TPngPicture");
     const std::string filter = local.GraphicFilter();
-    EXPECT_EQ(filter.rfind("All (*.bmp;*.exif;*.tiff;*.tif;*.png;*.jpeg;*.jpg)|", 0), 0u) << filter;
+    EXPECT_EQ(filter.rfind("All (*.bmp;*.gif;*.png;*.exif;*.tiff;*.tif;*.jpeg;*.jpg)|", 0), 0u) << filter;
     EXPECT_NE(filter.find("|PNG Image (*.png)|*.png"), std::string::npos) << filter;
     EXPECT_NE(filter.find("|TIFF File (*.tif)|*.tif"), std::string::npos) << filter;
     local.Unregister("TGdipBitmap");
     EXPECT_EQ(local.Find("jpg"), nullptr);
     EXPECT_EQ(local.Find("png")->ClassName, "TPngPicture");
+    EXPECT_EQ(local.Find("gif")->ClassName, "TGifPicture");
 }
 
 }  // namespace

@@ -24,12 +24,8 @@ bool TOpenDialog::Execute()
     return true;
 }
 
-TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner)
-{
-    Filter = "所有图片 (*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff)|*.bmp;*.jpg;*.jpeg;*.png;*.gif;*.tif;*.tiff"
-             "|位图 (*.bmp)|*.bmp|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|PNG (*.png)|*.png|GIF (*.gif)|*.gif"
-             "|TIFF (*.tif;*.tiff)|*.tif;*.tiff";
-}
+// The filter comes from the program's picture formats, which the owner sets.
+TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner) {}
 
 bool TFontDialog::Execute() { return DialogDriver().FontDialog(Font); }
 
