@@ -484,9 +484,11 @@ Tag RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, RGBA
     return s.Build(id, Rect{x, x + w, y, y + h});
 }
 
-Tag PlaceObject2(const Place& p)
+namespace {
+
+// The flags and fields PlaceObject2 and PlaceObject3 share, in their order.
+void WritePlaceFlags(BitWriter& w, const Place& p)
 {
-    BitWriter w;
     w.WriteUB(p.clipActions.empty() ? 0 : 1, 1);
     w.WriteUB(p.clipDepth ? 1 : 0, 1);
     w.WriteUB(p.name ? 1 : 0, 1);
@@ -495,6 +497,10 @@ Tag PlaceObject2(const Place& p)
     w.WriteUB(p.matrix ? 1 : 0, 1);
     w.WriteUB(p.characterId ? 1 : 0, 1);
     w.WriteUB(p.move ? 1 : 0, 1);
+}
+
+void WritePlaceFields(BitWriter& w, const Place& p)
+{
     w.WriteU16(p.depth);
     if (p.characterId)
         w.WriteU16(*p.characterId);
@@ -508,19 +514,33 @@ Tag PlaceObject2(const Place& p)
         w.WriteString(*p.name);
     if (p.clipDepth)
         w.WriteU16(*p.clipDepth);
-    if (!p.clipActions.empty()) {
-        uint32_t all = 0;
-        for (const auto& [events, actions] : p.clipActions)
-            all |= events;
-        w.WriteU16(0);
-        w.WriteU32(all);
-        for (const auto& [events, actions] : p.clipActions) {
-            w.WriteU32(events);
-            w.WriteU32(static_cast<uint32_t>(actions.size()));
-            w.WriteBytes(actions);
-        }
-        w.WriteU32(0);
+}
+
+void WriteClipActions(BitWriter& w, const Place& p)
+{
+    if (p.clipActions.empty())
+        return;
+    uint32_t all = 0;
+    for (const auto& [events, actions] : p.clipActions)
+        all |= events;
+    w.WriteU16(0);
+    w.WriteU32(all);
+    for (const auto& [events, actions] : p.clipActions) {
+        w.WriteU32(events);
+        w.WriteU32(static_cast<uint32_t>(actions.size()));
+        w.WriteBytes(actions);
     }
+    w.WriteU32(0);
+}
+
+}  // namespace
+
+Tag PlaceObject2(const Place& p)
+{
+    BitWriter w;
+    WritePlaceFlags(w, p);
+    WritePlaceFields(w, p);
+    WriteClipActions(w, p);
     return RawTag(kPlaceObject2, w.Data());
 }
 
@@ -622,14 +642,7 @@ Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGB
 Tag PlaceObject3(const Place& p)
 {
     BitWriter w;
-    w.WriteUB(p.clipActions.empty() ? 0 : 1, 1);
-    w.WriteUB(p.clipDepth ? 1 : 0, 1);
-    w.WriteUB(p.name ? 1 : 0, 1);
-    w.WriteUB(p.ratio ? 1 : 0, 1);
-    w.WriteUB(p.colorTransform ? 1 : 0, 1);
-    w.WriteUB(p.matrix ? 1 : 0, 1);
-    w.WriteUB(p.characterId ? 1 : 0, 1);
-    w.WriteUB(p.move ? 1 : 0, 1);
+    WritePlaceFlags(w, p);
     w.WriteUB(0, 1);  // reserved
     w.WriteUB(0, 1);  // opaque background
     w.WriteUB(p.visible ? 1 : 0, 1);
@@ -638,19 +651,7 @@ Tag PlaceObject3(const Place& p)
     w.WriteUB(p.cacheAsBitmap ? 1 : 0, 1);
     w.WriteUB(p.blendMode ? 1 : 0, 1);
     w.WriteUB(p.filters ? 1 : 0, 1);
-    w.WriteU16(p.depth);
-    if (p.characterId)
-        w.WriteU16(*p.characterId);
-    if (p.matrix)
-        WriteMatrix(w, *p.matrix);
-    if (p.colorTransform)
-        WriteColorTransform(w, *p.colorTransform, true);
-    if (p.ratio)
-        w.WriteU16(*p.ratio);
-    if (p.name)
-        w.WriteString(*p.name);
-    if (p.clipDepth)
-        w.WriteU16(*p.clipDepth);
+    WritePlaceFields(w, p);
     if (p.filters) {
         w.WriteU8(static_cast<uint8_t>(p.filters->size()));
         for (const Filter& f : *p.filters) {
@@ -683,6 +684,7 @@ Tag PlaceObject3(const Place& p)
         w.WriteU8(*p.cacheAsBitmap ? 1 : 0);
     if (p.visible)
         w.WriteU8(*p.visible ? 1 : 0);
+    WriteClipActions(w, p);
     return RawTag(kPlaceObject3, w.Data());
 }
 
