@@ -11,6 +11,10 @@
 
 namespace platform {
 
+namespace {
+const char* const kBom = "\xEF\xBB\xBF";
+}  // namespace
+
 bool ParseIniInteger(const std::string& text, int64_t& out)
 {
     std::string t = Trim(text);
@@ -66,8 +70,21 @@ void TIniFile::Load()
     } catch (const EReadError&) {
         throw EReadError("Settings file too large: \"" + path_ + "\"");
     }
-    std::string text(data.begin(), data.end());
-    if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    Parse(std::string(data.begin(), data.end()));
+}
+
+void TIniFile::LoadFromText(const std::string& text)
+{
+    loaded_ = true;
+    modified_ = false;
+    sections_.clear();
+    sections_.push_back(Section{});
+    Parse(text);
+}
+
+void TIniFile::Parse(std::string text)
+{
+    if (text.compare(0, 3, kBom) == 0)
         text.erase(0, 3);
     size_t pos = 0;
     while (pos < text.size()) {
@@ -252,6 +269,9 @@ std::string TIniFile::Text()
         for (const Line& l : s.lines)
             out += (l.isEntry ? l.key + "=" + l.value : l.raw) + "\r\n";
     }
+    // Content that itself starts like a byte-order mark keeps it behind a real one.
+    if (out.compare(0, 3, kBom) == 0)
+        out.insert(0, kBom);
     return out;
 }
 

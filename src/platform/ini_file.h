@@ -40,6 +40,8 @@ public:
     void UpdateFile();
     // The text the file would get.
     std::string Text();
+    // Takes text as if it had been read from the file (nothing is read then).
+    void LoadFromText(const std::string& text);
 
 private:
     struct Line {
@@ -56,6 +58,7 @@ private:
     };
 
     void Load();
+    void Parse(std::string text);
     Section* FindSection(const std::string& name);
     Line* FindEntry(Section& section, const std::string& key);
 

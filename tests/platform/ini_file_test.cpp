@@ -101,3 +101,17 @@ TEST(IniFile, OversizedFilesAreRefused)
     TIniFile ini(p.string());
     EXPECT_THROW(ini.ReadString("a", "b", ""), EReadError);
 }
+
+TEST(IniFile, TextReadBackGivesTheSameSettings)
+{
+    TIniFile ini("/nonexistent_qz/x.ini");
+    ini.LoadFromText("\xEF\xBB\xBF junk\r\n[ a ]\nk = v = w \n;c=1\n=empty key\n[A]\nk2=2");
+    EXPECT_EQ(ini.ReadString("a", "k", ""), "v = w");
+    EXPECT_EQ(ini.ReadString("a", "", "x"), "empty key");
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"a", "A"}));
+    EXPECT_FALSE(ini.ValueExists("a", ";c"));
+    const std::string text = ini.Text();
+    TIniFile again("/nonexistent_qz/x.ini");
+    again.LoadFromText(text);
+    EXPECT_EQ(again.Text(), text);
+}
