@@ -8,6 +8,7 @@
 #include "gif/gif_frame.h"
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
+#include "gif/mask_builder.h"
 
 namespace gif {
 
@@ -38,12 +39,9 @@ std::unique_ptr<platform::TBitmap> TGIFSubImage::RenderDitheredBitmap()
     const TGIFColor transparent = colorOf(t);
     const uint8_t fill = lookup.NearestColor(transparent.Red, transparent.Green, transparent.Blue, chosen);
     TFloydSteinbergDitherer<TNetscapeColorLookup> ditherer(width, lookup);
-    std::unique_ptr<platform::TBitmap> mask;
-    bool anyMasked = false;
-    if (maskWanted) {
-        mask = std::make_unique<platform::TBitmap>(width, height, platform::TPixelFormat::pf1bit);
-        std::memset(mask->Bits(), 0, mask->ImageSize());
-    }
+    std::unique_ptr<internal::TMaskBuilder> mask;
+    if (maskWanted)
+        mask = std::make_unique<internal::TMaskBuilder>(width, height);
 
     const uint8_t* pixels = static_cast<const TGIFSubImage*>(this)->PixelData();
     TGifPicture* image = Image();
@@ -58,9 +56,8 @@ std::unique_ptr<platform::TBitmap> TGIFSubImage::RenderDitheredBitmap()
         for (int n = 0; n < width; ++n) {
             const int x = ditherer.Column();
             const uint8_t index = src[x];
-            if (maskWanted && index == t) {
-                mask->ScanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-                anyMasked = true;
+            if (mask && index == t) {
+                mask->Mark(x, y);
                 ditherer.StepColumn();
                 continue;
             }
@@ -69,8 +66,9 @@ std::unique_ptr<platform::TBitmap> TGIFSubImage::RenderDitheredBitmap()
         }
         ditherer.StartNextRow();
     }
-    if (anyMasked)
-        mask_ = std::move(mask);
+    if (mask)
+        if (auto made = mask->Take())
+            mask_ = std::move(made);
     writer.Commit();
     return bitmap;
 }

@@ -7,6 +7,7 @@
 #include "gif/dib_access.h"
 #include "gif/gif_exception.h"
 #include "gif/gif_frame.h"
+#include "gif/mask_builder.h"
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
 #include "gif/masked_blit.h"
@@ -28,25 +29,6 @@ bool SamePalette(const platform::TPalette& a, const std::vector<platform::TRGBQu
             return false;
     return true;
 }
-
-// A one-bit bitmap whose set bits mark the transparent pixels, or none when no pixel is.
-class TMaskBuilder {
-public:
-    TMaskBuilder(int width, int height) : mask_(std::make_unique<platform::TBitmap>(width, height, platform::TPixelFormat::pf1bit))
-    {
-        std::memset(mask_->Bits(), 0, mask_->ImageSize());
-    }
-    void Mark(int x, int y)
-    {
-        mask_->ScanLine(y)[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        any_ = true;
-    }
-    std::unique_ptr<platform::TBitmap> Take() { return any_ ? std::move(mask_) : nullptr; }
-
-private:
-    std::unique_ptr<platform::TBitmap> mask_;
-    bool any_ = false;
-};
 
 }  // namespace
 
@@ -88,9 +70,9 @@ std::unique_ptr<platform::TBitmap> TGIFSubImage::RenderBitmap()
     const bool maskWanted = maskNeeded_ && isTransparent_;
     maskNeeded_ = false;
     const uint8_t t = controlExtension_ ? controlExtension_->TransparentIndex() : 0;
-    std::unique_ptr<TMaskBuilder> mask;
+    std::unique_ptr<internal::TMaskBuilder> mask;
     if (maskWanted)
-        mask = std::make_unique<TMaskBuilder>(width, height);
+        mask = std::make_unique<internal::TMaskBuilder>(width, height);
 
     // Packed indices are read without giving up their packed form.
     const uint8_t* pixels = static_cast<const TGIFSubImage*>(this)->PixelData();

@@ -168,17 +168,26 @@ void CompositePixel(const uint8_t* s, int a, uint8_t* d)
     d[3] = static_cast<uint8_t>(outA);
 }
 
+namespace {
+
+// Full opacity over a source without alpha is a plain copy of the overlap.
+bool CopiedOpaque(PixelBufferView& dst, const PixelBufferView& src, int alpha, int w, int h)
+{
+    if (alpha < 256 || src.HasAlpha)
+        return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst.Row(y), src.Row(y), static_cast<size_t>(w) * 4);
+    return true;
+}
+
+}  // namespace
+
 void BlendPixelBuffer(PixelBufferView& dst, const PixelBufferView& src, int alpha)
 {
     const int w = std::min(dst.Width, src.Width);
     const int h = std::min(dst.Height, src.Height);
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || CopiedOpaque(dst, src, alpha, w, h))
         return;
-    if (alpha >= 256 && !src.HasAlpha) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(dst.Row(y), src.Row(y), static_cast<size_t>(w) * 4);
-        return;
-    }
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src.Row(y);
         uint8_t* d = dst.Row(y);
@@ -206,13 +215,8 @@ void CopyPixelBufferAlpha(PixelBufferView& dst, const PixelBufferView& src, int 
     dst.HasAlpha = src.HasAlpha;
     const int w = std::min(dst.Width, src.Width);
     const int h = std::min(dst.Height, src.Height);
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || CopiedOpaque(dst, src, alpha, w, h))
         return;
-    if (alpha >= 256 && !src.HasAlpha) {
-        for (int y = 0; y < h; ++y)
-            std::memcpy(dst.Row(y), src.Row(y), static_cast<size_t>(w) * 4);
-        return;
-    }
     for (int y = 0; y < h; ++y) {
         const uint8_t* s = src.Row(y);
         uint8_t* d = dst.Row(y);
