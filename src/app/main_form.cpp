@@ -5,6 +5,7 @@
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace app {
 

@@ -24,6 +24,9 @@
 namespace pagewriters {
 class TImagePackMView;
 }
+namespace platform {
+class TAtomicFileStream;
+}
 
 namespace app {
 
@@ -129,8 +132,10 @@ public:
     double RecordLastTime = 0;
     // Milliseconds of a clock for the snapshot times; a steady clock when none is set (tests set their own).
     std::function<double()> RecordClock;
-    // The GIF the current recording is written to, chosen when it started.
+    // The GIF the current recording is written to, chosen when it started, and its output,
+    // opened then and committed when the recording's GIF is complete.
     std::string FRecordOutFile;
+    std::unique_ptr<platform::TAtomicFileStream> FRecordOut;
     // The screen recording's private temporary folder once a recording made one; removed at close.
     std::string FRecordFolder;
 

@@ -221,6 +221,8 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     settings.FrameDelayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(step * period), std::numeric_limits<uint32_t>::max()));
     settings.ScreenDpi = ScreenPixelsPerInch();
+    settings.FirstFrame = e_min->Value();
+    CheckTargetsSpareMovie(format, settings, e_max->Value(), step);
     std::unique_ptr<TFrameOutput> output = MakeFrameOutput(format, settings, *ImagePackMView1);
 
     platform::TBitmap frame;
