@@ -114,7 +114,8 @@ public:
     static std::string BaseCaption();
     // The watermark-font file in the settings folder.
     static std::string FontIniPath(bool createFolder);
-    // The loaded movie's frame rate (the Hint of lbl8) as a number; raises when none is loaded.
+    // The loaded movie's frame rate (the Hint of lbl8) as a number, a header rate of 0 read as
+    // the rate the player plays such movies at; raises when none is loaded.
     double MovieFrameRate() const;
 
     // ---- state

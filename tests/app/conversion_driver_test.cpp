@@ -238,7 +238,6 @@ TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
         uint16_t rate; swftest::Rect rect; int choice; int percent;
         std::string message;
     } cases[] = {
-        {0, {0, 11000, 0, 8000}, 1, 50, "转换失败!Floating point division by zero"},
         {12 << 8, {0, 0, 0, 8000}, 1, 50, "转换失败!影片尺寸无效!0X400"},
         {12 << 8, {0, 0, 0, 0}, 0, 50, "转换失败!影片尺寸无效!0X0"},
         {12 << 8, {0, 70000 * 20, 0, 8000}, 1, 50, "转换失败!帧尺寸过大!70000X400"},
