@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/shockwave_flash.h"
+#include "app/snapshot_folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/dialogs.h"
@@ -137,8 +138,10 @@ public:
     // opened then and committed when the recording's GIF is complete.
     std::string FRecordOutFile;
     std::unique_ptr<platform::TAtomicFileStream> FRecordOut;
-    // The screen recording's private temporary folder once a recording made one; removed at close.
+    // The screen recording's private temporary folder once a recording made one; removed at
+    // close. Its owner keeps it marked as in use while the window lives.
     std::string FRecordFolder;
+    TSnapshotFolder FRecordFolderOwner;
 
     // ---- controls: top level
     ui::TPanel* Panel1 = nullptr;

@@ -61,6 +61,9 @@ void Tf_main::Button2Click(TComponent*)
         imaging::StopRequested = true;
         return;
     }
+    // An ending program starts no run.
+    if (Application().Ending())
+        return;
     if (PageControl1->ActivePage() == TabSheet4) {
         // One entry is converted as a single movie, with its own output dialog.
         if (ListBox1->Count() == 1) {
@@ -262,7 +265,8 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
 
     frame = platform::TBitmap();
     textMark = platform::TBitmap();
-    if (output->WritesAtEnd()) {
+    // A program ending on a signal drops the unfinished output: the target keeps what it held.
+    if (output->WritesAtEnd() && !Application().Ending()) {
         try {
             Panel2->SetCaption(kSavingText);
             Pump();

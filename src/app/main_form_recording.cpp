@@ -128,7 +128,7 @@ void Tf_main::tmr1Timer(TComponent*)
             RecordStartTime = now;
         RecordLastTime = now;
         if (FRecordFolder.empty() || imaging::PathKind(FRecordFolder) != 2) {
-            FRecordFolder = imaging::MakePrivateTempFolder("QzZelkano");
+            FRecordFolder = FRecordFolderOwner.Make();
             Pump();
         }
         const std::string path = FRecordFolder + platform::IntToStr(RecordTicks) + ".bmp";

@@ -40,6 +40,14 @@ bool HaveTool(const std::string& name);
 int RunInUnprivilegedChild(const std::function<int()>& fn);
 // The command line prefix that runs a program as "nobody" when the tests run as root ("" otherwise).
 std::string UnprivilegedPrefix();
+// Starts a program (argv[0] is its path) with extra "NAME=value" settings added to the
+// environment; its standard output and error go to outputFile. Returns its process id.
+int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& outputFile);
+// Waits for a started program: its exit code, or 128 + the signal that killed it.
+int WaitProgram(int pid);
+// Waits up to timeoutMs for condition, looking every few milliseconds; its last answer.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
 // Quotes a path for the shell.
 std::string ShellQuote(const std::string& s);
 
