@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QScreen>
 #include <QSocketNotifier>
 
@@ -142,6 +144,10 @@ void TApplication::Initialize(int argc, char** argv)
     qapp_ = std::make_unique<QzApplication>(argc_, argv_.data(), this);
     // The main form ends the program when it closes, not the last window to go.
     qapp_->setQuitOnLastWindowClosed(false);
+    // Qt's own dialogs (files, input, the standard buttons) speak the program's language.
+    qtTranslator_ = std::make_unique<QTranslator>();
+    if (qtTranslator_->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTranslator_.get());
     WatchEndSignals();
 }
 
@@ -151,6 +157,9 @@ void TApplication::Finalize()
     OnEnd = nullptr;
     mainForm_ = nullptr;
     endNotifier_.reset();
+    if (qtTranslator_)
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+    qtTranslator_.reset();
     qapp_.reset();
 }
 

@@ -14,6 +14,7 @@ class QApplication;
 class QWidget;
 class QEvent;
 class QSocketNotifier;
+class QTranslator;
 
 namespace ui {
 
@@ -90,6 +91,7 @@ private:
     bool ending_ = false;
     int endSignal_ = 0;
     std::unique_ptr<QSocketNotifier> endNotifier_;
+    std::unique_ptr<QTranslator> qtTranslator_;
 };
 
 TApplication& Application();
