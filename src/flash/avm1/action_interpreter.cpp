@@ -1,8 +1,8 @@
-#include "flash/action_interpreter.h"
+#include "flash/avm1/action_interpreter.h"
 
 #include <cmath>
 
-#include "flash/script_activation.h"
+#include "flash/avm1/script_activation.h"
 
 namespace flash {
 

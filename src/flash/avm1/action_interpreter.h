@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "flash/movie.h"
-#include "flash/script_state.h"
-#include "flash/timeline_executor.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_state.h"
+#include "flash/display/timeline_executor.h"
 
 namespace flash {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "flash/script_activation.h"
+#include "flash/avm1/script_activation.h"
 
 namespace flash {
 namespace {

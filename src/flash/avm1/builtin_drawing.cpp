@@ -2,7 +2,7 @@
 // curveTo, endFill, clear) and the flash.geom classes scripts build gradients with.
 #include <cmath>
 
-#include "flash/script_builtins.h"
+#include "flash/avm1/script_builtins.h"
 
 namespace flash {
 namespace {

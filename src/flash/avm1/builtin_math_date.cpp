@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "flash/script_builtins.h"
+#include "flash/avm1/script_builtins.h"
 
 namespace flash {
 namespace {

@@ -1,6 +1,6 @@
 // Quiet stand-ins for what needs a user, a network, sound or storage: scripts that use
 // them run on, seeing no key pressed, the mouse at rest, no sound and nothing loaded.
-#include "flash/script_builtins.h"
+#include "flash/avm1/script_builtins.h"
 
 namespace flash {
 namespace {

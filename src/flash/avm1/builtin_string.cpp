@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "flash/script_builtins.h"
+#include "flash/avm1/script_builtins.h"
 
 namespace flash {
 namespace {

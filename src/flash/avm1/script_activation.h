@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "flash/action_interpreter.h"
+#include "flash/avm1/action_interpreter.h"
 
 namespace flash {
 

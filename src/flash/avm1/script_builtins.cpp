@@ -1,4 +1,4 @@
-#include "flash/script_builtins.h"
+#include "flash/avm1/script_builtins.h"
 
 #include <algorithm>
 #include <cctype>

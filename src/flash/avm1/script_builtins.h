@@ -2,7 +2,7 @@
 // The player's own objects and functions scripts find ready: Object, Function, Array,
 // String, Number, Boolean, Math, Date, MovieClip, Color, the global functions, and quiet
 // stand-ins for what needs a user, a network or sound (Key, Mouse, Sound, ...).
-#include "flash/action_interpreter.h"
+#include "flash/avm1/action_interpreter.h"
 
 namespace flash {
 

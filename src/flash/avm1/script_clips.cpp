@@ -2,9 +2,9 @@
 // timeline jumps scripts ask for.
 #include <cmath>
 
-#include "flash/clip_properties.h"
-#include "flash/placement_parser.h"
-#include "flash/script_activation.h"
+#include "flash/display/clip_properties.h"
+#include "flash/movie/placement_parser.h"
+#include "flash/avm1/script_activation.h"
 
 namespace flash {
 namespace {

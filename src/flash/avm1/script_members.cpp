@@ -1,8 +1,8 @@
 // Members of objects, clips and primitives, and variables along the scope chain.
 #include <cmath>
 
-#include "flash/clip_properties.h"
-#include "flash/script_activation.h"
+#include "flash/display/clip_properties.h"
+#include "flash/avm1/script_activation.h"
 
 namespace flash {
 namespace {

@@ -1,4 +1,4 @@
-#include "flash/script_object.h"
+#include "flash/avm1/script_object.h"
 
 namespace flash {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/action_reader.h"
-#include "flash/script_value.h"
+#include "flash/movie/action_reader.h"
+#include "flash/avm1/script_value.h"
 
 namespace flash {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "flash/action_interpreter.h"
+#include "flash/avm1/action_interpreter.h"
 
 namespace flash {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/display_list.h"
-#include "flash/script_object.h"
+#include "flash/display/display_list.h"
+#include "flash/avm1/script_object.h"
 
 namespace flash {
 

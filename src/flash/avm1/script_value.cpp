@@ -1,4 +1,4 @@
-#include "flash/script_value.h"
+#include "flash/avm1/script_value.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "flash/utf8.h"
+#include "flash/text/utf8.h"
 
 namespace flash {
 

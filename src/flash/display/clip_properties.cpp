@@ -1,10 +1,10 @@
-#include "flash/clip_properties.h"
+#include "flash/display/clip_properties.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "flash/display_bounds.h"
-#include "flash/script_object.h"
+#include "flash/display/display_bounds.h"
+#include "flash/avm1/script_object.h"
 
 namespace flash {
 namespace {

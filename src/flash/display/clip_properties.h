@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "flash/display_list.h"
-#include "flash/movie.h"
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
 
 namespace flash {
 

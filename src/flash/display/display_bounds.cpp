@@ -1,4 +1,4 @@
-#include "flash/display_bounds.h"
+#include "flash/display/display_bounds.h"
 
 #include <algorithm>
 

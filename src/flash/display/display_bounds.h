@@ -1,8 +1,8 @@
 #pragma once
 // Bounding boxes of display objects in their parent's coordinates (twips), from the
 // characters' declared bounds and the children of movie clips.
-#include "flash/display_list.h"
-#include "flash/movie.h"
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
 
 namespace flash {
 

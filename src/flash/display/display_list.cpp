@@ -1,8 +1,8 @@
-#include "flash/display_list.h"
+#include "flash/display/display_list.h"
 
 #include <algorithm>
 
-#include "flash/script_object.h"
+#include "flash/avm1/script_object.h"
 
 namespace flash {
 namespace {

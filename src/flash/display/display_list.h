@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "flash/drawing.h"
-#include "flash/movie.h"
-#include "flash/script_value.h"
-#include "flash/swf_records.h"
+#include "flash/display/drawing.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_value.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/drawing.h"
+#include "flash/display/drawing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "flash/shape_geometry.h"
+#include "flash/movie/shape_geometry.h"
 
 namespace flash {
 

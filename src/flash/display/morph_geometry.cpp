@@ -1,4 +1,4 @@
-#include "flash/morph_geometry.h"
+#include "flash/display/morph_geometry.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A morph shape at a ratio: start and end edges paired one to one, styles blended.
-#include "flash/shape_geometry.h"
+#include "flash/movie/shape_geometry.h"
 
 namespace flash {
 

@@ -1,7 +1,7 @@
-#include "flash/movie_runner.h"
+#include "flash/display/movie_runner.h"
 
-#include "flash/action_interpreter.h"
-#include "flash/script_builtins.h"
+#include "flash/avm1/action_interpreter.h"
+#include "flash/avm1/script_builtins.h"
 
 namespace flash {
 namespace {

@@ -5,9 +5,9 @@
 // events, constructors of registered classes). The state it works on is plain data.
 #include <optional>
 
-#include "flash/movie.h"
-#include "flash/script_state.h"
-#include "flash/timeline_executor.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_state.h"
+#include "flash/display/timeline_executor.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/timeline_executor.h"
+#include "flash/display/timeline_executor.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "flash/display_list.h"
-#include "flash/movie.h"
-#include "flash/script_state.h"
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_state.h"
 
 namespace flash {
 

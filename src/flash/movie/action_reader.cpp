@@ -1,9 +1,9 @@
-#include "flash/action_reader.h"
+#include "flash/movie/action_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/swf_bit_reader.h"
 
 namespace flash {
 namespace {

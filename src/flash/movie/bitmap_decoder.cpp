@@ -1,11 +1,11 @@
-#include "flash/bitmap_decoder.h"
+#include "flash/movie/bitmap_decoder.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/swf_bit_reader.h"
 
 namespace flash {
 namespace internal {

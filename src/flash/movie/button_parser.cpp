@@ -1,6 +1,6 @@
-#include "flash/button_parser.h"
+#include "flash/movie/button_parser.h"
 
-#include "flash/placement_parser.h"
+#include "flash/movie/placement_parser.h"
 
 namespace flash {
 

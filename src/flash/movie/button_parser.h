@@ -2,8 +2,8 @@
 // DefineButton 1-2: the character records of every state (actions are not kept).
 #include <vector>
 
-#include "flash/swf_bit_reader.h"
-#include "flash/swf_records.h"
+#include "flash/movie/swf_bit_reader.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

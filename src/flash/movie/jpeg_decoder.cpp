@@ -7,8 +7,8 @@
 
 #include <jpeglib.h>
 
-#include "flash/bitmap_decoder.h"
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/bitmap_decoder.h"
+#include "flash/movie/swf_bit_reader.h"
 
 namespace flash::internal {
 namespace {

@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "flash/shape_geometry.h"
-#include "flash/swf_container.h"
-#include "flash/swf_records.h"
+#include "flash/movie/shape_geometry.h"
+#include "flash/movie/swf_container.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

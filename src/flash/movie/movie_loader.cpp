@@ -1,9 +1,9 @@
-#include "flash/movie_loader.h"
+#include "flash/movie/movie_loader.h"
 
-#include "flash/button_parser.h"
-#include "flash/placement_parser.h"
-#include "flash/shape_parser.h"
-#include "flash/text_parser.h"
+#include "flash/movie/button_parser.h"
+#include "flash/movie/placement_parser.h"
+#include "flash/movie/shape_parser.h"
+#include "flash/movie/text_parser.h"
 #include "platform/streams.h"
 
 namespace flash {

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "flash/movie.h"
-#include "flash/movie_format_error.h"
+#include "flash/movie/movie.h"
+#include "flash/movie/movie_format_error.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/placement_parser.h"
+#include "flash/movie/placement_parser.h"
 
 namespace flash {
 

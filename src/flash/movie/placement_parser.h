@@ -1,8 +1,8 @@
 #pragma once
 // Display-list tags to commands: PlaceObject 1-3 (with the SWF 8 fields and filter
 // lists) and RemoveObject 1-2.
-#include "flash/swf_bit_reader.h"
-#include "flash/swf_records.h"
+#include "flash/movie/swf_bit_reader.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

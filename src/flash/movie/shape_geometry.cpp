@@ -1,4 +1,4 @@
-#include "flash/shape_geometry.h"
+#include "flash/movie/shape_geometry.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "flash/swf_records.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/shape_parser.h"
+#include "flash/movie/shape_parser.h"
 
 namespace flash {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Shape tags to plain records: style arrays (also those inside the records) and the
 // edge and style-change records of DefineShape 1-4, glyph shapes and morph shapes.
-#include "flash/swf_bit_reader.h"
-#include "flash/swf_records.h"
+#include "flash/movie/swf_bit_reader.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/swf_bit_reader.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <span>
 #include <string>
 
-#include "flash/movie_format_error.h"
-#include "flash/swf_geometry.h"
+#include "flash/movie/movie_format_error.h"
+#include "flash/movie/swf_geometry.h"
 
 namespace flash {
 

@@ -1,10 +1,10 @@
-#include "flash/swf_container.h"
+#include "flash/movie/swf_container.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/swf_bit_reader.h"
 
 namespace flash {
 namespace {

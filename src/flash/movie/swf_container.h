@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "flash/swf_geometry.h"
+#include "flash/movie/swf_geometry.h"
 
 namespace flash {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/action_reader.h"
-#include "flash/swf_geometry.h"
+#include "flash/movie/action_reader.h"
+#include "flash/movie/swf_geometry.h"
 
 namespace flash {
 

@@ -1,6 +1,6 @@
-#include "flash/text_parser.h"
+#include "flash/movie/text_parser.h"
 
-#include "flash/shape_parser.h"
+#include "flash/movie/shape_parser.h"
 
 namespace flash {
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 // Font and static text tags: DefineFont 1-3 glyph shapes, codes and advances, and
 // the text records of DefineText 1-2.
-#include "flash/swf_bit_reader.h"
-#include "flash/swf_records.h"
+#include "flash/movie/swf_bit_reader.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

@@ -1,10 +1,10 @@
-#include "flash/bitmap_cache.h"
+#include "flash/render/bitmap_cache.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "flash/bitmap_decoder.h"
-#include "flash/swf_bit_reader.h"
+#include "flash/movie/bitmap_decoder.h"
+#include "flash/movie/swf_bit_reader.h"
 
 namespace flash {
 

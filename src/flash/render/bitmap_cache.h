@@ -7,7 +7,7 @@
 #include <map>
 #include <tuple>
 
-#include "flash/movie.h"
+#include "flash/movie/movie.h"
 
 namespace flash {
 

@@ -1,9 +1,9 @@
-#include "flash/edit_text_renderer.h"
+#include "flash/render/edit_text_renderer.h"
 
 #include <cmath>
 
-#include "flash/field_text.h"
-#include "flash/shape_renderer.h"
+#include "flash/text/field_text.h"
+#include "flash/render/shape_renderer.h"
 
 namespace flash {
 namespace {

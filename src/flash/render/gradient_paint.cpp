@@ -1,4 +1,4 @@
-#include "flash/gradient_paint.h"
+#include "flash/render/gradient_paint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "flash/swf_records.h"
+#include "flash/movie/swf_records.h"
 
 namespace flash {
 

@@ -1,6 +1,6 @@
-#include "flash/shape_renderer.h"
+#include "flash/render/shape_renderer.h"
 
-#include "flash/gradient_paint.h"
+#include "flash/render/gradient_paint.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "flash/stage_renderer.h"
+#include "flash/render/stage_renderer.h"
 
 #include <cmath>
 
-#include "flash/display_bounds.h"
-#include "flash/edit_text_renderer.h"
-#include "flash/morph_geometry.h"
-#include "flash/shape_renderer.h"
-#include "flash/surface_filters.h"
+#include "flash/display/display_bounds.h"
+#include "flash/render/edit_text_renderer.h"
+#include "flash/display/morph_geometry.h"
+#include "flash/render/shape_renderer.h"
+#include "flash/render/surface_filters.h"
 
 namespace flash {
 namespace {

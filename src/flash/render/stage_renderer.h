@@ -6,10 +6,10 @@
 #include <map>
 #include <utility>
 
-#include "flash/bitmap_cache.h"
-#include "flash/display_bounds.h"
-#include "flash/display_list.h"
-#include "flash/movie.h"
+#include "flash/render/bitmap_cache.h"
+#include "flash/display/display_bounds.h"
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
 
 namespace flash {
 

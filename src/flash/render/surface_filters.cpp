@@ -1,4 +1,4 @@
-#include "flash/surface_filters.h"
+#include "flash/render/surface_filters.h"
 
 #include <algorithm>
 #include <cmath>

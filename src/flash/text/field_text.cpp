@@ -1,4 +1,4 @@
-#include "flash/field_text.h"
+#include "flash/text/field_text.h"
 
 #include <cctype>
 #include <map>

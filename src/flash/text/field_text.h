@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/swf_geometry.h"
-#include "flash/utf8.h"
+#include "flash/movie/swf_geometry.h"
+#include "flash/text/utf8.h"
 
 namespace flash {
 

@@ -1,4 +1,4 @@
-#include "flash/utf8.h"
+#include "flash/text/utf8.h"
 
 #include <cstdint>
 

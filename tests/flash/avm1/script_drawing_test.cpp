@@ -2,10 +2,10 @@
 // made by createTextField and fields showing variables, checked in painted pixels.
 #include <gtest/gtest.h>
 
-#include "flash/action_interpreter.h"
-#include "flash/action_reader.h"
+#include "flash/avm1/action_interpreter.h"
+#include "flash/movie/action_reader.h"
 #include "flash/player_test_util.h"
-#include "flash/script_test_util.h"
+#include "flash/avm1/script_test_util.h"
 
 using namespace swftest;
 using flashtest::Paint;

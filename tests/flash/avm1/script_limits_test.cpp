@@ -2,8 +2,8 @@
 // or at a limit, and the movie plays on with its next frame's scripts.
 #include <gtest/gtest.h>
 
-#include "flash/action_reader.h"
-#include "flash/script_test_util.h"
+#include "flash/movie/action_reader.h"
+#include "flash/avm1/script_test_util.h"
 
 using namespace swftest;
 using flashtest::RunMovie;

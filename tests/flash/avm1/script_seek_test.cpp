@@ -3,7 +3,7 @@
 // to a fresh forward one; playback itself follows the scripts.
 #include <gtest/gtest.h>
 
-#include "flash/action_reader.h"
+#include "flash/movie/action_reader.h"
 #include "flash/player_test_util.h"
 #include "support/action_assembler.h"
 

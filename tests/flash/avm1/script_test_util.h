@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "flash/movie_loader.h"
-#include "flash/movie_runner.h"
+#include "flash/movie/movie_loader.h"
+#include "flash/display/movie_runner.h"
 #include "support/action_assembler.h"
 #include "support/swf_writer.h"
 

@@ -1,6 +1,6 @@
 // Action bytes to records: every push type, branch and body targets as record indices,
 // and bytes that are cut short or claim too much.
-#include "flash/action_reader.h"
+#include "flash/movie/action_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Bitmap tags to pixels: every lossless format (padded rows, 15-bit, premultiplied
 // alpha), JPEG with split tables and stray markers, the alpha plane, PNG and GIF
 // payloads (made by libjpeg, libpng and giflib), and refusals of bad or huge data.
-#include "flash/bitmap_decoder.h"
+#include "flash/movie/bitmap_decoder.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "flash/movie_format_error.h"
+#include "flash/movie/movie_format_error.h"
 #include "support/swf_writer.h"
 
 using flash::DecodeBitmap;

@@ -1,11 +1,11 @@
 // Movie bytes to the model: definitions, timelines, compressed bodies, and how broken
 // or hostile files are met (skipped tags, cut streams, self-containing clips, limits).
-#include "flash/movie_loader.h"
+#include "flash/movie/movie_loader.h"
 
 #include <gtest/gtest.h>
 
 #include "flash/player_test_util.h"
-#include "flash/movie_runner.h"
+#include "flash/display/movie_runner.h"
 
 using namespace swftest;
 
