@@ -1,4 +1,4 @@
-#include "imaging/folder_helpers.h"
+#include "utility/folder_helpers.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 
-namespace imaging {
+namespace utility {
 
 using platform::Trim;
 
@@ -282,4 +282,4 @@ bool BrowseForFolderNew(TWindowHandle owner, const std::string& caption, std::st
     return true;
 }
 
-}  // namespace imaging
+}  // namespace utility

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "imaging/user_dialogs.h"
+#include "utility/user_dialogs.h"
 
-namespace imaging {
+namespace utility {
 
 // True when something (file or folder) exists at path. Names are taken literally:
 // "*", "?" and "[" are ordinary characters.
@@ -48,4 +48,4 @@ bool BrowseForFolderClassic(const std::string& caption, const std::string& root,
 // The new-style dialog does not use an initial folder.
 bool BrowseForFolderNew(TWindowHandle owner, const std::string& caption, std::string& folder);
 
-}  // namespace imaging
+}  // namespace utility

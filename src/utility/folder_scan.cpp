@@ -1,4 +1,4 @@
-#include "imaging/folder_scan.h"
+#include "utility/folder_scan.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -7,13 +7,13 @@
 #include <set>
 #include <utility>
 
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
-#include "imaging/wait_window.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
+#include "utility/wait_window.h"
 #include "platform/delphi_math.h"
 
-namespace imaging {
+namespace utility {
 
 using platform::IntToStr;
 using platform::LowerCaseAscii;
@@ -226,4 +226,4 @@ void FindFiles(const std::string& folder, std::vector<std::string>& list, int64_
     ScanFolder(ctx, folder, true, options.noKeepAwake);
 }
 
-}  // namespace imaging
+}  // namespace utility

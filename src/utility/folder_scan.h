@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace imaging {
+namespace utility {
 
 // "*.*" matches every file, "*" files without extension, "*.ext" that extension; masks are
 // separated by ",", "，", ";", "；" or blanks; letter case plays no part.
@@ -30,4 +30,4 @@ struct TFindFilesOptions {
 void FindFiles(const std::string& folder, std::vector<std::string>& list, int64_t& totalSize,
                const TFindFilesOptions& options);
 
-}  // namespace imaging
+}  // namespace utility

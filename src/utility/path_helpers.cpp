@@ -1,10 +1,10 @@
-#include "imaging/path_helpers.h"
+#include "utility/path_helpers.h"
 
 #include <string_view>
 
 #include "platform/delphi_math.h"
 
-namespace imaging {
+namespace utility {
 
 using platform::Trim;
 using platform::UpperCaseAscii;
@@ -136,4 +136,4 @@ std::string JoinStr(const std::string& a, const std::string& b, const std::strin
     return a.empty() ? b : a;
 }
 
-}  // namespace imaging
+}  // namespace utility

@@ -3,7 +3,7 @@
 // folder paths, replacing text. Paths are POSIX: "/" separates, ":" is a plain character.
 #include <string>
 
-namespace imaging {
+namespace utility {
 
 // Replace flags of ReplaceSubText.
 enum : int { rfReplaceAll = 1, rfIgnoreCase = 2 };
@@ -27,4 +27,4 @@ std::string NormalizeUncPath(const std::string& path, bool trailing);
 // a + separator + b, leaving out the separator when either side is empty.
 std::string JoinStr(const std::string& a, const std::string& b, const std::string& separator);
 
-}  // namespace imaging
+}  // namespace utility

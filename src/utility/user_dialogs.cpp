@@ -1,6 +1,6 @@
-#include "imaging/user_dialogs.h"
+#include "utility/user_dialogs.h"
 
-namespace imaging {
+namespace utility {
 
 int TRecordingDialogs::ShowMessage(const std::string& text, const std::string& caption, uint32_t flags,
                                    TWindowHandle owner)
@@ -50,4 +50,4 @@ TUserDialogs& UserDialogs() { return g_dialogs ? *g_dialogs : BuiltIn(); }
 
 void SetUserDialogs(TUserDialogs* dialogs) { g_dialogs = dialogs; }
 
-}  // namespace imaging
+}  // namespace utility

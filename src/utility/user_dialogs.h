@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace imaging {
+namespace utility {
 
 using TWindowHandle = void*;
 
@@ -75,4 +75,4 @@ TUserDialogs& UserDialogs();
 // Installs dialogs (not owned); nullptr restores the built-in recording instance.
 void SetUserDialogs(TUserDialogs* dialogs);
 
-}  // namespace imaging
+}  // namespace utility

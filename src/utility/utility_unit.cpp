@@ -1,4 +1,4 @@
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 
 #include <unistd.h>
 
@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
 #include "platform/delphi_math.h"
 
-namespace imaging {
+namespace utility {
 
 bool StopRequested = false;
 
@@ -99,4 +99,4 @@ int Random(int range)
     return std::uniform_int_distribution<int>(0, range - 1)(SharedRandomEngine());
 }
 
-}  // namespace imaging
+}  // namespace utility

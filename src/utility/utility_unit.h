@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "imaging/user_dialogs.h"
+#include "utility/user_dialogs.h"
 
-namespace imaging {
+namespace utility {
 
 // Set by the stop button, cleared when a conversion starts; long loops read it once per step.
 extern bool StopRequested;
@@ -42,4 +42,4 @@ int Random(int range);
 void Randomize();
 std::mt19937& SharedRandomEngine();
 
-}  // namespace imaging
+}  // namespace utility

@@ -1,11 +1,11 @@
-#include "imaging/wait_window.h"
+#include "utility/wait_window.h"
 
 #include <algorithm>
 
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 
-namespace imaging {
+namespace utility {
 
 std::string FormatDuration(int64_t ms)
 {
@@ -159,4 +159,4 @@ void TQZProgressBar::UpdateLabel()
     label_ = title_.empty() ? percent : title_ + ":" + percent;
 }
 
-}  // namespace imaging
+}  // namespace utility

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "imaging/user_dialogs.h"
+#include "utility/user_dialogs.h"
 
-namespace imaging {
+namespace utility {
 
 // "1小时1秒", "1分钟1秒", "999毫秒" ...
 std::string FormatDuration(int64_t milliseconds);
@@ -81,4 +81,4 @@ private:
     std::string label_ = "0%";
 };
 
-}  // namespace imaging
+}  // namespace utility

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "imaging/folder_scan.h"
-#include "imaging/utility_unit.h"
-#include "imaging/wait_window.h"
+#include "utility/folder_scan.h"
+#include "utility/utility_unit.h"
+#include "utility/wait_window.h"
 #include "support/test_files.h"
 
-using namespace imaging;
+using namespace utility;
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/exceptions.h"
 #include "support/test_files.h"
 
-using namespace imaging;
+using namespace utility;
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
