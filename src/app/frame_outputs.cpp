@@ -5,7 +5,7 @@
 
 #include "app/frame_files.h"
 #include "gif/gif_animation_builder.h"
-#include "imaging/folder_helpers.h"
+#include "utility/folder_helpers.h"
 #include "imaging/frame_savers.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
@@ -29,7 +29,7 @@ public:
     {
         const std::string path = FileName(number);
         // The end of the range may have been raised after the run's own check.
-        if (imaging::SameFile(path, s_.Movie))
+        if (utility::SameFile(path, s_.Movie))
             throw platform::Exception(kTargetIsMovie);
         Save(frame, path);
     }
@@ -146,12 +146,12 @@ void CheckTargetsSpareMovie(int format, const TFrameOutputSettings& settings, in
 {
     const char* extension = format == ofBmp ? ".bmp" : format == ofJpeg ? ".jpg" : format == ofPng ? ".png" : nullptr;
     if (!extension) {
-        if (imaging::SameFile(settings.Target, settings.Movie))
+        if (utility::SameFile(settings.Target, settings.Movie))
             throw platform::Exception(kTargetIsMovie);
         return;
     }
     for (int64_t n = settings.FirstFrame; n <= last; n += std::max(1, step))
-        if (imaging::SameFile(FrameFileName(settings.Target, settings.Movie, n, settings.NumberDigits, extension),
+        if (utility::SameFile(FrameFileName(settings.Target, settings.Movie, n, settings.NumberDigits, extension),
                               settings.Movie))
             throw platform::Exception(kTargetIsMovie);
 }

@@ -10,9 +10,9 @@
 #include "app/main_form.h"
 #include "gif/gif_animation_builder.h"
 #include "imaging/bitmap_resize.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -51,7 +51,7 @@ void Tf_main::b_pmlxClick(TComponent*)
 void Tf_main::StartRecording()
 {
     if (FMovieFile.empty()) {
-        imaging::MsgBox("请选择输入文件!");
+        utility::MsgBox("请选择输入文件!");
         return;
     }
     tmr1->Tag = 1;
@@ -68,10 +68,10 @@ void Tf_main::StartRecording()
     try {
         out = std::make_unique<platform::TAtomicFileStream>(target);
     } catch (const platform::EStreamError&) {
-        if (!imaging::FindFileExists(target))
+        if (!utility::FindFileExists(target))
             throw;
-        imaging::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
-                                           imaging::MB_OK | imaging::MB_TOPMOST, Handle());
+        utility::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
+                                           utility::MB_OK | utility::MB_TOPMOST, Handle());
         return;
     }
     // The output button asks the same save dialog; the recording keeps its own target.
@@ -127,7 +127,7 @@ void Tf_main::tmr1Timer(TComponent*)
         if (RecordTicks == 1)
             RecordStartTime = now;
         RecordLastTime = now;
-        if (FRecordFolder.empty() || imaging::PathKind(FRecordFolder) != 2) {
+        if (FRecordFolder.empty() || utility::PathKind(FRecordFolder) != 2) {
             FRecordFolder = FRecordFolderOwner.Make();
             Pump();
         }

@@ -7,7 +7,7 @@
 #include "app/single_instance.h"
 #include "app/snapshot_folders.h"
 #include "app/wait_window_form.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "platform/ui/application.h"
 
 namespace app {
@@ -23,12 +23,12 @@ int ProgramMain(int argc, char** argv)
         return 0;
     // Snapshots of recordings whose program was killed would otherwise stay for ever.
     RemoveOrphanedSnapshotFolders();
-    imaging::UtilityStartup();
+    utility::UtilityStartup();
     ui::Application().Initialize(argc, argv);
     TQtUserDialogs dialogs;
-    imaging::SetUserDialogs(&dialogs);
+    utility::SetUserDialogs(&dialogs);
     TQtWaitWindowView waitView;
-    imaging::SetWaitWindowView(&waitView);
+    utility::SetWaitWindowView(&waitView);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -37,10 +37,10 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
-    imaging::CloseWaitWindow();
-    imaging::SetWaitWindowView(nullptr);
-    imaging::SetUserDialogs(nullptr);
-    imaging::UtilityShutdown();
+    utility::CloseWaitWindow();
+    utility::SetWaitWindowView(nullptr);
+    utility::SetUserDialogs(nullptr);
+    utility::UtilityShutdown();
     const int endSignal = ui::Application().EndSignal();
     ui::Application().Finalize();
     instance.Release();

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/folder_helpers.h"
+#include "utility/folder_helpers.h"
 #include "platform/exceptions.h"
 
 namespace app {
@@ -25,7 +25,7 @@ constexpr size_t kRandomLetters = 6;
 
 std::string BaseFolder(const std::string& tempFolder)
 {
-    std::string base = tempFolder.empty() ? imaging::GetTempFolder() : tempFolder;
+    std::string base = tempFolder.empty() ? utility::GetTempFolder() : tempFolder;
     if (base.back() != '/')
         base += '/';
     return base;
@@ -96,7 +96,7 @@ std::string TSnapshotFolder::Make(const std::string& tempFolder)
     if (!locked) {
         if (fd >= 0)
             ::close(fd);
-        imaging::DeleteFolderSilently(folder);
+        utility::DeleteFolderSilently(folder);
         fail();
     }
     lockFd_ = fd;
@@ -121,7 +121,7 @@ int RemoveOrphanedSnapshotFolders(const std::string& tempFolder)
         const int lockFd = LockOrphan(::dirfd(dir), name.c_str());
         if (lockFd < 0)
             continue;
-        imaging::DeleteFolderSilently(base + name);
+        utility::DeleteFolderSilently(base + name);
         struct stat st {};
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             ++removed;
