@@ -13,6 +13,7 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/range_controls.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/standard_controls.h"
 #include "utility/folder_helpers.h"

@@ -17,6 +17,7 @@
 #include "imaging/watermarks.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
+#include "platform/ui/screen.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"

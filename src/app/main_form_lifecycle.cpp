@@ -6,6 +6,7 @@
 #include "app/form_settings.h"
 #include "app/main_form.h"
 #include "platform/ini_file.h"
+#include "platform/ui/screen.h"
 #include "utility/folder_helpers.h"
 #include "utility/utility_unit.h"
 

@@ -9,6 +9,7 @@
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 #include "platform/ui/dialog_driver.h"
+#include "platform/ui/screen.h"
 #include "swf/swf_header_reader.h"
 #include "swf/swf_kind.h"
 #include "utility/utility_unit.h"

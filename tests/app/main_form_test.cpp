@@ -9,6 +9,7 @@
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/qt_test_environment.h"
+#include "platform/ui/screen.h"
 #include "utility/folder_helpers.h"
 #include "utility/utility_unit.h"
 
