@@ -7,8 +7,8 @@
 #include "app/single_instance.h"
 #include "app/snapshot_folders.h"
 #include "app/wait_window_form.h"
-#include "utility/utility_unit.h"
 #include "platform/ui/application.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

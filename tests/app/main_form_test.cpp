@@ -6,11 +6,12 @@
 
 #include "app/font_text.h"
 #include "app/qt_user_dialogs.h"
-#include "utility/folder_helpers.h"
-#include "utility/utility_unit.h"
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/qt_test_environment.h"
+#include "platform/ui/screen.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 
 using namespace app;
 using namespace ui;
@@ -22,9 +23,9 @@ using apptest::MainFormTest;
 // lies outside the strip, so none needs the scroll arrows.
 TEST_F(MainFormTest, TheRightHandTabsAllShowAtTheDesignedSize)
 {
+    // The panel keeps its designed width however wide the screen lets the window be.
     form->Show();
     ui::Application().ProcessMessages();
-    ASSERT_EQ(form->ClientWidth(), 978);
     ASSERT_EQ(form->Panel1->Width(), 228);
     const platform::TRect strip = form->pgc1->TabStripRect();
     EXPECT_LE(strip.Right, form->pgc1->Width());

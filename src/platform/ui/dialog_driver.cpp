@@ -1,6 +1,5 @@
 #include "platform/ui/dialog_driver.h"
 
-#include "platform/ui/application.h"
 
 namespace ui {
 
@@ -88,31 +87,15 @@ TQtDialogDriver& QtDriver()
     return driver;
 }
 
-// Once the program ends on a signal no dialog waits for an answer: each is cancelled unseen
-// (a message box with one button counts as answered).
-class TEndingDialogs : public TDialogDriver {
-public:
-    int MessageBox(const std::string&, const std::string&, uint32_t flags, void*) override
-    {
-        return (flags & 0x0Fu) == kMbOk ? kIdOk : kIdCancel;
-    }
-    bool FileDialog(TFileDialogRequest&) override { return false; }
-    bool FontDialog(platform::TFont&) override { return false; }
-    bool ColorDialog(platform::TColor&) override { return false; }
-    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
-    bool ChooseFolder(const std::string&, const std::string&, void*, std::string&) override { return false; }
-    int ShowModal(TForm&) override { return kIdCancel; }
-};
-
 }  // namespace
 
-TDialogDriver& DialogDriver()
+TDialogDriver& DialogDriver() { return g_driver ? *g_driver : QtDriver(); }
+
+int TCancellingDialogs::MessageBox(const std::string&, const std::string&, uint32_t flags, void*)
 {
-    static TEndingDialogs ending;
-    if (Application().Ending())
-        return ending;
-    return g_driver ? *g_driver : QtDriver();
+    return (flags & 0x0Fu) == kMbOk ? kIdOk : kIdCancel;
 }
+
 void SetDialogDriver(TDialogDriver* driver) { g_driver = driver; }
 
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags, void* owner)
