@@ -41,6 +41,7 @@ const VideoImage* VideoStreamDecoder::FrameAt(uint16_t frame) {
                 decoder_ = std::move(trial);
                 picture_ = std::move(picture);
                 hasPicture_ = true;
+                ++serial_;
                 next_ = i + 1;
                 started = true;
                 break;
@@ -52,6 +53,7 @@ const VideoImage* VideoStreamDecoder::FrameAt(uint16_t frame) {
             decoder_ = std::make_unique<VideoDecoder>(stream_.info, limits_);
             hasPicture_ = false;
             picture_ = {};
+            ++serial_;
             next_ = 0;
         }
         while (*next_ < end) {
@@ -59,7 +61,10 @@ const VideoImage* VideoStreamDecoder::FrameAt(uint16_t frame) {
             int64_t cost = Cost(p);
             if (cost > budget_) break;
             budget_ -= cost;
-            if (decoder_->Decode(*p.data, p.header, picture_)) hasPicture_ = true;
+            if (decoder_->Decode(*p.data, p.header, picture_)) {
+                hasPicture_ = true;
+                ++serial_;
+            }
             ++*next_;
         }
     }

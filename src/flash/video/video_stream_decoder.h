@@ -24,6 +24,9 @@ public:
 
     // nullptr while no frame up to `frame` has decoded. Valid until the next call.
     const VideoImage* FrameAt(uint16_t frame);
+    // Changes whenever the picture FrameAt answers with does, so drawings of it can be kept.
+    uint64_t PictureSerial() const { return serial_; }
+    const VideoStreamInfo& Info() const { return stream_.info; }
 
 private:
     struct Packet {
@@ -44,6 +47,7 @@ private:
     int64_t codedPixels_ = 0;
     VideoImage picture_;
     bool hasPicture_ = false;
+    uint64_t serial_ = 0;
 };
 
 }  // namespace flash

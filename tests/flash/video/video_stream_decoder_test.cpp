@@ -183,32 +183,26 @@ TEST(VideoStreamDecoder, FramesWithoutPacketsHoldThePictureBefore) {
 }
 
 TEST(VideoStreamDecoder, StreamSizeCutsMacroblockPaddingAndScalesOtherSizes) {
-    VideoStream full = MakeStream(2, 64, 48);
-    full.frames[0] = TestVideoEncoder(2, 64, 48, 1).Encode(Quadrants(64, 48)).data;
-    VideoStreamDecoder fullDecoder(full, {});
-    VideoImage whole = *fullDecoder.FrameAt(0);
-
-    VideoStream cut = full;
-    cut.info.width = 60;
-    cut.info.height = 40;
-    VideoStreamDecoder cutDecoder(cut, {});
-    const VideoImage* cropped = cutDecoder.FrameAt(0);
-    ASSERT_NE(cropped, nullptr);
-    ASSERT_EQ(cropped->width, 60);
-    ASSERT_EQ(cropped->height, 40);
+    std::vector<uint8_t> packet = TestVideoEncoder(2, 64, 48, 1).Encode(Quadrants(64, 48)).data;
+    auto shownAt = [&](int width, int height) {
+        VideoStream s = MakeStream(2, width, height);
+        s.frames[0] = packet;
+        VideoStreamDecoder decoder(s, {});
+        const VideoImage* image = decoder.FrameAt(0);
+        return image ? *image : VideoImage{};
+    };
+    VideoImage whole = shownAt(64, 48);
+    VideoImage cropped = shownAt(60, 40);
+    ASSERT_EQ(cropped.width, 60);
+    ASSERT_EQ(cropped.height, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 60; ++x) ASSERT_EQ(cropped->pixels[y * 60 + x], whole.pixels[y * 64 + x]) << x << "," << y;
+        for (int x = 0; x < 60; ++x) ASSERT_EQ(cropped.pixels[y * 60 + x], whole.pixels[y * 64 + x]) << x << "," << y;
 
-    VideoStream half = full;
-    half.info.width = 32;
-    half.info.height = 24;
-    VideoStreamDecoder decoder(half, {});
-    const VideoImage* scaled = decoder.FrameAt(0);
-    ASSERT_NE(scaled, nullptr);
-    ASSERT_EQ(scaled->width, 32);
-    ASSERT_EQ(scaled->height, 24);
-    EXPECT_TRUE(Near(*scaled, 4, 4, 220, 30, 30, 14));
-    EXPECT_TRUE(Near(*scaled, 28, 20, 235, 235, 235, 14));
+    VideoImage scaled = shownAt(32, 24);
+    ASSERT_EQ(scaled.width, 32);
+    ASSERT_EQ(scaled.height, 24);
+    EXPECT_TRUE(Near(scaled, 4, 4, 220, 30, 30, 14));
+    EXPECT_TRUE(Near(scaled, 28, 20, 235, 235, 235, 14));
 }
 
 TEST(VideoStreamDecoder, OversizedPicturesAreRefusedBeforeDecoding) {
