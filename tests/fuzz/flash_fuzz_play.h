@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "flash/avm1/action_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/render/stage_renderer.h"
@@ -19,7 +20,7 @@ inline void PlayAndDraw(std::span<const uint8_t> bytes, const flash::MovieLimits
     } catch (const flash::EMovieFormat&) {
         return;
     }
-    flash::MovieRunner runner(*movie);
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     flash::StageRenderer renderer(*movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);

@@ -6,11 +6,11 @@
 #include <map>
 #include <utility>
 
-#include "flash/render/bitmap_cache.h"
-#include "flash/render/video_surfaces.h"
 #include "flash/display/display_bounds.h"
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
+#include "flash/render/bitmap_cache.h"
+#include "flash/render/video_surfaces.h"
 
 namespace flash {
 
