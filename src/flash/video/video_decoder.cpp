@@ -68,11 +68,7 @@ struct VideoDecoder::Impl {
         context->max_pixels = 2 * limits.maxPixels + (int64_t(1) << 16);
         if (IsVp6(info.codecId) && info.deblocking == uint8_t(VideoDeblocking::Off))
             context->skip_loop_filter = AVDISCARD_ALL;
-        if (avcodec_open2(context, codec, nullptr) < 0) {
-            avcodec_free_context(&context);
-            return false;
-        }
-        return true;
+        return avcodec_open2(context, codec, nullptr) >= 0;
     }
 
     bool WantsDeblocking(const VideoPacketInfo& header) const {
@@ -91,7 +87,7 @@ VideoDecoder::VideoDecoder(const VideoStreamInfo& info, const VideoLimits& limit
     QuietLibraryLog();
     impl_->info = info;
     impl_->limits = limits;
-    if (!impl_->Open()) impl_->context = nullptr;
+    if (!impl_->Open()) avcodec_free_context(&impl_->context);
 }
 
 VideoDecoder::~VideoDecoder() = default;
