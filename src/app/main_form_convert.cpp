@@ -93,9 +93,13 @@ void Tf_main::Button2Click(TComponent*)
     try {
         std::string err;
         const bool ok = ConvertMovie(FMovieFile, out, err);
+        if (TakeStoppedScriptsNotice())
+            utility::MsgBox(kScriptsStoppedText);
         if (!utility::StopRequested)
             utility::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
     } catch (const std::exception& e) {
+        if (TakeStoppedScriptsNotice())
+            utility::MsgBox(kScriptsStoppedText);
         utility::MsgBox(std::string("转换失败!") + e.what());
     }
     UnlockAfterRun();
@@ -249,7 +253,9 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             frame = platform::TBitmap();
             SeekForCapture(static_cast<int>(n));
             Pump();
-            ShockwaveFlash1->PaintTo(frame);
+            // A stop while the frame is painted ends the run within the frame.
+            if (!ShockwaveFlash1->PaintTo(frame, [] { return utility::StopRequested || Application().Ending(); }))
+                break;
             CropToAspect(frame, MovieWidth, MovieHeight);
             if (sizeChoice == 2 || sizeChoice == 3)
                 imaging::ResizeBitmap(frame, targetW, targetH);

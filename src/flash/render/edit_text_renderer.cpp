@@ -313,11 +313,16 @@ void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& fiel
                         double s = size / font->font.emSquare;
                         glyph.toDevice = Matrix::Concat(paint.toDevice, Matrix{s, 0, 0, s, px, baseline});
                         glyph.solid = &colour;
+                        glyph.budget = paint.budget;
                         DrawShape(cr, font->glyphs[it->second], glyph, bitmaps);
                     }
                     px += layout.Advance(run, ch);
                 }
             } else {
+                // A line of system text costs about its characters times their height.
+                const double pixels = size * std::sqrt(std::fabs(paint.toDevice.Determinant()));
+                const double work = static_cast<double>(piece.text.size()) * (1 + pixels);
+                if (paint.budget && !paint.budget->SpendShapeWork(static_cast<int64_t>(std::min(work, 9e18)))) continue;
                 layout.SelectSystemFont(run);
                 cairo_set_source_rgba(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0);
                 cairo_move_to(cr, x + piece.x, baseline);

@@ -6,6 +6,7 @@
 
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/drawing_limits.h"
 
 namespace flash {
 
@@ -13,6 +14,7 @@ struct EditTextPaint {
     Matrix toDevice;
     ColorTransform colorTransform;
     bool mask = false;
+    DrawingBudget* budget = nullptr;  // the frame's work, when it is counted
 };
 
 void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,

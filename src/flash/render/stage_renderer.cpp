@@ -31,7 +31,9 @@ cairo_operator_t OperatorOf(BlendMode mode) {
 
 }  // namespace
 
-void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
+bool StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget) {
+    DrawingBudget own(limits_);
+    budget_ = budget ? budget : &own;
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
     root_ = &root;
     stage_ = stage;
@@ -39,10 +41,33 @@ void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix&
     Frame top;
     top.matrix = Matrix::Concat(stage, root.matrix);
     top.colorTransform = root.colorTransform;
-    if (!root.visible) return;
-    focusFrame_ = Bounds{};
-    RenderContent(cr, root, top);
-    if (!focusFrame_.empty) DrawFocusFrame(cr);
+    if (root.visible) {
+        focusFrame_ = Bounds{};
+        RenderContent(cr, root, top);
+        if (!focusFrame_.empty) DrawFocusFrame(cr);
+    }
+    const bool whole = !budget_->Interrupted();
+    budget_ = nullptr;
+    return whole;
+}
+
+bool StageRenderer::AffordPixels(cairo_t* cr, double area) {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const double clip = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
+    const auto pixels = static_cast<int64_t>(std::min(area, clip));
+    if (pixels > budget_->PixelWorkLeft()) return false;
+    budget_->SpendPixelWork(pixels);
+    return true;
+}
+
+ShapePaint StageRenderer::PaintFor(const Frame& frame) const {
+    ShapePaint paint;
+    paint.toDevice = frame.matrix;
+    paint.colorTransform = frame.colorTransform;
+    paint.mask = frame.mask;
+    paint.budget = budget_;
+    return paint;
 }
 
 void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -58,7 +83,8 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
         // A clipping layer: the objects above it up to its clip depth show only inside it.
         size_t j = i + 1;
         while (j < end && list[j].depth <= object.clipDepth) ++j;
-        if (j > i + 1) {
+        // Past the frame's work the masked objects are left out rather than shown unmasked.
+        if (j > i + 1 && AffordPixels(cr)) {
             cairo_push_group(cr);
             RenderRange(cr, list, i + 1, j, parent);
             cairo_pattern_t* content = cairo_pop_group(cr);
@@ -107,10 +133,11 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
 }
 
 void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent) {
-    if (!object.visible || parent.nesting > movie_.limits.maxNesting) return;
+    if (!object.visible || parent.nesting > movie_.limits.maxNesting || budget_->Interrupted()) return;
     // A clip that masks another is seen only through what it masks.
     if (object.isMask && !parent.mask) return;
     if (!object.maskPath.empty() && !parent.mask && !parent.inScriptMask) {
+        if (!AffordPixels(cr)) return;
         cairo_push_group(cr);
         Frame inside = parent;
         inside.inScriptMask = true;
@@ -161,6 +188,11 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     }
     cairo_pattern_t* group = nullptr;
     if (filtered) group = RenderFiltered(cr, object, frame);
+    if (!group && !AffordPixels(cr)) {
+        // Past the frame's work: drawn as it is, without its blend.
+        RenderContent(cr, object, frame);
+        return;
+    }
     if (!group) {
         cairo_push_group(cr);
         RenderContent(cr, object, frame);
@@ -203,7 +235,24 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     }
     int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
     int width = static_cast<int>(std::ceil(x1)) - left, height = static_cast<int>(std::ceil(y1)) - top;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxFilterPixels) return nullptr;
+    // The reference player draws no filter on an object whose filtered bitmap is this large.
+    if (width <= 0 || height <= 0 || width > limits_.maxFilterSide || height > limits_.maxFilterSide ||
+        int64_t(width) * height > limits_.maxFilterPixels)
+        return nullptr;
+    // The filters as asked when they fit what is left of the frame's work; else worked
+    // economically; else only as many of them as fit.
+    const int64_t pixels = int64_t(width) * height;
+    const int64_t room = budget_->PixelWorkLeft() - pixels;
+    size_t count = object.filters.size();
+    FilterEconomy economy = FilterEconomy::Exact;
+    int64_t work = FilterWork(object.filters, count, pixels, pixelScale_, economy, limits_);
+    if (work > room) {
+        economy = FilterEconomy::Economical;
+        work = FilterWork(object.filters, count, pixels, pixelScale_, economy, limits_);
+    }
+    while (count > 0 && work > room) work = FilterWork(object.filters, --count, pixels, pixelScale_, economy, limits_);
+    if (count == 0) return nullptr;
+    budget_->SpendPixelWork(pixels + work);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -215,9 +264,9 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     RenderContent(sub, object, inner);
     cairo_destroy(sub);
     cairo_surface_flush(image);
-    FilterImage pixels{width, height, cairo_image_surface_get_stride(image) / 4,
+    FilterImage filterImage{width, height, cairo_image_surface_get_stride(image) / 4,
                        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
-    ApplyFilters(pixels, object.filters, pixelScale_);
+    ApplyFilters(filterImage, object.filters, count, pixelScale_, economy, *budget_);
     cairo_surface_mark_dirty(image);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);
@@ -244,33 +293,27 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) {
             // What scripts drew lies below the clip's children.
-            ShapePaint paint;
-            paint.toDevice = frame.matrix;
-            paint.colorTransform = frame.colorTransform;
-            paint.mask = frame.mask;
-            DrawShape(cr, object.drawing->Geometry(), paint, bitmaps_);
+            DrawShape(cr, object.drawing->Geometry(), PaintFor(frame), bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
         return;
     }
     if (object.field) {
-        DrawEditText(cr, movie_, *object.field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *object.field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_},
+                     bitmaps_);
         return;
     }
     const Character* c = movie_.Find(object.characterId);
     if (!c) return;
-    ShapePaint paint;
-    paint.toDevice = frame.matrix;
-    paint.colorTransform = frame.colorTransform;
-    paint.mask = frame.mask;
+    const ShapePaint paint = PaintFor(frame);
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) {
         DrawShape(cr, shape->geometry, paint, bitmaps_);
     } else if (const auto* morph = std::get_if<MorphCharacter>(c)) {
-        DrawShape(cr, MorphAt(object.characterId, *morph, object.ratio), paint, bitmaps_);
+        if (const ShapeGeometry* g = MorphAt(object.characterId, *morph, object.ratio)) DrawShape(cr, *g, paint, bitmaps_);
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
-        DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {
@@ -288,10 +331,8 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
         double x = record.x;
         for (const GlyphEntry& g : record.glyphs) {
             if (g.index < font->glyphs.size()) {
-                ShapePaint paint;
+                ShapePaint paint = PaintFor(frame);
                 paint.toDevice = Matrix::Concat(base, Matrix{scale, 0, 0, scale, x, record.y});
-                paint.colorTransform = frame.colorTransform;
-                paint.mask = frame.mask;
                 paint.solid = &record.color;
                 DrawShape(cr, font->glyphs[g.index], paint, bitmaps_);
             }
@@ -320,6 +361,8 @@ void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width
                                 cairo_filter_t filter) {
     Matrix m = Matrix::Concat(frame.matrix, Matrix{20, 0, 0, 20, 0, 0});
     if (!Invertible(m) || width <= 0 || height <= 0) return;
+    // A picture costs the pixels it covers.
+    if (!AffordPixels(cr, std::fabs(m.Determinant()) * width * height)) return;
     cairo_save(cr);
     cairo_matrix_t cm = ToCairo(m);
     cairo_set_matrix(cr, &cm);
@@ -335,12 +378,20 @@ void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width
     cairo_restore(cr);
 }
 
-const ShapeGeometry& StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
+const ShapeGeometry* StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
     auto key = std::make_pair(id, ratio);
     auto it = morphs_.find(key);
-    if (it != morphs_.end()) return it->second;
-    if (morphs_.size() >= 256) morphs_.clear();
-    return morphs_.emplace(key, BuildMorphGeometry(morph.data, ratio / 65535.0)).first->second;
+    if (it != morphs_.end()) return &it->second;
+    // Building costs as much as drawing the edges once; the cache holds a few frames' worth.
+    const int64_t edges = static_cast<int64_t>(morph.data.startRecords.size());
+    if (!budget_->SpendShapeWork(edges)) return nullptr;
+    if (morphs_.size() >= 256 || morphSegments_ > size_t(limits_.frameShapeWork)) {
+        morphs_.clear();
+        morphSegments_ = 0;
+    }
+    auto& g = morphs_.emplace(key, BuildMorphGeometry(morph.data, ratio / 65535.0)).first->second;
+    morphSegments_ += g.segments;
+    return &g;
 }
 
 }  // namespace flash

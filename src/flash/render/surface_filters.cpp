@@ -2,23 +2,90 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace flash {
 namespace {
 
 using Plane = std::vector<uint8_t>;
 
-int BoxWidth(double blur, double pixelScale) { return std::clamp(static_cast<int>(std::lround(blur * pixelScale)), 1, 255); }
+// Box widths in device pixels and the number of passes of one blur.
+struct BoxBlur {
+    int x = 1, y = 1, passes = 1;
+};
 
-// One pass of a box blur of the given width along rows (horizontal) or columns.
-void BoxPass(Plane& p, int w, int h, int box, bool horizontal) {
-    if (box <= 1) return;
+// The blur a filter asks for, the file's values capped as the reference player caps them.
+BoxBlur ExactBlur(const FilterRecord& f, double pixelScale, const DrawingLimits& limits) {
+    const int cap = static_cast<int>(limits.maxBlur);
+    auto width = [&](double blur) { return std::clamp(static_cast<int>(std::lround(blur * pixelScale)), 1, cap); };
+    return {width(f.blurX), width(f.blurY), std::clamp(f.passes, 1, limits.maxPasses)};
+}
+
+// The spread (variance) of passes of a box of width b: each adds (b * b - 1) / 12.
+double Variance(int box, int passes) { return passes * (double(box) * box - 1) / 12; }
+
+// The odd box width that spreads as far as variance in `passes` passes (odd boxes stay
+// centred); at most limit, past which a plane is flat anyway.
+int WidthFor(double variance, int passes, int limit) {
+    const double b = std::sqrt(12 * variance / passes + 1);
+    return std::clamp(static_cast<int>(std::lround((b - 1) / 2)) * 2 + 1, 1, std::max(1, limit));
+}
+
+// One filter's work on the image, with the blur it is worked with.
+struct Step {
+    const FilterRecord* filter = nullptr;
+    BoxBlur blur;
+};
+
+// The steps the first count filters take. Economically, each run of plain blurs becomes one
+// blur and no blur takes more than the economy passes; the spreads stay as they were.
+std::vector<Step> Plan(const std::vector<FilterRecord>& filters, size_t count, double pixelScale,
+                       FilterEconomy economy, const DrawingLimits& limits, int widthLimit) {
+    std::vector<Step> steps;
+    const int few = std::max(1, limits.economyPasses);
+    for (size_t i = 0; i < std::min(count, filters.size()); ++i) {
+        const FilterRecord& f = filters[i];
+        BoxBlur blur = ExactBlur(f, pixelScale, limits);
+        if (economy == FilterEconomy::Economical) {
+            double vx = Variance(blur.x, blur.passes), vy = Variance(blur.y, blur.passes);
+            bool merged = false;
+            while (f.kind == 1 && i + 1 < std::min(count, filters.size()) && filters[i + 1].kind == 1) {
+                const BoxBlur next = ExactBlur(filters[++i], pixelScale, limits);
+                vx += Variance(next.x, next.passes);
+                vy += Variance(next.y, next.passes);
+                merged = true;
+            }
+            if (merged || blur.passes > few)
+                blur = {WidthFor(vx, few, widthLimit), WidthFor(vy, few, widthLimit), few};
+        }
+        steps.push_back({&f, blur});
+    }
+    return steps;
+}
+
+// Pixels visited by one step over an image of `pixels` pixels.
+int64_t StepWork(const Step& s, int64_t pixels) {
+    switch (s.filter->kind) {
+    case 0:
+    case 2: return pixels * (6 + 2 * int64_t(s.blur.passes));
+    case 1: return pixels * (8 + 8 * int64_t(s.blur.passes));
+    case 3: return pixels * (8 + 2 * int64_t(s.blur.passes));
+    case 6: return pixels * 4;
+    default: return 0;
+    }
+}
+
+// One pass of a box blur of the given width along rows (horizontal) or columns; false,
+// stopping, once the picture is no longer wanted.
+bool BoxPass(Plane& p, int w, int h, int box, bool horizontal, const DrawingBudget& budget) {
+    if (box <= 1) return true;
     int lines = horizontal ? h : w;
     int length = horizontal ? w : h;
     int step = horizontal ? 1 : w;
     int before = (box - 1) / 2, after = box / 2;
     std::vector<uint8_t> line(length);
     for (int l = 0; l < lines; ++l) {
+        if (l % 64 == 0 && budget.Interrupted()) return false;
         uint8_t* base = horizontal ? &p[size_t(l) * w] : &p[l];
         for (int i = 0; i < length; ++i) line[i] = base[size_t(i) * step];
         int sum = 0;
@@ -31,13 +98,13 @@ void BoxPass(Plane& p, int w, int h, int box, bool horizontal) {
             if (in < length) sum += line[in];
         }
     }
+    return true;
 }
 
-void Blur(Plane& p, int w, int h, int boxX, int boxY, int passes) {
-    for (int i = 0; i < std::clamp(passes, 1, 15); ++i) {
-        BoxPass(p, w, h, boxX, true);
-        BoxPass(p, w, h, boxY, false);
-    }
+bool Blur(Plane& p, int w, int h, const BoxBlur& blur, const DrawingBudget& budget) {
+    for (int i = 0; i < blur.passes; ++i)
+        if (!BoxPass(p, w, h, blur.x, true, budget) || !BoxPass(p, w, h, blur.y, false, budget)) return false;
+    return true;
 }
 
 Plane AlphaOf(const FilterImage& img) {
@@ -79,13 +146,14 @@ uint32_t Add(uint32_t a, uint32_t b) {
 }
 
 // Drop shadow and glow: the blurred alpha in one colour, outside or inside the object.
-void Shadow(FilterImage img, const FilterRecord& f, double scale, double dx, double dy) {
+bool Shadow(FilterImage img, const FilterRecord& f, const BoxBlur& blur, double dx, double dy,
+            const DrawingBudget& budget) {
     int w = img.width, h = img.height;
     Plane src = AlphaOf(img);
     Plane a = src;
     if (f.inner)
         for (uint8_t& v : a) v = 255 - v;
-    Blur(a, w, h, BoxWidth(f.blurX, scale), BoxWidth(f.blurY, scale), f.passes);
+    if (!Blur(a, w, h, blur, budget)) return false;
     a = Shifted(a, w, h, static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)), f.inner ? 255 : 0);
     Rgba colour = f.colors.empty() ? Rgba{0, 0, 0, 255} : f.colors[0];
     for (int y = 0; y < h; ++y)
@@ -111,14 +179,15 @@ void Shadow(FilterImage img, const FilterRecord& f, double scale, double dx, dou
                     px = g;
             }
         }
+    return true;
 }
 
 // Bevel: highlight on the edges facing the light, shadow on the others.
-void Bevel(FilterImage img, const FilterRecord& f, double scale) {
+bool Bevel(FilterImage img, const FilterRecord& f, const BoxBlur& blur, double scale, const DrawingBudget& budget) {
     int w = img.width, h = img.height;
     Plane src = AlphaOf(img);
     Plane a = src;
-    Blur(a, w, h, BoxWidth(f.blurX, scale), BoxWidth(f.blurY, scale), f.passes);
+    if (!Blur(a, w, h, blur, budget)) return false;
     double d = f.distance * scale;
     int dx = static_cast<int>(std::lround(std::cos(f.angle) * d));
     int dy = static_cast<int>(std::lround(std::sin(f.angle) * d));
@@ -139,22 +208,23 @@ void Bevel(FilterImage img, const FilterRecord& f, double scale) {
             else
                 px = Add(b, Scale(px, 255 - (b >> 24)));
         }
+    return true;
 }
 
-void BlurAll(FilterImage img, const FilterRecord& f, double scale) {
+bool BlurAll(FilterImage img, const BoxBlur& blur, const DrawingBudget& budget) {
     int w = img.width, h = img.height;
-    int bx = BoxWidth(f.blurX, scale), by = BoxWidth(f.blurY, scale);
     for (int shift = 0; shift < 32; shift += 8) {
         Plane p(size_t(w) * h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) p[size_t(y) * w + x] = img.pixels[size_t(y) * img.stride + x] >> shift & 255;
-        Blur(p, w, h, bx, by, f.passes);
+        if (!Blur(p, w, h, blur, budget)) return false;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 uint32_t& px = img.pixels[size_t(y) * img.stride + x];
                 px = (px & ~(uint32_t(255) << shift)) | uint32_t(p[size_t(y) * w + x]) << shift;
             }
     }
+    return true;
 }
 
 void ColourMatrix(FilterImage img, const FilterRecord& f) {
@@ -186,21 +256,34 @@ int FilterMargin(const std::vector<FilterRecord>& filters, double pixelScale) {
     return static_cast<int>(std::ceil(std::min(margin, 512.0))) + 2;
 }
 
-void ApplyFilters(FilterImage image, const std::vector<FilterRecord>& filters, double pixelScale) {
-    for (const FilterRecord& f : filters) {
+int64_t FilterWork(const std::vector<FilterRecord>& filters, size_t count, int64_t pixels, double pixelScale,
+                   FilterEconomy economy, const DrawingLimits& limits) {
+    int64_t work = 0;
+    for (const Step& s : Plan(filters, count, pixelScale, economy, limits, std::numeric_limits<int>::max()))
+        work += StepWork(s, pixels);
+    return work;
+}
+
+bool ApplyFilters(FilterImage image, const std::vector<FilterRecord>& filters, size_t count, double pixelScale,
+                  FilterEconomy economy, const DrawingBudget& budget) {
+    const int widthLimit = 2 * std::max(image.width, image.height) + 1;
+    for (const Step& s : Plan(filters, count, pixelScale, economy, budget.Limits(), widthLimit)) {
+        if (budget.Interrupted()) return false;
+        const FilterRecord& f = *s.filter;
+        bool done = true;
         switch (f.kind) {
         case 0:
-            Shadow(image, f, pixelScale, std::cos(f.angle) * f.distance * pixelScale,
-                   std::sin(f.angle) * f.distance * pixelScale);
+            done = Shadow(image, f, s.blur, std::cos(f.angle) * f.distance * pixelScale,
+                          std::sin(f.angle) * f.distance * pixelScale, budget);
             break;
         case 1:
-            BlurAll(image, f, pixelScale);
+            done = BlurAll(image, s.blur, budget);
             break;
         case 2:
-            Shadow(image, f, pixelScale, 0, 0);
+            done = Shadow(image, f, s.blur, 0, 0, budget);
             break;
         case 3:
-            Bevel(image, f, pixelScale);
+            done = Bevel(image, f, s.blur, pixelScale, budget);
             break;
         case 6:
             ColourMatrix(image, f);
@@ -208,7 +291,9 @@ void ApplyFilters(FilterImage image, const std::vector<FilterRecord>& filters, d
         default:
             break;  // gradient glows and bevels and convolutions are not drawn
         }
+        if (!done) return false;
     }
+    return !budget.Interrupted();
 }
 
 }  // namespace flash
