@@ -128,6 +128,8 @@ void TPaintWorker::Run()
             painted = false;
         }
 
+        // A preview that gave way to a capture, not one that failed.
+        const bool gaveWay = !capture && !painted && cancelPreview_;
         lock.lock();
         running_ = false;
         runningCapture_ = false;
@@ -135,6 +137,10 @@ void TPaintWorker::Run()
         job->finished = true;
         if (capture) {
             capture_.reset();
+        } else if (gaveWay && !quit_ && !preview_) {
+            // Given way to a capture: painted again after it, unless a newer one was asked for.
+            job->finished = false;
+            preview_ = job;
         } else if (painted && job->done) {
             // The picture goes to the window's thread; the receiver lives there.
             QMetaObject::invokeMethod(
