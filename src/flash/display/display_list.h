@@ -12,6 +12,7 @@
 #include "flash/display/drawing.h"
 #include "flash/movie/movie.h"
 #include "flash/movie/swf_records.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 
@@ -58,6 +59,8 @@ struct DisplayObject {
     // A text field's own definition once a script made the field or changed it (text,
     // colours, format), shared with snapshots until it changes again.
     std::shared_ptr<const EditTextCharacter> field;
+    // A text field's text and formats once a script set them; null: the definition's text.
+    std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
 

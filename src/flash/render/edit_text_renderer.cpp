@@ -97,8 +97,10 @@ public:
         const TextLayout& layout = laid_.layout;
         cairo_save(cr_);
         ClipToTextArea();
-        size_t end = layout.VisibleEnd(0, laid_.settings.height);
-        for (size_t i = 0; i < end; ++i) {
+        size_t end = layout.VisibleEnd(laid_.scroll, laid_.settings.height);
+        // Scrolled text moves up by the lines above the first one shown.
+        lift_ = laid_.scroll < layout.lines.size() ? layout.lines[laid_.scroll].top - kTextGutter : 0;
+        for (size_t i = laid_.scroll; i < end; ++i) {
             const LaidLine& line = layout.lines[i];
             for (const GlyphRun& run : line.runs) {
                 Rgba colour = paint_.mask ? Rgba{255, 255, 255, 255} : ct.Apply(run.color);
@@ -112,7 +114,7 @@ public:
 
 private:
     double FieldX(double px) const { return laid_.bounds.xMin + px * 20; }
-    double FieldY(double px) const { return laid_.bounds.yMin + px * 20; }
+    double FieldY(double px) const { return laid_.bounds.yMin + (px - lift_) * 20; }
 
     void ClipToTextArea() {
         const TwipsRect& b = laid_.bounds;
@@ -155,7 +157,7 @@ private:
         if (Upright(m) && pixels >= kMinBitmapPixels && pixels <= kMaxBitmapPixels && !paint_.mask) {
             // Hinted pictures on whole pixels from the field's snapped corner.
             double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);
-            double baseline = oy + std::round(line.baseline * sy);
+            double baseline = oy + std::round((line.baseline - lift_) * sy);
             SetColour(cr_, colour);
             for (const PlacedGlyph& g : run.glyphs) {
                 auto bitmap = run.font.device->Bitmap(g.index, pixels);
@@ -194,7 +196,7 @@ private:
         SetColour(cr_, colour);
         if (Upright(m)) {
             double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);
-            double y = oy + std::round((line.baseline + below) * m.d * 20);
+            double y = oy + std::round((line.baseline - lift_ + below) * m.d * 20);
             double x0 = ox + std::round(run.x0 * m.a * 20), x1 = ox + std::round(run.x1 * m.a * 20);
             cairo_rectangle(cr_, x0, y, x1 - x0, std::max(1.0, std::round(m.d * 20)));
         } else {
@@ -210,18 +212,19 @@ private:
     const EditTextPaint& paint_;
     BitmapCache& bitmaps_;
     const FieldLayout& laid_;
+    double lift_ = 0;
 };
 
 }  // namespace
 
-void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,
-                  BitmapCache& bitmaps) {
+void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
+                  const EditTextPaint& paint, BitmapCache& bitmaps) {
     const Matrix& m = paint.toDevice;
     if (!Invertible(m)) return;
     // Device text can be neither turned nor mirrored: such a field shows nothing at all.
     bool device = !field.useOutlines;
     if (device && !Upright(m)) return;
-    FieldLayout laid = LayOutField(field, movie);
+    FieldLayout laid = LayOutField(field, content, movie);
     // Device text and its field take colour but not transparency from a colour transform.
     ColorTransform ct = paint.colorTransform;
     if (device) {

@@ -1,11 +1,12 @@
 #pragma once
-// Draws text fields (DefineEditText): border and background, the initial text laid out
-// in lines with the field's font (embedded glyph outlines, or a system font found
-// through fontconfig), alignment, margins and word wrap, clipped to the field.
+// Draws text fields (DefineEditText): border and background, and the text as the text
+// layer lays it out, in glyph outlines of the movie's fonts or hinted glyphs of device
+// fonts, clipped to the text area.
 #include <cairo.h>
 
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 
@@ -15,7 +16,8 @@ struct EditTextPaint {
     bool mask = false;
 };
 
-void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,
-                  BitmapCache& bitmaps);
+// content: what scripts made of the field's text; null for the definition's own.
+void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
+                  const EditTextPaint& paint, BitmapCache& bitmaps);
 
 }  // namespace flash

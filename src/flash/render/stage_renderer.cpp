@@ -254,7 +254,8 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         return;
     }
     if (object.field) {
-        DrawEditText(cr, movie_, *object.field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *object.field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
         return;
     }
     const Character* c = movie_.Find(object.characterId);
@@ -270,7 +271,8 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
-        DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {

@@ -36,10 +36,11 @@ TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie) {
     return f;
 }
 
-FormattedText FieldTextOf(const EditTextCharacter& field, const Movie& movie) {
+FieldContent InitialContentOf(const EditTextCharacter& field, const Movie& movie) {
     TextFormat base = DefaultFormatOf(field, movie);
-    if (field.html) return ParseHtmlText(field.initialText, base, field.multiline);
-    return PlainFieldText(DecodeUtf8(field.initialText), base);
+    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline)
+                                    : PlainFieldText(DecodeUtf8(field.initialText), base);
+    return {std::move(text), std::move(base)};
 }
 
 FieldSettings SettingsOf(const EditTextCharacter& field) {
@@ -66,18 +67,24 @@ TwipsRect FieldBounds(const EditTextCharacter& field, const TextLayout& layout) 
     return b;
 }
 
-FieldLayout LayOutField(const EditTextCharacter& field, const Movie& movie) {
+FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* content, const Movie& movie) {
+    FieldContent initial;
+    if (!content) {
+        initial = InitialContentOf(field, movie);
+        content = &initial;
+    }
     FieldLayout out;
     out.settings = SettingsOf(field);
-    out.layout = LayOutText(FieldTextOf(field, movie), out.settings, movie);
+    out.layout = LayOutText(content->text, out.settings, movie);
     out.bounds = FieldBounds(field, out.layout);
     if (out.bounds != field.bounds) {
         // An autosized field lays its text out again in its new width, so that alignment
         // works within it.
         out.settings.width = (double(out.bounds.xMax) - out.bounds.xMin) / 20;
         out.settings.height = (double(out.bounds.yMax) - out.bounds.yMin) / 20;
-        if (!field.wordWrap) out.layout = LayOutText(FieldTextOf(field, movie), out.settings, movie);
+        if (!field.wordWrap) out.layout = LayOutText(content->text, out.settings, movie);
     }
+    out.scroll = std::min<size_t>(content->scroll, out.layout.MaxScroll(out.settings.height));
     return out;
 }
 

@@ -444,33 +444,45 @@ std::string HtmlTextOf(const FormattedText& text) {
         if (!block.empty()) out += "<TEXTFORMAT" + block + ">";
         out += p.bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignText(p.align) + "\">";
         out += "<FONT" + FontAttributes(p, nullptr) + ">";
+        // Runs that differ from the font around them open a FONT inside it with what
+        // differs; a run that goes back to an open font closes those opened since.
+        std::vector<const TextFormat*> fonts{&p};
+        auto sameFont = [](const TextFormat& a, const TextFormat& b) {
+            return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
+                   a.kerning == b.kerning;
+        };
         for (size_t r = 0; r < text.Runs().size(); ++r) {
             size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), end);
             if (s >= e) continue;
             const TextFormat& f = text.Runs()[r].format;
-            std::string font = FontAttributes(f, &p), open, close;
-            if (!font.empty()) {
-                open += "<FONT" + font + ">";
-                close = "</FONT>" + close;
+            size_t open = fonts.size();
+            while (open > 0 && !sameFont(*fonts[open - 1], f)) --open;
+            if (open > 0) {
+                for (; fonts.size() > open; fonts.pop_back()) out += "</FONT>";
+            } else {
+                out += "<FONT" + FontAttributes(f, fonts.back()) + ">";
+                fonts.push_back(&f);
             }
+            std::string before, after;
             if (!f.url.empty()) {
-                open += "<A HREF=\"" + Escaped(DecodeUtf8(f.url)) + "\" TARGET=\"" + Escaped(DecodeUtf8(f.target)) + "\">";
-                close = "</A>" + close;
+                before += "<A HREF=\"" + Escaped(DecodeUtf8(f.url)) + "\" TARGET=\"" + Escaped(DecodeUtf8(f.target)) + "\">";
+                after = "</A>" + after;
             }
             if (f.bold) {
-                open += "<B>";
-                close = "</B>" + close;
+                before += "<B>";
+                after = "</B>" + after;
             }
             if (f.italic) {
-                open += "<I>";
-                close = "</I>" + close;
+                before += "<I>";
+                after = "</I>" + after;
             }
             if (f.underline) {
-                open += "<U>";
-                close = "</U>" + close;
+                before += "<U>";
+                after = "</U>" + after;
             }
-            out += open + Escaped(std::u32string_view(all).substr(s, e - s)) + close;
+            out += before + Escaped(std::u32string_view(all).substr(s, e - s)) + after;
         }
+        for (; fonts.size() > 1; fonts.pop_back()) out += "</FONT>";
         out += "</FONT>";
         out += p.bullet ? "</LI>" : "</P>";
         if (!block.empty()) out += "</TEXTFORMAT>";

@@ -94,8 +94,8 @@ private:
             ascent = font.device->Ascent(size);
             descent = font.device->Descent(size);
         } else if (font.embedded && font.embedded->font.hasLayout && font.embedded->font.emSquare > 0) {
-            ascent = font.embedded->font.ascent * size / font.embedded->font.emSquare;
-            descent = font.embedded->font.descent * size / font.embedded->font.emSquare;
+            ascent = std::trunc(font.embedded->font.ascent * size * 20 / font.embedded->font.emSquare) / 20;
+            descent = std::trunc(font.embedded->font.descent * size * 20 / font.embedded->font.emSquare) / 20;
         } else {
             ascent = size * kPlainAscent;
             descent = size * kPlainDescent;
@@ -117,8 +117,10 @@ private:
                 item.glyph = it->second;
                 item.hasGlyph = true;
                 double em = font->font.emSquare > 0 ? font->font.emSquare : 1024;
-                item.advance = it->second < font->font.advances.size() ? font->font.advances[it->second] * format.size / em
-                                                                         : format.size / 2;
+                // The reference player keeps advances in whole twips, dropping the rest.
+                double advance = it->second < font->font.advances.size() ? font->font.advances[it->second] * format.size / em
+                                                                           : format.size / 2;
+                item.advance = std::trunc(advance * 20) / 20;
             }
         } else if (const DeviceFont* font = item.font.device) {
             uint32_t glyph = font->GlyphOf(shown);
@@ -157,7 +159,7 @@ private:
             double indent = first ? p.indent : 0;
             double bulletRoom = p.bullet ? p.size * 1.5 : 0;
             double left = kTextGutter + p.leftMargin + p.blockIndent + indent + bulletRoom;
-            double avail = field_.width - kTextGutter - p.leftMargin - p.rightMargin - p.blockIndent - indent - bulletRoom;
+            double avail = field_.width - 2 * kTextGutter - p.leftMargin - p.rightMargin - p.blockIndent - indent - bulletRoom;
             // Greedy breaking after spaces; a word longer than the line breaks where it must.
             double x = 0;
             size_t j = i, lastBreak = SIZE_MAX;

@@ -184,7 +184,9 @@ TEST(ScriptTextFields, AFieldShowsItsVariable) {
     auto movie = flashtest::RunMovie(m);
     auto text = [&] {
         const flash::DisplayObject* o = flashtest::Clip(movie.state, "shown");
-        return o ? flash::TextFieldOf(*movie.movie, *o)->initialText : std::string("<none>");
+        if (!o) return std::string("<none>");
+        if (o->fieldContent) return flash::EncodeUtf8(o->fieldContent->text.Text());
+        return flash::TextFieldOf(*movie.movie, *o)->initialText;
     };
     EXPECT_EQ(text(), "start");
     EXPECT_EQ(flashtest::Var(movie.state, "score"), "start");  // the field gave the variable its text
