@@ -96,7 +96,8 @@ public:
     void Paint(const ColorTransform& ct) {
         const TextLayout& layout = laid_.layout;
         cairo_save(cr_);
-        ClipToTextArea();
+        // A field that masks others masks with all its glyphs, unclipped by its bounds.
+        if (!paint_.mask) ClipToTextArea();
         size_t end = layout.VisibleEnd(laid_.scroll, laid_.settings.height);
         // Scrolled text moves up by the lines above the first one shown.
         lift_ = laid_.scroll < layout.lines.size() ? layout.lines[laid_.scroll].top - kTextGutter : 0;
