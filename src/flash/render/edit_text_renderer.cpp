@@ -88,6 +88,23 @@ void AppendOutline(cairo_t* cr, const std::vector<OutlineCommand>& outline, doub
     }
 }
 
+// A hinted glyph picture in the current source colour, its pen position on whole pixels.
+void PaintGlyphPicture(cairo_t* cr, const GlyphBitmap& bitmap, double x, double baseline) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width, bitmap.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int r = 0; r < bitmap.height; ++r)
+        std::copy_n(&bitmap.coverage[size_t(r) * bitmap.width], bitmap.width, data + size_t(r) * stride);
+    cairo_surface_mark_dirty(s);
+    cairo_mask_surface(cr, s, x + bitmap.left, baseline - bitmap.top);
+    cairo_surface_destroy(s);
+}
+
 class FieldPainter {
 public:
     FieldPainter(cairo_t* cr, const EditTextPaint& paint, BitmapCache& bitmaps, const FieldLayout& laid)
@@ -163,20 +180,7 @@ private:
             for (const PlacedGlyph& g : run.glyphs) {
                 auto bitmap = run.font.device->Bitmap(g.index, pixels);
                 if (!bitmap) continue;
-                double x = ox + std::round(g.x * sx);
-                cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap->width, bitmap->height);
-                if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-                    cairo_surface_destroy(s);
-                    continue;
-                }
-                cairo_surface_flush(s);
-                unsigned char* data = cairo_image_surface_get_data(s);
-                int stride = cairo_image_surface_get_stride(s);
-                for (int r = 0; r < bitmap->height; ++r)
-                    std::copy_n(&bitmap->coverage[size_t(r) * bitmap->width], bitmap->width, data + size_t(r) * stride);
-                cairo_surface_mark_dirty(s);
-                cairo_mask_surface(cr_, s, x + bitmap->left, baseline - bitmap->top);
-                cairo_surface_destroy(s);
+                PaintGlyphPicture(cr_, *bitmap, ox + std::round(g.x * sx), baseline);
             }
             return;
         }
@@ -217,6 +221,41 @@ private:
 };
 
 }  // namespace
+
+void DrawDeviceText(cairo_t* cr, const std::string& fontName, bool bold, bool italic, double pixels, const Rgba& colour,
+                    const Matrix& m, double baseline, const std::vector<DeviceGlyph>& glyphs, bool mask) {
+    if (!Upright(m) || glyphs.empty()) return;
+    const DeviceFont* font = FindDeviceFont(fontName, bold, italic);
+    if (!font) return;
+    double size = pixels * m.d * 20;
+    cairo_save(cr);
+    SetColour(cr, mask ? Rgba{255, 255, 255, 255} : colour);
+    bool pictures = size >= kMinBitmapPixels && size <= kMaxBitmapPixels && !mask;
+    double y = Snap(m.d * baseline + m.ty);
+    if (!pictures) {
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr, &cm);
+    }
+    for (const DeviceGlyph& g : glyphs) {
+        const DeviceFont* f = font;
+        uint32_t index = f->GlyphOf(g.code);
+        if (!index) {
+            const DeviceFont* other = FindFallbackDeviceFont(fontName, bold, italic, g.code);
+            if (other && other->GlyphOf(g.code)) {
+                f = other;
+                index = other->GlyphOf(g.code);
+            }
+        }
+        if (!index) continue;
+        if (pictures) {
+            if (auto bitmap = f->Bitmap(index, size)) PaintGlyphPicture(cr, *bitmap, Snap(m.a * g.x + m.tx), y);
+        } else {
+            AppendOutline(cr, f->Outline(index), pixels * 20, g.x, baseline);
+        }
+    }
+    if (!pictures) cairo_fill(cr);
+    cairo_restore(cr);
+}
 
 void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
                   const EditTextPaint& paint, BitmapCache& bitmaps) {

@@ -16,6 +16,16 @@ struct EditTextPaint {
     bool mask = false;
 };
 
+// Static text in a font the movie only names (its glyphs carry no outlines): the system's
+// font of that name draws the characters at the text's own pen positions (twips of the
+// object's space), upright only, as device text always is.
+struct DeviceGlyph {
+    char32_t code = 0;
+    double x = 0;
+};
+void DrawDeviceText(cairo_t* cr, const std::string& fontName, bool bold, bool italic, double pixels, const Rgba& colour,
+                    const Matrix& toDevice, double baseline, const std::vector<DeviceGlyph>& glyphs, bool mask);
+
 // content: what scripts made of the field's text; null for the definition's own.
 void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
                   const EditTextPaint& paint, BitmapCache& bitmaps);

@@ -280,6 +280,18 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     }
 }
 
+namespace {
+
+// A font whose glyphs carry no outlines only names the system font to draw with.
+bool DeviceOnly(const FontCharacter& font) {
+    if (font.font.codes.empty() || font.font.name.empty()) return false;
+    for (const ShapeGeometry& g : font.glyphs)
+        if (!g.items.empty()) return false;
+    return true;
+}
+
+}  // namespace
+
 void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame) {
     Matrix base = Matrix::Concat(frame.matrix, text.text.matrix);
     for (const TextRecord& record : text.text.records) {
@@ -288,6 +300,21 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
         if (!font) continue;
         double scale = record.height / font->font.emSquare;
         double x = record.x;
+        if (DeviceOnly(*font)) {
+            // The font names a system font; the text keeps its own pen positions.
+            std::vector<DeviceGlyph> glyphs;
+            for (const GlyphEntry& g : record.glyphs) {
+                if (g.index < font->font.codes.size()) glyphs.push_back({font->font.codes[g.index], x});
+                x += g.advance;
+            }
+            ColorTransform opaque = frame.colorTransform;  // device text takes no transparency
+            opaque.aMult = 1;
+            opaque.aAdd = 0;
+            Rgba colour = opaque.Apply(record.color);
+            DrawDeviceText(cr, font->font.name, font->font.bold, font->font.italic, record.height / 20.0, colour, base,
+                           record.y, glyphs, frame.mask);
+            continue;
+        }
         for (const GlyphEntry& g : record.glyphs) {
             if (g.index < font->glyphs.size()) {
                 ShapePaint paint;

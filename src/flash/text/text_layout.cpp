@@ -159,7 +159,8 @@ private:
             double indent = first ? p.indent : 0;
             double bulletRoom = p.bullet ? p.size * 1.5 : 0;
             double left = kTextGutter + p.leftMargin + p.blockIndent + indent + bulletRoom;
-            double avail = field_.width - 2 * kTextGutter - p.leftMargin - p.rightMargin - p.blockIndent - indent - bulletRoom;
+            // Lines fill the field up to its right edge; only the left gutter is taken off.
+            double avail = field_.width - kTextGutter - p.leftMargin - p.rightMargin - p.blockIndent - indent - bulletRoom;
             // Greedy breaking after spaces; a word longer than the line breaks where it must.
             double x = 0;
             size_t j = i, lastBreak = SIZE_MAX;

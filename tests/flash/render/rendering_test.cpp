@@ -70,6 +70,21 @@ TEST(Rendering, MorphShapeIsDrawnAtThePlacedRatio) {
     }
 }
 
+TEST(Rendering, StaticTextInANamedFontDrawsTheSystemsGlyphs) {
+    // A font without outlines names the system font; the text keeps its own advances.
+    ShapeBuilder none(3);
+    MovieBuilder m = Stage();
+    m.Add(DefineFont2(1, "DejaVu Sans", {none, none}, {'I', 'l'}));
+    // 400-twip (20 px) text on a baseline at y = 600 twips (30 px): 'I' at x = 5 px, 'l' at 25 px.
+    m.Add(DefineText(2, Rect{0, 1000, 0, 800}, 1, 400, RGBA{0, 0, 255, 255}, 100, 600, {{0, 400}, {1, 400}}));
+    m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    // DejaVu Sans 'I' is a stem about 2.9 px wide, 2 px right of the pen; 'l' likewise.
+    ExpectPixels(m,
+                 {{8, 20, 0x0000FF}, {8, 31, 0xFFFFFF}, {4, 20, 0xFFFFFF}, {14, 20, 0xFFFFFF},
+                  {28, 20, 0x0000FF}, {24, 20, 0xFFFFFF}},
+                 "device text");
+}
+
 TEST(Rendering, StaticTextDrawsGlyphShapesWithAdvancesAndColour) {
     // Glyph 0: a full em square; glyph 1: the left half of the em.
     ShapeBuilder full(3), half(3);
