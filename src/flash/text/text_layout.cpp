@@ -12,6 +12,8 @@ namespace {
 constexpr size_t kMaxLaidCharacters = 200000;
 // Tab stops every this many pixels where the paragraph sets none.
 constexpr double kDefaultTabInterval = 36;
+// Room a bulleted paragraph keeps before its text, in ems.
+constexpr double kBulletRoom = 1.5;
 // Embedded fonts without layout data: ascent and descent as parts of the size.
 constexpr double kPlainAscent = 0.9, kPlainDescent = 0.2;
 
@@ -157,7 +159,7 @@ private:
         bool first = true;
         do {
             double indent = first ? p.indent : 0;
-            double bulletRoom = p.bullet ? p.size * 1.5 : 0;
+            double bulletRoom = p.bullet ? p.size * kBulletRoom : 0;
             double left = kTextGutter + p.leftMargin + p.blockIndent + indent + bulletRoom;
             // Lines fill the field up to its right edge; only the left gutter is taken off.
             double avail = field_.width - kTextGutter - p.leftMargin - p.rightMargin - p.blockIndent - indent - bulletRoom;
@@ -274,9 +276,24 @@ private:
             if (!IsSpace(item.c)) run.glyphs.push_back({item.glyph, gx, item.text});
             run.x1 = gx + item.advance;
         }
+        if (bullet) AddBullet(line, paragraphStart, left, p);
         out_.textWidth = std::max(out_.textWidth, line.left - kTextGutter + line.width);
         y += line.ascent + line.descent + line.leading;
         out_.lines.push_back(std::move(line));
+    }
+
+    // A bulleted paragraph's first line shows a bullet in the room kept before its text.
+    void AddBullet(LaidLine& line, size_t paragraphStart, double left, const TextFormat& p) {
+        Item bullet = Measure(paragraphStart, U'\u2022', p);
+        if (!bullet.hasGlyph || bullet.font.Empty()) return;
+        GlyphRun run;
+        run.font = bullet.font;
+        run.size = p.size;
+        run.color = text_.FormatAt(paragraphStart).color;
+        run.x0 = left - p.size * kBulletRoom;
+        run.x1 = run.x0 + bullet.advance;
+        run.glyphs.push_back({bullet.glyph, run.x0, paragraphStart});
+        line.runs.insert(line.runs.begin(), std::move(run));
     }
 
     const FormattedText& text_;

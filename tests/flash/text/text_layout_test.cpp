@@ -295,6 +295,24 @@ TEST(DeviceLayout, UsesTheHintedFontsWholePixelMetrics) {
     EXPECT_EQ(centred.lines[0].left, 2 + std::floor((198 - 70) / 2.0));
 }
 
+TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
+    Movie none;
+    TextFormat f;
+    f.font = "DejaVu Sans";
+    FieldSettings s;
+    s.width = 120;
+    s.height = 100;
+    s.wordWrap = true;
+    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
+    ASSERT_EQ(layout.lines.size(), 2u);
+    // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
+    ASSERT_FALSE(layout.lines[0].runs.empty());
+    EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);
+    EXPECT_EQ(layout.lines[0].runs[0].glyphs[0].x, 2);
+    EXPECT_EQ(layout.lines[0].left, 2 + 18);
+    EXPECT_EQ(layout.lines[1].left, 2 + 18);
+}
+
 TEST(DeviceLayout, GenericNamesAndUnknownFontsFindAFont) {
     for (const char* name : {"_sans", "_serif", "_typewriter", "Arial", "Times New Roman", "No Such Font"}) {
         const DeviceFont* font = FindDeviceFont(name, false, false);
