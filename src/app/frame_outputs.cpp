@@ -3,23 +3,33 @@
 #include <utility>
 
 #include "app/frame_files.h"
-#include "gif/gif_animation_builder.h"
+#include "gif/gif_animation_writer.h"
+#include "gif/gif_exception.h"
 #include "imaging/frame_savers.h"
+#include "imaging/jpeg_encoder.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "pagewriters/save_frames.h"
 #include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace app {
 
 namespace {
 
+using TBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
 class TBmpFrameFiles : public TFrameOutput {
 public:
     explicit TBmpFrameFiles(const TFrameOutputSettings& s) : s_(s) {}
-    void AddFrame(platform::TBitmap& frame, int64_t number) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t number, int64_t) override
     {
-        frame.SaveToFile(FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".bmp"));
+        platform::TMemoryStream bytes;
+        frame.SaveToStream(bytes);
+        auto data = std::make_shared<std::vector<uint8_t>>(std::move(bytes.Data()));
+        return [data, path = FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".bmp")] {
+            platform::WriteWholeFile(path, data->data(), data->size());
+        };
     }
 
 private:
@@ -29,11 +39,13 @@ private:
 class TJpegFrameFiles : public TFrameOutput {
 public:
     explicit TJpegFrameFiles(const TFrameOutputSettings& s) : s_(s) {}
-    void AddFrame(platform::TBitmap& frame, int64_t number) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t number, int64_t) override
     {
         const int quality = s_.JpegQuality < 0 ? 0 : s_.JpegQuality > 100 ? 100 : s_.JpegQuality;
-        imaging::SaveBitmapAsJpeg(frame, FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".jpg"),
-                                  static_cast<uint8_t>(quality));
+        TBytes data = std::make_shared<std::vector<uint8_t>>(imaging::EncodeJpeg(frame, quality));
+        return [data, path = FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".jpg")] {
+            platform::WriteWholeFile(path, data->data(), data->size());
+        };
     }
 
 private:
@@ -43,41 +55,77 @@ private:
 class TPngFrameFiles : public TFrameOutput {
 public:
     explicit TPngFrameFiles(const TFrameOutputSettings& s) : s_(s) {}
-    void AddFrame(platform::TBitmap& frame, int64_t number) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t number, int64_t) override
     {
-        imaging::SaveBitmapAsPng(frame, FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".png"),
-                                 s_.Transparent, FrameTransparentColor(frame));
+        TBytes data = std::make_shared<std::vector<uint8_t>>(
+            imaging::EncodePng(frame, s_.Transparent, FrameTransparentColor(frame)));
+        return [data, path = FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, ".png")] {
+            imaging::WritePictureFile(path, *data);
+        };
     }
 
 private:
     TFrameOutputSettings s_;
 };
 
-// One animated GIF: every frame becomes a frame of the animation, saved at the end.
+// One animated GIF, written frame by frame as the frames come, under a temporary name that
+// replaces the target once the animation is complete.
 class TGifAnimationOutput : public TFrameOutput {
 public:
-    explicit TGifAnimationOutput(const TFrameOutputSettings& s) : s_(s) { builder_.BeginGifAnimation(true); }
-    void AddFrame(platform::TBitmap& frame, int64_t) override
+    explicit TGifAnimationOutput(const TFrameOutputSettings& s) : s_(s) {}
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t, int64_t index) override
     {
         // The transparent colour turns white, and white is then the frame's transparent colour.
         if (s_.Transparent)
             imaging::ReplaceTransparentColor(frame, FrameTransparentColor(frame));
-        builder_.AddGifFrame(frame, s_.Transparent, s_.FrameDelayMs, 0, 0, s_.Dispose);
-        ++frames_;
+        auto encoded = std::make_shared<const gif::TGifEncodedFrame>(
+            gif::EncodeGifFrame(frame, index == 0, s_.Transparent, s_.FrameDelayMs, 0, 0, s_.Dispose));
+        return [this, encoded] { Writing([&] { Writer().AppendFrame(*encoded); }); };
     }
     bool WritesAtEnd() const override { return true; }
     void Finish() override
     {
-        std::unique_ptr<gif::TGifPicture> picture = builder_.FinishGifAnimation();
+        // A file a write failed on stays unnamed: its frames are not whole.
+        if (broken_)
+            return;
         // A GIF without frames cannot be written; an earlier file of the name stays.
-        if (picture && frames_ > 0)
-            picture->SaveToFile(s_.Target);
+        if (!writer_ || writer_->FrameCount() == 0) {
+            if (s_.EmptyGifFails)
+                gif::RaiseGifError(gif::msg::UnsupportedVersion);
+            return;
+        }
+        Writing([&] { writer_->Finish(); });
+        file_->Commit();
     }
 
 private:
+    gif::TGifAnimationWriter& Writer()
+    {
+        if (!writer_) {
+            file_ = std::make_unique<platform::TAtomicFileStream>(s_.Target);
+            writer_ = std::make_unique<gif::TGifAnimationWriter>(*file_);
+        }
+        return *writer_;
+    }
+    // The stream's own message does not know the file; the report should.
+    template <class Write>
+    void Writing(Write&& write)
+    {
+        try {
+            write();
+        } catch (const platform::EWriteError& e) {
+            broken_ = true;
+            throw platform::EWriteError("Cannot write \"" + s_.Target + "\": " + e.Message());
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
+    }
+
     TFrameOutputSettings s_;
-    gif::TGifAnimationBuilder builder_;
-    int frames_ = 0;
+    std::unique_ptr<platform::TAtomicFileStream> file_;
+    std::unique_ptr<gif::TGifAnimationWriter> writer_;
+    bool broken_ = false;
 };
 
 // PDF and TIFF: every frame becomes a page of the window's page list, written at the end.
@@ -87,11 +135,12 @@ public:
         : s_(s), pages_(pages), pdf_(pdf)
     {
     }
-    void AddFrame(platform::TBitmap& frame, int64_t) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t, int64_t) override
     {
         // The frame bitmap is remade before every capture, so the page can take it over.
-        pages_.MultiIO().AppendPageFromBitmap(std::move(frame));
+        auto page = std::make_shared<platform::TBitmap>(std::move(frame));
         frame = platform::TBitmap();
+        return [this, page] { pages_.MultiIO().AppendPageFromBitmap(std::move(*page)); };
     }
     bool WritesAtEnd() const override { return true; }
     void Finish() override
@@ -109,6 +158,14 @@ private:
 };
 
 }  // namespace
+
+void TFrameOutput::AddFrame(platform::TBitmap& frame, int64_t number)
+{
+    const TCommit commit = PrepareFrame(frame, number, added_);
+    ++added_;
+    if (commit)
+        commit();
+}
 
 platform::TColor FrameTransparentColor(const platform::TBitmap& frame)
 {

@@ -3,6 +3,7 @@
 // files written frame by frame, and the one-file formats (GIF, PDF, TIFF) gathered during
 // the frame loop and written once after it.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,18 +36,31 @@ struct TFrameOutputSettings {
     int JpegQuality = 100;      // JPEG frames and TIFF pages
     uint32_t FrameDelayMs = 0;  // GIF frame delay
     int ScreenDpi = 96;         // PDF page size and TIFF resolution
+    bool EmptyGifFails = false; // a GIF without frames fails ("Unsupported GIF version")
 };
 
+// Frames go through an output in two steps: PrepareFrame encodes a frame, on a worker
+// thread and for several frames at once, and returns the write of its result, which runs
+// one at a time in frame order. So PrepareFrame reads nothing but the frame and the
+// output's settings, and all writing is done by the writes.
 class TFrameOutput {
 public:
+    using TCommit = std::function<void()>;
+
     virtual ~TFrameOutput() = default;
-    // Writes or gathers one finished frame; the frame may be changed or taken over.
-    virtual void AddFrame(platform::TBitmap& frame, int64_t number) = 0;
+    // Encodes one finished frame (it may be changed or taken over); index counts the
+    // frames of the run from 0, in the order they are written.
+    virtual TCommit PrepareFrame(platform::TBitmap& frame, int64_t number, int64_t index) = 0;
+    // Both steps at once, on the caller's thread.
+    void AddFrame(platform::TBitmap& frame, int64_t number);
     // True for the formats written once after the frame loop.
     virtual bool WritesAtEnd() const { return false; }
     // Writes what was gathered, under a temporary name renamed over the target once complete.
     // With nothing gathered nothing is written.
     virtual void Finish() {}
+
+private:
+    int64_t added_ = 0;
 };
 
 // The writer of an image format; pages is the window's page list (PDF and TIFF). The GIF

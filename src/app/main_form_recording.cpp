@@ -10,12 +10,13 @@
 #include "app/crop_to_aspect.h"
 #include "app/frame_size_limits.h"
 #include "app/main_form.h"
-#include "gif/gif_animation_builder.h"
+#include "app/frame_outputs.h"
 #include "imaging/bitmap_resize.h"
 #include "imaging/folder_helpers.h"
 #include "imaging/path_helpers.h"
 #include "imaging/utility_unit.h"
 #include "platform/delphi_math.h"
+#include "platform/ordered_pipeline.h"
 
 namespace app {
 
@@ -112,7 +113,6 @@ void Tf_main::tmr1Timer(TComponent*)
     if (tmr1->Tag != 0)
         return;
     platform::TBitmap snapshot;
-    platform::TBitmap textMark;
     try {
         tmr1->SetInterval(se_time->Value());
         ++RecordTicks;
@@ -127,7 +127,7 @@ void Tf_main::tmr1Timer(TComponent*)
             CheckFrameSize(e_w->Value(), e_h->Value());
             imaging::ResizeBitmap(snapshot, e_w->Value(), e_h->Value());
         }
-        DrawWatermarks(snapshot, textMark);
+        DrawWatermarks(snapshot);
         const double now = RecordNow();
         if (RecordTicks == 1)
             RecordStartTime = now;
@@ -167,27 +167,43 @@ void Tf_main::StopRecording()
     const auto delayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(RecordFrameDelay), std::numeric_limits<uint32_t>::max()));
 
+    // The snapshots become GIF frames on the workers; the file grows in snapshot order.
+    TFrameOutputSettings settings;
+    settings.Target = FRecordOutFile;
+    settings.FrameDelayMs = delayMs;
+    settings.Dispose = true;
+    settings.EmptyGifFails = true;
+    std::unique_ptr<TFrameOutput> output = MakeFrameOutput(ofGif, settings, *ImagePackMView1);
     std::exception_ptr failure;
-    gif::TGifAnimationBuilder builder;
-    builder.BeginGifAnimation(true);
-    try {
-        platform::TBitmap bitmap;
-        const std::string count = platform::IntToStr(RecordFrames.size());
-        for (size_t i = 0; i < RecordFrames.size(); ++i) {
-            Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
-            Pump();
-            bitmap.LoadFromFile(RecordFrames[i]);
-            builder.AddGifFrame(bitmap, false, delayMs, 0, 0, true);
+    {
+        platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
+        try {
+            const std::string count = platform::IntToStr(RecordFrames.size());
+            for (size_t i = 0; i < RecordFrames.size() && !pipeline.Failed(); ++i) {
+                Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
+                Pump();
+                TFrameOutput* out = output.get();
+                const bool taken = pipeline.Submit(
+                    [out, path = RecordFrames[i], i] {
+                        platform::TBitmap bitmap;
+                        bitmap.LoadFromFile(path);
+                        return out->PrepareFrame(bitmap, static_cast<int64_t>(i) + 1, static_cast<int64_t>(i));
+                    },
+                    Pump);
+                if (!taken)
+                    break;
+            }
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (...) {
-        failure = std::current_exception();
+        if (std::exception_ptr earlier = pipeline.Drain(Pump))
+            failure = earlier;
     }
     try {
         // Whatever was gathered is written; without a frame the save fails and nothing is written.
         Panel2->SetCaption("屏幕录像完毕,开始保存文件......");
         Pump();
-        std::unique_ptr<gif::TGifPicture> picture = builder.FinishGifAnimation();
-        picture->SaveToFile(FRecordOutFile);
+        output->Finish();
         Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
     } catch (...) {
         if (!failure)

@@ -157,7 +157,9 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!clicked && FileNames(out).size() >= 3) {
+            // Clicked while frame 3 is under way: it is still written, as every frame painted
+            // before the click is, however many threads finish them.
+            if (!clicked && form->Panel2->Caption() == "正在处理,请少等......3") {
                 clicked = true;
                 ClickWidget(form->Button2);  // the button reads "停止" and stays usable
             }
