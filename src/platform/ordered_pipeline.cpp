@@ -171,7 +171,7 @@ void TOrderedPipeline::CommitReady(std::unique_lock<std::mutex>& lock)
             break;
         TResult result = std::move(it->second);
         results_.erase(it);
-        if (!failure_ && !result.Dropped) {
+        if (!failure_ && !cancelled_ && !result.Dropped) {
             if (result.Failure) {
                 failure_ = result.Failure;
             } else if (result.Commit) {
@@ -194,8 +194,9 @@ void TOrderedPipeline::CommitReady(std::unique_lock<std::mutex>& lock)
         progress_.notify_all();
     }
     committing_ = false;
-    if (failure_) {
-        // Nothing after the failed item is committed; what waits need not be worked on.
+    if (failure_ || cancelled_) {
+        // Nothing after the failed item (or the cancel) is committed; what waits need not
+        // be worked on.
         for (TItem& item : queue_)
             results_[item.Number].Dropped = true;
         queue_.clear();

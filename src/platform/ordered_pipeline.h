@@ -48,7 +48,8 @@ public:
     // Waits (calling idle) until every item handed in is committed or dropped; returns the
     // failure of the earliest failed item, or none.
     std::exception_ptr Drain(const TIdle& idle = nullptr);
-    // Items not yet started are dropped, later ones refused; items under way still commit.
+    // Ends the run where it stands: no item is committed after this call, items not yet
+    // started are dropped, later ones refused. May be called from a commit.
     void Cancel();
     // An item has failed (in order, or on its own thread and waiting for its turn).
     bool Failed() const;
