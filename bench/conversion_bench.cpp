@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "app/main_form.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/user_dialogs.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 #include "platform/ordered_pipeline.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_driver.h"
@@ -87,7 +87,7 @@ public:
     Converter(const std::string& movie, const std::string& scratch) : scratch_(scratch)
     {
         ui::SetDialogDriver(&dialogs_);
-        imaging::SetUserDialogs(&messages_);
+        utility::SetUserDialogs(&messages_);
         form_ = std::make_unique<app::Tf_main>();
         form_->FormShow(form_.get());
         form_->Timer1Timer(form_.get());
@@ -97,7 +97,7 @@ public:
     ~Converter()
     {
         form_.reset();
-        imaging::SetUserDialogs(nullptr);
+        utility::SetUserDialogs(nullptr);
         ui::SetDialogDriver(nullptr);
     }
 
@@ -146,7 +146,7 @@ public:
 private:
     std::string scratch_;
     ui::TScriptedDialogs dialogs_;
-    imaging::TRecordingDialogs messages_;
+    utility::TRecordingDialogs messages_;
     std::unique_ptr<app::Tf_main> form_;
 };
 
@@ -194,9 +194,9 @@ int main(int argc, char** argv)
     }
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const std::string scratch = imaging::MakePrivateTempFolder("conversion_bench_");
+    const std::string scratch = utility::MakePrivateTempFolder("conversion_bench_");
     ::setenv("XDG_CONFIG_HOME", scratch.c_str(), 1);
-    imaging::UtilityStartup();
+    utility::UtilityStartup();
     ui::Application().Initialize();
     int status = 0;
     {
@@ -230,8 +230,8 @@ int main(int argc, char** argv)
             std::printf("load average after %s\n", LoadAverage().c_str());
         }
     }
-    imaging::UtilityShutdown();
+    utility::UtilityShutdown();
     ui::Application().Finalize();
-    imaging::DeleteFolderSilently(scratch);
+    utility::DeleteFolderSilently(scratch);
     return status;
 }

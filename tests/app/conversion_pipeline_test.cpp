@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "conversion_fixture.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "imaging/watermarks.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
@@ -58,7 +58,7 @@ protected:
     std::vector<std::string> RunWith(int workers, const Format& format, const std::string& target)
     {
         ::setenv("QZ_WORKERS", std::to_string(workers).c_str(), 1);
-        imaging::SharedRandomEngine().seed(20240601);
+        utility::SharedRandomEngine().seed(20240601);
         form->ImagePackMView1->MultiIO().Clock = [] { return pagewriters::TPdfDateTime{2024, 6, 1, 12, 0, 0}; };
         return Convert(format.index, target);
     }
