@@ -222,13 +222,17 @@ TEST(PageList, BilevelConversionReachesTheTiffWriter)
     EXPECT_NE(files[0], files[1]);
 }
 
+// A TIFF write pumps messages once before every page, and on several threads also while it
+// waits for a page; a PDF write pumps none.
 TEST(PageList, ReportsProgressPerPageThenDone)
 {
+    for (const int workers : {1, 4})
     for (bool pdf : {false, true}) {
-        SCOPED_TRACE(pdf ? "PDF" : "TIFF");
+        SCOPED_TRACE(std::string(pdf ? "PDF " : "TIFF ") + std::to_string(workers));
         TImagePackMView view;
         AddRgbPages(view);
         TImagePackMIO& io = view.MultiIO();
+        io.Workers = workers;
         SetTiffJpeg(io);
         SetPdfJpeg(io);
         std::vector<int> reported;
@@ -243,7 +247,10 @@ TEST(PageList, ReportsProgressPerPageThenDone)
         EXPECT_EQ(pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false), 3);
         EXPECT_EQ(reported, (std::vector<int>{0, 33, 66, 100}));
         EXPECT_EQ(finished, 1);
-        EXPECT_EQ(pumped, pdf ? 0 : 3);
+        if (pdf || workers == 1)
+            EXPECT_EQ(pumped, pdf ? 0 : 3);
+        else
+            EXPECT_GE(pumped, 3);
     }
 }
 
