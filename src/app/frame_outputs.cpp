@@ -94,7 +94,11 @@ public:
                 gif::RaiseGifError(gif::msg::UnsupportedVersion);
             return;
         }
-        Writing([&] { writer_->Finish(); });
+        Writing([&] {
+            writer_->Finish();
+            if (spool_)
+                file_->WriteBuffer(spool_->Data().data(), spool_->Data().size());
+        });
         file_->Commit();
     }
 
@@ -103,7 +107,12 @@ private:
     {
         if (!writer_) {
             file_ = std::make_unique<platform::TAtomicFileStream>(s_.Target);
-            writer_ = std::make_unique<gif::TGifAnimationWriter>(*file_);
+            // A device or pipe is written directly and cannot seek back to the header:
+            // the animation gathers in memory and goes out whole at the end.
+            if (file_->TempPath().empty())
+                spool_ = std::make_unique<platform::TMemoryStream>();
+            platform::TStream& stream = spool_ ? static_cast<platform::TStream&>(*spool_) : *file_;
+            writer_ = std::make_unique<gif::TGifAnimationWriter>(stream);
         }
         return *writer_;
     }
@@ -124,6 +133,7 @@ private:
 
     TFrameOutputSettings s_;
     std::unique_ptr<platform::TAtomicFileStream> file_;
+    std::unique_ptr<platform::TMemoryStream> spool_;
     std::unique_ptr<gif::TGifAnimationWriter> writer_;
     bool broken_ = false;
 };

@@ -21,10 +21,14 @@ std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap) { return EncodeP
 
 std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap, bool transparent, platform::TColor transparentColor)
 {
-    platform::TBitmap frame = bitmap;
-    frame.SetPixelFormat(platform::TPixelFormat::pf24bit);
     png::TPngPicture picture;
-    picture.Assign(frame);
+    if (bitmap.PixelFormat() == platform::TPixelFormat::pf24bit) {
+        picture.Assign(bitmap);
+    } else {
+        platform::TBitmap frame = bitmap;
+        frame.SetPixelFormat(platform::TPixelFormat::pf24bit);
+        picture.Assign(frame);
+    }
     if (transparent)
         picture.SetTransparentKey(transparentColor);
     platform::TMemoryStream stream;

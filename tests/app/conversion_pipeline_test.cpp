@@ -1,19 +1,26 @@
 // Conversions on several worker threads write what a run on one thread writes, byte for
-// byte: every output format, a stopped run and a failed one. Also built with
+// byte: every output format, a stopped run, failed ones and a GIF into a pipe. Also built with
 // ThreadSanitizer by test.sh.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <QAbstractButton>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conversion_fixture.h"
-#include "utility/utility_unit.h"
 #include "imaging/watermarks.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "support/test_files.h"
+#include "utility/utility_unit.h"
 
 using apptest::ConversionTest;
 namespace fs = std::filesystem;
@@ -216,4 +223,66 @@ TEST_F(PipelineTest, TheFirstFailingFrameEndsTheRun)
             EXPECT_NE(shown.back()[0].find("m_05"), std::string::npos) << shown.back()[0];
         }
     }
+}
+
+// A GIF cannot seek back to its header in a pipe: there it is written whole at the end, the
+// same bytes as in a file.
+TEST_F(PipelineTest, AGifIntoAPipeHasTheBytesOfAFile)
+{
+    Load(WriteMovie("m.swf", 6));
+    Range("1", "6");
+    const Format gif = kFormats[0];
+    const std::string file = Target(gif, "file");
+    ASSERT_EQ(RunWith(4, gif, file), std::vector<std::string>{"转换成功!"});
+    const std::string fifo = dir / "pipe.gif";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> piped;
+    std::thread reader([&] {
+        std::ifstream in(fifo, std::ios::binary);
+        piped.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    const std::vector<std::string> shown = RunWith(4, gif, fifo);
+    reader.join();
+    EXPECT_EQ(shown, std::vector<std::string>{"转换成功!"});
+    EXPECT_TRUE(piped == testsupport::ReadFileBytes(file));
+}
+
+// A GIF whose file cannot be written to the end (here a file size limit) fails the run with
+// the write's reason, and the half-written animation never replaces an earlier file, even
+// when the end of the file could be written again.
+TEST_F(PipelineTest, AGifWhoseWriteFailsLeavesTheEarlierFile)
+{
+    Load(WriteMovie("m.swf", 8));
+    Range("1", "8");
+    form->ckt1->SetChecked(true);
+    const Format gif = kFormats[0];
+    const std::string whole = Target(gif, "whole");
+    ASSERT_EQ(RunWith(4, gif, whole), std::vector<std::string>{"转换成功!"});
+    const auto size = static_cast<rlim_t>(fs::file_size(whole));
+
+    const std::string target = Target(gif, "target");
+    testsupport::WriteFileText(target, "an earlier file");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = size / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    std::vector<std::string> shown;
+    {
+        // The room comes back before the animation is finished: what failed stays failed.
+        PumpHook hook([&] {
+            if (form->Panel2->Caption() == "正在存盘,请少等......")
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+        });
+        shown = RunWith(4, gif, target);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("转换失败!Cannot write", 0), 0u) << shown[0];
+    EXPECT_EQ(testsupport::ReadFileText(target), "an earlier file");
+    for (const std::string& name : FileNames(dir.Path().string()))
+        EXPECT_EQ(name.find(".target.gif"), std::string::npos) << "a temporary file was left: " << name;
 }
