@@ -8,15 +8,15 @@
 #include <limits>
 
 #include "app/crop_to_aspect.h"
+#include "app/frame_outputs.h"
 #include "app/frame_size_limits.h"
 #include "app/main_form.h"
-#include "app/frame_outputs.h"
 #include "imaging/bitmap_resize.h"
+#include "platform/delphi_math.h"
+#include "platform/ordered_pipeline.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
-#include "platform/delphi_math.h"
-#include "platform/ordered_pipeline.h"
 
 namespace app {
 
