@@ -13,6 +13,9 @@
 namespace pagewriters {
 class TImagePackMView;
 }
+namespace platform {
+class TAtomicFileStream;
+}
 
 namespace app {
 
@@ -27,16 +30,19 @@ enum TOutputFormat : int {
     ofPng = 6,
 };
 
+// The refusal of a run that would write over its own movie.
+inline constexpr const char* kTargetIsMovie = "转换的目标文件不能是源文件本身!";
+
 struct TFrameOutputSettings {
     std::string Target;         // the output folder ending in "/", or the output file
     std::string Movie;          // the movie's path: frame files carry its title
+    int64_t FirstFrame = 1;     // the first frame number the run writes
     int NumberDigits = 1;       // frame numbers are padded to this many digits
     bool Transparent = false;   // the frame's bottom-left colour is transparent (GIF, PNG)
     bool Dispose = false;       // GIF frames restore to the background
     int JpegQuality = 100;      // JPEG frames and TIFF pages
     uint32_t FrameDelayMs = 0;  // GIF frame delay
     int ScreenDpi = 96;         // PDF page size and TIFF resolution
-    bool EmptyGifFails = false; // a GIF without frames fails ("Unsupported GIF version")
 };
 
 // Frames go through an output in two steps: PrepareFrame encodes a frame, on a worker
@@ -55,18 +61,31 @@ public:
     void AddFrame(platform::TBitmap& frame, int64_t number);
     // True for the formats written once after the frame loop.
     virtual bool WritesAtEnd() const { return false; }
-    // Writes what was gathered, under a temporary name renamed over the target once complete.
-    // With nothing gathered nothing is written.
+    // Writes what was gathered into the output opened at the start, which replaces the
+    // target once complete. With nothing gathered nothing is written.
     virtual void Finish() {}
 
 private:
     int64_t added_ = 0;
 };
 
-// The writer of an image format; pages is the window's page list (PDF and TIFF). The GIF
-// writer begins its animation here. Raises for the sound output and an index outside the choice.
+// The writer of an image format; pages is the window's page list (PDF and TIFF). The output
+// is opened here, before any frame, so a target that cannot be written fails at once: the
+// one-file formats hold their unnamed output file, the frame files try the first frame's
+// name. Raises for the sound output and an index outside the choice.
 std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSettings& settings,
                                               pagewriters::TImagePackMView& pages);
+
+// The GIF writer on an output opened before (the screen recording opens its own when it
+// starts). Finishing it without a frame fails with "Unsupported GIF version", as saving an
+// empty animation does, and writes nothing.
+std::unique_ptr<TFrameOutput> MakeGifOutput(const TFrameOutputSettings& settings,
+                                            std::unique_ptr<platform::TAtomicFileStream> file);
+
+// Raises kTargetIsMovie when the run would write over the movie it converts: the one-file
+// target, or any frame file of the numbers first, first + step, ... up to last, through
+// symbolic and hard links alike.
+void CheckTargetsSpareMovie(int format, const TFrameOutputSettings& settings, int64_t last, int step);
 
 // The colour that counts as transparent in a frame: its bottom-left pixel's.
 platform::TColor FrameTransparentColor(const platform::TBitmap& frame);
