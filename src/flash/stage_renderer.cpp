@@ -1,5 +1,6 @@
 #include "flash/stage_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/display_bounds.h"
@@ -33,6 +34,8 @@ cairo_operator_t OperatorOf(BlendMode mode) {
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
+    scaleX_ = std::hypot(stage.a, stage.b) * 20;
+    scaleY_ = std::hypot(stage.c, stage.d) * 20;
     root_ = &root;
     stage_ = stage;
     // Scripts may move or colour the root itself.
@@ -132,7 +135,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
     if (object.focused && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
-    if (object.cacheAsBitmap && !parent.mask) {
+    if ((object.cacheAsBitmap || !object.filters.empty()) && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
         Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
         if (!b.empty) {
@@ -189,21 +192,29 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
 }
 
 cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
-    // The object is drawn into an image of its own with room for what the filters spread.
-    int margin = FilterMargin(object.filters, pixelScale_) + 8;
+    Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+    if (b.empty) return nullptr;
+    const std::vector<BitmapFilter> filters = BitmapFiltersOf(object.filters);
+    // Filters work in the stage's pixels: they follow the stage's scale, not the object's.
+    FilterSpace space;
+    space.scaleX = scaleX_;
+    space.scaleY = scaleY_;
+    const FilterSpread spread = SpreadOf(filters, space);
+    // The filtered bitmap holds the object's whole pixels and what the filters spread;
+    // the reference player draws none too large, and shows the object unfiltered instead.
+    const double sx0 = std::floor(b.x0), sy0 = std::floor(b.y0), sx1 = std::ceil(b.x1), sy1 = std::ceil(b.y1);
+    const double x0 = sx0 - spread.left, y0 = sy0 - spread.top, x1 = sx1 + spread.right, y1 = sy1 + spread.bottom;
+    if (!(x1 - x0 < 1e9 && y1 - y0 < 1e9) || !FilterLimits::BitmapFits(int64_t(x1 - x0), int64_t(y1 - y0)))
+        return nullptr;
+    // Only the part that can reach what is visible is drawn.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
-    double x0 = cx0 - margin, y0 = cy0 - margin, x1 = cx1 + margin, y1 = cy1 + margin;
-    if (!b.empty) {
-        x0 = std::max(x0, b.x0 - margin);
-        y0 = std::max(y0, b.y0 - margin);
-        x1 = std::min(x1, b.x1 + margin);
-        y1 = std::min(y1, b.y1 + margin);
-    }
-    int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
-    int width = static_cast<int>(std::ceil(x1)) - left, height = static_cast<int>(std::ceil(y1)) - top;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxFilterPixels) return nullptr;
+    const int reach = std::max({spread.left, spread.top, spread.right, spread.bottom});
+    const int left = static_cast<int>(std::max(x0, std::floor(cx0) - reach));
+    const int top = static_cast<int>(std::max(y0, std::floor(cy0) - reach));
+    const int width = static_cast<int>(std::min(x1, std::ceil(cx1) + reach)) - left;
+    const int height = static_cast<int>(std::min(y1, std::ceil(cy1) + reach)) - top;
+    if (width <= 0 || height <= 0) return nullptr;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -215,9 +226,13 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     RenderContent(sub, object, inner);
     cairo_destroy(sub);
     cairo_surface_flush(image);
-    FilterImage pixels{width, height, cairo_image_surface_get_stride(image) / 4,
-                       reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
-    ApplyFilters(pixels, object.filters, pixelScale_);
+    PixelView pixels{width, height, cairo_image_surface_get_stride(image) / 4,
+                     reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
+    space.sourceX = static_cast<int>(sx0) - left;
+    space.sourceY = static_cast<int>(sy0) - top;
+    space.sourceWidth = static_cast<int>(sx1 - sx0);
+    space.sourceHeight = static_cast<int>(sy1 - sy0);
+    for (const BitmapFilter& f : filters) ApplyFilter(pixels, f, space);
     cairo_surface_mark_dirty(image);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);

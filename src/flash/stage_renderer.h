@@ -49,7 +49,7 @@ private:
     BitmapCache bitmaps_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
     double pixelScale_ = 1;  // device pixels per stage pixel
-    static constexpr int64_t kMaxFilterPixels = int64_t(1) << 24;
+    double scaleX_ = 1, scaleY_ = 1;  // the same along each axis
 };
 
 }  // namespace flash

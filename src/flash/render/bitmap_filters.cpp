@@ -283,8 +283,8 @@ void Bevel(PixelView img, const std::array<uint32_t, 256>& ramp, BevelType type,
                               : AddClamped(ScalePixel(bevel, as), ScalePixel(px, 255 - (bevel >> 24)));
                 break;
             case BevelType::Outer:
-                bevel = ScalePixel(bevel, 255 - as);
-                px = knockout ? bevel : Over(px, bevel);
+                // Under the object, which lets through as much as it lacks of alpha.
+                px = knockout ? ScalePixel(bevel, 255 - as) : Over(px, bevel);
                 break;
             case BevelType::Full:
                 px = knockout ? bevel : Over(bevel, px);
