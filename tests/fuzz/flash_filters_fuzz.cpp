@@ -9,13 +9,13 @@
 #include <span>
 #include <vector>
 
-#include "flash/movie_loader.h"
-#include "flash/movie_runner.h"
-#include "flash/placement_parser.h"
+#include "flash/display/movie_runner.h"
+#include "flash/movie/movie_loader.h"
+#include "flash/movie/placement_parser.h"
+#include "flash/movie/swf_bit_reader.h"
 #include "flash/render/bitmap_filters.h"
-#include "flash/stage_renderer.h"
-#include "flash/surface_filters.h"
-#include "flash/swf_bit_reader.h"
+#include "flash/render/stage_renderer.h"
+#include "flash/render/surface_filters.h"
 
 namespace {
 
