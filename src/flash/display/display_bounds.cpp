@@ -45,6 +45,11 @@ Bounds FromRect(const TwipsRect& r) {
 Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
+    if (object.scrollRect) {
+        b.Add(0, 0);
+        b.Add(object.scrollRect->width, object.scrollRect->height);
+        return b;
+    }
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
         for (const DisplayObject& child : object.children)

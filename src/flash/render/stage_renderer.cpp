@@ -30,6 +30,60 @@ cairo_operator_t OperatorOf(BlendMode mode) {
     }
 }
 
+// Subtract has no Cairo operator: the layer is drawn into an image over what it may touch
+// and taken from the target's pixels by hand, as a separable blend of the background less
+// the object (never below 0).
+void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    double ox, oy, x0, y0, x1, y1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_restore(cr);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const int left = std::max(0, static_cast<int>(std::floor(x0 + ox)));
+    const int top = std::max(0, static_cast<int>(std::floor(y0 + oy)));
+    const int right = std::min(width, static_cast<int>(std::ceil(x1 + ox)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1 + oy)));
+    if (left >= right || top >= bottom) return;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+    cairo_t* sub = cairo_create(image);
+    cairo_translate(sub, ox - left, oy - top);
+    cairo_set_source(sub, layer);
+    cairo_paint_with_alpha(sub, alpha);
+    cairo_destroy(sub);
+    cairo_surface_flush(image);
+    cairo_surface_flush(target);
+    const bool opaque = format == CAIRO_FORMAT_RGB24;
+    const int stride = cairo_image_surface_get_stride(target), imageStride = cairo_image_surface_get_stride(image);
+    uint8_t* base = cairo_image_surface_get_data(target);
+    const uint8_t* over = cairo_image_surface_get_data(image);
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * stride);
+        const auto* src = reinterpret_cast<const uint32_t*>(over + size_t(y - top) * imageStride);
+        for (int x = left; x < right; ++x) {
+            uint32_t s = src[x - left];
+            if (!s) continue;
+            uint32_t b = row[x];
+            // Premultiplied: c = b + s - as*b - ab*s + max(0, as*b - ab*s).
+            int as = s >> 24, ab = opaque ? 255 : int(b >> 24);
+            uint32_t out = uint32_t(std::min(255, as + ab - (as * ab + 127) / 255)) << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                int cb = b >> shift & 255, cs = s >> shift & 255;
+                int v = cb * 255 + cs * 255 - as * cb - ab * cs + std::max(0, as * cb - ab * cs);
+                out |= uint32_t(std::clamp((v + 127) / 255, 0, 255)) << shift;
+            }
+            row[x] = opaque ? (out | 0xff000000u) : out;
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+    cairo_surface_destroy(image);
+}
+
 }  // namespace
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
@@ -105,6 +159,7 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Frame frame;
     frame.matrix = Matrix::Concat(stage_, toStage);
     frame.mask = true;
+    PushScrollRect(cr, *mask, frame.matrix, true);  // a mask is never cut by it
     RenderContent(cr, *mask, frame);
     return true;
 }
@@ -147,6 +202,36 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     frame.inLayer = parent.inLayer;
     frame.inScriptMask = false;
     frame.nesting = parent.nesting + 1;
+    if (PushScrollRect(cr, object, frame.matrix, frame.mask)) {
+        RenderPlaced(cr, object, parent, frame);
+        cairo_restore(cr);
+        return;
+    }
+    RenderPlaced(cr, object, parent, frame);
+}
+
+bool StageRenderer::PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask) {
+    if (!object.scrollRect) return false;
+    const ScrollRect& r = *object.scrollRect;
+    // Drawn as a mask, the clip keeps the move but, as the reference player shows, not the cut.
+    if (mask) {
+        matrix = Matrix::Concat(matrix, Matrix{1, 0, 0, 1, -r.x, -r.y});
+        return false;
+    }
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (Invertible(matrix)) {
+        cairo_matrix_t m = ToCairo(matrix);
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, 0, 0, r.width, r.height);
+        cairo_identity_matrix(cr);
+    }
+    cairo_clip(cr);  // no path (an object squashed flat): nothing shows
+    matrix = Matrix::Concat(matrix, Matrix{1, 0, 0, 1, -r.x, -r.y});
+    return true;
+}
+
+void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame) {
     BlendMode blend = object.blendMode;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
@@ -183,9 +268,13 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
                 cairo_clip(cr);
             }
         }
-        cairo_set_operator(cr, OperatorOf(blend));
-        cairo_set_source(cr, group);
-        cairo_paint_with_alpha(cr, alpha);
+        if (blend == BlendMode::Subtract) {
+            SubtractLayer(cr, group, alpha);
+        } else {
+            cairo_set_operator(cr, OperatorOf(blend));
+            cairo_set_source(cr, group);
+            cairo_paint_with_alpha(cr, alpha);
+        }
     }
     cairo_restore(cr);
     cairo_pattern_destroy(group);

@@ -31,6 +31,12 @@ private:
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
     void RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent);
+    // The object in its layer (blend mode, filters) or straight onto cr.
+    void RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame);
+    // Moves matrix (the object's space to the device) to the content of the object's
+    // scrollRect and, unless drawing a mask, clips cr to it. True when it clipped: the
+    // caller then owes a cairo_restore.
+    bool PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask);
     void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     // The object drawn with its filters, as a pattern in device space; nullptr when too large.
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
