@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "flash/avm1/action_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/movie/placement_parser.h"
@@ -165,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const flash::EMovieFormat&) {
         return 0;
     }
-    flash::MovieRunner runner(*movie);
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     flash::StageRenderer renderer(*movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
