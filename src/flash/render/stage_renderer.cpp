@@ -192,8 +192,13 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     if (object.focused && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
     if ((object.cacheAsBitmap || !object.filters.empty()) && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
-        Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
-        if (!b.empty) {
+        // The reference player caches no bitmap past its largest size; such an object is
+        // drawn as it stands.
+        Bounds b = PaintedBounds(object, frame.matrix, parent.nesting);
+        FilterSpread spread = SpreadOfFilters(object);
+        double width = std::ceil(b.x1) - std::floor(b.x0) + spread.left + spread.right;
+        double height = std::ceil(b.y1) - std::floor(b.y0) + spread.top + spread.bottom;
+        if (!b.empty && width < 1e9 && height < 1e9 && FilterLimits::BitmapFits(int64_t(width), int64_t(height))) {
             frame.matrix.tx += std::floor(b.x0 + 0.5) - b.x0;
             frame.matrix.ty += std::floor(b.y0 + 0.5) - b.y0;
         }
@@ -280,14 +285,50 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
     cairo_pattern_destroy(group);
 }
 
-cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
-    Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
-    if (b.empty) return nullptr;
-    const std::vector<BitmapFilter> filters = BitmapFiltersOf(object.filters);
+FilterSpace StageRenderer::StageFilterSpace() const {
     // Filters work in the stage's pixels: they follow the stage's scale, not the object's.
     FilterSpace space;
     space.scaleX = scaleX_;
     space.scaleY = scaleY_;
+    return space;
+}
+
+FilterSpread StageRenderer::SpreadOfFilters(const DisplayObject& object) const {
+    if (object.filters.empty()) return {};
+    return SpreadOf(BitmapFiltersOf(object.filters), StageFilterSpace());
+}
+
+Bounds StageRenderer::PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const {
+    Bounds b;
+    if (nesting > movie_.limits.maxNesting || !object.visible) return b;
+    if (object.isClip && !object.scrollRect) {
+        if (object.drawing && !object.drawing->Empty()) {
+            const TwipsRect& r = object.drawing->Geometry().bounds;
+            Bounds d;
+            d.Add(r.xMin, r.yMin);
+            d.Add(r.xMax, r.yMax);
+            b = d.Transformed(toDevice);
+        }
+        for (const DisplayObject& child : object.children) {
+            Bounds c = PaintedBounds(child, Matrix::Concat(toDevice, child.matrix), nesting + 1);
+            FilterSpread s = SpreadOfFilters(child);
+            if (!c.empty) {
+                c.Add(c.x0 - s.left, c.y0 - s.top);
+                c.Add(c.x1 + s.right, c.y1 + s.bottom);
+            }
+            b.Add(c);
+        }
+        return b;
+    }
+    return ContentBounds(movie_, object).Transformed(toDevice);
+}
+
+cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
+    // The object's pixels, with what the filters of its children spread.
+    Bounds b = PaintedBounds(object, frame.matrix, frame.nesting);
+    if (b.empty) return nullptr;
+    const std::vector<BitmapFilter> filters = BitmapFiltersOf(object.filters);
+    FilterSpace space = StageFilterSpace();
     const FilterSpread spread = SpreadOf(filters, space);
     // The filtered bitmap holds the object's whole pixels and what the filters spread;
     // the reference player draws none too large, and shows the object unfiltered instead.

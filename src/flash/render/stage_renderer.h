@@ -10,6 +10,7 @@
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/bitmap_filters.h"
 
 namespace flash {
 
@@ -38,6 +39,11 @@ private:
     // caller then owes a cairo_restore.
     bool PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask);
     void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    // Device pixels the object may paint (the spread of its children's filters included, its
+    // own filters not); toDevice: its own space to the device.
+    Bounds PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const;
+    FilterSpace StageFilterSpace() const;
+    FilterSpread SpreadOfFilters(const DisplayObject& object) const;
     // The object drawn with its filters, as a pattern in device space; nullptr when too large.
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);

@@ -176,6 +176,45 @@ TEST(FilterRendering, ReadsEveryFilterKindFromTheFile) {
     }
 }
 
+TEST(FilterRendering, CachedBitmapsPastTheLargestSizeAreNotCached) {
+    const struct {
+        int width;  // px of a square stretched wide, its top at y = 10.5
+        bool cached;
+    } cases[] = {{100, true}, {8000, true}, {8200, false}};
+    for (const auto& c : cases) {
+        MovieBuilder m;
+        m.frame = {0, 800, 0, 800};
+        m.Add(Square(10));
+        Place p;
+        p.characterId = 1;
+        p.matrix = Matrix::Scale(c.width / 10.0, 1, -(c.width / 2 - 20) * 20, 210);
+        p.cacheAsBitmap = true;
+        m.Add(PlaceObject3(p)).Add(ShowFrame());
+        // A cached bitmap lands on whole pixels; drawn as it stands, row 10 is half covered.
+        ExpectPixels(m, {{20, 10, c.cached ? 0xFFFFFFu : 0x808080u, 8}, {20, 15, 0x000000}},
+                     std::to_string(c.width) + " px wide");
+    }
+}
+
+TEST(FilterRendering, AFilteredParentHoldsWhatItsChildrensFiltersSpread) {
+    MovieBuilder m;
+    m.frame = {0, 800, 0, 800};
+    m.Add(Square(10));
+    Place child;
+    child.characterId = 1;
+    child.matrix = Matrix::Translate(200, 200);
+    child.filters = std::vector<Filter>{Shadow(8, 1.5707963267948966)};  // 8 px down
+    m.Add(DefineSprite(2, 1, {PlaceObject3(child), ShowFrame()}));
+    Filter identity;
+    identity.kind = Filter::ColorMatrix;
+    identity.matrix = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
+    Place parent;
+    parent.characterId = 2;
+    parent.filters = std::vector<Filter>{identity};
+    m.Add(PlaceObject3(parent)).Add(ShowFrame());
+    ExpectPixels(m, {{15, 15, 0x000000}, {15, 25, 0xFF0000}, {15, 29, 0xFFFFFF}}, "shadow inside a filtered parent");
+}
+
 TEST(FilterRendering, FiltersOfChildrenShowInsideACachedParent) {
     MovieBuilder m;
     m.frame = {0, 800, 0, 800};
