@@ -55,23 +55,52 @@ void BoxPass(uint8_t* data, int lines, int length, size_t lineStep, size_t sampl
         // The window of whole pixels around sample 0: padded indices pad-reach .. pad+reach.
         for (int j = pad - k.reach; j <= pad + k.reach; ++j)
             for (int c = 0; c < C; ++c) sum[c] += buffer[size_t(j) * C + c];
+        // The padding holds zeros on both sides, so no index leaves the buffer.
+        const uint32_t* b = buffer.data();
         for (int i = 0; i < length; ++i) {
-            const int centre = i + pad;
+            const size_t centre = size_t(i + pad) * C;
+            const size_t before = centre - size_t(k.reach + 1) * C, after = centre + size_t(k.reach + 1) * C;
+            const size_t leaving = centre - size_t(k.reach) * C;
             for (int c = 0; c < C; ++c) {
-                uint32_t acc = sum[c] * 256;
-                if (k.edge)
-                    acc += k.edge * (buffer[size_t(centre - k.reach - 1) * C + c] +
-                                     (centre + k.reach + 1 < length + 2 * pad
-                                          ? buffer[size_t(centre + k.reach + 1) * C + c]
-                                          : 0));
+                uint32_t acc = sum[c] * 256 + k.edge * (b[before + c] + b[after + c]);
                 line[i * sampleStep + c] = static_cast<uint8_t>((uint64_t(acc) * k.reciprocal) >> 32);
-            }
-            int out = centre - k.reach, in = centre + k.reach + 1;
-            for (int c = 0; c < C; ++c) {
-                sum[c] -= buffer[size_t(out) * C + c];
-                if (in < length + 2 * pad) sum[c] += buffer[size_t(in) * C + c];
+                sum[c] += b[after + c] - b[leaving + c];
             }
         }
+    }
+}
+
+// The same box down the columns, swept row by row so that memory is read in order: one
+// running sum per column and channel. `source` receives a copy of the rows.
+void ColumnPass(uint8_t* data, int rowSamples, int height, size_t rowBytes, const BoxKernel& k,
+                std::vector<uint8_t>& source, std::vector<uint32_t>& sums) {
+    if (k.Identity() || height <= 0 || rowSamples <= 0) return;
+    const size_t n = size_t(rowSamples);
+    source.resize(n * height);
+    for (int y = 0; y < height; ++y) std::memcpy(&source[n * y], data + rowBytes * y, n);
+    auto row = [&](int y) { return &source[n * y]; };
+    sums.assign(n, 0);
+    for (int y = 0; y <= std::min(k.reach, height - 1); ++y) {
+        const uint8_t* r = row(y);
+        for (size_t i = 0; i < n; ++i) sums[i] += r[i];
+    }
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = data + rowBytes * y;
+        const int before = y - k.reach - 1, after = y + k.reach + 1;
+        const uint8_t* b = k.edge && before >= 0 ? row(before) : nullptr;
+        const uint8_t* a = after < height ? row(after) : nullptr;
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t acc = sums[i] * 256;
+            if (k.edge) acc += k.edge * ((b ? b[i] : 0) + (a ? a[i] : 0));
+            out[i] = static_cast<uint8_t>((uint64_t(acc) * k.reciprocal) >> 32);
+        }
+        // Slide the window: the row leaving it is y - reach, the one entering y + reach + 1.
+        if (const int leaving = y - k.reach; leaving >= 0) {
+            const uint8_t* r = row(leaving);
+            for (size_t i = 0; i < n; ++i) sums[i] -= r[i];
+        }
+        if (a)
+            for (size_t i = 0; i < n; ++i) sums[i] += a[i];
     }
 }
 
@@ -80,9 +109,10 @@ template <int C>
 void Blur(uint8_t* data, int width, int height, size_t rowBytes, double boxX, double boxY, int passes) {
     BoxKernel kx = KernelFor(boxX), ky = KernelFor(boxY);
     std::vector<uint32_t> buffer;
+    std::vector<uint8_t> rows;
     for (int p = 0; p < passes; ++p) {
         BoxPass<C>(data, height, width, rowBytes, C, kx, buffer);
-        BoxPass<C>(data, width, height, C, rowBytes, ky, buffer);
+        ColumnPass(data, width * C, height, rowBytes, ky, rows, buffer);
     }
 }
 
