@@ -120,7 +120,12 @@ int Passes(int quality) { return std::clamp(quality, 0, FilterLimits::kMaxQualit
 
 double BlurWidth(double blur, double scale) {
     if (!(blur > 0)) return 0;
-    return std::min(blur, FilterLimits::kMaxBlur) * std::fabs(scale);
+    double width = std::min(blur, FilterLimits::kMaxBlur) * std::fabs(scale);
+    if (!(width >= 1)) return width;
+    // The reference player keeps six significant bits of a blur's width: quarters between
+    // 8 and 16 pixels, eighths between 4 and 8, and so on, cut toward zero.
+    const double step = std::ldexp(1.0, std::ilogb(width) - 5);
+    return std::floor(width / step) * step;
 }
 
 double Strength(double s) { return std::isfinite(s) ? std::clamp(s, 0.0, FilterLimits::kMaxStrength) : 0; }
@@ -196,28 +201,42 @@ Plane AlphaOf(const PixelView& img) {
     return a;
 }
 
-// The plane moved by (dx, dy); what comes in from outside is `outside`.
-Plane Shifted(const Plane& p, int w, int h, int dx, int dy, uint8_t outside) {
-    if (dx == 0 && dy == 0) return p;
-    Plane out(p.size(), outside);
-    for (int y = 0; y < h; ++y) {
-        int sy = y - dy;
-        if (sy < 0 || sy >= h) continue;
-        int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
-        if (x0 < x1) std::memcpy(&out[size_t(y) * w + x0], &p[size_t(sy) * w + x0 - dx], size_t(x1 - x0));
-    }
-    return out;
-}
-
+// An offset in pixels; the reference player moves shadows and bevels by fractions of a
+// pixel too, mixing neighbours.
 struct Offset {
-    int dx = 0, dy = 0;
+    double dx = 0, dy = 0;
 };
 
 Offset OffsetOf(double distance, double angle, const FilterSpace& space) {
     if (!std::isfinite(distance) || !std::isfinite(angle)) return {};
-    // Offsets land on whole pixels; a hostile distance cannot move further than any image is wide.
-    auto whole = [](double v) { return static_cast<int>(std::clamp(std::lround(v), -100000L, 100000L)); };
-    return {whole(std::cos(angle) * distance * space.scaleX), whole(std::sin(angle) * distance * space.scaleY)};
+    // A hostile distance cannot move further than any image is wide.
+    auto bounded = [](double v) { return std::clamp(v, -100000.0, 100000.0); };
+    Offset o{bounded(std::cos(angle) * distance * space.scaleX), bounded(std::sin(angle) * distance * space.scaleY)};
+    if (space.wholePixelMoves) o = {std::round(o.dx), std::round(o.dy)};
+    return o;
+}
+
+// The plane moved by the offset; what comes in from outside is `outside`.
+Plane Shifted(const Plane& p, int w, int h, Offset o, uint8_t outside) {
+    if (o.dx == 0 && o.dy == 0) return p;
+    // Whole pixels ix, iy and the weights (in 256ths) of the pixel before and after.
+    const double fx = std::floor(o.dx), fy = std::floor(o.dy);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const uint32_t tx = static_cast<uint32_t>(std::lround((o.dx - fx) * 256));
+    const uint32_t ty = static_cast<uint32_t>(std::lround((o.dy - fy) * 256));
+    auto at = [&](int x, int y) -> uint32_t {
+        return x >= 0 && x < w && y >= 0 && y < h ? p[size_t(y) * w + x] : outside;
+    };
+    Plane out(p.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            // Destination x takes source x - dx: between x - ix - 1 (weight tx) and x - ix.
+            const int sx = x - ix, sy = y - iy;
+            uint32_t top = at(sx, sy) * (256 - tx) + at(sx - 1, sy) * tx;
+            uint32_t bottom = at(sx, sy - 1) * (256 - tx) + at(sx - 1, sy - 1) * tx;
+            out[size_t(y) * w + x] = static_cast<uint8_t>((top * (256 - ty) + bottom * ty + 32768) >> 16);
+        }
+    return out;
 }
 
 // The glow amount of every pixel: the blurred alpha (inverted for inner effects), moved,
@@ -230,7 +249,7 @@ Plane GlowAmount(const PixelView& img, const Plane& alpha, bool inner, double bl
         for (uint8_t& v : a) v = 255 - v;
     Blur<1>(a.data(), w, h, size_t(w), BlurWidth(blurX, space.scaleX), BlurWidth(blurY, space.scaleY),
             Passes(quality));
-    a = Shifted(a, w, h, offset.dx, offset.dy, inner ? 255 : 0);
+    a = Shifted(a, w, h, offset, inner ? 255 : 0);
     const double s = Strength(strength);
     if (s != 1) {
         uint8_t lut[256];
@@ -295,8 +314,8 @@ void Bevel(PixelView img, const std::array<uint32_t, 256>& ramp, BevelType type,
     Plane a = alpha;
     Blur<1>(a.data(), w, h, size_t(w), BlurWidth(blurX, space.scaleX), BlurWidth(blurY, space.scaleY),
             Passes(quality));
-    Plane lit = Shifted(a, w, h, -offset.dx, -offset.dy, 0);  // the alpha towards the shadow side
-    Plane dark = Shifted(a, w, h, offset.dx, offset.dy, 0);   // the alpha towards the light
+    Plane lit = Shifted(a, w, h, Offset{-offset.dx, -offset.dy}, 0);  // the alpha towards the shadow side
+    Plane dark = Shifted(a, w, h, offset, 0);                         // the alpha towards the light
     const double s = Strength(strength);
     for (int y = 0; y < h; ++y) {
         uint32_t* row = img.Row(y);
@@ -401,6 +420,13 @@ void Convolution(PixelView img, const ConvolutionFilter& f, const FilterSpace& s
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) in[size_t(y) * img.width + x] = Unpremultiply(img.Row(y)[x]);
     const Straight edge{double(f.color.r), double(f.color.g), double(f.color.b), double(f.color.a)};
+    // Beyond the source the image goes on as its edge (clamp) or as the given colour; a pixel
+    // there keeps that alpha too when the alpha is preserved.
+    auto sample = [&](int sx, int sy) -> const Straight& {
+        if (sx >= src.x0 && sx < src.x1 && sy >= src.y0 && sy < src.y1) return in[size_t(sy) * img.width + sx];
+        if (!f.clamp) return edge;
+        return in[size_t(std::clamp(sy, src.y0, src.y1 - 1)) * img.width + std::clamp(sx, src.x0, src.x1 - 1)];
+    };
     const int cx = mx / 2, cy = my / 2;
     for (int y = 0; y < img.height; ++y) {
         uint32_t* row = img.Row(y);
@@ -410,22 +436,13 @@ void Convolution(PixelView img, const ConvolutionFilter& f, const FilterSpace& s
                 for (int i = 0; i < mx; ++i) {
                     double k = f.matrix[size_t(j) * mx + i];
                     if (k == 0) continue;
-                    int sx = x + i - cx, sy = y + j - cy;
-                    const Straight* s;
-                    if (sx >= src.x0 && sx < src.x1 && sy >= src.y0 && sy < src.y1)
-                        s = &in[size_t(sy) * img.width + sx];
-                    else if (f.clamp)
-                        s = &in[size_t(std::clamp(sy, src.y0, src.y1 - 1)) * img.width +
-                                std::clamp(sx, src.x0, src.x1 - 1)];
-                    else
-                        s = &edge;
-                    sum[0] += k * s->r;
-                    sum[1] += k * s->g;
-                    sum[2] += k * s->b;
-                    sum[3] += k * s->a;
+                    const Straight& s = sample(x + i - cx, y + j - cy);
+                    sum[0] += k * s.r;
+                    sum[1] += k * s.g;
+                    sum[2] += k * s.b;
+                    sum[3] += k * s.a;
                 }
-            const Straight& self = in[size_t(y) * img.width + x];
-            double a = f.preserveAlpha ? self.a : sum[3] / divisor + bias;
+            double a = f.preserveAlpha ? sample(x, y).a : sum[3] / divisor + bias;
             row[x] = Premultiply(sum[0] / divisor + bias, sum[1] / divisor + bias, sum[2] / divisor + bias, a);
         }
     }
@@ -454,6 +471,29 @@ void Displacement(PixelView img, const DisplacementMapFilter& f, const FilterSpa
     std::vector<uint32_t> in(size_t(img.width) * img.height);
     for (int y = 0; y < img.height; ++y) std::memcpy(&in[size_t(y) * img.width], img.Row(y), size_t(img.width) * 4);
     const uint32_t edge = Premultiplied(f.color, 255);
+    // One source pixel, by the mode where the point falls outside; false: keep the pixel
+    // where it is (ignore).
+    auto pixel = [&](int sx, int sy, uint32_t& out) {
+        if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) {
+            switch (f.mode) {
+            case DisplacementMode::Wrap:
+                sx = ((sx % sw) + sw) % sw;
+                sy = ((sy % sh) + sh) % sh;
+                break;
+            case DisplacementMode::Clamp:
+                sx = std::clamp(sx, 0, sw - 1);
+                sy = std::clamp(sy, 0, sh - 1);
+                break;
+            case DisplacementMode::Ignore:
+                return false;
+            case DisplacementMode::Color:
+                out = edge;
+                return true;
+            }
+        }
+        out = in[size_t(sy + src.y0) * img.width + sx + src.x0];
+        return true;
+    };
     for (int y = src.y0; y < src.y1; ++y) {
         uint32_t* row = img.Row(y);
         for (int x = src.x0; x < src.x1; ++x) {
@@ -461,29 +501,24 @@ void Displacement(PixelView img, const DisplacementMapFilter& f, const FilterSpa
             int mx = x - src.x0 - f.mapX, my = y - src.y0 - f.mapY;
             if (mx < 0 || my < 0 || mx >= f.map->width || my >= f.map->height) continue;
             uint32_t m = f.map->pixels[size_t(my) * f.map->width + mx];
-            int ox = static_cast<int>(std::floor((Component(m, f.componentX) - 128) * scaleX / 256));
-            int oy = static_cast<int>(std::floor((Component(m, f.componentY) - 128) * scaleY / 256));
-            int sx = x - src.x0 + ox, sy = y - src.y0 + oy;
-            if (sx < 0 || sy < 0 || sx >= sw || sy >= sh) {
-                switch (f.mode) {
-                case DisplacementMode::Wrap:
-                    sx = ((sx % sw) + sw) % sw;
-                    sy = ((sy % sh) + sh) % sh;
-                    break;
-                case DisplacementMode::Clamp:
-                    sx = std::clamp(sx, 0, sw - 1);
-                    sy = std::clamp(sy, 0, sh - 1);
-                    break;
-                case DisplacementMode::Ignore:
-                    sx = x - src.x0;
-                    sy = y - src.y0;
-                    break;
-                case DisplacementMode::Color:
-                    row[x] = edge;
-                    continue;
-                }
+            // The point to take, between pixels: the four around it mix by their nearness.
+            double px = x - src.x0 + (Component(m, f.componentX) - 128) * scaleX / 256;
+            double py = y - src.y0 + (Component(m, f.componentY) - 128) * scaleY / 256;
+            double fx = std::floor(px), fy = std::floor(py);
+            int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+            uint32_t wx = static_cast<uint32_t>(std::lround((px - fx) * 256));
+            uint32_t wy = static_cast<uint32_t>(std::lround((py - fy) * 256));
+            uint32_t taps[4];
+            bool kept = pixel(ix, iy, taps[0]) && pixel(ix + 1, iy, taps[1]) && pixel(ix, iy + 1, taps[2]) &&
+                        pixel(ix + 1, iy + 1, taps[3]);
+            if (!kept) continue;  // ignore: the pixel stays
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto c = [&](int i) { return taps[i] >> shift & 255; };
+                uint32_t top = c(0) * (256 - wx) + c(1) * wx, bottom = c(2) * (256 - wx) + c(3) * wx;
+                out |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << shift;
             }
-            row[x] = in[size_t(sy + src.y0) * img.width + sx + src.x0];
+            row[x] = out;
         }
     }
 }
@@ -497,11 +532,13 @@ FilterSpread BlurSpread(double blurX, double blurY, int quality, const FilterSpa
 
 FilterSpread Moved(FilterSpread s, Offset o) {
     // The shifted effect reaches further on the side it moves to; keep both sides for the
-    // parts that stay (a knockout or inner effect never leaves the source).
-    s.right += std::max(0, o.dx);
-    s.left += std::max(0, -o.dx);
-    s.bottom += std::max(0, o.dy);
-    s.top += std::max(0, -o.dy);
+    // parts that stay (a knockout or inner effect never leaves the source). The reference
+    // player grows its bitmap by the whole pixels of a move and cuts the last fraction.
+    auto whole = [](double v) { return static_cast<int>(std::floor(std::max(0.0, v))); };
+    s.right += whole(o.dx);
+    s.left += whole(-o.dx);
+    s.bottom += whole(o.dy);
+    s.top += whole(-o.dy);
     return s;
 }
 
@@ -551,6 +588,42 @@ FilterSpread SpreadOf(const std::vector<BitmapFilter>& filters, const FilterSpac
     FilterSpread total;
     for (const BitmapFilter& f : filters) total += SpreadOf(f, space);
     return total;
+}
+
+PixelRect FilterRect(const PixelRect& source, const BitmapFilter& filter) {
+    FilterSpread s = SpreadOf(filter);
+    return {source.x - s.left, source.y - s.top, std::max(0, source.width) + s.left + s.right,
+            std::max(0, source.height) + s.top + s.bottom};
+}
+
+void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelView dest, int destX, int destY,
+                         const BitmapFilter& filter, bool opaqueDest) {
+    if (sourceRect.width <= 0 || sourceRect.height <= 0 || !dest.pixels || !source.pixels) return;
+    const FilterSpread s = SpreadOf(filter);
+    const int64_t width = int64_t(sourceRect.width) + s.left + s.right;
+    const int64_t height = int64_t(sourceRect.height) + s.top + s.bottom;
+    if (!FilterLimits::BitmapFits(width, height)) return;
+    // The source with room for the spread, transparent where it has no pixels.
+    std::vector<uint32_t> work(size_t(width) * height, 0);
+    PixelView image{int(width), int(height), int(width), work.data()};
+    for (int y = 0; y < sourceRect.height; ++y) {
+        const int sy = sourceRect.y + y;
+        if (sy < 0 || sy >= source.height) continue;
+        for (int x = 0; x < sourceRect.width; ++x) {
+            const int sx = sourceRect.x + x;
+            if (sx >= 0 && sx < source.width) image.Row(y + s.top)[x + s.left] = source.Row(sy)[sx];
+        }
+    }
+    FilterSpace space;
+    space.sourceX = s.left;
+    space.sourceY = s.top;
+    space.sourceWidth = sourceRect.width;
+    space.sourceHeight = sourceRect.height;
+    ApplyFilter(image, filter, space);
+    const int64_t left = int64_t(destX) - s.left, top = int64_t(destY) - s.top;
+    for (int64_t y = std::max<int64_t>(0, -top); y < height && top + y < dest.height; ++y)
+        for (int64_t x = std::max<int64_t>(0, -left); x < width && left + x < dest.width; ++x)
+            dest.Row(int(top + y))[left + x] = image.Row(int(y))[x] | (opaqueDest ? 0xff000000u : 0);
 }
 
 void BoxBlur(PixelView image, double width, double height, int passes) {

@@ -126,6 +126,9 @@ using BitmapFilter = std::variant<BlurFilter, DropShadowFilter, GlowFilter, Beve
 // inside the image, which the image's margin surrounds.
 struct FilterSpace {
     double scaleX = 1, scaleY = 1;
+    // Shadows and bevels of placed objects move by whole pixels in the reference player;
+    // in bitmaps (applyFilter) they move by fractions too.
+    bool wholePixelMoves = false;
     int sourceX = 0, sourceY = 0;
     int sourceWidth = -1, sourceHeight = -1;  // -1: the whole image
 };
@@ -147,6 +150,22 @@ FilterSpread SpreadOf(const std::vector<BitmapFilter>& filters, const FilterSpac
 
 // Filters the image in place. The image must hold the spread around the source.
 void ApplyFilter(PixelView image, const BitmapFilter& filter, const FilterSpace& space = {});
+
+// A rectangle of whole pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// BitmapData.generateFilterRect: what applyFilter with this filter changes around a source
+// rectangle.
+PixelRect FilterRect(const PixelRect& source, const BitmapFilter& filter);
+// BitmapData.applyFilter: the source rectangle (what lies outside the source counts as
+// transparent) filtered and laid with its corner at (destX, destY) of dest, with what the
+// filter spreads around it, all clipped to dest. Source and dest may be the same pixels.
+// An opaque dest (a bitmap without alpha) keeps its alpha full: what the filter made
+// transparent shows as black.
+void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelView dest, int destX, int destY,
+                         const BitmapFilter& filter, bool opaqueDest = false);
 
 // The box blur alone, along each axis by a width in pixels (fractional widths weigh the
 // outermost pixels in part), repeated `passes` times.

@@ -290,6 +290,7 @@ FilterSpace StageRenderer::StageFilterSpace() const {
     FilterSpace space;
     space.scaleX = scaleX_;
     space.scaleY = scaleY_;
+    space.wholePixelMoves = true;
     return space;
 }
 
