@@ -14,6 +14,9 @@ namespace {
 
 cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
+// Cached as a bitmap, as the reference player caches every object with filters too.
+bool Cached(const DisplayObject& o) { return o.cacheAsBitmap || !o.filters.empty(); }
+
 cairo_operator_t OperatorOf(BlendMode mode) {
     switch (mode) {
     case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
@@ -121,7 +124,10 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
             cairo_pattern_t* content = cairo_pop_group(cr);
             cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
             Frame maskFrame = parent;
-            maskFrame.mask = true;
+            // A mask is its shapes, whatever their colour, unless it and everything it masks
+            // are cached as bitmaps: then its alpha masks.
+            maskFrame.mask = parent.mask || !Cached(object) ||
+                             !std::all_of(list.begin() + long(i) + 1, list.begin() + long(j), Cached);
             RenderObject(cr, object, maskFrame);
             cairo_pattern_t* mask = cairo_pop_group(cr);
             cairo_set_source(cr, content);
@@ -158,8 +164,15 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
     frame.matrix = Matrix::Concat(stage_, toStage);
-    frame.mask = true;
     PushScrollRect(cr, *mask, frame.matrix, true);  // a mask is never cut by it
+    if (Cached(object) && Cached(*mask)) {
+        // Both cached as bitmaps: the mask's alpha masks, its filters and alpha included.
+        frame.colorTransform = mask->colorTransform;
+        frame.inLayer = true;
+        RenderPlaced(cr, *mask, Frame{}, frame);
+        return true;
+    }
+    frame.mask = true;
     RenderContent(cr, *mask, frame);
     return true;
 }

@@ -134,6 +134,25 @@ TEST(ScriptFilters, TheFiltersPropertyHandsOutCopies) {
     for (const auto& e : expected) EXPECT_EQ(flashtest::Var(movie.state, e.name), e.value) << e.name;
 }
 
+TEST(ScriptFilters, SetMaskWithBothClipsCachedMasksByAlpha) {
+    // "box" masked by "veil", a half-transparent square over its red part.
+    A a = Box();
+    a.Push({2, "veil", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    CallOn(a, "veil", "beginFill", {0x000000, 50});
+    CallOn(a, "veil", "moveTo", {0, 0});
+    CallOn(a, "veil", "lineTo", {100, 0});
+    CallOn(a, "veil", "lineTo", {100, 100});
+    CallOn(a, "veil", "lineTo", {0, 100});
+    CallOn(a, "veil", "endFill", {});
+    a.Push({"veil"}).Op(op::GetVariable).Push({1, "box"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod);
+    a.Op(op::Pop);
+    A cached = a;
+    for (const char* clip : {"box", "veil"})
+        cached.Push({clip}).Op(op::GetVariable).Push({"cacheAsBitmap", true}).Op(op::SetMember);
+    ExpectPixels(a, {{30, 30, 0xFF0000, 2}}, "shape mask");
+    ExpectPixels(cached, {{30, 30, 0xFF8080, 3}}, "alpha mask");
+}
+
 TEST(ScriptScrollRect, ShowsThePartOfTheClipItNames) {
     A a = Box();
     // Show x 40..60, y 20..40 of the clip's own space at its origin: the blue square.

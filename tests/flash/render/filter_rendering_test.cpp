@@ -55,7 +55,9 @@ MovieBuilder Placed(Tag shape, std::vector<Filter> filters, Matrix matrix = {}) 
 }
 
 // A black square, side px wide, its corner at the shape's origin.
-Tag Square(int side, RGBA colour = kBlack) { return RectangleShape(1, 0, 0, side * 20, side * 20, colour); }
+Tag Square(int side, RGBA colour = kBlack, uint16_t id = 1) {
+    return RectangleShape(id, 0, 0, side * 20, side * 20, colour);
+}
 
 Filter Shadow(double distance, double angle) {
     Filter f;
@@ -213,6 +215,32 @@ TEST(FilterRendering, AFilteredParentHoldsWhatItsChildrensFiltersSpread) {
     parent.filters = std::vector<Filter>{identity};
     m.Add(PlaceObject3(parent)).Add(ShowFrame());
     ExpectPixels(m, {{15, 15, 0x000000}, {15, 25, 0xFF0000}, {15, 29, 0xFFFFFF}}, "shadow inside a filtered parent");
+}
+
+TEST(FilterRendering, ACachedMaskOverCachedObjectsMasksByItsAlpha) {
+    const struct {
+        bool maskCached, maskeeCached;
+        uint32_t expected;  // where the half-transparent mask covers the red square
+    } cases[] = {{false, false, 0xFF0000}, {true, false, 0xFF0000}, {false, true, 0xFF0000}, {true, true, 0xFF8080}};
+    for (const auto& c : cases) {
+        MovieBuilder m;
+        m.frame = {0, 800, 0, 800};
+        m.Add(RectangleShape(1, 0, 0, 800, 800, RGBA{0, 0, 255, 128}));  // the mask: half-transparent blue
+        m.Add(Square(40, kRed, 2));
+        Place mask;
+        mask.characterId = 1;
+        mask.depth = 1;
+        mask.clipDepth = 2;
+        if (c.maskCached) mask.cacheAsBitmap = true;
+        Place maskee;
+        maskee.characterId = 2;
+        maskee.depth = 2;
+        if (c.maskeeCached) maskee.cacheAsBitmap = true;
+        m.Add(PlaceObject3(mask)).Add(PlaceObject3(maskee)).Add(ShowFrame());
+        ExpectPixels(m, {{20, 20, c.expected, 2}},
+                     std::string("mask ") + (c.maskCached ? "cached" : "drawn") + ", maskee " +
+                         (c.maskeeCached ? "cached" : "drawn"));
+    }
 }
 
 TEST(FilterRendering, FiltersOfChildrenShowInsideACachedParent) {
