@@ -87,6 +87,32 @@ void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
     cairo_surface_destroy(image);
 }
 
+// A colour transform laid on the pixels of a layer's image; its transparent pixels stay so.
+void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(layer, &surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return;
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            if (!a) continue;
+            auto straight = [&](int shift) { return uint8_t(std::min<uint32_t>(255, ((p >> shift & 255) * 255 + a / 2) / a)); };
+            Rgba c = t.Apply(Rgba{straight(16), straight(8), straight(0), uint8_t(a)});
+            auto pre = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
+            row[x] = uint32_t(c.a) << 24 | pre(c.r) << 16 | pre(c.g) << 8 | pre(c.b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 }  // namespace
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
@@ -214,6 +240,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
         if (!b.empty && width < 1e9 && height < 1e9 && FilterLimits::BitmapFits(int64_t(width), int64_t(height))) {
             frame.matrix.tx += std::floor(b.x0 + 0.5) - b.x0;
             frame.matrix.ty += std::floor(b.y0 + 0.5) - b.y0;
+            frame.asBitmap = true;
         }
     }
     frame.mask = parent.mask;
@@ -254,12 +281,20 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
     bool filtered = !parent.mask && !object.filters.empty();
-    if (parent.mask || (blend == BlendMode::Normal && !filtered)) {
+    // A cached bitmap takes its colour transform as a whole, filters' effects included.
+    const bool asBitmap = frame.asBitmap && !parent.mask;
+    frame.asBitmap = false;
+    if (parent.mask || (blend == BlendMode::Normal && !filtered && !(asBitmap && !frame.colorTransform.IsIdentity()))) {
         RenderContent(cr, object, frame);
         return;
     }
     frame.inLayer = true;
     double alpha = 1;
+    ColorTransform onBitmap;
+    if (asBitmap) {
+        onBitmap = frame.colorTransform;
+        frame.colorTransform = ColorTransform{};
+    }
     if (blend == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
         // A layer takes its alpha as a whole instead of per child.
         alpha = std::clamp(frame.colorTransform.aMult, 0.0, 1.0);
@@ -271,6 +306,14 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
         cairo_push_group(cr);
         RenderContent(cr, object, frame);
         group = cairo_pop_group(cr);
+    }
+    if (!onBitmap.IsIdentity()) {
+        const bool alphaOnly = onBitmap.rMult == 1 && onBitmap.gMult == 1 && onBitmap.bMult == 1 &&
+                               onBitmap.rAdd == 0 && onBitmap.gAdd == 0 && onBitmap.bAdd == 0 && onBitmap.aAdd == 0;
+        if (alphaOnly)
+            alpha *= std::clamp(onBitmap.aMult, 0.0, 1.0);
+        else
+            TransformPixels(group, onBitmap);
     }
     cairo_save(cr);
     if (blend == BlendMode::Invert) {

@@ -29,6 +29,7 @@ private:
         bool mask = false;
         bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
         bool inScriptMask = false;  // this object's own setMask is being applied
+        bool asBitmap = false;      // the object is drawn as a cached bitmap
         int nesting = 0;
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);

@@ -243,6 +243,42 @@ TEST(FilterRendering, ACachedMaskOverCachedObjectsMasksByItsAlpha) {
     }
 }
 
+TEST(FilterRendering, ACachedClipTakesItsColourTransformAsAWhole) {
+    // Two overlapping black squares in a clip at half alpha: drawn child by child the
+    // overlap is darker; cached, the clip is one bitmap faded once. A tint reaches the
+    // clip's shadow too.
+    const struct {
+        bool cached;
+        bool shadow;
+        ColorTransform transform;
+        uint32_t single, overlap, shadowed;
+    } cases[] = {
+        {false, false, {true, false, 256, 256, 256, 128}, 0x7F7F7F, 0x404040, 0xFFFFFF},
+        {true, false, {true, false, 256, 256, 256, 128}, 0x7F7F7F, 0x7F7F7F, 0xFFFFFF},
+        {true, true, {true, true, 0, 0, 0, 256, 0, 0, 255, 0}, 0x0000FF, 0x0000FF, 0x0000FF},
+    };
+    for (const auto& c : cases) {
+        MovieBuilder m;
+        m.frame = {0, 800, 0, 800};
+        m.Add(Square(10));
+        Place a, b;
+        a.characterId = b.characterId = 1;
+        a.depth = 1;
+        b.depth = 2;
+        a.matrix = Matrix::Translate(100, 100);
+        b.matrix = Matrix::Translate(200, 200);  // overlapping from (10, 10) to (15, 15)
+        m.Add(DefineSprite(2, 1, {PlaceObject2(a), PlaceObject2(b), ShowFrame()}));
+        Place clip;
+        clip.characterId = 2;
+        clip.colorTransform = c.transform;
+        if (c.cached) clip.cacheAsBitmap = true;
+        if (c.shadow) clip.filters = std::vector<Filter>{Shadow(6, 0)};
+        m.Add(PlaceObject3(clip)).Add(ShowFrame());
+        ExpectPixels(m, {{7, 7, c.single, 2}, {12, 12, c.overlap, 2}, {24, 17, c.shadowed, 2}},
+                     std::string(c.cached ? "cached" : "drawn") + (c.shadow ? " with a shadow" : ""));
+    }
+}
+
 TEST(FilterRendering, FiltersOfChildrenShowInsideACachedParent) {
     MovieBuilder m;
     m.frame = {0, 800, 0, 800};
