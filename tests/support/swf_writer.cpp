@@ -784,7 +784,7 @@ Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds
 
 Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances, uint16_t ascent,
-                uint16_t descent)
+                uint16_t descent, const std::vector<KerningPair>& kerning)
 {
     std::vector<Bytes> shapes;
     for (const ShapeBuilder& g : glyphs)
@@ -815,7 +815,12 @@ Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBui
             w.WriteU16(static_cast<uint16_t>(i < advances.size() ? advances[i] : 0));
         for (size_t i = 0; i < glyphs.size(); ++i)
             WriteRect(w, Rect{});
-        w.WriteU16(0);  // no kerning pairs
+        w.WriteU16(static_cast<uint16_t>(kerning.size()));
+        for (const KerningPair& k : kerning) {
+            w.WriteU16(k.left);
+            w.WriteU16(k.right);
+            w.WriteU16(static_cast<uint16_t>(k.adjustment));
+        }
     }
     return RawTag(kDefineFont2, w.Data());
 }

@@ -250,11 +250,16 @@ Tag VideoFrame(uint16_t streamId, uint16_t frameNum, const Bytes& packet);
 Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds, RGBA startColor, RGBA endColor,
                      const ShapeBuilder& start, const ShapeBuilder& end);
 
+struct KerningPair {
+    uint16_t left = 0, right = 0;  // character codes
+    int16_t adjustment = 0;        // em units
+};
 // DefineFont2 with one glyph per builder (drawn with fill 1 in a 1024-unit em square);
-// with advances it carries the layout (ascent, descent, advances, empty glyph bounds).
+// with advances it carries the layout (ascent, descent, advances, empty glyph bounds,
+// kerning pairs).
 Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {},
-                uint16_t ascent = 1024, uint16_t descent = 0);
+                uint16_t ascent = 1024, uint16_t descent = 0, const std::vector<KerningPair>& kerning = {});
 
 struct TextGlyph {
     uint32_t index = 0;

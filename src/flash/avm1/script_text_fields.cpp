@@ -29,13 +29,7 @@ EditTextCharacter& ChangeField(const Movie& movie, DisplayObject& object) {
 
 std::string PlainText(const EditTextCharacter& f) {
     if (!f.html) return f.initialText;
-    std::u32string out;
-    std::vector<TextParagraph> paragraphs = ParseFieldText(f.initialText, true, f.align);
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i) out.push_back(U'\r');
-        for (const TextRun& run : paragraphs[i].runs) out += run.text;
-    }
-    return EncodeUtf8(out);
+    return EncodeUtf8(ParseHtmlText(f.initialText, TextFormat{}, f.multiline).Text());
 }
 
 uint32_t Rgb(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }

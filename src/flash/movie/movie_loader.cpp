@@ -42,12 +42,14 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     t.hasText = f1 & 0x80;
     t.wordWrap = f1 & 0x40;
     t.multiline = f1 & 0x20;
+    t.password = f1 & 0x10;
+    if (f2 & 0x40) t.autoSize = 1;
     t.border = f2 & 0x08;
     t.background = t.border;
     t.html = f2 & 0x02;
     t.useOutlines = f2 & 0x01;
     if (f1 & 0x01) t.fontId = r.U16();
-    if (f2 & 0x80) r.String();
+    if (f2 & 0x80) t.fontName = r.String();  // a font class of a later movie
     if ((f1 & 0x01) || (f2 & 0x80)) t.height = r.U16();
     if (f1 & 0x04) t.color = r.RgbaColor();
     if (f1 & 0x02) r.U16();

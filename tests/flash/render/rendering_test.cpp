@@ -290,11 +290,11 @@ TEST(Rendering, TextFieldBorderSitsOnWholePixels) {
     field.bounds = Rect{0, 100, 0, 100};  // 5 x 5 px
     field.border = true;
     m.Add(DefineEditText(1, field)).Add(PlaceObject(1, 1, Matrix::Translate(200, 200))).Add(ShowFrame());
-    // The frame covers the top row and left column up to x = y = 15 and the right and
-    // bottom ones short of the corner; inside is white.
+    // The frame covers the rows and columns x = 10, 15 and y = 10, 15 with their corners;
+    // inside is white.
     ExpectPixels(m,
                  {{10, 10, 0x000000}, {15, 10, 0x000000}, {10, 15, 0x000000}, {15, 14, 0x000000}, {14, 15, 0x000000},
-                  {15, 15, 0x00FF00}, {12, 12, 0xFFFFFF}, {16, 12, 0x00FF00}},
+                  {15, 15, 0x000000}, {12, 12, 0xFFFFFF}, {16, 12, 0x00FF00}, {12, 16, 0x00FF00}},
                  "border");
 }
 
