@@ -50,6 +50,11 @@ TwipsRect FieldBoundsOf(const Movie& movie, const EditTextCharacter& field, cons
 Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
+    if (object.scrollRect) {
+        b.Add(0, 0);
+        b.Add(object.scrollRect->width, object.scrollRect->height);
+        return b;
+    }
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
         for (const DisplayObject& child : object.children)

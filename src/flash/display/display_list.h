@@ -20,6 +20,12 @@ namespace flash {
 // timeline depth 16384.
 constexpr int32_t kScriptDepthOffset = 16384;
 
+// scrollRect: the part of a clip's own space (twips) it shows, moved to its origin; nothing
+// outside it shows.
+struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
 struct DisplayObject {
     int32_t depth = 0;
     uint16_t characterId = 0;
@@ -33,6 +39,7 @@ struct DisplayObject {
     bool cacheAsBitmap = false;
     bool visible = true;
     std::optional<Rgba> opaqueBackground;  // fills the object's bounds behind it
+    std::optional<ScrollRect> scrollRect;
 
     // Movie clips only: the frame shown (0-based) and the children, sorted by depth.
     bool isClip = false;

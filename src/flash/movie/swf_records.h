@@ -132,6 +132,10 @@ struct FilterRecord {
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
     int passes = 1;
     std::vector<float> matrix;  // colour matrix or convolution kernel
+    // Convolution only.
+    int matrixX = 0, matrixY = 0;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
 };
 
 // Clip events of PlaceObject2/3, by the bits of the file's event flags.
