@@ -1,5 +1,6 @@
 // Movies made to cost their player as much as a small file can, one frame each: 255 of the
-// largest blurs on one shape, a clip event that loops for ever, and a shape of three
+// largest blurs on one shape, blurs that fit a filtered bitmap but would take minutes
+// worked as asked, a clip event that loops for ever, and a shape of three
 // million edges that each cross the whole stage. Each frame must stay within the drawing
 // and script limits: about a second here, whatever the movie asks (README).
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@ void PaintFrames(benchmark::State& state, const MovieBuilder& movie) {
 }
 
 void BM_BlurBombFrame(benchmark::State& state) { PaintFrames(state, BlurBombMovie()); }
+void BM_HeavyBlurFrame(benchmark::State& state) { PaintFrames(state, HeavyBlurMovie()); }
 
 // Three million edges on one frame (a shape holds at most about a million records): edges
 // that all cross every row, which the drawing limits leave out, and edges spread thin as in
@@ -48,6 +50,7 @@ void BM_LoopingClipEventFrames(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BlurBombFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeavyBlurFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThreeMillionZigzagEdgesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThreeMillionFineEdgesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoopingClipEventFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

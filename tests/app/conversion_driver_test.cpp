@@ -158,7 +158,9 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!clicked && FileNames(out).size() >= 3) {
+            // Clicked while frame 3 is under way: it is still written, as every frame painted
+            // before the click is, however many threads finish them.
+            if (!clicked && form->Panel2->Caption() == "正在处理,请少等......3") {
                 clicked = true;
                 ClickWidget(form->Button2);  // the button reads "停止" and stays usable
             }
@@ -181,7 +183,8 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!closed && FileNames(out).size() >= 2) {
+            // Closed while frame 2 is under way: the frames painted are written, no more.
+            if (!closed && form->Panel2->Caption() == "正在处理,请少等......2") {
                 closed = true;
                 form->Close();
             }
@@ -190,7 +193,7 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     }
     EXPECT_TRUE(closed);
     EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
-    EXPECT_LT(FileNames(out).size(), 10u);
+    EXPECT_EQ(FileNames(out), Names("m", {"01", "02"}, ".bmp"));
 }
 
 TEST_F(ConversionTest, WhileARunIsBusyItsControlsAreLockedAndTheStatusLineShowsProgress)
@@ -508,7 +511,7 @@ TEST_F(ConversionTest, SoundOutputWritesTheMovieSoundsAndLeavesNoCopy)
 TEST_F(ConversionTest, AStopWhileAFrameIsPaintedEndsTheRunWithinTheFrame)
 {
     const std::string movie = dir / "bomb.swf";
-    swftest::BlurBombMovie().Save(movie);
+    swftest::HeavyBlurMovie().Save(movie);
     Load(movie);
     Range("1", "1");
     const std::string out = Folder("stopped");

@@ -265,7 +265,7 @@ TEST_F(MainFormTest, ThePreviewIsPaintedOffTheWindowsThread)
 {
     StartUp(*form);
     const std::string movie = dir / "bomb.swf";
-    swftest::BlurBombMovie().Save(movie);
+    swftest::HeavyBlurMovie().Save(movie);
     form->Show();
     LoadThroughButton(movie);
     ASSERT_EQ(form->FMovieFile, movie);

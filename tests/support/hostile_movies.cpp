@@ -7,22 +7,30 @@
 
 namespace swftest {
 
-MovieBuilder BlurBombMovie()
+namespace {
+
+MovieBuilder BlurredShapeMovie(int filters, double blur)
 {
     MovieBuilder m;
     m.signature = "CWS";
     m.version = 8;
     m.Add(RectangleShape(1, 0, 0, 11000, 8000, {255, 0, 0, 255}));
-    Filter blur;
-    blur.kind = Filter::Blur;
-    blur.blurX = blur.blurY = 255;
-    blur.passes = 15;
+    Filter f;
+    f.kind = Filter::Blur;
+    f.blurX = f.blurY = blur;
+    f.passes = 15;
     Place p;
     p.characterId = 1;
-    p.filters = std::vector<Filter>(255, blur);
+    p.filters = std::vector<Filter>(filters, f);
     m.Add(PlaceObject3(p)).Add(ShowFrame());
     return m;
 }
+
+}  // namespace
+
+MovieBuilder BlurBombMovie() { return BlurredShapeMovie(255, 255); }
+
+MovieBuilder HeavyBlurMovie() { return BlurredShapeMovie(24, 10); }
 
 MovieBuilder LoopingClipEventMovie(int frames)
 {

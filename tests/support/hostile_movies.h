@@ -7,8 +7,13 @@
 namespace swftest {
 
 // One shape covering the 550 x 400 stage under 255 blur filters of the largest blur (255)
-// and quality (15); compressed, a file of about a hundred bytes.
+// and quality (15); compressed, a file of about a hundred bytes. Their filtered bitmap
+// would be far too large, so the reference player draws the shape without them.
 MovieBuilder BlurBombMovie();
+
+// The same shape under blurs that fit a filtered bitmap (some 16 million pixels) yet would
+// take about fifty billion samples' work worked as asked: 24 blurs of 10 pixels, quality 15.
+MovieBuilder HeavyBlurMovie();
 
 // A movie clip whose enterFrame handler loops for ever, on a main timeline of `frames`
 // frames whose red square moves one pixel a frame.

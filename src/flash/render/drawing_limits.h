@@ -1,25 +1,19 @@
 #pragma once
-// What drawing one frame may cost, whatever the movie asks of it. The filter limits are the
-// reference player's documented ones; the frame's totals keep any frame of a hostile movie
-// bounded; the budget carries them through one frame's drawing with the work done so far
-// and whether whoever asked for the picture still wants it.
+// What drawing one frame may cost, whatever the movie asks of it. The frame's totals keep
+// any frame of a hostile movie bounded; the budget carries them through one frame's
+// drawing with the work done so far and whether whoever asked for the picture still wants it.
 #include <atomic>
 #include <cstdint>
 
 namespace flash {
 
 struct DrawingLimits {
-    // An object whose filtered bitmap would be wider or taller than this, or hold more
-    // pixels, is drawn without its filters, as the reference player draws it.
-    int maxFilterSide = 8191;
-    int64_t maxFilterPixels = 16'777'215;
-    // Blur in pixels and quality (box passes) of one filter, as the file format caps them.
-    double maxBlur = 255;
-    int maxPasses = 15;
-    // Box passes an economical blur keeps: three already look Gaussian.
+    // The reference player's own limits on filters (blur, quality, the size of a filtered
+    // bitmap) are FilterLimits, applied wherever filters are worked. Past what is left of
+    // the frame's pixel work, blurs keep this many box passes: three already look Gaussian.
     int economyPasses = 3;
-    // Pixel work of one frame, in pixels visited: by filters (one box pass over one colour
-    // plane of n pixels costs n), by layers (masks, blends: the clip's pixels) and by
+    // Pixel work of one frame, in samples visited: by filters (as FilterWork weighs them),
+    // by layers (masks, blends: the clip's pixels) and by
     // pictures (the pixels they cover). An object whose filters would pass what is left is
     // filtered economically (runs of blurs merged into one, passes cut to economyPasses,
     // the spread kept) or, when even that does not fit, without the filters that do not; a

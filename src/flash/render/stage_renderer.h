@@ -10,6 +10,7 @@
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/bitmap_filters.h"
 #include "flash/render/drawing_limits.h"
 #include "flash/render/shape_renderer.h"
 #include "flash/render/video_surfaces.h"
@@ -34,11 +35,23 @@ private:
         bool mask = false;
         bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
         bool inScriptMask = false;  // this object's own setMask is being applied
+        bool asBitmap = false;      // the object is drawn as a cached bitmap
         int nesting = 0;
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
     void RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent);
+    // The object in its layer (blend mode, filters) or straight onto cr.
+    void RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame);
+    // Moves matrix (the object's space to the device) to the content of the object's
+    // scrollRect and, unless drawing a mask, clips cr to it. True when it clipped: the
+    // caller then owes a cairo_restore.
+    bool PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask);
     void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    // Device pixels the object may paint (the spread of its children's filters included, its
+    // own filters not); toDevice: its own space to the device.
+    Bounds PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const;
+    FilterSpace StageFilterSpace() const;
+    FilterSpread SpreadOfFilters(const DisplayObject& object) const;
     // The object drawn with its filters, as a pattern in device space; nullptr when its
     // bitmap would be too large or no filter fits what is left of the frame's work.
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
@@ -70,6 +83,7 @@ private:
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
     size_t morphSegments_ = 0;  // kept in morphs_
     double pixelScale_ = 1;  // device pixels per stage pixel
+    double scaleX_ = 1, scaleY_ = 1;  // the same along each axis
 };
 
 }  // namespace flash

@@ -14,7 +14,7 @@
 #include "flash/movie/movie_loader.h"
 #include "flash/player_test_util.h"
 #include "flash/render/stage_renderer.h"
-#include "flash/render/surface_filters.h"
+#include "flash/render/bitmap_filters.h"
 #include "support/hostile_movies.h"
 
 using namespace swftest;
@@ -68,63 +68,75 @@ std::vector<uint32_t> Square(int side, int inner) {
     return pixels;
 }
 
-double MeanDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        for (int shift = 0; shift < 32; shift += 8) sum += std::abs(int(a[i] >> shift & 255) - int(b[i] >> shift & 255));
-    return sum / (a.size() * 4.0);
+// The first pixel of the middle row whose alpha reaches level.
+int FirstReaching(const std::vector<uint32_t>& pixels, int side, uint32_t level) {
+    for (int x = 0; x < side; ++x)
+        if ((pixels[size_t(side / 2) * side + x] >> 24) >= level) return x;
+    return side;
 }
 
-flash::FilterRecord BlurRecord(double blur, int passes) {
-    flash::FilterRecord f;
-    f.kind = 1;
-    f.blurX = f.blurY = blur;
-    f.passes = passes;
-    return f;
-}
+flash::BitmapFilter Blur(double blur, int quality) { return flash::BlurFilter{blur, blur, quality}; }
 
 }  // namespace
 
-// 255 blurs of the largest size and quality would take minutes; drawn economically they
-// stay within the frame's work, and the shape is still blurred, not left sharp.
-TEST(DrawingLimits, TheBlurBombIsBlurredWithinTheFramesWork) {
+// 255 blurs of the largest size and quality: their filtered bitmap would be far too large,
+// so the shape is drawn without them, as the reference player draws it, at once. Blurs that
+// fit a filtered bitmap but would take minutes worked as asked are worked economically
+// within the frame's work, and the shape is still blurred, not left sharp.
+TEST(DrawingLimits, BlurBombsStayWithinTheFramesWork) {
     const flash::DrawingLimits limits;
     const MovieBuilder bomb = BlurBombMovie();
     EXPECT_LT(bomb.Build().size(), 200u) << "a small file";
-    const Drawn d = DrawFrame(bomb, limits, 550, 400);
-    EXPECT_TRUE(d.whole);
-    EXPECT_LE(d.pixelWork, limits.framePixelWork);
-    EXPECT_GT(d.pixelWork, 0);
-    // So wide a blur spreads the red square thin; without the filters it would stay red.
-    EXPECT_NE(PixelAt(d.picture, 275, 200), 0xFF0000u) << "the filters were left out";
+    const Drawn unfiltered = DrawFrame(bomb, limits, 550, 400);
+    EXPECT_TRUE(unfiltered.whole);
+    EXPECT_LT(unfiltered.pixelWork, 10'000'000);
+    EXPECT_EQ(PixelAt(unfiltered.picture, 0, 200), 0xFF0000u) << "no filter on so large a bitmap";
+
+    const Drawn heavy = DrawFrame(HeavyBlurMovie(), limits, 550, 400);
+    EXPECT_TRUE(heavy.whole);
+    EXPECT_LE(heavy.pixelWork, limits.framePixelWork);
+    EXPECT_GT(heavy.pixelWork, limits.framePixelWork / 10);
+    // Blurred, the red at the stage's edge fades into the white beyond it.
+    const uint32_t edge = PixelAt(heavy.picture, 0, 200);
+    EXPECT_NE(edge, 0xFF0000u) << "the filters were left out";
+    EXPECT_EQ(edge >> 16, 0xFFu) << std::hex << edge;
     // The same list worked as the movie asks would cost far more than a frame may.
-    std::vector<flash::FilterRecord> list(255, BlurRecord(255, 15));
-    EXPECT_GT(flash::FilterWork(list, list.size(), 550 * 400, 1, flash::FilterEconomy::Exact, limits),
-              10 * limits.framePixelWork);
+    const std::vector<flash::BitmapFilter> list(24, Blur(10, 15));
+    EXPECT_GT(flash::FilterWork(list, 4000 * 4000), 10 * limits.framePixelWork);
 }
 
 // Economical work keeps what a blur looks like: its spread stays, its passes go.
 TEST(DrawingLimits, EconomicalBlursLookLikeTheBlursAsked) {
-    const flash::DrawingLimits limits;
-    const flash::DrawingBudget budget(limits);
     struct Case {
         const char* name;
-        std::vector<flash::FilterRecord> filters;
+        std::vector<flash::BitmapFilter> filters;
     } cases[] = {
-        {"one blur of fifteen passes", {BlurRecord(13, 15)}},
-        {"three blurs in a row", {BlurRecord(9, 3), BlurRecord(11, 2), BlurRecord(7, 4)}},
+        {"one blur of fifteen passes", {Blur(13, 15)}},
+        {"three blurs in a row", {Blur(9, 3), Blur(11, 2), Blur(7, 4)}},
+        {"a glow of fifteen passes", {flash::GlowFilter{{0, 0, 255, 255}, 12, 12, 2, 15}}},
     };
     for (const Case& c : cases) {
-        std::vector<uint32_t> exact = Square(160, 60), economical = exact;
-        flash::FilterImage a{160, 160, 160, exact.data()}, b{160, 160, 160, economical.data()};
-        ASSERT_TRUE(flash::ApplyFilters(a, c.filters, c.filters.size(), 1, flash::FilterEconomy::Exact, budget));
-        ASSERT_TRUE(flash::ApplyFilters(b, c.filters, c.filters.size(), 1, flash::FilterEconomy::Economical, budget));
-        EXPECT_LT(MeanDifference(exact, economical), 1.5) << c.name;
-        EXPECT_GT(MeanDifference(exact, Square(160, 60)), 3) << c.name << ": blurred at all";
-        EXPECT_LT(flash::FilterWork(c.filters, c.filters.size(), 160 * 160, 1, flash::FilterEconomy::Economical, limits),
-                  flash::FilterWork(c.filters, c.filters.size(), 160 * 160, 1, flash::FilterEconomy::Exact, limits))
-            << c.name;
+        const std::vector<flash::BitmapFilter> economical = flash::EconomicalFilters(c.filters, 3);
+        std::vector<uint32_t> a = Square(160, 60), b = a;
+        for (const auto& f : c.filters) flash::ApplyFilter(flash::PixelView{160, 160, 160, a.data()}, f);
+        for (const auto& f : economical) flash::ApplyFilter(flash::PixelView{160, 160, 160, b.data()}, f);
+        // The blur reaches as far: along the middle row the alpha rises through a quarter
+        // and a half at the same places, give or take a few pixels (each pass rounds down,
+        // so fifteen passes come out a shade fainter than three).
+        for (uint32_t level : {32u, 128u}) {
+            const int exact = FirstReaching(a, 160, level), cheap = FirstReaching(b, 160, level);
+            if (level == 32) {
+                EXPECT_LT(exact, 50 - 5) << c.name << ": blurred at all";
+            }
+            EXPECT_NEAR(exact, cheap, 3) << c.name << " at alpha " << level;
+        }
+        EXPECT_LT(flash::FilterWork(economical, 160 * 160), flash::FilterWork(c.filters, 160 * 160)) << c.name;
     }
+    // Blurs already as cheap are kept as they are.
+    const std::vector<flash::BitmapFilter> cheap{Blur(4, 1), Blur(6, 2)};
+    const auto kept = flash::EconomicalFilters(cheap, 3);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(std::get<flash::BlurFilter>(kept[1]).blurX, 6);
 }
 
 // The reference player draws no filter on an object whose filtered bitmap is wider (or
@@ -182,7 +194,7 @@ TEST(DrawingLimits, AFramesShapeWorkIsCapped) {
 TEST(DrawingLimits, PaintingStopsWhenItsAskerGivesUp) {
     testsupport::TempDir dir;
     flash::TFlashPlayer player;
-    flashtest::Load(player, dir, BlurBombMovie());
+    flashtest::Load(player, dir, HeavyBlurMovie());
     const auto frame = player.Snapshot();
     flash::TFramePainter painter;
     platform::TBitmap picture;
