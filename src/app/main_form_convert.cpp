@@ -262,8 +262,13 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             auto frame = std::make_shared<platform::TBitmap>();
             SeekForCapture(static_cast<int>(n));
             Pump();
-            // A stop while the frame is painted ends the run within the frame.
-            if (!ShockwaveFlash1->PaintTo(*frame, [] { return utility::StopRequested || Application().Ending(); }))
+            // A stop while the frame is painted ends the run within the frame; one that came
+            // before its painting began is found at the next frame, as ever.
+            const bool stoppedBefore = utility::StopRequested;
+            const auto giveUp = [stoppedBefore] {
+                return (utility::StopRequested && !stoppedBefore) || Application().Ending();
+            };
+            if (!ShockwaveFlash1->PaintTo(*frame, giveUp))
                 break;
             const TFrameSize size = FinishedSize(frame->Width(), frame->Height(), steps);
             const TFrameWatermarks frameMarks = PlanWatermarks(marks, size.Width, size.Height);

@@ -62,6 +62,12 @@ bool TPaintWorker::Busy() const
     return preview_ || capture_ || running_;
 }
 
+bool TPaintWorker::Capturing() const
+{
+    std::lock_guard lock(mutex_);
+    return capture_ && !capture_->finished;
+}
+
 bool TPaintWorker::Capture(std::shared_ptr<const flash::TFrameSnapshot> frame, platform::TBitmap& target,
                            const std::function<bool()>& giveUp)
 {

@@ -41,6 +41,8 @@ public:
                  const std::function<bool()>& giveUp);
     // True while a picture is asked for or being painted.
     bool Busy() const;
+    // True while a capture is asked for or being painted.
+    bool Capturing() const;
 
 private:
     struct Job;

@@ -129,6 +129,8 @@ bool TShockwaveFlash::PaintTo(platform::TBitmap& target, const std::function<boo
     return painter_->Capture(player_->Snapshot(), target, giveUp);
 }
 
+bool TShockwaveFlash::Capturing() const { return painter_->Capturing(); }
+
 bool TShockwaveFlash::PreviewPending() const { return player_->Loaded() && (dirty_ || painter_->Busy()); }
 
 void TShockwaveFlash::SetGeometry(int left, int top, int width, int height)

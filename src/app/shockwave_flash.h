@@ -51,6 +51,8 @@ public:
     bool PaintTo(platform::TBitmap& target, const std::function<bool()>& giveUp = {});
     // True while the window's picture of the movie is not yet that of the frame shown.
     bool PreviewPending() const;
+    // True while PaintTo is painting.
+    bool Capturing() const;
 
     flash::TFlashPlayer& Player() { return *player_; }
     const flash::TFlashPlayer& Player() const { return *player_; }

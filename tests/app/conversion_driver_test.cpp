@@ -518,9 +518,9 @@ TEST_F(ConversionTest, AStopWhileAFrameIsPaintedEndsTheRunWithinTheFrame)
     bool clicked = false;
     std::vector<std::string> shown;
     {
-        // The status line names the frame before it is sought and painted.
+        // The window's messages are handled while the frame is painted.
         PumpHook hook([&] {
-            if (!clicked && form->Panel2->Caption() == "正在处理,请少等......1") {
+            if (!clicked && form->ShockwaveFlash1->Capturing()) {
                 clicked = true;
                 ClickWidget(form->Button2);
             }
