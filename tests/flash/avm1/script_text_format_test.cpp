@@ -123,4 +123,80 @@ TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
     EXPECT_EQ(flashtest::Var(s, "ascent"), "11");
 }
 
+// What a TextFormat member reads back after a script stores a value in it, and what the
+// constructor's arguments become.
+TEST(ScriptTextFormat, MembersConvertWhatScriptsStore) {
+    struct Case {
+        const char* member;
+        PushItem value;
+        const char* expected;
+    };
+    const std::string longName(70, 'x');
+    const Case cases[] = {
+        {"font", 12, "12"},
+        {"font", longName, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},  // 64 kept
+        {"font", Undefined{}, "null"},
+        {"size", 2.5, "2"},  // halves to even
+        {"size", 3.5, "4"},
+        {"size", -2.5, "-2"},
+        {"size", 4294967295.0, "-2147483648"},  // what does not fit 32 bits
+        {"size", "x", "-2147483648"},           // NaN
+        {"size", Null{}, "null"},
+        {"indent", -3.5, "-4"},
+        {"leftMargin", -3.5, "0"},  // margins are not negative
+        {"leftMargin", 2.5, "2"},
+        {"rightMargin", "x", "0"},
+        {"color", -3.5, "4294967293"},  // cut toward zero, unsigned
+        {"color", "x", "0"},
+        {"bold", "x", "true"},
+        {"underline", 0, "false"},
+        {"kerning", Null{}, "null"},
+        {"letterSpacing", -2.5, "-2.5"},  // kept as given
+        {"align", "center", "center"},
+        {"align", "middle", "null"},  // unknown: unchanged
+        {"align", Null{}, "null"},
+        {"display", Undefined{}, "block"},
+        {"url", true, "true"},
+    };
+    A a;
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string name = "v" + std::to_string(i++);
+        a.Push({"f", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+        Write(a, "f", c.member, c.value);
+        Read(a, name.c_str(), "f", c.member);
+    }
+    // The constructor cuts whole numbers toward zero and keeps margins below zero.
+    // g = new TextFormat("Arial", 12.9, 255, false, false, false, null, null, "bad", -10.9)
+    a.Push({"g", -10.9, "bad", Null{}, Null{}, false, false, false, 255, 12.9, "Arial", 10, "TextFormat"})
+        .Op(op::NewObject)
+        .Op(op::SetVariable);
+    Read(a, "gFont", "g", "font");
+    Read(a, "gSize", "g", "size");
+    Read(a, "gColor", "g", "color");
+    Read(a, "gAlign", "g", "align");
+    Read(a, "gMargin", "g", "leftMargin");
+    // A format with a tab stop list takes a copy of it, each stop in whole pixels.
+    a.Push({"h", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+    a.Push({"h"}).Op(op::GetVariable).Push({"tabStops", 2.5, 3.5, 2}).Op(op::InitArray).Op(op::SetMember);
+    a.Push({"tab0", "h"}).Op(op::GetVariable).Push({"tabStops"}).Op(op::GetMember).Push({0}).Op(op::GetMember);
+    a.Op(op::SetVariable);
+    a.Push({"tab1", "h"}).Op(op::GetVariable).Push({"tabStops"}).Op(op::GetMember).Push({1}).Op(op::GetMember);
+    a.Op(op::SetVariable);
+    auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
+    const auto& s = movie.state;
+    i = 0;
+    for (const Case& c : cases) {
+        std::string name = "v" + std::to_string(i++);
+        EXPECT_EQ(flashtest::Var(s, name), c.expected) << c.member << " case " << name;
+    }
+    EXPECT_EQ(flashtest::Var(s, "gFont"), "Arial");
+    EXPECT_EQ(flashtest::Var(s, "gSize"), "12");
+    EXPECT_EQ(flashtest::Var(s, "gColor"), "255");
+    EXPECT_EQ(flashtest::Var(s, "gAlign"), "null");
+    EXPECT_EQ(flashtest::Var(s, "gMargin"), "-10");
+    EXPECT_EQ(flashtest::Var(s, "tab0"), "4");
+    EXPECT_EQ(flashtest::Var(s, "tab1"), "2");
+}
+
 }  // namespace
