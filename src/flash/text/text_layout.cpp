@@ -277,7 +277,8 @@ private:
             run.x1 = gx + item.advance;
         }
         if (bullet) AddBullet(line, paragraphStart, left, p);
-        out_.textWidth = std::max(out_.textWidth, line.left - kTextGutter + line.width);
+        // Where alignment put the line does not count.
+        out_.textWidth = std::max(out_.textWidth, left - kTextGutter + line.width);
         y += line.ascent + line.descent + line.leading;
         out_.lines.push_back(std::move(line));
     }

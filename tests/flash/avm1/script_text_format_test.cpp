@@ -103,6 +103,12 @@ TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
     Write(a, "t", "autoSize", "RIGHT");
     Read(a, "autoSize", "t", "autoSize");
     Read(a, "fitted", "t", "_height");
+    // The field keeps its right edge; _x is where its left edge went, and setting it moves
+    // the field to that place.
+    Read(a, "fittedX", "t", "_x");
+    Read(a, "fittedWidth", "t", "_width");
+    Write(a, "t", "_x", 10);
+    Read(a, "movedX", "t", "_x");
     a.Push({"extent"});
     Call(a, "f", "getTextExtent", {"Hello World"}).Op(op::SetVariable);
     Read(a, "extentWidth", "extent", "width");
@@ -118,6 +124,10 @@ TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
     EXPECT_EQ(flashtest::Var(s, "scroll"), "3");
     EXPECT_EQ(flashtest::Var(s, "autoSize"), "right");
     EXPECT_EQ(flashtest::Var(s, "fitted"), "46");  // three lines and the gutters
+    double fittedX = std::stod(flashtest::Var(s, "fittedX")), fittedWidth = std::stod(flashtest::Var(s, "fittedWidth"));
+    EXPECT_GT(fittedX, 100);
+    EXPECT_DOUBLE_EQ(fittedX + fittedWidth, 200);
+    EXPECT_EQ(flashtest::Var(s, "movedX"), "10");
     EXPECT_EQ(flashtest::Var(s, "extentWidth"), "70");
     EXPECT_EQ(flashtest::Var(s, "fieldWidth"), "74");
     EXPECT_EQ(flashtest::Var(s, "ascent"), "11");

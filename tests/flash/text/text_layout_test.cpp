@@ -173,6 +173,7 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
         TextFormatChange format;
         std::vector<std::pair<size_t, size_t>> lines;  // characters of each line
         std::vector<double> lefts;                     // where each line starts
+        double textWidth;  // margins and indents count, alignment does not
     };
     TextFormatChange right, center, margins, justify, block;
     right.align = TextAlign::Right;
@@ -183,17 +184,17 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
     justify.align = TextAlign::Justify;
     block.blockIndent = 6;
     const Case cases[] = {
-        {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}},
-        {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}},
+        {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}, 20},
+        {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}, 80},
         // 32 px fit "AA " (trailing space hangs) but not "AA AA".
-        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}},
-        {"a word longer than the line breaks inside", "AAAAA", 32, true, {}, {{0, 3}, {3, 5}}, {2, 2}},
-        {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}},
+        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 20},
+        {"a word longer than the line breaks inside", "AAAAA", 32, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
+        {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
         // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
-        {"right", "AA", 100, false, right, {{0, 2}}, {80}},
-        {"center", "AA", 100, false, center, {{0, 2}}, {41}},
-        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}},
-        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}},
+        {"right", "AA", 100, false, right, {{0, 2}}, {80}, 20},
+        {"center", "AA", 100, false, center, {{0, 2}}, {41}, 20},
+        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 27},
+        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 26},
     };
     for (const Case& c : cases) {
         TextFormat f;
@@ -205,6 +206,7 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
             EXPECT_EQ(layout.lines[i].end, c.lines[i].second) << c.name << " line " << i;
             EXPECT_DOUBLE_EQ(layout.lines[i].left, c.lefts[i]) << c.name << " line " << i;
         }
+        EXPECT_DOUBLE_EQ(layout.textWidth, c.textWidth) << c.name;
     }
 }
 
