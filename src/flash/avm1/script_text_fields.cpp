@@ -22,7 +22,7 @@ const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& ob
 namespace {
 
 // Text and formats a script may pass are bounded like the player's other strings.
-constexpr double kMaxFormatPixels = 10000;
+constexpr double kMaxFormatPixels = 100000;
 
 // The field's definition to change: its own copy, made first when it still uses the
 // movie's or shares one with a snapshot.

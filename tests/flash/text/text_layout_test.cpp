@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "flash/movie/movie_loader.h"
+#include "flash/text/field_model.h"
 #include "flash/text/field_text.h"
 #include "support/swf_writer.h"
 
@@ -135,6 +136,30 @@ TEST(FormattedText, ReplacesAndFormatsSpans) {
     t.Replace(0, t.Text().size(), U(""), blue);
     EXPECT_TRUE(t.Text().empty());
     EXPECT_EQ(t.FormatAt(0).color, blue.color);
+}
+
+// A field's definition gives its text's format: margins, indent (negative for a hanging
+// first line) and leading in whole pixels.
+TEST(FieldModel, DefinitionGivesTheParagraphMeasuresInWholePixels) {
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.leftMargin = 210;  // 10.5 px: halves go to even
+    field.rightMargin = 230;
+    field.indent = -200;
+    field.leading = 32767;  // the largest: 1638.35 px
+    field.text = "abc";
+    MovieBuilder m;
+    m.Add(DefineEditText(1, field));
+    Bytes bytes = m.Build();
+    auto movie = LoadMovie(bytes, {});
+    const auto* edit = std::get_if<EditTextCharacter>(movie->Find(1));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->indent, -200);
+    TextFormat f = DefaultFormatOf(*edit, *movie);
+    EXPECT_EQ(f.leftMargin, 10);
+    EXPECT_EQ(f.rightMargin, 12);
+    EXPECT_EQ(f.indent, -10);
+    EXPECT_EQ(f.leading, 1638);
 }
 
 // A movie with one embedded font "Box": 'A' and ' ' advance 0.5 em, 'W' 1 em; ascent
