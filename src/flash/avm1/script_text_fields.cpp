@@ -180,7 +180,8 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         return true;  // read-only
     else return false;
     // Convert first: a conversion may run script that changes the stage.
-    std::string text = kind == Text && !value.IsNullish() ? ToString(value) : std::string();
+    // Text becomes "undefined" or "null" like any value; a variable of null is none.
+    std::string text = kind == Text && (name != "variable" || !value.IsNullish()) ? ToString(value) : std::string();
     bool flag = kind == Bool && ToBoolean(value);
     uint32_t colour = kind == Colour ? static_cast<uint32_t>(ToInt32(ToNumber(value))) : 0;
     double number = kind == Number ? ToNumber(value) : 0;

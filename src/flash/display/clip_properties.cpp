@@ -88,8 +88,9 @@ bool SetClipGeometry(const Movie& movie, DisplayObject& o, ClipProperty property
         }
     }
     switch (property) {
-    case ClipProperty::X: m.tx = value * 20 - m.a * AutoSizeShift(movie, o); break;
-    case ClipProperty::Y: m.ty = value * 20 - m.b * AutoSizeShift(movie, o); break;
+    // Positions are whole twips.
+    case ClipProperty::X: m.tx = std::trunc(value * 20) - m.a * AutoSizeShift(movie, o); break;
+    case ClipProperty::Y: m.ty = std::trunc(value * 20) - m.b * AutoSizeShift(movie, o); break;
     case ClipProperty::XScale: SetXScale(m, value / 100); break;
     case ClipProperty::YScale: {
         // A negative scale flips the y axis against the x axis.

@@ -67,6 +67,13 @@ TEST(ScriptTextFormat, FormatsSpansAndNewText) {
     Call(a, "t", "replaceText", {1, 2, "XY"}).Op(op::Pop);
     Read(a, "replaced", "t", "text");
     Read(a, "length", "t", "length");
+    // Text set to undefined or null shows its name; positions are whole twips.
+    Write(a, "t", "text", Undefined{});
+    Read(a, "undefinedText", "t", "text");
+    Write(a, "t", "text", Null{});
+    Read(a, "nullText", "t", "text");
+    Write(a, "t", "_y", 3.94);
+    Read(a, "y", "t", "_y");
     auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
     const auto& s = movie.state;
     EXPECT_EQ(flashtest::Var(s, "x"), "2");
@@ -83,6 +90,9 @@ TEST(ScriptTextFormat, FormatsSpansAndNewText) {
     EXPECT_EQ(flashtest::Var(s, "align"), "right");
     EXPECT_EQ(flashtest::Var(s, "replaced"), "oXYetwo");
     EXPECT_EQ(flashtest::Var(s, "length"), "7");
+    EXPECT_EQ(flashtest::Var(s, "undefinedText"), "undefined");
+    EXPECT_EQ(flashtest::Var(s, "nullText"), "null");
+    EXPECT_EQ(flashtest::Var(s, "y"), "3.9");
 }
 
 TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
