@@ -211,15 +211,16 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
     const Case cases[] = {
         {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}, 20},
         {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}, 80},
-        // 32 px fit "AA " (trailing space hangs) but not "AA AA".
-        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 20},
-        {"a word longer than the line breaks inside", "AAAAA", 32, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
+        // Words wrap before the right gutter: 32 px leave 28 for "AA " (the trailing space
+        // hangs, but counts in the text's width) and not for "AA AA".
+        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 30},
+        {"a word longer than the line breaks inside", "AAAAA", 34, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
         {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
         // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
         {"right", "AA", 100, false, right, {{0, 2}}, {80}, 20},
         {"center", "AA", 100, false, center, {{0, 2}}, {41}, 20},
-        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 27},
-        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 26},
+        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 37},
+        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 36},
     };
     for (const Case& c : cases) {
         TextFormat f;
@@ -255,11 +256,11 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     // Justified lines widen at their spaces; the paragraph's last line does not.
     TextFormat justified;
     justified.align = TextAlign::Justify;
-    TextLayout j = Lay("A A AAAAAA", justified, 62, true);
+    TextLayout j = Lay("A A AAAAAA", justified, 64, true);
     ASSERT_EQ(j.lines.size(), 2u);
     const auto& first = j.lines[0].runs[0].glyphs;
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
+    EXPECT_DOUBLE_EQ(first[1].x, 2 + 62 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
 }
 
