@@ -33,11 +33,14 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         const char* text;  // "|" stands for a paragraph end
     };
     const Case cases[] = {
-        {"paragraphs end at the next one, not at the text's end", "<p>a</p><p>b</p>", true, "a|b"},
+        {"the end of a p ends its paragraph, also at the text's end", "<p>a</p><p>b</p>", true, "a|b|"},
+        {"a p does not start a line", "a<p>b</p>c", true, "ab|c"},
         {"a single-line field keeps one line", "<p>line 1</p> <p>line 2</p> <b>x</b>", false, "line 1 line 2 x"},
         {"br breaks a multiline field", "a<br>b<BR/>c", true, "a|b|c"},
         {"br is nothing in a single-line field", "a<br>b", false, "ab"},
-        {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b"},
+        {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b|"},
+        {"a list item starts a line of its own", "a<li>b</li>", true, "a|b|"},
+        {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
         {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
         {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
@@ -54,7 +57,7 @@ TEST(HtmlText, TagsSetTheFormats) {
         "<b><i><u>b</u></i></b><a href=\"http://x\" target=\"_blank\">c</a></p>"
         "<textformat leftmargin=\"5\" indent=\"3\" blockindent=\"7\" leading=\"2\" tabstops=\"10,20\"><li>d</li></textformat>",
         base, true);
-    ASSERT_EQ(Shown(t.Text()), "abc|d");
+    ASSERT_EQ(Shown(t.Text()), "abc|d|");
     const TextFormat& a = t.FormatAt(0);
     EXPECT_EQ(a.font, "Arial");
     EXPECT_EQ(a.size, 14);
@@ -80,6 +83,7 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     TextFormat base;
     base.leading = 2;
     base.leftMargin = 5;
+    base.indent = 3;
     FormattedText t = PlainFieldText(U("hello bolded world\rnext line"), base);
     TextFormatChange noLeft;
     noLeft.leftMargin = 0;
@@ -91,16 +95,24 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     bold.bold = true;
     t.ApplyFormat(13, 18, bold);
     EXPECT_EQ(HtmlTextOf(t),
-              "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "<TEXTFORMAT LEFTMARGIN=\"5\" INDENT=\"3\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
               "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">hell<FONT FACE=\"Noto Sans\">o bold</FONT>ed <B>world</B>"
-              "</FONT></P></TEXTFORMAT><TEXTFORMAT LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "</FONT></P></TEXTFORMAT><TEXTFORMAT INDENT=\"3\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
               "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">next line</FONT></P></TEXTFORMAT>");
-    EXPECT_EQ(HtmlTextOf(FormattedText{}),
+    EXPECT_EQ(HtmlTextOf(FormattedText{}), "");
+    // A paragraph's line break is written as its format when that differs.
+    FormattedText boldBreak = PlainFieldText(U("a\r"), {});
+    boldBreak.ApplyFormat(1, 2, bold);
+    EXPECT_EQ(HtmlTextOf(boldBreak),
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\"></FONT></P>");
+              "KERNING=\"0\">a<B></B></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
-    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, true).Text(), markup.Text());
+    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false).Text(), markup.Text());
+    // The line break a p ends with takes the format of the text before it.
+    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true);
+    ASSERT_EQ(Shown(kerned.Text()), "a|");
+    EXPECT_TRUE(kerned.FormatAt(1).kerning);
 }
 
 TEST(FormattedText, ReplacesAndFormatsSpans) {
@@ -332,7 +344,7 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     s.height = 100;
     s.wordWrap = true;
     TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
-    ASSERT_EQ(layout.lines.size(), 2u);
+    ASSERT_EQ(layout.lines.size(), 3u);  // the last is the empty one after the item's end
     // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
     ASSERT_FALSE(layout.lines[0].runs.empty());
     EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);
