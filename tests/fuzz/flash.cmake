@@ -4,3 +4,4 @@ qz_fuzz(fuzz_flash_actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_actions_fuzz.
 qz_fuzz(fuzz_avm2_regexp SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_regexp_fuzz.cpp DEPS flash_avm2_support)
 qz_fuzz(fuzz_avm2_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_json_fuzz.cpp DEPS flash_avm2_support)
 qz_fuzz(fuzz_avm2_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_text_fuzz.cpp DEPS flash_avm2_support)
+qz_fuzz(fuzz_avm2_xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_xml_fuzz.cpp DEPS flash_avm2_support)
