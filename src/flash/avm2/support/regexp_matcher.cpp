@@ -43,6 +43,7 @@ public:
 
     RunResult Run(uint32_t start) {
         std::fill(slots_.begin(), slots_.end(), kUnset);
+        steps_ += slots_.size();  // a pattern with many groups pays for clearing them at every start
         stack_.clear();
         uint32_t pc = 0;
         uint32_t pos = start;
