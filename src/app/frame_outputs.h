@@ -26,9 +26,13 @@ enum TOutputFormat : int {
     ofPng = 6,
 };
 
+// The refusal of a run that would write over its own movie.
+inline constexpr const char* kTargetIsMovie = "转换的目标文件不能是源文件本身!";
+
 struct TFrameOutputSettings {
     std::string Target;         // the output folder ending in "/", or the output file
     std::string Movie;          // the movie's path: frame files carry its title
+    int64_t FirstFrame = 1;     // the first frame number the run writes
     int NumberDigits = 1;       // frame numbers are padded to this many digits
     bool Transparent = false;   // the frame's bottom-left colour is transparent (GIF, PNG)
     bool Dispose = false;       // GIF frames restore to the background
@@ -44,15 +48,23 @@ public:
     virtual void AddFrame(platform::TBitmap& frame, int64_t number) = 0;
     // True for the formats written once after the frame loop.
     virtual bool WritesAtEnd() const { return false; }
-    // Writes what was gathered, under a temporary name renamed over the target once complete.
-    // With nothing gathered nothing is written.
+    // Writes what was gathered into the output opened at the start, which replaces the
+    // target once complete. With nothing gathered nothing is written.
     virtual void Finish() {}
 };
 
-// The writer of an image format; pages is the window's page list (PDF and TIFF). The GIF
-// writer begins its animation here. Raises for the sound output and an index outside the choice.
+// The writer of an image format; pages is the window's page list (PDF and TIFF). The output
+// is opened here, before any frame, so a target that cannot be written fails at once: the
+// one-file formats hold their unnamed output file, the frame files try the first frame's
+// name. The GIF writer begins its animation here. Raises for the sound output and an index
+// outside the choice.
 std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSettings& settings,
                                               pagewriters::TImagePackMView& pages);
+
+// Raises kTargetIsMovie when the run would write over the movie it converts: the one-file
+// target, or any frame file of the numbers first, first + step, ... up to last, through
+// symbolic and hard links alike.
+void CheckTargetsSpareMovie(int format, const TFrameOutputSettings& settings, int64_t last, int step);
 
 // The colour that counts as transparent in a frame: its bottom-left pixel's.
 platform::TColor FrameTransparentColor(const platform::TBitmap& frame);

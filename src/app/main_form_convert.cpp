@@ -62,6 +62,9 @@ void Tf_main::Button2Click(TComponent*)
         utility::StopRequested = true;
         return;
     }
+    // An ending program starts no run.
+    if (Application().Ending())
+        return;
     if (PageControl1->ActivePage() == TabSheet4) {
         // One entry is converted as a single movie, with its own output dialog.
         if (ListBox1->Count() == 1) {
@@ -222,6 +225,8 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     settings.FrameDelayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(step * period), std::numeric_limits<uint32_t>::max()));
     settings.ScreenDpi = ScreenPixelsPerInch();
+    settings.FirstFrame = e_min->Value();
+    CheckTargetsSpareMovie(format, settings, e_max->Value(), step);
     std::unique_ptr<TFrameOutput> output = MakeFrameOutput(format, settings, *ImagePackMView1);
 
     platform::TBitmap frame;
@@ -261,7 +266,8 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
 
     frame = platform::TBitmap();
     textMark = platform::TBitmap();
-    if (output->WritesAtEnd()) {
+    // A program ending on a signal drops the unfinished output: the target keeps what it held.
+    if (output->WritesAtEnd() && !Application().Ending()) {
         try {
             Panel2->SetCaption(kSavingText);
             Pump();

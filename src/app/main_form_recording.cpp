@@ -1,7 +1,5 @@
 // The screen recording: the movie plays, tmr1 takes a snapshot of the control at the chosen
 // interval, and the stop click turns the snapshots into one animated GIF.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
@@ -16,6 +14,8 @@
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace app {
 
@@ -34,18 +34,6 @@ double SteadyMilliseconds()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Whether a file of this name may be replaced by the recording's GIF: the GIF is written
-// under a temporary name in the same folder and renamed over it.
-bool CanReplace(const std::string& path)
-{
-    if (utility::PathKind(path) == 2)
-        return false;
-    std::string folder = utility::GetFileFolder(path);
-    if (folder.empty())
-        folder = ".";
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -74,14 +62,21 @@ void Tf_main::StartRecording()
     if (!SaveDialog1->Execute() || SaveDialog1->FileName.empty())
         return;
     const std::string target = SaveDialog1->FileName;
-    // An earlier file stays until the finished GIF replaces it.
-    if (utility::FindFileExists(target) && !CanReplace(target)) {
+    // The GIF's output is opened now, so a target that cannot be written is known before the
+    // first snapshot; an earlier file stays until the finished GIF replaces it.
+    std::unique_ptr<platform::TAtomicFileStream> out;
+    try {
+        out = std::make_unique<platform::TAtomicFileStream>(target);
+    } catch (const platform::EStreamError&) {
+        if (!utility::FindFileExists(target))
+            throw;
         utility::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
                                            utility::MB_OK | utility::MB_TOPMOST, Handle());
         return;
     }
     // The output button asks the same save dialog; the recording keeps its own target.
     FRecordOutFile = target;
+    FRecordOut = std::move(out);
 
     tmr1->Tag = 0;
     RecordTicks = 0;
@@ -133,7 +128,7 @@ void Tf_main::tmr1Timer(TComponent*)
             RecordStartTime = now;
         RecordLastTime = now;
         if (FRecordFolder.empty() || utility::PathKind(FRecordFolder) != 2) {
-            FRecordFolder = utility::MakePrivateTempFolder("QzZelkano");
+            FRecordFolder = FRecordFolderOwner.Make();
             Pump();
         }
         const std::string path = FRecordFolder + platform::IntToStr(RecordTicks) + ".bmp";
@@ -187,12 +182,16 @@ void Tf_main::StopRecording()
         Panel2->SetCaption("屏幕录像完毕,开始保存文件......");
         Pump();
         std::unique_ptr<gif::TGifPicture> picture = builder.FinishGifAnimation();
-        picture->SaveToFile(FRecordOutFile);
+        if (!FRecordOut)
+            FRecordOut = std::make_unique<platform::TAtomicFileStream>(FRecordOutFile);
+        picture->SaveToStream(*FRecordOut);
+        FRecordOut->Commit();
         Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    FRecordOut.reset();
     if (!FMovieFile.empty())
         tb->SetEnabled(true);
     b_pmlx->SetCaption(kStartCaption);

@@ -238,7 +238,6 @@ TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
         uint16_t rate; swftest::Rect rect; int choice; int percent;
         std::string message;
     } cases[] = {
-        {0, {0, 11000, 0, 8000}, 1, 50, "转换失败!Floating point division by zero"},
         {12 << 8, {0, 0, 0, 8000}, 1, 50, "转换失败!影片尺寸无效!0X400"},
         {12 << 8, {0, 0, 0, 0}, 0, 50, "转换失败!影片尺寸无效!0X0"},
         {12 << 8, {0, 70000 * 20, 0, 8000}, 1, 50, "转换失败!帧尺寸过大!70000X400"},
@@ -274,10 +273,8 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
     const std::string picture = dir / "mark.bmp";
     form->chk1->SetChecked(true);
     form->RzButtonEdit1->SetText(picture);
-    // The last target cannot be written either: the frame's failure, the first, is reported.
-    struct Case { int format; std::string target; bool written; } cases[] = {
-        {1, Folder("bmp"), true}, {0, dir / "m.gif", true}, {4, dir / "m.pdf", true},
-        {4, dir / "missing/m.pdf", false}};
+    struct Case { int format; std::string target; } cases[] = {
+        {1, Folder("bmp")}, {0, dir / "m.gif"}, {4, dir / "m.pdf"}};
     for (const auto& c : cases) {
         platform::TBitmap mark(8, 8);
         mark.Clear(platform::RGB(0, 0, 255));
@@ -296,8 +293,6 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
         EXPECT_EQ(shown[0].rfind("转换失败!文件不是合法的图像文件!", 0), 0u) << shown[0];
         if (c.format == 1) {
             EXPECT_EQ(FileNames(c.target), Names("m", {"1", "2"}, ".bmp"));
-        } else if (!c.written) {
-            EXPECT_FALSE(fs::exists(dir / "missing"));
         } else if (c.format == 0 && apptest::HaveDecoder("gifsicle")) {
             const auto info = testsupport::RunCommand("gifsicle --info " + testsupport::ShellQuote(c.target));
             EXPECT_NE(info.output.find(" 2 images"), std::string::npos) << info.output;
