@@ -4,20 +4,24 @@
 #include <utility>
 
 #include "app/frame_files.h"
-#include "gif/gif_animation_builder.h"
-#include "utility/folder_helpers.h"
+#include "gif/gif_animation_writer.h"
+#include "gif/gif_exception.h"
 #include "imaging/frame_savers.h"
+#include "imaging/jpeg_encoder.h"
 #include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "pagewriters/save_frames.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "utility/folder_helpers.h"
 
 namespace app {
 
 namespace {
 
-// Numbered frame files, each written as the frame arrives.
+using TBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// Numbered frame files: each frame encoded on its own, its file written in frame order.
 class TFrameFiles : public TFrameOutput {
 public:
     TFrameFiles(const TFrameOutputSettings& s, const char* extension) : s_(s), extension_(extension)
@@ -25,17 +29,24 @@ public:
         // Opening the first file's output and dropping it leaves nothing behind.
         platform::TAtomicFileStream probe(FileName(s_.FirstFrame));
     }
-    void AddFrame(platform::TBitmap& frame, int64_t number) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t number, int64_t) override
     {
-        const std::string path = FileName(number);
-        // The end of the range may have been raised after the run's own check.
-        if (utility::SameFile(path, s_.Movie))
-            throw platform::Exception(kTargetIsMovie);
-        Save(frame, path);
+        TBytes bytes = std::make_shared<const std::vector<uint8_t>>(Encode(frame));
+        return [this, bytes, path = FileName(number)] {
+            // The end of the range may have been raised after the run's own check.
+            if (utility::SameFile(path, s_.Movie))
+                throw platform::Exception(kTargetIsMovie);
+            Write(path, *bytes);
+        };
     }
 
 protected:
-    virtual void Save(platform::TBitmap& frame, const std::string& path) = 0;
+    // The file's bytes; runs on a worker.
+    virtual std::vector<uint8_t> Encode(platform::TBitmap& frame) const = 0;
+    virtual void Write(const std::string& path, const std::vector<uint8_t>& bytes) const
+    {
+        platform::WriteWholeFile(path, bytes.data(), bytes.size());
+    }
     std::string FileName(int64_t number) const
     {
         return FrameFileName(s_.Target, s_.Movie, number, s_.NumberDigits, extension_);
@@ -51,7 +62,12 @@ public:
     explicit TBmpFrameFiles(const TFrameOutputSettings& s) : TFrameFiles(s, ".bmp") {}
 
 protected:
-    void Save(platform::TBitmap& frame, const std::string& path) override { frame.SaveToFile(path); }
+    std::vector<uint8_t> Encode(platform::TBitmap& frame) const override
+    {
+        platform::TMemoryStream bytes;
+        frame.SaveToStream(bytes);
+        return std::move(bytes.Data());
+    }
 };
 
 class TJpegFrameFiles : public TFrameFiles {
@@ -59,10 +75,10 @@ public:
     explicit TJpegFrameFiles(const TFrameOutputSettings& s) : TFrameFiles(s, ".jpg") {}
 
 protected:
-    void Save(platform::TBitmap& frame, const std::string& path) override
+    std::vector<uint8_t> Encode(platform::TBitmap& frame) const override
     {
         const int quality = s_.JpegQuality < 0 ? 0 : s_.JpegQuality > 100 ? 100 : s_.JpegQuality;
-        imaging::SaveBitmapAsJpeg(frame, path, static_cast<uint8_t>(quality));
+        return imaging::EncodeJpeg(frame, quality);
     }
 };
 
@@ -71,44 +87,82 @@ public:
     explicit TPngFrameFiles(const TFrameOutputSettings& s) : TFrameFiles(s, ".png") {}
 
 protected:
-    void Save(platform::TBitmap& frame, const std::string& path) override
+    std::vector<uint8_t> Encode(platform::TBitmap& frame) const override
     {
-        imaging::SaveBitmapAsPng(frame, path, s_.Transparent, FrameTransparentColor(frame));
+        return imaging::EncodePng(frame, s_.Transparent, FrameTransparentColor(frame));
+    }
+    void Write(const std::string& path, const std::vector<uint8_t>& bytes) const override
+    {
+        imaging::WritePictureFile(path, bytes);
     }
 };
 
-// One animated GIF: every frame becomes a frame of the animation, saved at the end.
+// One animated GIF, written frame by frame into its unnamed output as the frames come; the
+// output replaces the target once the animation is complete.
 class TGifAnimationOutput : public TFrameOutput {
 public:
-    explicit TGifAnimationOutput(const TFrameOutputSettings& s)
-        : s_(s), file_(std::make_unique<platform::TAtomicFileStream>(s.Target))
+    TGifAnimationOutput(const TFrameOutputSettings& s, std::unique_ptr<platform::TAtomicFileStream> file,
+                        bool emptyFails)
+        : s_(s), file_(std::move(file)), emptyFails_(emptyFails)
     {
-        builder_.BeginGifAnimation(true);
+        // A device or pipe is written directly and cannot seek back to the header: the
+        // animation gathers in memory and goes out whole at the end.
+        if (file_->WritesDirectly())
+            spool_ = std::make_unique<platform::TMemoryStream>();
+        platform::TStream& stream = spool_ ? static_cast<platform::TStream&>(*spool_) : *file_;
+        writer_ = std::make_unique<gif::TGifAnimationWriter>(stream);
     }
-    void AddFrame(platform::TBitmap& frame, int64_t) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t, int64_t index) override
     {
         // The transparent colour turns white, and white is then the frame's transparent colour.
         if (s_.Transparent)
             imaging::ReplaceTransparentColor(frame, FrameTransparentColor(frame));
-        builder_.AddGifFrame(frame, s_.Transparent, s_.FrameDelayMs, 0, 0, s_.Dispose);
-        ++frames_;
+        auto encoded = std::make_shared<const gif::TGifEncodedFrame>(
+            gif::EncodeGifFrame(frame, index == 0, s_.Transparent, s_.FrameDelayMs, 0, 0, s_.Dispose));
+        return [this, encoded] { Writing([&] { writer_->AppendFrame(*encoded); }); };
     }
     bool WritesAtEnd() const override { return true; }
     void Finish() override
     {
-        std::unique_ptr<gif::TGifPicture> picture = builder_.FinishGifAnimation();
+        // A file a write failed on stays unnamed: its frames are not whole.
+        if (broken_)
+            return;
         // A GIF without frames cannot be written; an earlier file of the name stays.
-        if (picture && frames_ > 0) {
-            picture->SaveToStream(*file_);
-            file_->Commit();
+        if (writer_->FrameCount() == 0) {
+            if (emptyFails_)
+                gif::RaiseGifError(gif::msg::UnsupportedVersion);
+            return;
         }
+        Writing([&] {
+            writer_->Finish();
+            if (spool_)
+                file_->WriteBuffer(spool_->Data().data(), spool_->Data().size());
+        });
+        file_->Commit();
     }
 
 private:
+    // The stream's own message does not know the file; the report should.
+    template <class Write>
+    void Writing(Write&& write)
+    {
+        try {
+            write();
+        } catch (const platform::EWriteError& e) {
+            broken_ = true;
+            throw platform::EWriteError("Cannot write \"" + s_.Target + "\": " + e.Message());
+        } catch (...) {
+            broken_ = true;
+            throw;
+        }
+    }
+
     TFrameOutputSettings s_;
     std::unique_ptr<platform::TAtomicFileStream> file_;
-    gif::TGifAnimationBuilder builder_;
-    int frames_ = 0;
+    bool emptyFails_;
+    std::unique_ptr<platform::TMemoryStream> spool_;
+    std::unique_ptr<gif::TGifAnimationWriter> writer_;
+    bool broken_ = false;
 };
 
 // PDF and TIFF: every frame becomes a page of the window's page list, written at the end.
@@ -118,11 +172,12 @@ public:
         : s_(s), pages_(pages), pdf_(pdf), file_(std::make_unique<platform::TAtomicFileStream>(s.Target))
     {
     }
-    void AddFrame(platform::TBitmap& frame, int64_t) override
+    TCommit PrepareFrame(platform::TBitmap& frame, int64_t, int64_t) override
     {
         // The frame bitmap is remade before every capture, so the page can take it over.
-        pages_.MultiIO().AppendPageFromBitmap(std::move(frame));
+        auto page = std::make_shared<platform::TBitmap>(std::move(frame));
         frame = platform::TBitmap();
+        return [this, page] { pages_.MultiIO().AppendPageFromBitmap(std::move(*page)); };
     }
     bool WritesAtEnd() const override { return true; }
     void Finish() override
@@ -141,6 +196,14 @@ private:
 };
 
 }  // namespace
+
+void TFrameOutput::AddFrame(platform::TBitmap& frame, int64_t number)
+{
+    const TCommit commit = PrepareFrame(frame, number, added_);
+    ++added_;
+    if (commit)
+        commit();
+}
 
 void CheckTargetsSpareMovie(int format, const TFrameOutputSettings& settings, int64_t last, int step)
 {
@@ -178,10 +241,17 @@ std::unique_ptr<TFrameOutput> MakeFrameOutput(int format, const TFrameOutputSett
     case ofPng:
         return std::make_unique<TPngFrameFiles>(settings);
     case ofGif:
-        return std::make_unique<TGifAnimationOutput>(settings);
+        return std::make_unique<TGifAnimationOutput>(
+            settings, std::make_unique<platform::TAtomicFileStream>(settings.Target), false);
     default:
         throw platform::Exception("不支持的输出格式!");
     }
+}
+
+std::unique_ptr<TFrameOutput> MakeGifOutput(const TFrameOutputSettings& settings,
+                                            std::unique_ptr<platform::TAtomicFileStream> file)
+{
+    return std::make_unique<TGifAnimationOutput>(settings, std::move(file), true);
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_steps.h"
 #include "app/shockwave_flash.h"
 #include "app/snapshot_folders.h"
 #include "platform/ui/application.h"
@@ -266,7 +267,9 @@ private:
     bool AskOutputTarget(int format, std::string& out);
     void ConvertFrames(const std::string& Swf, const std::string& Out, int format);
     void SeekForCapture(int frame);
-    void DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMark);
+    // The watermarks of a frameW x frameH frame as the controls set them.
+    TFrameWatermarks PlanWatermarks(TWatermarkSources& sources, int frameW, int frameH);
+    void DrawWatermarks(platform::TBitmap& frame);
     void RestoreControlLayout();
     // Disables a control for the run, remembering whether it was enabled.
     void LockDuringRun(ui::TControl* control);

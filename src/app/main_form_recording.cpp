@@ -6,16 +6,17 @@
 #include <limits>
 
 #include "app/crop_to_aspect.h"
+#include "app/frame_outputs.h"
 #include "app/frame_size_limits.h"
 #include "app/main_form.h"
-#include "gif/gif_animation_builder.h"
 #include "imaging/bitmap_resize.h"
 #include "platform/delphi_math.h"
+#include "platform/exceptions.h"
+#include "platform/ordered_pipeline.h"
+#include "platform/streams.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
-#include "platform/exceptions.h"
-#include "platform/streams.h"
 
 namespace app {
 
@@ -107,7 +108,6 @@ void Tf_main::tmr1Timer(TComponent*)
     if (tmr1->Tag != 0)
         return;
     platform::TBitmap snapshot;
-    platform::TBitmap textMark;
     try {
         tmr1->SetInterval(se_time->Value());
         ++RecordTicks;
@@ -122,7 +122,7 @@ void Tf_main::tmr1Timer(TComponent*)
             CheckFrameSize(e_w->Value(), e_h->Value());
             imaging::ResizeBitmap(snapshot, e_w->Value(), e_h->Value());
         }
-        DrawWatermarks(snapshot, textMark);
+        DrawWatermarks(snapshot);
         const double now = RecordNow();
         if (RecordTicks == 1)
             RecordStartTime = now;
@@ -162,31 +162,52 @@ void Tf_main::StopRecording()
     const auto delayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(RecordFrameDelay), std::numeric_limits<uint32_t>::max()));
 
+    // The snapshots become GIF frames on the workers; the file grows in snapshot order.
+    TFrameOutputSettings settings;
+    settings.Target = FRecordOutFile;
+    settings.FrameDelayMs = delayMs;
+    settings.Dispose = true;
     std::exception_ptr failure;
-    gif::TGifAnimationBuilder builder;
-    builder.BeginGifAnimation(true);
+    std::unique_ptr<TFrameOutput> output;
     try {
-        platform::TBitmap bitmap;
-        const std::string count = platform::IntToStr(RecordFrames.size());
-        for (size_t i = 0; i < RecordFrames.size(); ++i) {
-            Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
-            Pump();
-            bitmap.LoadFromFile(RecordFrames[i]);
-            builder.AddGifFrame(bitmap, false, delayMs, 0, 0, true);
-        }
+        if (!FRecordOut)
+            FRecordOut = std::make_unique<platform::TAtomicFileStream>(FRecordOutFile);
+        output = MakeGifOutput(settings, std::move(FRecordOut));
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (output) {
+        platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
+        try {
+            const std::string count = platform::IntToStr(RecordFrames.size());
+            for (size_t i = 0; i < RecordFrames.size() && !pipeline.Failed(); ++i) {
+                Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
+                Pump();
+                TFrameOutput* out = output.get();
+                const bool taken = pipeline.Submit(
+                    [out, path = RecordFrames[i], i] {
+                        platform::TBitmap bitmap;
+                        bitmap.LoadFromFile(path);
+                        return out->PrepareFrame(bitmap, static_cast<int64_t>(i) + 1, static_cast<int64_t>(i));
+                    },
+                    Pump);
+                if (!taken)
+                    break;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (std::exception_ptr earlier = pipeline.Drain(Pump))
+            failure = earlier;
     }
     try {
         // Whatever was gathered is written; without a frame the save fails and nothing is written.
         Panel2->SetCaption("屏幕录像完毕,开始保存文件......");
         Pump();
-        std::unique_ptr<gif::TGifPicture> picture = builder.FinishGifAnimation();
-        if (!FRecordOut)
-            FRecordOut = std::make_unique<platform::TAtomicFileStream>(FRecordOutFile);
-        picture->SaveToStream(*FRecordOut);
-        FRecordOut->Commit();
-        Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
+        if (output) {
+            output->Finish();
+            Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
+        }
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

@@ -113,6 +113,8 @@ public:
     const std::string& TargetPath() const { return name_; }
     // The file that Commit replaces: the target, or the file its links lead to.
     const std::string& FinalPath() const { return final_; }
+    // True for a device or pipe, which is written directly: it cannot seek back.
+    bool WritesDirectly() const { return !unnamed_ && temp_.empty(); }
 
 private:
     void OpenTemporary(const std::string& folder);

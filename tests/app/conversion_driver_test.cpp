@@ -157,7 +157,9 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!clicked && FileNames(out).size() >= 3) {
+            // Clicked while frame 3 is under way: it is still written, as every frame painted
+            // before the click is, however many threads finish them.
+            if (!clicked && form->Panel2->Caption() == "正在处理,请少等......3") {
                 clicked = true;
                 ClickWidget(form->Button2);  // the button reads "停止" and stays usable
             }
@@ -180,7 +182,8 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!closed && FileNames(out).size() >= 2) {
+            // Closed while frame 2 is under way: the frames painted are written, no more.
+            if (!closed && form->Panel2->Caption() == "正在处理,请少等......2") {
                 closed = true;
                 form->Close();
             }
@@ -189,7 +192,7 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     }
     EXPECT_TRUE(closed);
     EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
-    EXPECT_LT(FileNames(out).size(), 10u);
+    EXPECT_EQ(FileNames(out), Names("m", {"01", "02"}, ".bmp"));
 }
 
 TEST_F(ConversionTest, WhileARunIsBusyItsControlsAreLockedAndTheStatusLineShowsProgress)
