@@ -71,6 +71,8 @@ void Tf_main::SpeedButton3Click(TComponent*)
     options.showProgress = true;
     std::vector<std::string> found;
     int64_t totalSize = 0;
+    // A stop left by an earlier run is over; only a stop during this scan ends it.
+    imaging::StopRequested = false;
     SetEnabled(false);
     try {
         if (ListBox1->Count() == 0) {

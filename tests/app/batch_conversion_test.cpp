@@ -7,6 +7,7 @@
 
 #include "conversion_fixture.h"
 #include "imaging/folder_helpers.h"
+#include "imaging/wait_window.h"
 #include "output_decoders.h"
 #include "support/test_files.h"
 
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         ConversionTest::SetUp();
-        // As at the program's start: a stop left by an earlier test would empty every folder scan.
+        // As at the program's start.
         imaging::StopRequested = false;
         StartUp(*form);
     }
@@ -298,7 +299,7 @@ TEST_F(BatchTest, OutputGoesBesideEachMovieOrIntoAFolderThatCanBeMade)
 }
 
 // The stop ends the entry under way with what it has, then the loop before the next
-// conversion; the stop flag stays set until the next conversion, so a folder scan finds nothing.
+// conversion.
 TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
 {
     std::vector<std::string> movies;
@@ -343,11 +344,43 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
         ExpectIdleOnTheBatchPage();
     }
 
-    Movie("more/n.swf");
-    const std::vector<std::string> listed = Listed();
+    // The stop of the run is over: a folder scan the user starts afterwards finds what is there.
+    ASSERT_TRUE(imaging::StopRequested);
+    const std::string more = Movie("more/n.swf");
+    std::vector<std::string> listed = Listed();
     messages.folders.push_back(dir / "more");
     ClickWidget(form->SpeedButton3);
+    listed.push_back(more);
     EXPECT_EQ(Listed(), listed);
+}
+
+// A stop during a folder scan ends it with what it found so far; the window comes back.
+TEST_F(BatchTest, AStopDuringAFolderScanEndsIt)
+{
+    std::vector<std::string> tree;
+    for (const char* n : {"tree/1.swf", "tree/a/2.swf", "tree/b/3.swf", "tree/c/4.swf", "tree/d/5.swf"})
+        tree.push_back(Movie(n));
+    List({});
+    // The scan's message pumps: the stop button is pressed in the first.
+    struct StoppingDialogs : imaging::TRecordingDialogs {
+        void ProcessMessages() override
+        {
+            if (++pumps == 1)
+                imaging::StopRequested = true;
+        }
+    } stopping;
+    stopping.folders.push_back(dir / "tree");
+    imaging::SetUserDialogs(&stopping);
+    ClickWidget(form->SpeedButton3);
+    imaging::SetUserDialogs(&messages);
+    EXPECT_EQ(stopping.folderCaptions, std::vector<std::string>{"请选择输入目录:"});
+    EXPECT_TRUE(imaging::StopRequested);
+    const std::vector<std::string> listed = Listed();
+    EXPECT_LT(listed.size(), tree.size());
+    for (const std::string& p : listed)
+        EXPECT_NE(std::find(tree.begin(), tree.end(), p), tree.end()) << p;
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(imaging::WaitWindowExists());
 }
 
 TEST_F(BatchTest, OneEntryIsConvertedAsASingleMovie)
