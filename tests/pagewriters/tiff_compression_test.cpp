@@ -75,6 +75,14 @@ std::string WithoutWarning(std::string error, const std::string& warning)
     return error;
 }
 
+// Fax pages carry both groups' option entries; libtiff knows only its own group's and notes
+// the other one.
+std::string WithoutOtherGroupOptions(const std::string& error)
+{
+    return WithoutWarning(WithoutWarning(error, "Unknown field with tag 292 (0x124)"),
+                          "Unknown field with tag 293 (0x125)");
+}
+
 // The pixels as ImageMagick decodes them, packed as libtiff's RGBA reader packs them.
 std::vector<uint32_t> MagickRgba(const std::vector<uint8_t>& bytes, int width, int height)
 {
@@ -209,12 +217,15 @@ TEST(TiffCompressions, BilevelPagesOfEveryCompressionDecode)
         s.TiffFillOrder = c.fillOrder;
         const std::vector<uint8_t> bytes = WritePage(image, s);
         const TDecoded d = Decode(bytes);
-        EXPECT_EQ(d.Error, "");
+        EXPECT_EQ(WithoutOtherGroupOptions(d.Error), "");
         ASSERT_EQ(d.Ifds.size(), 1u);
         const pagetest::TIfd& ifd = d.Ifds[0];
         ExpectEntries(ifd, bytes, {c.compressionTag, c.photometric, 1, 1});
-        EXPECT_EQ(EntryValue(ifd, 292), c.compressionTag == 3 ? c.t4Options : 0xFFFFFFFF);
-        EXPECT_EQ(EntryValue(ifd, 293), c.compressionTag == 4 ? 0u : 0xFFFFFFFF);
+        // Group 3 and Group 4 pages carry both option entries: T4Options with the
+        // two-dimensional flag (0 for Group 4), T6Options 0.
+        const bool group34 = c.compressionTag == 3 || c.compressionTag == 4;
+        EXPECT_EQ(EntryValue(ifd, 292), group34 ? c.t4Options : 0xFFFFFFFF);
+        EXPECT_EQ(EntryValue(ifd, 293), group34 ? 0u : 0xFFFFFFFF);
         const bool fax = c.photometric == 0;
         EXPECT_EQ(EntryValue(ifd, 266), fax ? uint32_t(c.fillOrder) : 0xFFFFFFFF);
         EXPECT_EQ(EntryValue(ifd, 284), fax ? 1u : 0xFFFFFFFF);
@@ -467,7 +478,7 @@ TEST(TiffCompressions, BilevelConversionOfColourPages)
     };
     // Threshold: the ramp turns white at half brightness; dither: a spread of the ramp.
     const TDecoded threshold = Decode(WritePage(ramp, PageSettings(tpcG4Fax, 1, 1), bcThreshold));
-    EXPECT_EQ(threshold.Error, "");
+    EXPECT_EQ(WithoutOtherGroupOptions(threshold.Error), "");
     EXPECT_EQ(whiteCount(threshold.Pages.at(0), 0), 32);
     EXPECT_EQ(threshold.Pages[0].Pixel(31, 0) & 0xFFFFFF, 0u);
     EXPECT_EQ(threshold.Pages[0].Pixel(32, 0) & 0xFFFFFF, 0xFFFFFFu);
@@ -487,7 +498,7 @@ TEST(TiffCompressions, BilevelConversionOfColourPages)
     // A 1-bit image whose table says index 0 is white is written by what it shows.
     for (TTiffPageCompression c : {tpcNone, tpcG3Fax2D}) {
         const TDecoded d = Decode(WritePage(invertedTable, PageSettings(c, 1, 1)));
-        EXPECT_EQ(d.Error, "");
+        EXPECT_EQ(WithoutOtherGroupOptions(d.Error), "");
         EXPECT_EQ(pagetest::DifferentPixels(d.Pages.at(0).Rgba, pagetest::ExpectedRgba(invertedTable), 0), 0);
     }
 }
