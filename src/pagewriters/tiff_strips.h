@@ -55,14 +55,15 @@ struct TiffStripSettings {
     TJpegColorModel JpegColorModel = jcmRgb;
     int32_t DeflateLevel = 1;  // 0 fastest, 1 default, 2 best
     bool BlackIsOne = false;   // bilevel rows inverted for the fax coders
+    bool Alpha = false;        // RGB rows carry the 32-bit image's alpha as a fourth sample
     TBilevelMapping Bilevel;   // how a 1-bit image's indices show
 };
 
 // Rows a strip holds: about 512 KB of the image's rows, at least one row.
 int TiffRowsPerStrip(const platform::TBitmap& image, uint32_t compression);
 
-// Writes the rows of image (1-bit, or 24-bit colour) as strips and adds RowsPerStrip,
-// StripOffsets and StripByteCounts. Stops after the row where progress.Abort got set.
+// Writes the rows of image (1-bit, 24-bit colour, or 32-bit with Alpha) as strips and adds
+// RowsPerStrip, StripOffsets and StripByteCounts. Stops after the row where progress.Abort got set.
 void TiffWriteStrips(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
                      const TiffStripSettings& strip);
 

@@ -186,6 +186,8 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
         return link.Count;
 
     TiffAddShort(out, 277, page.SamplesPerPixel);
+    if (strip.Alpha)
+        TiffAddShort(out, 338, 1);
     if (strip.Predictor == 2)
         TiffAddShort(out, 317, 2);
     TiffAddAscii(out, 285, settings.TiffPageName);

@@ -175,6 +175,19 @@ const uint8_t* TBitmap::ScanLine(int y) const
     return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
 }
 
+bool TBitmap::AlphaInUse() const
+{
+    if (format_ != TPixelFormat::pf32bit)
+        return false;
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = ScanLine(y);
+        for (int x = 0; x < width_; ++x)
+            if (row[4 * x + 3] != 0)
+                return true;
+    }
+    return false;
+}
+
 void TBitmap::SetColorTable(const std::vector<TRGBQuad>& table)
 {
     const int bits = BitCount();

@@ -58,6 +58,10 @@ public:
     const uint8_t* Bits() const { return pixels_.data(); }
     size_t ImageSize() const { return pixels_.size(); }
 
+    // A 32-bit bitmap whose alpha bytes are not all 0: a file's reserved byte left at 0
+    // carries no transparency.
+    bool AlphaInUse() const;
+
     const std::vector<TRGBQuad>& ColorTable() const { return colorTable_; }
     // Sets the colour table of an indexed bitmap (at most 2^bits and 256 entries); pixels stay as they are.
     void SetColorTable(const std::vector<TRGBQuad>& table);

@@ -174,6 +174,70 @@ TEST(TiffCompressions, LosslessPagesDecodeToTheirPixels)
     }
 }
 
+// A 32-bit image whose alpha is in use keeps it on uncompressed, LZW and PackBits pages:
+// four samples, the fourth associated alpha (colours multiplied by it, as the entry says).
+// Other pages, and images whose alpha bytes are all 0, are written as 24-bit colour.
+TEST(TiffCompressions, PagesWithAlphaKeepItAsAFourthSample)
+{
+    const TBitmap colour = pagetest::ColourPattern(67, 45);
+    TBitmap translucent = colour;
+    translucent.SetPixelFormat(TPixelFormat::pf32bit);
+    for (int y = 0; y < translucent.Height(); ++y)
+        for (int x = 0; x < translucent.Width(); ++x)
+            translucent.ScanLine(y)[4 * x + 3] = static_cast<uint8_t>(x * 255 / (translucent.Width() - 1));
+    TBitmap unusedAlpha = translucent;
+    for (int y = 0; y < unusedAlpha.Height(); ++y)
+        for (int x = 0; x < unusedAlpha.Width(); ++x)
+            unusedAlpha.ScanLine(y)[4 * x + 3] = 0;
+    ASSERT_TRUE(translucent.AlphaInUse());
+    ASSERT_FALSE(unusedAlpha.AlphaInUse());
+
+    // What libtiff's RGBA reader gives for associated alpha: the colours as stored.
+    std::vector<uint32_t> premultiplied;
+    for (int y = 0; y < translucent.Height(); ++y)
+        for (int x = 0; x < translucent.Width(); ++x) {
+            const uint8_t* p = translucent.ScanLine(y) + 4 * x;
+            const auto times = [a = unsigned{p[3]}](unsigned c) { return (c * a + 127) / 255; };
+            premultiplied.push_back(times(p[2]) | times(p[1]) << 8 | times(p[0]) << 16 | uint32_t{p[3]} << 24);
+        }
+
+    struct Case {
+        const char* name;
+        const TBitmap* image;
+        TTiffPageCompression compression;
+        TExpectedEntries entries;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"none", &translucent, tpcNone, {1, 2, 4, 8}, true},
+        {"LZW", &translucent, tpcLzw, {5, 2, 4, 8}, true},
+        {"PackBits", &translucent, tpcPackBits, {32773, 2, 4, 8}, true},
+        {"Deflate takes colour only", &translucent, tpcDeflate, {32946, 2, 3, 8}, false},
+        {"JPEG takes colour only", &translucent, tpcJpeg, {7, 6, 3, 8}, false},
+        {"alpha bytes all 0", &unusedAlpha, tpcLzw, {5, 2, 3, 8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = WritePage(*c.image, PageSettings(c.compression));
+        const TDecoded d = Decode(bytes);
+        EXPECT_EQ(d.Error, "");
+        ASSERT_EQ(d.Ifds.size(), 1u);
+        ExpectEntries(d.Ifds[0], bytes, c.entries);
+        EXPECT_EQ(EntryValue(d.Ifds[0], 338), c.alpha ? 1u : 0xFFFFFFFF);
+        if (c.alpha) {
+            EXPECT_EQ(d.Ifds[0].Find(317), nullptr) << "no differencing with alpha";
+            ASSERT_EQ(d.Pages.size(), 1u);
+            EXPECT_EQ(pagetest::DifferentPixels(d.Pages[0].Rgba, premultiplied, 0), 0);
+            testsupport::TempDir folder;
+            testsupport::WriteFileBytes(folder / "page.tif", bytes);
+            const auto info = testsupport::RunCommand("tiffinfo " + testsupport::ShellQuote(folder / "page.tif"));
+            EXPECT_NE(info.output.find("Extra Samples: 1<assoc-alpha>"), std::string::npos) << info.output;
+        } else if (c.compression != tpcJpeg) {
+            EXPECT_EQ(pagetest::DifferentPixels(d.Pages.at(0).Rgba, pagetest::ExpectedRgba(colour), 0), 0);
+        }
+    }
+}
+
 TEST(TiffCompressions, OddSampleSizesPackAcrossBytes)
 {
     // libtiff's colour reader takes 1, 2, 4, 8 and 16 bits only; ImageMagick reads these.
