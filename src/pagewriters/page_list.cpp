@@ -162,6 +162,8 @@ int TImagePackMIO::WritePdfStream(platform::TStream& stream)
             const double perPage = 100.0 / count;
             std::unique_ptr<PdfDocumentState> state;
             for (int i = 0; i < count; ++i) {
+                if (ProcessMessages)
+                    ProcessMessages();
                 TIOParamsVals& settings = *settings_.at(static_cast<size_t>(i));
                 if (i == 0)
                     state = PdfBeginDocument();

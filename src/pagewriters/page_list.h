@@ -58,7 +58,7 @@ public:
 
     std::function<void(TImagePackMIO& sender, int percent)> OnProgress;
     std::function<void(TImagePackMIO& sender)> OnFinishWork;
-    // Called once before every TIFF page, to keep a window responsive.
+    // Called once before every TIFF or PDF page, to keep a window responsive.
     std::function<void()> ProcessMessages;
     // Where CreationDate comes from; tests fix it.
     std::function<TPdfDateTime()> Clock = PdfLocalNow;

@@ -9,6 +9,7 @@
 #include "output_decoders.h"
 #include "flash/flash_player.h"
 #include "imaging/path_helpers.h"
+#include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
 
@@ -169,6 +170,47 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     EXPECT_EQ(FileNames(out), Names("m", {"01", "02", "03"}, ".bmp"));
     EXPECT_EQ(form->Button2->Caption(), "输出");
     EXPECT_TRUE(form->FIdle);
+}
+
+// While a PDF or TIFF is written the window keeps handling its messages, once before every
+// page: a click on the stop button is a stop, not a click queued for the idle window (which
+// would start another conversion). The write goes on to its end with every gathered frame.
+TEST_F(ConversionTest, TheWindowAnswersWhileAPdfOrTiffIsWritten)
+{
+    Load(WriteMovie("m.swf", 6));
+    Range("1", "6");
+    pagewriters::TImagePackMIO& pages = form->ImagePackMView1->MultiIO();
+    int pagesWritten = 0;
+    pages.OnProgress = [&](pagewriters::TImagePackMIO&, int percent) {
+        if (percent < 100)
+            ++pagesWritten;
+    };
+    for (int format : {4, 5}) {
+        SCOPED_TRACE(format);
+        const std::string target = dir / (format == 4 ? "m.pdf" : "m.tif");
+        pagesWritten = 0;
+        int clickedAfter = -1;
+        std::vector<std::string> shown;
+        {
+            PumpHook hook([&] {
+                if (clickedAfter < 0 && pagesWritten == 2) {
+                    clickedAfter = pagesWritten;
+                    ClickWidget(form->Button2);
+                }
+            });
+            shown = Convert(format, target);
+        }
+        EXPECT_EQ(clickedAfter, 2);
+        EXPECT_EQ(pagesWritten, 6);
+        EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
+        EXPECT_EQ(form->Button2->Caption(), "输出");
+        if (format == 5) {
+            std::string error;
+            EXPECT_EQ(apptest::ReadTiffPages(target, error).size(), 6u) << error;
+        } else if (apptest::HaveDecoder("pdfimages")) {
+            EXPECT_EQ(apptest::ReadPdfImages(target, Folder("pdf")).size(), 6u);
+        }
+    }
 }
 
 TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)

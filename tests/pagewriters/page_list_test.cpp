@@ -282,7 +282,7 @@ TEST(PageList, ReportsProgressPerPageThenDone)
         EXPECT_EQ(pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false), 3);
         EXPECT_EQ(reported, (std::vector<int>{0, 33, 66, 100}));
         EXPECT_EQ(finished, 1);
-        EXPECT_EQ(pumped, pdf ? 0 : 3);
+        EXPECT_EQ(pumped, 3);  // once before every page
     }
 }
 
