@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/wait_window.h"
+#include "utility/folder_helpers.h"
+#include "utility/wait_window.h"
 #include "output_decoders.h"
 #include "support/test_files.h"
 
@@ -46,7 +46,7 @@ protected:
     {
         ConversionTest::SetUp();
         // As at the program's start.
-        imaging::StopRequested = false;
+        utility::StopRequested = false;
         StartUp(*form);
     }
 
@@ -222,7 +222,7 @@ TEST_F(BatchTest, EveryEntryIsConvertedAndLoggedThenSummed)
         const auto& question = messages.messages[questions];
         EXPECT_EQ(question.text, "开始转换?");
         EXPECT_EQ(question.caption, "提示");
-        EXPECT_EQ(question.flags, imaging::MB_OKCANCEL | imaging::MB_TOPMOST);
+        EXPECT_EQ(question.flags, utility::MB_OKCANCEL | utility::MB_TOPMOST);
         EXPECT_EQ(question.owner, form->Handle());
 
         EXPECT_EQ(shown, (std::vector<std::string>{"开始转换?", "转换完毕! 成功转换2个文件,错误1个"})) << k.format;
@@ -291,7 +291,7 @@ TEST_F(BatchTest, OutputGoesBesideEachMovieOrIntoAFolderThatCanBeMade)
 
     // Anything but OK to the question ends the click with nothing done.
     form->RzButtonEdit3->SetText(dir / "out");
-    messages.answers.push_back(imaging::IDCANCEL);
+    messages.answers.push_back(utility::IDCANCEL);
     EXPECT_EQ(RunBatch(0), std::vector<std::string>{"开始转换?"});
     EXPECT_EQ(Log(), log);
     EXPECT_TRUE(FileNames(dir / "out").empty());
@@ -330,7 +330,7 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
         {
             PumpHook hook([&] {
                 if (form->FMovieFile == movies[c.stopIn] && form->Panel2->Caption() == "正在处理,请少等......3" &&
-                    !imaging::StopRequested)
+                    !utility::StopRequested)
                     ClickWidget(form->Button2);
             });
             shown = RunBatch(0);
@@ -345,7 +345,7 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
     }
 
     // The stop of the run is over: a folder scan the user starts afterwards finds what is there.
-    ASSERT_TRUE(imaging::StopRequested);
+    ASSERT_TRUE(utility::StopRequested);
     const std::string more = Movie("more/n.swf");
     std::vector<std::string> listed = Listed();
     messages.folders.push_back(dir / "more");
@@ -362,25 +362,25 @@ TEST_F(BatchTest, AStopDuringAFolderScanEndsIt)
         tree.push_back(Movie(n));
     List({});
     // The scan's message pumps: the stop button is pressed in the first.
-    struct StoppingDialogs : imaging::TRecordingDialogs {
+    struct StoppingDialogs : utility::TRecordingDialogs {
         void ProcessMessages() override
         {
             if (++pumps == 1)
-                imaging::StopRequested = true;
+                utility::StopRequested = true;
         }
     } stopping;
     stopping.folders.push_back(dir / "tree");
-    imaging::SetUserDialogs(&stopping);
+    utility::SetUserDialogs(&stopping);
     ClickWidget(form->SpeedButton3);
-    imaging::SetUserDialogs(&messages);
+    utility::SetUserDialogs(&messages);
     EXPECT_EQ(stopping.folderCaptions, std::vector<std::string>{"请选择输入目录:"});
-    EXPECT_TRUE(imaging::StopRequested);
+    EXPECT_TRUE(utility::StopRequested);
     const std::vector<std::string> listed = Listed();
     EXPECT_LT(listed.size(), tree.size());
     for (const std::string& p : listed)
         EXPECT_NE(std::find(tree.begin(), tree.end(), p), tree.end()) << p;
     EXPECT_TRUE(form->Enabled());
-    EXPECT_FALSE(imaging::WaitWindowExists());
+    EXPECT_FALSE(utility::WaitWindowExists());
 }
 
 TEST_F(BatchTest, OneEntryIsConvertedAsASingleMovie)
