@@ -1,6 +1,7 @@
 // The batch page: the movie list and its buttons, the output place, and the batch run that
 // converts every listed movie with the driver and logs each outcome.
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/frame_outputs.h"
@@ -180,6 +181,10 @@ void Tf_main::ConvertBatch()
         RzProgressBar1->SetTotalParts(count);
         RzProgressBar1->SetPartsComplete(0);
         RzProgressBar1->Show();
+        // The machine stays awake for the whole list, not while the summary waits.
+        std::optional<utility::TAwakeSpan> awake;
+        awake.emplace();
+        utility::KeepAwake();
         for (int i = 0; i < count && i < ListBox1->Count(); ++i) {
             const std::string path = ListBox1->Item(i);
             if (!IsReadableMovie(path)) {
@@ -215,6 +220,7 @@ void Tf_main::ConvertBatch()
                 ++failed;
             }
         }
+        awake.reset();
         if (!stopped) {
             const std::string summary =
                 failed == 0 ? "转换完毕! 成功转换" + total + "个文件"

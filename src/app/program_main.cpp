@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/desktop_sleep_inhibitor.h"
 #include "app/main_form.h"
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
@@ -23,6 +24,8 @@ int ProgramMain(int argc, char** argv)
     utility::SetUserDialogs(&dialogs);
     TQtWaitWindowView waitView;
     utility::SetWaitWindowView(&waitView);
+    TDesktopSleepInhibitor inhibitor(QString::fromUtf8(kAppTitle));
+    utility::SetSleepInhibitor(&inhibitor);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -31,6 +34,7 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
+    utility::SetSleepInhibitor(nullptr);
     utility::CloseWaitWindow();
     utility::SetWaitWindowView(nullptr);
     utility::SetUserDialogs(nullptr);

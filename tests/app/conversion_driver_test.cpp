@@ -4,11 +4,13 @@
 #include <QAbstractButton>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "conversion_fixture.h"
 #include "output_decoders.h"
 #include "flash/flash_player.h"
 #include "pagewriters/page_list.h"
+#include "utility/keep_awake.h"
 #include "utility/path_helpers.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
@@ -211,6 +213,77 @@ TEST_F(ConversionTest, TheWindowAnswersWhileAPdfOrTiffIsWritten)
             EXPECT_EQ(apptest::ReadPdfImages(target, Folder("pdf")).size(), 6u);
         }
     }
+}
+
+// A single run, a batch run and a folder scan keep the machine awake while they work: the
+// inhibition is held inside their message pumps and given back before any message waits.
+TEST_F(ConversionTest, TheMachineIsKeptAwakeWhileARunOrScanWorks)
+{
+    struct Inhibitor : utility::TSleepInhibitor {
+        bool Inhibit(const std::string&) override { return held = true; }
+        void Release() override { held = false; }
+        bool held = false;
+    } inhibitor;
+    // Notes whether the inhibition is held whenever a message is shown.
+    struct Dialogs : utility::TRecordingDialogs {
+        int ShowMessage(const std::string& text, const std::string& caption, uint32_t flags,
+                        utility::TWindowHandle owner) override
+        {
+            heldAtMessage = heldAtMessage || utility::KeepingAwake();
+            return TRecordingDialogs::ShowMessage(text, caption, flags, owner);
+        }
+        // The scan pumps through the dialogs: a real pass of the loop, as the window's do.
+        void ProcessMessages() override { ui::Application().ProcessMessages(); }
+        bool heldAtMessage = false;
+    } shown;
+    utility::SetSleepInhibitor(&inhibitor);
+    utility::SetUserDialogs(&shown);
+    Load(WriteMovie("m.swf", 4));
+    std::filesystem::create_directories(dir.Path() / "tree/sub");
+    WriteMovie("tree/a.swf", 2);
+    WriteMovie("tree/sub/b.swf", 2);
+    const std::string gif = dir / "m.gif";
+    const std::string tree = dir / "tree";
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"single run",
+         [&] {
+             form->rg->SetItemIndex(0);
+             dialogs.fileAnswers.push_back({gif});
+             form->Button2Click(form->Button2);
+         }},
+        {"folder scan",
+         [&] {
+             shown.folders.push_back(tree);
+             static_cast<QAbstractButton*>(form->SpeedButton3->Widget())->click();
+         }},
+        {"batch run",
+         [&] {
+             form->RzButtonEdit3->SetText(dir / "out");
+             form->PageControl1->SetActivePage(form->TabSheet4);
+             form->Button2Click(form->Button2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool heldWhileBusy = false;
+        shown.heldAtMessage = false;
+        {
+            PumpHook hook([&] { heldWhileBusy = heldWhileBusy || inhibitor.held; });
+            c.run();
+        }
+        EXPECT_TRUE(heldWhileBusy);
+        EXPECT_FALSE(inhibitor.held) << "given back when the work ends";
+        EXPECT_FALSE(shown.heldAtMessage);
+    }
+    EXPECT_EQ(form->ListBox1->Count(), 2);
+    EXPECT_TRUE(fs::exists(gif));
+    EXPECT_TRUE(fs::exists(dir / "out/a.gif"));
+    EXPECT_FALSE(shown.messages.empty());
+    utility::SetUserDialogs(&messages);
+    utility::SetSleepInhibitor(nullptr);
 }
 
 TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
