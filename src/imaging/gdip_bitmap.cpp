@@ -105,7 +105,7 @@ void TGdipBitmap::LoadFromStream(platform::TStream& stream)
             throw platform::EInvalidGraphic("picture too large");
         std::vector<uint8_t> data(static_cast<size_t>(size));
         stream.ReadBuffer(data.data(), data.size());
-        TDecodedPicture picture = DecodePictureImage(data, 0, PictureLimits());
+        TDecodedPicture picture = DecodePictureInFileFormat(data, 0, PictureLimits());
         bitmap_ = std::move(picture.Bitmap);
     } catch (const std::exception&) {
         throw platform::Exception("Gdiplus Error!");
