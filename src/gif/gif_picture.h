@@ -94,12 +94,17 @@ public:
     void ResetImage();
     // Takes the frame over (this picture becomes its owner) and returns its index.
     int AppendFrame(std::unique_ptr<TGIFSubImage> frame);
-    // A new frame made from the bitmap (TGIFSubImage::Assign); when that fails the frame
-    // is freed and the exception goes on.
+    // A new frame made from the bitmap or other picture (TGIFSubImage::Assign); when that
+    // fails the frame is freed and the exception goes on.
     int AppendFrame(platform::TBitmap& bitmap);
+    int AppendFrame(platform::TGraphic& graphic);
     // Deep copy of header, frames and the settings a copy takes (not PaletteBits,
     // FrameEncoding or PlaybackSpeed); the copy ends with no event handlers. None empties.
     void Assign(TGifPicture* source);
+    // A GIF picture is copied as above; any other picture becomes the one frame of this
+    // picture. One that can neither be copied into a bitmap nor drawn raises EConvertError
+    // and leaves this picture empty.
+    void Assign(platform::TGraphic& source);
 
     // gsvUnknown without frames; else 89a as soon as one frame needs it.
     TGifSpecVersion NeededVersion() const;
@@ -135,9 +140,9 @@ public:
     // there is one frame or poAnimate is clear, else the animation through the draw
     // painter. A nested call returns at once. An error that ended a threaded painter
     // started here is raised by the next Draw.
-    void Draw(platform::TBitmap& canvas, const platform::TRect& rect);
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect) override;
     // The destination becomes a copy of RenderedBitmap (empty without frames).
-    void AssignTo(platform::TBitmap& dest);
+    void AssignTo(platform::TBitmap& dest) const override;
     // The cached bitmap, made on first use: frame 0's own bitmap when it covers the
     // screen, else frame 0 drawn onto a screen-sized bitmap. None without frames.
     platform::TBitmap* RenderedBitmap();

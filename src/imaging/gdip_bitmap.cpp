@@ -112,6 +112,11 @@ void TGdipBitmap::LoadFromStream(platform::TStream& stream)
     }
 }
 
+void TGdipBitmap::Draw(platform::TBitmap& canvas, const platform::TRect& rect)
+{
+    canvas.CopyRect(rect, bitmap_, platform::Rect(0, 0, bitmap_.Width(), bitmap_.Height()));
+}
+
 void TGdipBitmap::SaveToStream(platform::TStream& stream)
 {
     bitmap_.SaveToStream(stream);

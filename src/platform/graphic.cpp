@@ -22,6 +22,10 @@ void TGraphic::SaveToFile(const std::string& path)
     out.Commit();
 }
 
+void TGraphic::AssignTo(TBitmap&) const { throw EConvertError("Cannot assign this picture to a TBitmap."); }
+
+void TGraphic::Draw(TBitmap&, const TRect&) { throw EConvertError("This picture cannot be drawn."); }
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     TFileStream in(path, TFileMode::fmOpenRead);

@@ -6,7 +6,9 @@
 
 namespace platform {
 
+class TBitmap;
 class TStream;
+struct TRect;
 
 class TGraphic {
 public:
@@ -22,6 +24,12 @@ public:
 
     virtual void SaveToFile(const std::string& path);
     void LoadFromFile(const std::string& path);
+
+    // Copies the picture into the bitmap (its size, pixels and transparency). Pictures that
+    // cannot raise EConvertError.
+    virtual void AssignTo(TBitmap& dest) const;
+    // Draws the picture into rect of the canvas. Pictures that cannot raise EConvertError.
+    virtual void Draw(TBitmap& canvas, const TRect& rect);
 
     bool Transparent = false;
 };
