@@ -6,10 +6,10 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
-#include "utility/folder_helpers.h"
-#include "utility/wait_window.h"
 #include "output_decoders.h"
 #include "support/test_files.h"
+#include "utility/folder_helpers.h"
+#include "utility/wait_window.h"
 
 using apptest::ConversionTest;
 namespace fs = std::filesystem;

@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "conversion_fixture.h"
-#include "output_decoders.h"
 #include "flash/flash_player.h"
+#include "output_decoders.h"
 #include "pagewriters/page_list.h"
-#include "utility/keep_awake.h"
-#include "utility/path_helpers.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
+#include "utility/keep_awake.h"
+#include "utility/path_helpers.h"
 
 using namespace app;
 using apptest::ConversionTest;
