@@ -7,7 +7,9 @@
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
 #include "app/wait_window_form.h"
+#include "platform/clipboard.h"
 #include "platform/ui/application.h"
+#include "platform/ui/qt_clipboard.h"
 #include "utility/utility_unit.h"
 
 namespace app {
@@ -26,6 +28,8 @@ int ProgramMain(int argc, char** argv)
     utility::SetWaitWindowView(&waitView);
     TDesktopSleepInhibitor inhibitor(QString::fromUtf8(kAppTitle));
     utility::SetSleepInhibitor(&inhibitor);
+    ui::TQtClipboard clipboard;
+    platform::SetClipboard(&clipboard);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -34,6 +38,7 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
+    platform::SetClipboard(nullptr);
     utility::SetSleepInhibitor(nullptr);
     utility::CloseWaitWindow();
     utility::SetWaitWindowView(nullptr);

@@ -44,6 +44,9 @@ inline constexpr int kDefaultPainterPriority = 3;
 inline constexpr int kDefaultPlaybackSpeed = 100;
 inline constexpr platform::TColor kNoPaintBackground = 0x1FFFFFFF;
 
+// The clipboard format of GIF files, registered under "GIF Image".
+uint16_t GifClipboardFormat();
+
 // True when the screen shows 256 colours or fewer, where poAutoDither dithers. Desktops
 // here are true colour; a host on a paletted screen sets it at start-up.
 inline bool PalettedDisplay = false;
@@ -123,6 +126,14 @@ public:
     // goes back to where reading began and the picture keeps what was read so far.
     void LoadFromStream(platform::TStream& stream) override;
     void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
+
+    // Clipboard (picture_clipboard.cpp). Loading reads GIF Image data as a GIF file and bitmap
+    // data as the one frame; any other format fails with "Unsupported clipboard format".
+    // Saving gives the rendered bitmap as bitmap data and puts the GIF file on the clipboard
+    // under GIF Image ("Failed to store GIF on clipboard" when it is refused); nothing for a
+    // picture without frames.
+    void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>* data) override;
+    void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data) override;
 
     // Passes the warning to OnGifWarning when assigned.
     virtual void ReportWarning(const TGifObject* sender, int severity, const std::string& message);

@@ -26,6 +26,16 @@ void TGraphic::AssignTo(TBitmap&) const { throw EConvertError("Cannot assign thi
 
 void TGraphic::Draw(TBitmap&, const TRect&) { throw EConvertError("This picture cannot be drawn."); }
 
+void TGraphic::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>*)
+{
+    throw EConvertError("This picture cannot be taken from the clipboard.");
+}
+
+void TGraphic::SaveToClipboardFormat(uint16_t&, std::vector<uint8_t>&)
+{
+    throw EConvertError("This picture cannot be put on the clipboard.");
+}
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     TFileStream in(path, TFileMode::fmOpenRead);

@@ -123,6 +123,11 @@ public:
     void AssignTo(platform::TBitmap& destination) const override;
     void AssignTo(TPngPicture& destination) const { destination.CopyFromPng(*this); }
 
+    // Clipboard: saved as the picture drawn onto a bitmap of its size (bitmap data); loaded
+    // from bitmap data as an opaque picture. Other formats raise EInvalidGraphic.
+    void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data) override;
+    void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>* data) override;
+
     // The 256 colours of the DIB's colour table for greyscale and palette images, else an
     // empty palette. Needs a header.
     platform::TPalette Palette() const;
