@@ -1,6 +1,8 @@
 // swfrender MOVIE OUT.bmp [--frames N] [--size WxH]
 // Loads a movie in our player, executes N frames (1: the first frame as loaded) and
 // writes what the player paints as a 24-bit BMP, at the stage size or W x H ("ShowAll").
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +13,13 @@
 #include "platform/exceptions.h"
 
 namespace {
+
+// Both paths lead to one existing file, through links or as hard links of it.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "swfrender: %s\n", message.c_str());
@@ -45,6 +54,7 @@ int main(int argc, char** argv) {
         }
     }
     if (movie.empty() || out.empty()) return Fail("usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH]");
+    if (SameFile(movie, out)) return Fail("转换的目标文件不能是源文件本身!");
     try {
         flash::TFlashPlayer player;
         player.SetMovie(movie);
