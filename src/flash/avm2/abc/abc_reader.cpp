@@ -102,19 +102,8 @@ private:
         return v;
     }
     uint32_t U30() { return U32() & 0x3FFFFFFF; }
-    int32_t S32() {
-        uint32_t v = 0;
-        int shift = 0;
-        for (int i = 0; i < 5; ++i) {
-            uint8_t b = U8();
-            v |= uint32_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80)) break;
-        }
-        // Sign-extend from the last bit read.
-        if (shift < 32 && (v >> (shift - 1) & 1)) v |= ~uint32_t(0) << shift;
-        return static_cast<int32_t>(v);
-    }
+    // Compilers write ints as their 32 bits, so no sign extension of short forms.
+    int32_t S32() { return static_cast<int32_t>(U32()); }
     double D64() {
         Need(8);
         uint64_t bits = 0;

@@ -109,7 +109,7 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
                 break;
             }
             in.a = static_cast<uint32_t>(pc->switches.size());
-            in.b = count + 1;
+            in.b = count + 2;  // the default and count + 1 cases
             pc->switches.push_back(static_cast<uint32_t>(static_cast<int32_t>(in.offset) + def));
             for (uint32_t i = 0; i <= count; ++i)
                 pc->switches.push_back(static_cast<uint32_t>(static_cast<int32_t>(in.offset) + r.S24()));
@@ -567,7 +567,7 @@ Value Interpreter::Run(Frame& f) {
                 case kLookupSwitch: {
                     Value v = pop();
                     double d = m.ToNumber(v);
-                    uint32_t cases = in.b - 1;
+                    uint32_t cases = in.b - 2;
                     uint32_t target = pc.switches[in.a];
                     if (d >= 0 && d <= cases && d == std::floor(d)) target = pc.switches[in.a + 1 + static_cast<uint32_t>(d)];
                     if (target < ip) m.MaybeCollect();

@@ -27,7 +27,10 @@ Value NoOp(Machine&, const Value&, Args) { return Value(); }
 // --- Calls ---
 
 CallGuard::CallGuard(Machine& m, MethodInfo* method) : m_(m) {
-    if (m_.depth_ >= m_.limits_.callDepth) m_.Throw(ErrorType::Error, 1023);
+    if (m_.depth_ >= m_.limits_.callDepth + m_.depthReserve_) {
+        if (m_.depthReserve_) throw ScriptAbort{ScriptAbort::Reason::Memory, "calls nested too deeply"};
+        m_.Throw(ErrorType::Error, 1023);
+    }
     ++m_.depth_;
     m_.stack_.push_back(method);
 }
@@ -211,10 +214,15 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
     PropName cn = Public(names_.constructor.get());
     prototype->SetDynamic(*this, cn, Value::Obj(cls));
     prototype->SetEnumerable(*this, cn, false);
-    MethodInfo* init = NativeMethod(spec.construct ? spec.construct : NoOp, it->name, spec.length);
-    init->declaringClass = cls;
-    init->role = MethodInfo::Role::Init;
-    cls->init = init;
+    // A native class without a constructor of its own runs its base's.
+    if (!spec.construct && base && base->init) {
+        cls->init = base->init;
+    } else {
+        MethodInfo* init = NativeMethod(spec.construct ? spec.construct : NoOp, it->name, spec.length);
+        init->declaringClass = cls;
+        init->role = MethodInfo::Role::Init;
+        cls->init = init;
+    }
     cls->builtin = spec.builtin;
     cls->native = &spec;
     nativeClasses_[&spec] = keep;
@@ -491,15 +499,19 @@ StringRef Machine::Concat(String* a, String* b) {
 
 void Machine::CheckHeap() {
     if (heap_.Live() <= limits_.liveObjects) return;
-    heap_.Collect();
+    Collect();
     if (heap_.Live() > limits_.liveObjects) throw ScriptAbort{ScriptAbort::Reason::Memory, "too many live objects"};
 }
 
 void Machine::MaybeCollect() {
-    if (heap_.Allocated() > std::max(limits_.collectAfter, heap_.Live())) heap_.Collect();
+    // Once as much again as survived the last collection was made.
+    if (heap_.Allocated() > std::max(limits_.collectAfter, liveAfterCollect_)) Collect();
 }
 
-void Machine::Collect() { heap_.Collect(); }
+void Machine::Collect() {
+    heap_.Collect();
+    liveAfterCollect_ = heap_.Live();
+}
 
 // --- Running ---
 
@@ -545,6 +557,14 @@ Value Machine::Invoke(MethodInfo* m, ScopeChain* scope, const Value& self, Args 
 // --- Errors ---
 
 Value Machine::MakeError(ErrorType type, std::u16string message, int id) {
+    // Making the error may itself call; at the depth limit it gets a little room.
+    int savedReserve = depthReserve_;
+    depthReserve_ = 16;
+    struct Restore {
+        int& r;
+        int v;
+        ~Restore() { r = v; }
+    } restore{depthReserve_, savedReserve};
     ClassObject* cls = FindClass(std::string_view(ErrorTypeName(type)));
     if (!cls) cls = FindClass(std::string_view("Error"));
     Value args[2] = {Value::Str(NewString(std::move(message))), Value::Int(id)};

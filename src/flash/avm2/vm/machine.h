@@ -257,6 +257,8 @@ private:
     uint64_t budget_ = 0;
     bool halted_ = false;
     int depth_ = 0;
+    int depthReserve_ = 0;
+    size_t liveAfterCollect_ = 0;
     std::vector<MethodInfo*> stack_;
     std::unique_ptr<Interpreter> interpreter_;
     AbcUnit* loading_ = nullptr;
