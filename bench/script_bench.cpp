@@ -2,7 +2,7 @@
 // enterFrame handlers, and seeks through a scripted movie.
 #include <benchmark/benchmark.h>
 
-#include "flash/action_reader.h"
+#include "flash/movie/action_reader.h"
 #include "flash/flash_player.h"
 #include "support/action_assembler.h"
 #include "support/swf_writer.h"

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "flash/action_reader.h"
-#include "flash/swf_bit_reader.h"
-#include "flash/swf_container.h"
+#include "flash/movie/action_reader.h"
+#include "flash/movie/swf_bit_reader.h"
+#include "flash/movie/swf_container.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 

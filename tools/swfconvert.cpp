@@ -14,9 +14,9 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/user_dialogs.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_driver.h"
@@ -99,9 +99,9 @@ void SetSpin(ui::TSpinEdit* edit, const std::optional<int64_t>& value)
 std::string Convert(const Options& o)
 {
     ui::TScriptedDialogs dialogs;
-    imaging::TRecordingDialogs messages;
+    utility::TRecordingDialogs messages;
     ui::SetDialogDriver(&dialogs);
-    imaging::SetUserDialogs(&messages);
+    utility::SetUserDialogs(&messages);
     std::string result;
     try {
         app::Tf_main form;
@@ -138,7 +138,7 @@ std::string Convert(const Options& o)
     } catch (const std::exception& e) {
         result = e.what();
     }
-    imaging::SetUserDialogs(nullptr);
+    utility::SetUserDialogs(nullptr);
     ui::SetDialogDriver(nullptr);
     return result;
 }
@@ -155,13 +155,13 @@ int main(int argc, char** argv)
     // A settings folder of its own: the user's saved control values must not change the run.
     std::string config;
     try {
-        config = imaging::MakePrivateTempFolder("swfconvert_");
+        config = utility::MakePrivateTempFolder("swfconvert_");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "swfconvert: %s\n", e.what());
         return 1;
     }
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    imaging::UtilityStartup();
+    utility::UtilityStartup();
     ui::Application().Initialize();
     std::string message;
     try {
@@ -169,9 +169,9 @@ int main(int argc, char** argv)
     } catch (const std::exception& e) {
         message = e.what();
     }
-    imaging::UtilityShutdown();
+    utility::UtilityShutdown();
     ui::Application().Finalize();
-    imaging::DeleteFolderSilently(config);
+    utility::DeleteFolderSilently(config);
     std::printf("%s\n", OneLine(message).c_str());
     return message == "转换成功!" ? 0 : 1;
 }

@@ -10,7 +10,7 @@
 
 #include "app/main_form.h"
 #include "app/qt_user_dialogs.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 
 namespace {
 void Pump(int ms)
@@ -30,12 +30,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_snapshot MOVIE OUT.png\n");
         return 2;
     }
-    imaging::UtilityStartup();
+    utility::UtilityStartup();
     ui::Application().Initialize(argc, argv);
     int rc = 0;
     {
         app::TQtUserDialogs dialogs;
-        imaging::SetUserDialogs(&dialogs);
+        utility::SetUserDialogs(&dialogs);
         app::Tf_main form;
         ui::Application().SetMainForm(&form);
         form.Show();
@@ -55,9 +55,9 @@ int main(int argc, char** argv)
             rc = 1;
         }
         ui::Application().SetMainForm(nullptr);
-        imaging::SetUserDialogs(nullptr);
+        utility::SetUserDialogs(nullptr);
     }
-    imaging::UtilityShutdown();
+    utility::UtilityShutdown();
     ui::Application().Finalize();
     return rc;
 }

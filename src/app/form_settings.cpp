@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "app/font_text.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/ini_file.h"
 #include "platform/ui/application.h"
@@ -24,7 +24,7 @@ using namespace ui;
 
 std::string DefaultSettingsPath(bool createFolder)
 {
-    return imaging::GetSettingsFolder(createFolder) + imaging::ProgramTitle() + ".ini";
+    return utility::GetSettingsFolder(createFolder) + utility::ProgramTitle() + ".ini";
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/frame_files.h"
 
-#include "imaging/path_helpers.h"
+#include "utility/path_helpers.h"
 #include "platform/delphi_math.h"
 
 namespace app {
@@ -18,7 +18,7 @@ std::string FrameNumberText(int64_t frame, int digits)
 std::string FrameFileName(const std::string& folder, const std::string& movie, int64_t frame, int digits,
                           const std::string& extension)
 {
-    return folder + imaging::GetFileTitle(movie, false) + "_" + FrameNumberText(frame, digits) + extension;
+    return folder + utility::GetFileTitle(movie, false) + "_" + FrameNumberText(frame, digits) + extension;
 }
 
 }  // namespace app

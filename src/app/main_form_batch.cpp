@@ -6,10 +6,10 @@
 #include "app/frame_outputs.h"
 #include "app/main_form.h"
 #include "app/movie_list.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/folder_scan.h"
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/folder_scan.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "swf/swf_header_reader.h"
 #include "swf/swf_kind.h"
@@ -39,7 +39,7 @@ bool IsReadableMovie(const std::string& path)
 std::string BatchTarget(const std::string& folder, const std::string& movie, int format)
 {
     const char* ext = format == ofGif ? ".gif" : format == ofPdf ? ".pdf" : format == ofTiff ? ".tif" : nullptr;
-    return ext ? folder + imaging::GetFileTitle(movie, false) + ext : folder;
+    return ext ? folder + utility::GetFileTitle(movie, false) + ext : folder;
 }
 
 }  // namespace
@@ -60,10 +60,10 @@ void Tf_main::SpeedButton2Click(TComponent*)
 
 void Tf_main::SpeedButton3Click(TComponent*)
 {
-    const std::string folder = imaging::BrowseForFolder("请选择输入目录:", "", nullptr, false);
+    const std::string folder = utility::BrowseForFolder("请选择输入目录:", "", nullptr, false);
     if (folder.empty())
         return;
-    imaging::TFindFilesOptions options;
+    utility::TFindFilesOptions options;
     options.masks = "*.swf";
     options.clearFirst = true;
     options.recursive = true;
@@ -76,7 +76,7 @@ void Tf_main::SpeedButton3Click(TComponent*)
         if (ListBox1->Count() == 0) {
             ListBox1->BeginUpdate();
             try {
-                imaging::FindFiles(folder, found, totalSize, options);
+                utility::FindFiles(folder, found, totalSize, options);
                 AddMoviePaths(*ListBox1, found);
             } catch (...) {
                 ListBox1->EndUpdate();
@@ -84,7 +84,7 @@ void Tf_main::SpeedButton3Click(TComponent*)
             }
             ListBox1->EndUpdate();
         } else {
-            imaging::FindFiles(folder, found, totalSize, options);
+            utility::FindFiles(folder, found, totalSize, options);
             RzProgressBar1->SetTotalParts(static_cast<int>(found.size()));
             RzProgressBar1->SetPartsComplete(0);
             RzProgressBar1->Show();
@@ -131,7 +131,7 @@ bool Tf_main::LoadListEntry(int index)
 
 void Tf_main::RzButtonEdit3ButtonClick(TComponent*)
 {
-    const std::string folder = imaging::BrowseForFolder("请选择输出目录:", "", nullptr, false);
+    const std::string folder = utility::BrowseForFolder("请选择输出目录:", "", nullptr, false);
     if (!folder.empty())
         RzButtonEdit3->SetText(folder);
 }
@@ -141,20 +141,20 @@ void Tf_main::AppendLog(const std::string& line) { Memo1->AddLine(line); }
 void Tf_main::ConvertBatch()
 {
     if (ListBox1->Count() == 0) {
-        imaging::MsgBox("请选择输入文件!");
+        utility::MsgBox("请选择输入文件!");
         return;
     }
     std::string folder;
     if (RadioButton2->Checked()) {
-        if (!imaging::EnsureFolder(RzButtonEdit3->Text(), true)) {
-            imaging::MsgBox("输出目录不存在,创建失败!");
+        if (!utility::EnsureFolder(RzButtonEdit3->Text(), true)) {
+            utility::MsgBox("输出目录不存在,创建失败!");
             return;
         }
-        RzButtonEdit3->SetText(imaging::NormalizeFolderPath(RzButtonEdit3->Text(), false, true));
+        RzButtonEdit3->SetText(utility::NormalizeFolderPath(RzButtonEdit3->Text(), false, true));
         folder = RzButtonEdit3->Text();
     }
-    if (imaging::UserDialogs().ShowMessage("开始转换?", "提示", imaging::MB_OKCANCEL | imaging::MB_TOPMOST,
-                                           Handle()) != imaging::IDOK)
+    if (utility::UserDialogs().ShowMessage("开始转换?", "提示", utility::MB_OKCANCEL | utility::MB_TOPMOST,
+                                           Handle()) != utility::IDOK)
         return;
 
     // Like a single conversion, a batch run ends the snapshots of a screen recording; its first
@@ -164,7 +164,7 @@ void Tf_main::ConvertBatch()
     const std::string total = platform::IntToStr(count);
     RzButtonEdit3->SetHint(folder);
     Memo1->SetLines({"开始转换,共" + total + "个文件"});
-    imaging::StopRequested = false;
+    utility::StopRequested = false;
     Button2->SetCaption("停止");
     // The movie control lives on the single-conversion page.
     PageControl1->SetActivePage(TabSheet3);
@@ -188,8 +188,8 @@ void Tf_main::ConvertBatch()
             RzProgressBar1->IncPartsByOne();
             FMovieFile = path;
             if (RadioButton1->Checked())
-                RzButtonEdit3->SetHint(imaging::GetFileFolder(path));
-            if (imaging::StopRequested) {
+                RzButtonEdit3->SetHint(utility::GetFileFolder(path));
+            if (utility::StopRequested) {
                 stopped = true;
                 break;
             }
@@ -200,7 +200,7 @@ void Tf_main::ConvertBatch()
                 LockDuringRun(tb);
                 std::string err;
                 const bool ok = ConvertMovie(path, BatchTarget(RzButtonEdit3->Hint(), path, rg->ItemIndex()), err);
-                if (!imaging::StopRequested) {
+                if (!utility::StopRequested) {
                     if (ok) {
                         AppendLog("处理成功! " + path);
                     } else {
@@ -219,15 +219,15 @@ void Tf_main::ConvertBatch()
                             : "转换完毕! 成功转换" + platform::IntToStr(count - failed) + "个文件,错误" +
                                   platform::IntToStr(failed) + "个";
             AppendLog(summary);
-            imaging::MsgBox(summary);
+            utility::MsgBox(summary);
         }
     } catch (...) {
         failure = std::current_exception();
     }
 
-    if (imaging::StopRequested) {
+    if (utility::StopRequested) {
         AppendLog("转换中断!");
-        imaging::MsgBox("转换中断!");
+        utility::MsgBox("转换中断!");
     }
     UnlockAfterRun();
     Button2->SetCaption("输出");

@@ -13,10 +13,10 @@
 #include "app/main_form.h"
 #include "app/sound_output.h"
 #include "imaging/bitmap_resize.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
 #include "imaging/text_bitmap.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "imaging/watermarks.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
@@ -58,7 +58,7 @@ void ClampRangeEdit(TSpinEdit* edit)
 void Tf_main::Button2Click(TComponent*)
 {
     if (Button2->Caption() == kStopCaption) {
-        imaging::StopRequested = true;
+        utility::StopRequested = true;
         return;
     }
     if (PageControl1->ActivePage() == TabSheet4) {
@@ -75,7 +75,7 @@ void Tf_main::Button2Click(TComponent*)
         }
     }
     if (FMovieFile.empty()) {
-        imaging::MsgBox("请选择输入文件!");
+        utility::MsgBox("请选择输入文件!");
         return;
     }
     std::string out;
@@ -83,23 +83,23 @@ void Tf_main::Button2Click(TComponent*)
         return;
 
     Button2->SetCaption(kStopCaption);
-    imaging::StopRequested = false;
+    utility::StopRequested = false;
     FIdle = false;
     LockControlsForRun();
     try {
         std::string err;
         const bool ok = ConvertMovie(FMovieFile, out, err);
-        if (!imaging::StopRequested)
-            imaging::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
+        if (!utility::StopRequested)
+            utility::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
     } catch (const std::exception& e) {
-        imaging::MsgBox(std::string("转换失败!") + e.what());
+        utility::MsgBox(std::string("转换失败!") + e.what());
     }
     UnlockAfterRun();
     FIdle = true;
     Button2->SetCaption(kOutputCaption);
     Panel2->SetCaption(Panel2->Hint());
-    if (imaging::StopRequested)
-        imaging::MsgBox("转换中断!");
+    if (utility::StopRequested)
+        utility::MsgBox("转换中断!");
 }
 
 bool Tf_main::AskOutputTarget(int format, std::string& out)
@@ -124,7 +124,7 @@ bool Tf_main::AskOutputTarget(int format, std::string& out)
     case ofJpeg:
     case ofSound:
     case ofPng:
-        out = imaging::BrowseForFolder("请选择输出目录", "", Handle(), false);
+        out = utility::BrowseForFolder("请选择输出目录", "", Handle(), false);
         return !out.empty();
     default:
         return false;
@@ -173,7 +173,7 @@ bool Tf_main::ConvertMovie(const std::string& Swf, const std::string& Out, std::
         e_max->SetValue(e_min->Value());
         e_min->SetValue(low);
     }
-    Panel2->SetCaption(kBusyText + imaging::GetFileTitle(Swf, true));
+    Panel2->SetCaption(kBusyText + utility::GetFileTitle(Swf, true));
     Pump();
     N3Click(N3);
     // The stop command hands the trackbar back; during the run only the driver moves it.
@@ -238,7 +238,7 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             Pump();
         }
         int64_t n = e_min->Value();
-        while (!imaging::StopRequested) {
+        while (!utility::StopRequested) {
             Panel2->SetCaption(kBusyText + platform::IntToStr(n));
             frame = platform::TBitmap();
             SeekForCapture(static_cast<int>(n));
@@ -294,7 +294,7 @@ void Tf_main::DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMa
                                      e_t1->Value(), kWatermarkKey, e_a1->Value(), 100);
     }
     const std::string picture = platform::Trim(RzButtonEdit1->Text());
-    if (chk1->Checked() && imaging::PathKind(picture) == 1)
+    if (chk1->Checked() && utility::PathKind(picture) == 1)
         imaging::DrawPictureWatermark(frame, picture, rg2->ItemIndex(), e_x->Value(), e_y->Value(), e_t->Value(),
                                       kWatermarkKey, e_a->Value(), e_bl->Value());
 }

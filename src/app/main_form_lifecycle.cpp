@@ -5,8 +5,8 @@
 #include "app/font_text.h"
 #include "app/form_settings.h"
 #include "app/main_form.h"
-#include "imaging/utility_unit.h"
-#include "imaging/folder_helpers.h"
+#include "utility/utility_unit.h"
+#include "utility/folder_helpers.h"
 #include "platform/ini_file.h"
 
 namespace app {
@@ -15,7 +15,7 @@ using namespace ui;
 
 std::string Tf_main::FontIniPath(bool createFolder)
 {
-    return imaging::GetSettingsFolder(createFolder) + kFontIniName;
+    return utility::GetSettingsFolder(createFolder) + kFontIniName;
 }
 
 void Tf_main::FormShow(TComponent*)
@@ -56,7 +56,7 @@ void Tf_main::FormClose(TComponent*, TCloseAction&)
     // A run under way ends at its next frame and writes what it has: a closed window must
     // not go on converting unseen.
     if (!FIdle)
-        imaging::StopRequested = true;
+        utility::StopRequested = true;
     try {
         SaveFormSettings(*this, "", 1);
     } catch (...) {
@@ -72,8 +72,8 @@ void Tf_main::FormClose(TComponent*, TCloseAction&)
         Application().ShowException(e.what());
     }
     try {
-        if (!FRecordFolder.empty() && imaging::PathKind(FRecordFolder) == 2)
-            imaging::DeleteFolderSilently(FRecordFolder);
+        if (!FRecordFolder.empty() && utility::PathKind(FRecordFolder) == 2)
+            utility::DeleteFolderSilently(FRecordFolder);
     } catch (...) {
     }
 }

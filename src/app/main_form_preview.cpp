@@ -6,7 +6,7 @@
 
 #include "app/main_form.h"
 #include "flash/flash_player.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 #include "platform/ui/dialog_driver.h"
@@ -44,7 +44,7 @@ bool Tf_main::ValidateMovieFile(const std::string& path)
         kind = 0;
     }
     if (kind == 0) {
-        imaging::MsgBox("文件不是合法的swf文件!\r\n" + path);
+        utility::MsgBox("文件不是合法的swf文件!\r\n" + path);
         return false;
     }
     bool ok = false;
@@ -55,7 +55,7 @@ bool Tf_main::ValidateMovieFile(const std::string& path)
         ok = false;
     }
     if (!ok) {
-        imaging::MsgBox("文件不是合法的swf文件!" + path);
+        utility::MsgBox("文件不是合法的swf文件!" + path);
         return false;
     }
     return true;

@@ -12,9 +12,9 @@
 #include "app/main_form.h"
 #include "gif/gif_animation_builder.h"
 #include "imaging/bitmap_resize.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 
 namespace app {
@@ -40,9 +40,9 @@ double SteadyMilliseconds()
 // under a temporary name in the same folder and renamed over it.
 bool CanReplace(const std::string& path)
 {
-    if (imaging::PathKind(path) == 2)
+    if (utility::PathKind(path) == 2)
         return false;
-    std::string folder = imaging::GetFileFolder(path);
+    std::string folder = utility::GetFileFolder(path);
     if (folder.empty())
         folder = ".";
     return ::access(folder.c_str(), W_OK | X_OK) == 0;
@@ -63,7 +63,7 @@ void Tf_main::b_pmlxClick(TComponent*)
 void Tf_main::StartRecording()
 {
     if (FMovieFile.empty()) {
-        imaging::MsgBox("请选择输入文件!");
+        utility::MsgBox("请选择输入文件!");
         return;
     }
     tmr1->Tag = 1;
@@ -75,9 +75,9 @@ void Tf_main::StartRecording()
         return;
     const std::string target = SaveDialog1->FileName;
     // An earlier file stays until the finished GIF replaces it.
-    if (imaging::FindFileExists(target) && !CanReplace(target)) {
-        imaging::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
-                                           imaging::MB_OK | imaging::MB_TOPMOST, Handle());
+    if (utility::FindFileExists(target) && !CanReplace(target)) {
+        utility::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
+                                           utility::MB_OK | utility::MB_TOPMOST, Handle());
         return;
     }
     // The output button asks the same save dialog; the recording keeps its own target.
@@ -132,8 +132,8 @@ void Tf_main::tmr1Timer(TComponent*)
         if (RecordTicks == 1)
             RecordStartTime = now;
         RecordLastTime = now;
-        if (FRecordFolder.empty() || imaging::PathKind(FRecordFolder) != 2) {
-            FRecordFolder = imaging::MakePrivateTempFolder("QzZelkano");
+        if (FRecordFolder.empty() || utility::PathKind(FRecordFolder) != 2) {
+            FRecordFolder = utility::MakePrivateTempFolder("QzZelkano");
             Pump();
         }
         const std::string path = FRecordFolder + platform::IntToStr(RecordTicks) + ".bmp";

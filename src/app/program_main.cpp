@@ -6,7 +6,7 @@
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
 #include "app/wait_window_form.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "platform/ui/application.h"
 
 namespace app {
@@ -17,12 +17,12 @@ int ProgramMain(int argc, char** argv)
     // Another instance runs: end at once, without a window or a message.
     if (!instance.Acquire(DefaultLockPath("Qzzelkano")))
         return 0;
-    imaging::UtilityStartup();
+    utility::UtilityStartup();
     ui::Application().Initialize(argc, argv);
     TQtUserDialogs dialogs;
-    imaging::SetUserDialogs(&dialogs);
+    utility::SetUserDialogs(&dialogs);
     TQtWaitWindowView waitView;
-    imaging::SetWaitWindowView(&waitView);
+    utility::SetWaitWindowView(&waitView);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -31,10 +31,10 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
-    imaging::CloseWaitWindow();
-    imaging::SetWaitWindowView(nullptr);
-    imaging::SetUserDialogs(nullptr);
-    imaging::UtilityShutdown();
+    utility::CloseWaitWindow();
+    utility::SetWaitWindowView(nullptr);
+    utility::SetUserDialogs(nullptr);
+    utility::UtilityShutdown();
     ui::Application().Finalize();
     instance.Release();
     return result;

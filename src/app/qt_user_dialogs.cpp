@@ -10,13 +10,13 @@
 namespace app {
 
 int TQtUserDialogs::ShowMessage(const std::string& text, const std::string& caption, uint32_t flags,
-                                imaging::TWindowHandle owner)
+                                utility::TWindowHandle owner)
 {
     return ui::MessageBox(text, caption, flags, owner);
 }
 
 bool TQtUserDialogs::ChooseFolder(const std::string& caption, const std::string& initialFolder,
-                                  imaging::TWindowHandle owner, std::string& folder)
+                                  utility::TWindowHandle owner, std::string& folder)
 {
     return ui::DialogDriver().ChooseFolder(caption, initialFolder, owner, folder);
 }
@@ -35,7 +35,7 @@ bool TQtUserDialogs::ChooseSaveFile(const std::string& filter, const std::string
     return true;
 }
 
-imaging::TWindowHandle TQtUserDialogs::ActiveForm()
+utility::TWindowHandle TQtUserDialogs::ActiveForm()
 {
     if (QWidget* w = QApplication::activeWindow())
         return w;

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "imaging/folder_helpers.h"
-#include "imaging/path_helpers.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
 #include "swf/sound_extractor.h"
 #include "swf/swf_decompress.h"
 #include "swf/swf_kind.h"
@@ -22,17 +22,17 @@ bool ConvertMovieSounds(const std::string& swf, const std::string& folder, std::
 
     // The copy keeps the movie's file name, so the sound files keep its title; a folder of
     // our own keeps it from meeting any other file, the movie itself included.
-    const std::string work = imaging::MakePrivateTempFolder("swfsound_");
+    const std::string work = utility::MakePrivateTempFolder("swfsound_");
     bool result = false;
     try {
-        const std::string copy = work + imaging::GetFileTitle(swf, true);
+        const std::string copy = work + utility::GetFileTitle(swf, true);
         swf::DecompressSwf(swf, copy);
         result = swf::ExtractSwfSounds(copy, folder, "");
     } catch (...) {
-        imaging::DeleteFolderSilently(work);
+        utility::DeleteFolderSilently(work);
         throw;
     }
-    imaging::DeleteFolderSilently(work);
+    utility::DeleteFolderSilently(work);
     return result;
 }
 

@@ -118,11 +118,11 @@ void Tf_qzprogress::Timer1Timer(TComponent*)
         return;
     }
     const uint32_t elapsed = TickCount32() - StartTick;
-    std::string text = "已用:" + imaging::FormatDuration(elapsed) + " ";
-    imaging::TQZProgressBar& m = pbm->Model();
+    std::string text = "已用:" + utility::FormatDuration(elapsed) + " ";
+    utility::TQZProgressBar& m = pbm->Model();
     if (pbm->Visible() && m.PositionValue() > 0) {
         const int64_t rest = platform::Round(elapsed / m.PositionValue() * (m.MaxValue() - m.PositionValue()));
-        text += "剩余:" + imaging::FormatDuration(rest) + " ";
+        text += "剩余:" + utility::FormatDuration(rest) + " ";
     }
     Label3->SetCaption(text);
     if (Timer1->Tag != 0)
@@ -164,7 +164,7 @@ TQtWaitWindowView::~TQtWaitWindowView()
         Destroy();
 }
 
-void TQtWaitWindowView::Create(imaging::TWindowHandle owner, bool showText2)
+void TQtWaitWindowView::Create(utility::TWindowHandle owner, bool showText2)
 {
     form_ = std::make_unique<Tf_qzprogress>(nullptr);
     form_->Tag = 99;
@@ -210,7 +210,7 @@ void TQtWaitWindowView::BringToFront(bool repaint)
         form_->Widget()->repaint();
 }
 
-void TQtWaitWindowView::SetOwnerEnabled(imaging::TWindowHandle owner, bool enabled)
+void TQtWaitWindowView::SetOwnerEnabled(utility::TWindowHandle owner, bool enabled)
 {
     if (form_)
         form_->SavedOwner = owner;

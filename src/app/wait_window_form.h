@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "imaging/wait_window.h"
+#include "utility/wait_window.h"
 #include "platform/ui/form.h"
 #include "platform/ui/range_controls.h"
 #include "platform/ui/standard_controls.h"
@@ -17,14 +17,14 @@ namespace app {
 class TQZProgressBar : public ui::TProgressBar {
 public:
     TQZProgressBar(ui::TComponent* owner, ui::TWinControl* parent);
-    imaging::TQZProgressBar& Model() { return model_; }
+    utility::TQZProgressBar& Model() { return model_; }
     void SetPositionValue(double v);
     void SetTitle(const std::string& t);
     std::string LabelText() const { return model_.LabelText(); }
 
 private:
     void Sync();
-    imaging::TQZProgressBar model_;
+    utility::TQZProgressBar model_;
 };
 
 class Tf_qzprogress : public ui::TForm {
@@ -50,16 +50,16 @@ public:
 };
 
 // Draws the utility unit's wait window with Tf_qzprogress.
-class TQtWaitWindowView : public imaging::TWaitWindowView {
+class TQtWaitWindowView : public utility::TWaitWindowView {
 public:
     TQtWaitWindowView();
     ~TQtWaitWindowView() override;
-    void Create(imaging::TWindowHandle owner, bool showText2) override;
+    void Create(utility::TWindowHandle owner, bool showText2) override;
     void SetTransparent(bool transparent) override;
     void SetText1(const std::string& text) override;
     void SetText2(const std::string& text) override;
     void BringToFront(bool repaint) override;
-    void SetOwnerEnabled(imaging::TWindowHandle owner, bool enabled) override;
+    void SetOwnerEnabled(utility::TWindowHandle owner, bool enabled) override;
     void Destroy() override;
 
     Tf_qzprogress* Form() const { return form_.get(); }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <map>
 
-#include "flash/movie_loader.h"
-#include "flash/stage_renderer.h"
-#include "flash/movie_runner.h"
+#include "flash/movie/movie_loader.h"
+#include "flash/render/stage_renderer.h"
+#include "flash/display/movie_runner.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"

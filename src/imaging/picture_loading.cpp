@@ -1,6 +1,6 @@
 #include "imaging/picture_loading.h"
 
-#include "imaging/folder_helpers.h"
+#include "utility/folder_helpers.h"
 #include "imaging/gdiplus_exception.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
@@ -12,7 +12,7 @@ namespace {
 
 const char* const kCrLf = "\r\n";
 
-bool Exists(const std::string& path) { return FindFileExists(path); }
+bool Exists(const std::string& path) { return utility::FindFileExists(path); }
 
 double ResolutionOf(const TDecodedPicture& picture)
 {

@@ -3,7 +3,7 @@
 #include "imaging/bitmap_resize.h"
 #include "imaging/bitmap_rotate.h"
 #include "imaging/picture_loading.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 
 namespace imaging {
 
@@ -16,7 +16,7 @@ using platform::TPixelFormat;
 
 int WatermarkRandom(int range)
 {
-    return Random(range);
+    return utility::Random(range);
 }
 
 TPoint WatermarkPlacement(int position, int frameW, int frameH, int w, int h, int x, int y,

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "imaging/path_helpers.h"
+#include "utility/path_helpers.h"
 #include "platform/streams.h"
 #include "swf/movie_file.h"
 #include "swf/sound_tags.h"
@@ -68,7 +68,7 @@ private:
 
 bool ExtractSwfSounds(const std::string& swf, const std::string& outPrefix, const std::string& name)
 {
-    const std::string title = imaging::GetFileTitle(name.empty() ? swf : name, false);
+    const std::string title = utility::GetFileTitle(name.empty() ? swf : name, false);
     auto movie = OpenMovieFile(swf);
     TSoundFileWriter writer(*movie, outPrefix + title);
     WalkSoundTags(*movie, writer);

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
-#include "imaging/folder_helpers.h"
+#include "utility/folder_helpers.h"
 #include "output_decoders.h"
 #include "support/test_files.h"
 
@@ -45,7 +45,7 @@ protected:
     {
         ConversionTest::SetUp();
         // As at the program's start: a stop left by an earlier test would empty every folder scan.
-        imaging::StopRequested = false;
+        utility::StopRequested = false;
         StartUp(*form);
     }
 
@@ -221,7 +221,7 @@ TEST_F(BatchTest, EveryEntryIsConvertedAndLoggedThenSummed)
         const auto& question = messages.messages[questions];
         EXPECT_EQ(question.text, "开始转换?");
         EXPECT_EQ(question.caption, "提示");
-        EXPECT_EQ(question.flags, imaging::MB_OKCANCEL | imaging::MB_TOPMOST);
+        EXPECT_EQ(question.flags, utility::MB_OKCANCEL | utility::MB_TOPMOST);
         EXPECT_EQ(question.owner, form->Handle());
 
         EXPECT_EQ(shown, (std::vector<std::string>{"开始转换?", "转换完毕! 成功转换2个文件,错误1个"})) << k.format;
@@ -290,7 +290,7 @@ TEST_F(BatchTest, OutputGoesBesideEachMovieOrIntoAFolderThatCanBeMade)
 
     // Anything but OK to the question ends the click with nothing done.
     form->RzButtonEdit3->SetText(dir / "out");
-    messages.answers.push_back(imaging::IDCANCEL);
+    messages.answers.push_back(utility::IDCANCEL);
     EXPECT_EQ(RunBatch(0), std::vector<std::string>{"开始转换?"});
     EXPECT_EQ(Log(), log);
     EXPECT_TRUE(FileNames(dir / "out").empty());
@@ -329,7 +329,7 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
         {
             PumpHook hook([&] {
                 if (form->FMovieFile == movies[c.stopIn] && form->Panel2->Caption() == "正在处理,请少等......3" &&
-                    !imaging::StopRequested)
+                    !utility::StopRequested)
                     ClickWidget(form->Button2);
             });
             shown = RunBatch(0);

@@ -8,7 +8,7 @@
 #include "conversion_fixture.h"
 #include "output_decoders.h"
 #include "flash/flash_player.h"
-#include "imaging/path_helpers.h"
+#include "utility/path_helpers.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
 
@@ -352,7 +352,7 @@ TEST_F(ConversionTest, ARunStoppedBeforeItsFirstFrameLeavesAnEarlierFileAlone)
         std::vector<std::string> shown;
         {
             PumpHook hook([&] {
-                if (form->Button2->Caption() == "停止" && !imaging::StopRequested)
+                if (form->Button2->Caption() == "停止" && !utility::StopRequested)
                     ClickWidget(form->Button2);
             });
             shown = Convert(std::string(name).ends_with("pdf") ? 4 : 5, target);
@@ -472,7 +472,7 @@ TEST_F(ConversionTest, SoundOutputWritesTheMovieSoundsAndLeavesNoCopy)
         m.Save(c.movie);
         const std::vector<uint8_t> before = testsupport::ReadFileBytes(c.movie);
         LoadThroughButton(c.movie);
-        const std::string title = imaging::GetFileTitle(c.movie, false);
+        const std::string title = utility::GetFileTitle(c.movie, false);
         const std::string out = Folder("sound-" + title);
         EXPECT_EQ(Convert(3, out), std::vector<std::string>{"转换成功!"}) << c.what;
         EXPECT_EQ(FileNames(out), (std::vector<std::string>{title + "_SOUND3.MP3", title + "_SOUND7.WAV",

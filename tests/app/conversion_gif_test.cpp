@@ -170,7 +170,7 @@ TEST_F(ConversionTest, AStoppedGifRunWritesTheFramesBeforeTheStop)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (form->Button2->Caption() == "停止" && !imaging::StopRequested)
+            if (form->Button2->Caption() == "停止" && !utility::StopRequested)
                 ClickWidget(form->Button2);
         });
         shown = Convert(0, target);

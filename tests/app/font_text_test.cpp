@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/font_text.h"
-#include "imaging/utility_unit.h"
+#include "utility/utility_unit.h"
 #include "platform/exceptions.h"
 
 using namespace app;
@@ -104,9 +104,9 @@ TEST(ScrambledText, RoundTripsAndDrawsANewKeyEveryTime)
 
 TEST(ScrambledText, LeavesTheSharedGeneratorAlone)
 {
-    std::mt19937 before = imaging::SharedRandomEngine();
+    std::mt19937 before = utility::SharedRandomEngine();
     (void)ScrambleText("x");
-    EXPECT_TRUE(before == imaging::SharedRandomEngine());
+    EXPECT_TRUE(before == utility::SharedRandomEngine());
 }
 
 TEST(ScrambledText, RejectsTextsThatAreNotScrambles)

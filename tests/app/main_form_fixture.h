@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "imaging/user_dialogs.h"
-#include "imaging/utility_unit.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 #include "platform/ui/dialog_driver.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"
@@ -26,7 +26,7 @@ protected:
         hadConfig_ = old != nullptr;
         ::setenv("XDG_CONFIG_HOME", (dir.Path() / "config").c_str(), 1);
         ui::SetDialogDriver(&dialogs);
-        imaging::SetUserDialogs(&messages);
+        utility::SetUserDialogs(&messages);
         form = std::make_unique<app::Tf_main>();
     }
     void TearDown() override
@@ -34,7 +34,7 @@ protected:
         form.reset();
         ui::Application().OnMessage = nullptr;
         ui::SetDialogDriver(nullptr);
-        imaging::SetUserDialogs(nullptr);
+        utility::SetUserDialogs(nullptr);
         if (hadConfig_)
             ::setenv("XDG_CONFIG_HOME", savedConfig_.c_str(), 1);
         else
@@ -81,12 +81,12 @@ protected:
 
     std::string Ini(const std::string& file) const
     {
-        return testsupport::ReadFileText(dir.Path() / "config" / imaging::ProgramTitle() / file);
+        return testsupport::ReadFileText(dir.Path() / "config" / utility::ProgramTitle() / file);
     }
 
     testsupport::TempDir dir;
     ui::TScriptedDialogs dialogs;
-    imaging::TRecordingDialogs messages;
+    utility::TRecordingDialogs messages;
     std::unique_ptr<app::Tf_main> form;
 
 private:

@@ -6,8 +6,8 @@
 
 #include "app/font_text.h"
 #include "app/qt_user_dialogs.h"
-#include "imaging/folder_helpers.h"
-#include "imaging/utility_unit.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/qt_test_environment.h"
@@ -144,7 +144,7 @@ TEST_F(MainFormTest, SettingsSurviveIntoASecondWindow)
     TCloseAction action = TCloseAction::caHide;
     a.FormClose(&a, action);
 
-    const std::string ini = Ini(imaging::ProgramTitle() + ".ini");
+    const std::string ini = Ini(utility::ProgramTitle() + ".ini");
     EXPECT_NE(ini.find("[f_main]\r\n"), std::string::npos);
     EXPECT_NE(ini.find("\r\nSpinEdit1=7\r\n"), std::string::npos);
     EXPECT_NE(ini.find("\r\nSpeedButton3=添加目录内所有swf文件\r\n"), std::string::npos);
@@ -182,8 +182,8 @@ TEST_F(MainFormTest, SettingsSurviveIntoASecondWindow)
 
 TEST_F(MainFormTest, ACorruptFontEntryCountsAsNone)
 {
-    std::filesystem::create_directories(dir.Path() / "config" / imaging::ProgramTitle());
-    testsupport::WriteFileText(dir.Path() / "config" / imaging::ProgramTitle() / "QzZelkano.ini",
+    std::filesystem::create_directories(dir.Path() / "config" / utility::ProgramTitle());
+    testsupport::WriteFileText(dir.Path() / "config" / utility::ProgramTitle() / "QzZelkano.ini",
                                "[word]\r\nfont=0000000GFFFFFFF40009006008600004XXXX\r\n");
     const platform::TFont before = form->RzButtonEdit2->Font();
     form->FormShow(form.get());
@@ -304,20 +304,20 @@ TEST_F(MainFormTest, WatermarkEditButtonsOpenTheirDialogs)
 TEST_F(MainFormTest, UtilityMessagesGoThroughTheWindowsDialogs)
 {
     app::TQtUserDialogs qtDialogs;
-    imaging::SetUserDialogs(&qtDialogs);
-    imaging::MsgBox("转换成功!");
+    utility::SetUserDialogs(&qtDialogs);
+    utility::MsgBox("转换成功!");
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text, "转换成功!");
     EXPECT_EQ(dialogs.messages[0].caption, "提示");
     EXPECT_EQ(dialogs.messages[0].flags & kMbTopmost, kMbTopmost);
     dialogs.fileAnswers.push_back({"/out/x.swf"});
     std::string name;
-    EXPECT_TRUE(imaging::UserDialogs().ChooseSaveFile("*.swf|*.swf", "swf", name));
+    EXPECT_TRUE(utility::UserDialogs().ChooseSaveFile("*.swf|*.swf", "swf", name));
     EXPECT_EQ(name, "/out/x.swf");
     EXPECT_TRUE(dialogs.fileRequests.back().save);
     EXPECT_FALSE(dialogs.fileRequests.back().overwritePrompt);
     dialogs.folderAnswers.push_back("");
-    EXPECT_EQ(imaging::BrowseForFolder("请选择输出目录", "", nullptr, false), "");
+    EXPECT_EQ(utility::BrowseForFolder("请选择输出目录", "", nullptr, false), "");
     EXPECT_EQ(dialogs.folderCaptions.back(), "请选择输出目录");
 }
 
@@ -326,7 +326,7 @@ TEST_F(MainFormTest, UtilityMessagesGoThroughTheWindowsDialogs)
 TEST_F(MainFormTest, DecompressionCommandFromTheContextMenu)
 {
     app::TQtUserDialogs qtDialogs;
-    imaging::SetUserDialogs(&qtDialogs);
+    utility::SetUserDialogs(&qtDialogs);
     const std::string plain = WriteMovie("plain.swf", 2);
     swftest::MovieBuilder c;
     c.signature = "CWS";

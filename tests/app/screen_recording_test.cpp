@@ -309,7 +309,7 @@ TEST_F(RecordingTest, TheStartNeedsAMovieAndATargetThatCanBeReplaced)
     ASSERT_EQ(messages.messages.size(), 2u);
     EXPECT_EQ(messages.messages[1].text, "输出文件已存在,不能被覆盖!\r\n" + folder);
     EXPECT_EQ(messages.messages[1].caption, "提示");
-    EXPECT_EQ(messages.messages[1].flags, imaging::MB_OK | imaging::MB_TOPMOST);
+    EXPECT_EQ(messages.messages[1].flags, utility::MB_OK | utility::MB_TOPMOST);
     EXPECT_EQ(messages.messages[1].owner, form->Handle());
     EXPECT_EQ(form->b_pmlx->Caption(), "开始录制");
     EXPECT_FALSE(form->tmr1->Enabled());

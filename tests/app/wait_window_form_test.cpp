@@ -3,15 +3,15 @@
 #include <chrono>
 
 #include "app/wait_window_form.h"
-#include "imaging/wait_window.h"
+#include "utility/wait_window.h"
 
 using namespace app;
 
 TEST(WaitWindowForm, ShowsTwoLinesAndTheTimeUsed)
 {
     TQtWaitWindowView view;
-    imaging::SetWaitWindowView(&view);
-    imaging::ShowWaitWindow("正在检索,请稍等....../m/", "已检索到0个文件", false, nullptr, false, true);
+    utility::SetWaitWindowView(&view);
+    utility::ShowWaitWindow("正在检索,请稍等....../m/", "已检索到0个文件", false, nullptr, false, true);
     Tf_qzprogress* f = view.Form();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Width(), 482);
@@ -22,7 +22,7 @@ TEST(WaitWindowForm, ShowsTwoLinesAndTheTimeUsed)
     EXPECT_EQ(f->Label3->Caption(), "已用时:0秒 ");
     EXPECT_FALSE(f->Enabled()) << "the window takes no input";
 
-    imaging::SetWaitText2("已检索到3个文件", true);
+    utility::SetWaitText2("已检索到3个文件", true);
     EXPECT_EQ(f->Label2->Caption(), "已检索到3个文件");
 
     // Three seconds later a tick shows the time used.
@@ -32,11 +32,11 @@ TEST(WaitWindowForm, ShowsTwoLinesAndTheTimeUsed)
     EXPECT_TRUE(f->Timer1->Enabled());
 
     const auto start = std::chrono::steady_clock::now();
-    imaging::CloseWaitWindow();
+    utility::CloseWaitWindow();
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(view.Form(), nullptr);
     EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "the stop is acknowledged by the next tick";
-    imaging::SetWaitWindowView(nullptr);
+    utility::SetWaitWindowView(nullptr);
 }
 
 TEST(WaitWindowForm, WithoutTheSecondLineItIs49PixelsHigh)

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "flash/action_reader.h"
-#include "flash/movie_runner.h"
-#include "flash/stage_renderer.h"
+#include "flash/movie/action_reader.h"
+#include "flash/display/movie_runner.h"
+#include "flash/render/stage_renderer.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit([] {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <span>
 
-#include "flash/movie_loader.h"
-#include "flash/stage_renderer.h"
-#include "flash/movie_runner.h"
+#include "flash/movie/movie_loader.h"
+#include "flash/render/stage_renderer.h"
+#include "flash/display/movie_runner.h"
 
 // Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
 // check sees only what the player itself failed to free.

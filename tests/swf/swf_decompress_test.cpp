@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "imaging/user_dialogs.h"
+#include "utility/user_dialogs.h"
 #include "platform/exceptions.h"
 #include "swf/decompress_command.h"
 #include "swf/swf_decompress.h"
@@ -157,11 +157,11 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        imaging::SetUserDialogs(&dialogs);
+        utility::SetUserDialogs(&dialogs);
     }
     void TearDown() override
     {
-        imaging::SetUserDialogs(nullptr);
+        utility::SetUserDialogs(nullptr);
         TempFolderTest::TearDown();
     }
     std::vector<std::string> Texts() const
@@ -171,7 +171,7 @@ protected:
             texts.push_back(m.text + " | " + m.caption);
         return texts;
     }
-    imaging::TRecordingDialogs dialogs;
+    utility::TRecordingDialogs dialogs;
 };
 
 TEST_F(DecompressCommandTest, UncompressedMovieIsRefusedBeforeTheSaveDialog)

@@ -1,0 +1,267 @@
+#include "flash/avm1/action_interpreter.h"
+
+#include <cmath>
+
+#include "flash/avm1/script_activation.h"
+
+namespace flash {
+
+const Value& NativeCall::Arg(size_t i) const {
+    static const Value undefined;
+    return i < args.size() ? args[i] : undefined;
+}
+
+ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, TimelineExecutor& timeline,
+                                     ScriptQueue& queue)
+    : movie_(movie), state_(state), timeline_(timeline), queue_(queue) {
+    ResetBudget();
+}
+
+void ActionInterpreter::ResetBudget() { budget_ = movie_.limits.script.instructionsPerFrame; }
+
+void ActionInterpreter::Spend() {
+    if (budget_ == 0) throw ScriptAbort{true};
+    --budget_;
+}
+
+Value ActionInterpreter::Pop() {
+    if (stack_.empty()) return Value{};  // an empty stack gives undefined
+    Value v = std::move(stack_.back());
+    stack_.pop_back();
+    return v;
+}
+
+void ActionInterpreter::Push(Value v) {
+    if (stack_.size() >= movie_.limits.script.stackValues) throw ScriptAbort{};
+    stack_.push_back(std::move(v));
+}
+
+std::vector<Value> ActionInterpreter::PopArgs() {
+    double n = ToNumber(Pop());
+    size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size()))) : 0;
+    std::vector<Value> args;
+    args.reserve(count);
+    for (size_t i = 0; i < count; ++i) args.push_back(Pop());
+    return args;
+}
+
+ScriptObject& ActionInterpreter::Object(ObjectId id) {
+    ScriptObject* o = state_.script.heap.Find(id);
+    if (!o) throw ScriptAbort{};
+    return *o;
+}
+
+ScriptObject* ActionInterpreter::FindObject(const Value& v) {
+    return v.kind == Value::Object ? state_.script.heap.Find(v.object) : nullptr;
+}
+
+ObjectId ActionInterpreter::NewObject(ObjectKind kind, ObjectId proto) {
+    ObjectId id = state_.script.heap.New(kind, proto);
+    if (!id) throw ScriptAbort{};
+    return id;
+}
+
+ObjectId ActionInterpreter::NewArray(std::vector<Value> elements) {
+    if (elements.size() > movie_.limits.script.arrayLength) throw ScriptAbort{};
+    ObjectId id = NewObject(ObjectKind::Array, state_.script.protos.array);
+    Object(id).elements = std::move(elements);
+    return id;
+}
+
+ObjectId ActionInterpreter::NewNative(NativeFunction fn, ObjectId holder, const std::string& name) {
+    ObjectId id = NewObject(ObjectKind::Native, state_.script.protos.function);
+    Object(id).native = fn;
+    if (holder) {
+        Property p;
+        p.value = Value::Obj(id);
+        p.flags = Property::DontEnum;
+        Object(holder).properties[name] = p;
+    }
+    return id;
+}
+
+ObjectId ActionInterpreter::PrototypeOf(ObjectId constructor) {
+    ScriptObject* ctor = state_.script.heap.Find(constructor);
+    if (!ctor) return 0;
+    auto it = ctor->properties.find("prototype");
+    if (it != ctor->properties.end()) return it->second.value.kind == Value::Object ? it->second.value.object : 0;
+    if (ctor->kind != ObjectKind::Function) return 0;
+    // Script functions get their prototype object when it is first asked for.
+    ObjectId proto = NewObject(ObjectKind::Plain, state_.script.protos.object);
+    Property c;
+    c.value = Value::Obj(constructor);
+    c.flags = Property::DontEnum;
+    Object(proto).properties["constructor"] = c;
+    Property p;
+    p.value = Value::Obj(proto);
+    p.flags = Property::DontEnum;
+    Object(constructor).properties["prototype"] = p;
+    return proto;
+}
+
+double ActionInterpreter::NextRandom() {
+    // xorshift64*: small, fast and the same on every machine.
+    uint64_t& x = state_.script.random;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return static_cast<double>((x * 0x2545F4914F6CDD1Dull) >> 11) / 9007199254740992.0;
+}
+
+void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& clip) {
+    if (!program || program->records.empty() || budget_ == 0) return;
+    Activation a;
+    a.block = program.get();
+    a.program = program;
+    a.registers.resize(4);
+    a.self = clip;
+    a.target = clip.text;
+    a.origin = clip.text;
+    a.originClip = clip;
+    a.scope.push_back(clip);
+    size_t base = stack_.size();
+    int depth = depth_;
+    try {
+        Run(a, 0, static_cast<uint32_t>(program->records.size()));
+    } catch (const ScriptAbort&) {
+    } catch (const ScriptThrow&) {
+    }
+    stack_.resize(std::min(stack_.size(), base));
+    depth_ = depth;
+}
+
+Value ActionInterpreter::Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home) {
+    ScriptObject* f = FindObject(function);
+    if (!f) return Value{};
+    if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
+    if (f->kind == ObjectKind::Native && f->native) {
+        NativeCall call{self, std::move(args), false};
+        NativeFunction fn = f->native;
+        ++depth_;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
+        return fn(*this, call);
+    }
+    if (f->kind == ObjectKind::Super) {
+        // super(...): the class above's constructor on this.
+        Value ctor = Value::Obj(f->superConstructor);
+        Value on = f->primitive;
+        ObjectId start = f->proto;
+        return Call(ctor, on, std::move(args), start);
+    }
+    if (f->kind != ObjectKind::Function) return Value{};
+    return CallScript(function.object, self, args, home);
+}
+
+Value ActionInterpreter::CallMethod(const Value& object, const std::string& name, std::vector<Value> args) {
+    Value f = Get(object, name);
+    return Call(f, object, std::move(args));
+}
+
+Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> args) {
+    ScriptObject* f = FindObject(constructor);
+    if (!f || (f->kind != ObjectKind::Function && f->kind != ObjectKind::Native)) return Value{};
+    if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
+    ObjectId proto = PrototypeOf(constructor.object);
+    ObjectId made = NewObject(ObjectKind::Plain, proto ? proto : state_.script.protos.object);
+    Value self = Value::Obj(made);
+    ScriptObject& fn = Object(constructor.object);
+    if (fn.kind == ObjectKind::Native) {
+        NativeCall call{self, std::move(args), true};
+        NativeFunction native = fn.native;
+        ++depth_;
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
+        Value result = native(*this, call);
+        return result.IsObjectLike() ? result : call.self;
+    }
+    Property c;
+    c.value = constructor;
+    c.flags = Property::DontEnum;
+    Object(made).properties["__constructor__"] = c;
+    CallScript(constructor.object, self, args, proto);
+    return self;
+}
+
+void ActionInterpreter::ConstructClip(const Value& clip, const std::string& linkage) {
+    auto it = state_.script.classes.find(linkage);
+    if (it == state_.script.classes.end()) return;
+    ObjectId ctor = it->second;
+    ObjectId object = ClipObject(clip);
+    ObjectId proto = PrototypeOf(ctor);
+    if (!object || !proto) return;
+    Object(object).proto = proto;
+    Call(Value::Obj(ctor), clip, {});
+}
+
+Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId home) {
+    const ScriptObject& f = Object(function);
+    const FunctionHeader* h = f.header;
+    if (!h || !f.program) return Value{};
+    Activation a;
+    a.block = f.program.get();
+    a.program = f.program;
+    a.poolRecord = f.poolRecord;
+    a.scope = f.scope;
+    a.self = self;
+    // Timeline actions of a method act on the clip it is called on; other functions act
+    // on the timeline that defined them.
+    const Value& timeline = self.kind == Value::Clip && FindClip(self) ? self : f.definedIn;
+    a.origin = timeline.text;
+    a.target = timeline.text;
+    a.originClip = timeline;
+    a.args = args;
+    a.callee = function;
+    a.home = home;
+    a.isFunction = true;
+    a.locals = NewObject(ObjectKind::Plain, 0);
+    a.scope.push_back(Value::Obj(a.locals));
+    a.registers.resize(h->version2 ? std::max<size_t>(h->registerCount, 1) : 4);
+    if (h->version2) {
+        size_t r = 1;
+        auto preload = [&](uint16_t flag, auto make) {
+            if ((h->flags & flag) && r < a.registers.size()) a.registers[r++] = make();
+        };
+        preload(FunctionHeader::PreloadThis, [&] { return self; });
+        preload(FunctionHeader::PreloadArguments, [&] { return Value::Obj(a.Arguments(*this)); });
+        preload(FunctionHeader::PreloadSuper, [&] { return a.Super(*this); });
+        preload(FunctionHeader::PreloadRoot, [&] { return Value::ClipAt("_level0"); });
+        preload(FunctionHeader::PreloadParent, [&] {
+            std::string parent = ParentPath(a.origin);
+            return parent.empty() ? Value{} : Value::ClipAt(parent);
+        });
+        preload(FunctionHeader::PreloadGlobal, [&] { return Value::Obj(state_.script.global); });
+    }
+    for (size_t i = 0; i < h->params.size(); ++i) {
+        Value arg = i < args.size() ? args[i] : Value{};
+        uint8_t reg = h->version2 ? h->paramRegisters[i] : 0;
+        if (reg != 0 && reg < a.registers.size()) a.registers[reg] = std::move(arg);
+        else Object(a.locals).properties[h->params[i]].value = std::move(arg);
+    }
+    size_t base = stack_.size();
+    ++depth_;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
+    Run(a, f.begin, f.end);
+    stack_.resize(std::min(stack_.size(), base));
+    return a.result;
+}
+
+void ActionInterpreter::Run(Activation& a, uint32_t begin, uint32_t end) {
+    const std::vector<ActionRecord>& records = a.block->records;
+    end = std::min<uint32_t>(end, static_cast<uint32_t>(records.size()));
+    a.pc = begin;
+    while (!a.done && a.pc >= begin && a.pc < end) {
+        Spend();
+        const ActionRecord& r = records[a.pc++];
+        Step(a, r);
+    }
+}
+
+}  // namespace flash

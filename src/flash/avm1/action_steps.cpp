@@ -1,0 +1,557 @@
+// One action record at a time: the stack machine's instructions.
+#include <cmath>
+#include <limits>
+
+#include "flash/avm1/script_activation.h"
+
+namespace flash {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+}  // namespace
+
+const std::string* ActionInterpreter::Constant(Activation& a, uint32_t index) {
+    if (a.poolRecord < 0 || static_cast<size_t>(a.poolRecord) >= a.block->records.size()) return nullptr;
+    const auto& pool = a.block->records[a.poolRecord].strings;
+    return index < pool.size() ? &pool[index] : nullptr;
+}
+
+void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
+    const int version = Version();
+    // Results of the comparisons and logic of the first scripting version are numbers.
+    auto truth = [&](bool b) { return version >= 5 ? Value::Bool(b) : Value::Num(b ? 1 : 0); };
+    switch (r.code) {
+    case op::End: a.done = true; break;
+
+    // Timeline control of the current target.
+    case op::Play:
+    case op::Stop:
+        if (DisplayObject* clip = FindClip(a.TargetClip())) clip->playing = r.code == op::Play;
+        break;
+    case op::NextFrame:
+    case op::PreviousFrame:
+        if (DisplayObject* clip = FindClip(a.TargetClip())) {
+            int64_t frame = int64_t(clip->frame) + (r.code == op::NextFrame ? 1 : -1);
+            if (frame >= 0) GotoFrameNumber(a, frame, false);
+        }
+        break;
+    case op::GotoFrame: GotoFrameNumber(a, r.number, false); break;
+    case op::GotoLabel: GotoLabel(a, r.text, false); break;
+    case op::GotoFrame2: {
+        Value frame = Pop();
+        bool play = r.number & 1;
+        uint32_t bias = r.number >> 8;
+        if (frame.kind == Value::String) {
+            GotoClip(a.TargetClip(), frame, play);
+        } else {
+            double n = ToNumber(frame);
+            if (std::isfinite(n))
+                GotoFrameNumber(a, static_cast<int64_t>(std::clamp(std::trunc(n), -1.0, 4294967295.0)) - 1 + bias, play);
+        }
+        break;
+    }
+    case op::SetTarget: {
+        if (r.text.empty()) {
+            a.target = a.origin;
+        } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
+            a.target = *path;
+        } else {
+            a.target = "\x01";  // no such clip: the actions up to the next SetTarget go nowhere
+        }
+        if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
+        break;
+    }
+    case op::SetTarget2: {
+        Value target = Pop();
+        std::string s = target.kind == Value::Clip ? target.text : ToString(target);
+        if (target.kind != Value::Clip && s.empty()) {
+            a.target = a.origin;
+        } else if (auto path = ResolveTarget(a.target, target)) {
+            a.target = *path;
+        } else {
+            a.target = "\x01";
+        }
+        if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
+        break;
+    }
+    case op::WaitForFrame:
+    case op::WaitForFrame2:
+        // Every frame is loaded: nothing is skipped.
+        if (r.code == op::WaitForFrame2) Pop();
+        break;
+    case op::ToggleQuality:
+    case op::StopSounds: break;
+    case op::GetURL: break;  // nothing a movie names is ever fetched
+    case op::GetURL2:
+        Pop();
+        Pop();
+        break;
+    case op::Call: CallFrame(a, Pop()); break;
+
+    // Stack and registers.
+    case op::Push:
+        for (const PushValue& v : r.values) {
+            switch (v.kind) {
+            case PushValue::String: Push(MakeString(v.text)); break;
+            case PushValue::Number: Push(Value::Num(v.number)); break;
+            case PushValue::Null: Push(Value::NullValue()); break;
+            case PushValue::Undefined: Push(Value{}); break;
+            case PushValue::Register:
+                Push(v.index < a.registers.size() ? a.registers[v.index] : Value{});
+                break;
+            case PushValue::Boolean: Push(Value::Bool(v.number != 0)); break;
+            case PushValue::Constant: {
+                const std::string* s = Constant(a, v.index);
+                Push(s ? Value::Str(*s) : Value{});
+                break;
+            }
+            }
+        }
+        break;
+    case op::Pop: Pop(); break;
+    case op::PushDuplicate: {
+        Value v = stack_.empty() ? Value{} : stack_.back();
+        Push(std::move(v));
+        break;
+    }
+    case op::StackSwap: {
+        Value b = Pop();
+        Value c = Pop();
+        Push(std::move(b));
+        Push(std::move(c));
+        break;
+    }
+    case op::StoreRegister:
+        if (r.number < a.registers.size()) a.registers[r.number] = stack_.empty() ? Value{} : stack_.back();
+        break;
+    case op::ConstantPool: a.poolRecord = static_cast<int32_t>(a.pc - 1); break;
+
+    // Arithmetic.
+    case op::Add: {
+        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        Push(Value::Num(c + b));
+        break;
+    }
+    case op::Subtract:
+    case op::Multiply:
+    case op::Divide:
+    case op::Modulo: {
+        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        double v = r.code == op::Subtract ? c - b
+                 : r.code == op::Multiply ? c * b
+                 : r.code == op::Divide   ? (b == 0 && version < 5 ? kNaN : c / b)
+                                          : std::fmod(c, b);
+        if (r.code == op::Divide && b == 0 && version < 5) Push(Value::Str("#ERROR#"));
+        else Push(Value::Num(v));
+        break;
+    }
+    case op::Add2: {
+        Value b = ToPrimitive(Pop()), c = ToPrimitive(Pop());
+        if (b.kind == Value::String || c.kind == Value::String) Push(MakeString(ToString(c) + ToString(b)));
+        else Push(Value::Num(ToNumber(c) + ToNumber(b)));
+        break;
+    }
+    case op::Increment: Push(Value::Num(ToNumber(Pop()) + 1)); break;
+    case op::Decrement: Push(Value::Num(ToNumber(Pop()) - 1)); break;
+    case op::ToInteger: {
+        double d = ToNumber(Pop());
+        Push(Value::Num(std::isfinite(d) ? std::trunc(d) : (std::isnan(d) ? 0 : d)));
+        break;
+    }
+    case op::ToNumber: Push(Value::Num(ToNumber(Pop()))); break;
+    case op::ToString: Push(MakeString(ToString(Pop()))); break;
+    case op::BitAnd:
+    case op::BitOr:
+    case op::BitXor:
+    case op::BitLShift:
+    case op::BitRShift:
+    case op::BitURShift: {
+        int32_t b = ToInt32(ToNumber(Pop())), c = ToInt32(ToNumber(Pop()));
+        double v = 0;
+        switch (r.code) {
+        case op::BitAnd: v = c & b; break;
+        case op::BitOr: v = c | b; break;
+        case op::BitXor: v = c ^ b; break;
+        case op::BitLShift: v = static_cast<int32_t>(static_cast<uint32_t>(c) << (b & 31)); break;
+        case op::BitRShift: v = c >> (b & 31); break;
+        default: v = static_cast<uint32_t>(c) >> (b & 31); break;
+        }
+        Push(Value::Num(v));
+        break;
+    }
+
+    // Comparison and logic.
+    case op::Equals: {
+        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        Push(truth(c == b));
+        break;
+    }
+    case op::Less: {
+        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        Push(truth(c < b));
+        break;
+    }
+    case op::Equals2: {
+        Value b = Pop(), c = Pop();
+        Push(Value::Bool(LooseEquals(c, b)));
+        break;
+    }
+    case op::StrictEquals: {
+        Value b = Pop(), c = Pop();
+        Push(Value::Bool(StrictEquals(c, b)));
+        break;
+    }
+    case op::Less2: {
+        Value b = Pop(), c = Pop();
+        Push(LessThan(c, b));
+        break;
+    }
+    case op::Greater: {
+        Value b = Pop(), c = Pop();
+        Push(LessThan(b, c));
+        break;
+    }
+    case op::And: {
+        bool b = ToBoolean(Pop()), c = ToBoolean(Pop());
+        Push(truth(b && c));
+        break;
+    }
+    case op::Or: {
+        bool b = ToBoolean(Pop()), c = ToBoolean(Pop());
+        Push(truth(b || c));
+        break;
+    }
+    case op::Not: Push(truth(!ToBoolean(Pop()))); break;
+
+    // Strings.
+    case op::StringEquals:
+    case op::StringLess:
+    case op::StringGreater: {
+        std::string b = ToString(Pop()), c = ToString(Pop());
+        bool v = r.code == op::StringEquals ? c == b : r.code == op::StringLess ? c < b : c > b;
+        Push(truth(v));
+        break;
+    }
+    case op::StringAdd: {
+        std::string b = ToString(Pop());
+        Push(MakeString(ToString(Pop()) + b));
+        break;
+    }
+    case op::StringLength:
+    case op::MBStringLength: Push(Value::Num(static_cast<double>(DecodeUtf8(ToString(Pop())).size()))); break;
+    case op::StringExtract:
+    case op::MBStringExtract: {
+        double count = ToNumber(Pop()), index = ToNumber(Pop());
+        std::u32string s = DecodeUtf8(ToString(Pop()));
+        // 1-based index; out of range parts give an empty string.
+        // Numbers are brought into range before they become indices.
+        int64_t from = std::isfinite(index) ? int64_t(std::clamp(index - 1, 0.0, 4294967295.0)) : 0;
+        int64_t n = std::isfinite(count) ? int64_t(std::clamp(count, -1.0, 4294967295.0)) : 0;
+        if (n < 0) n = int64_t(s.size());
+        std::u32string out = from < int64_t(s.size()) ? s.substr(size_t(from), size_t(n)) : std::u32string();
+        Push(Value::Str(EncodeUtf8(out)));
+        break;
+    }
+    case op::CharToAscii:
+    case op::MBCharToAscii: {
+        std::u32string s = DecodeUtf8(ToString(Pop()));
+        Push(s.empty() ? Value::Num(kNaN) : Value::Num(s[0]));
+        break;
+    }
+    case op::AsciiToChar:
+    case op::MBAsciiToChar: {
+        double code = ToNumber(Pop());
+        std::string out;
+        if (std::isfinite(code) && code > 0 && code < 0x110000) AppendUtf8(out, static_cast<char32_t>(code));
+        Push(Value::Str(out));
+        break;
+    }
+
+    // Control flow.
+    case op::Jump: a.pc = r.target; break;
+    case op::If:
+        if (ToBoolean(Pop())) a.pc = r.target;
+        break;
+    case op::Return:
+        a.result = Pop();
+        a.done = true;
+        break;
+    case op::Throw: throw ScriptThrow{Pop()};
+    case op::With: {
+        Value object = ToObject(Pop());
+        uint32_t begin = a.pc, end = r.target;
+        if (!object.IsObjectLike()) {
+            a.pc = end;  // with over nothing skips its block
+            break;
+        }
+        a.scope.push_back(object);
+        size_t depth = a.scope.size();
+        Run(a, begin, end);
+        a.scope.resize(depth - 1);
+        break;
+    }
+    case op::Try: {
+        const TryHeader& t = *r.tryBlock;
+        uint32_t begin = a.pc;
+        try {
+            Run(a, begin, t.catchBegin);
+        } catch (const ScriptThrow& thrown) {
+            if (!t.hasCatch) {
+                if (t.hasFinally) Run(a, t.finallyBegin, t.end);
+                throw;
+            }
+            a.done = false;
+            if (t.catchInRegister) {
+                if (t.catchRegister < a.registers.size()) a.registers[t.catchRegister] = thrown.value;
+            } else {
+                DefineLocal(a, t.catchName, thrown.value);
+            }
+            Run(a, t.catchBegin, t.finallyBegin);
+        }
+        uint32_t resume = a.pc;
+        bool done = a.done;
+        Value result = a.result;
+        if (t.hasFinally) {
+            a.done = false;
+            Run(a, t.finallyBegin, t.end);
+            if (!a.done) {
+                a.done = done;
+                a.result = result;
+            }
+        }
+        // Leaving the try normally continues after the whole statement.
+        if (!a.done) a.pc = (resume >= t.catchBegin && resume <= t.end) ? t.end : resume;
+        break;
+    }
+
+    // Variables.
+    case op::GetVariable: {
+        std::string name = ToString(Pop());
+        Push(GetVariable(a, name));
+        break;
+    }
+    case op::SetVariable: {
+        Value value = Pop();
+        SetVariable(a, ToString(Pop()), value);
+        break;
+    }
+    case op::DefineLocal: {
+        Value value = Pop();
+        DefineLocal(a, ToString(Pop()), value);
+        break;
+    }
+    case op::DefineLocal2: {
+        std::string name = ToString(Pop());
+        if (a.locals) {
+            auto& props = Object(a.locals).properties;
+            if (!props.count(name)) props[name].value = Value{};
+        } else {
+            bool found = false;
+            LookupScopes(a, name, found);
+            if (!found) DefineLocal(a, name, Value{});
+        }
+        break;
+    }
+    case op::Delete: {
+        std::string name = ToString(Pop());
+        Value object = Pop();
+        Push(Value::Bool(Delete(object, name)));
+        break;
+    }
+    case op::Delete2: Push(Value::Bool(DeleteVariable(a, ToString(Pop())))); break;
+
+    // Objects and calls.
+    case op::GetMember: {
+        Value name = Pop();
+        Value object = Pop();
+        Push(Get(object, ToString(name)));
+        break;
+    }
+    case op::SetMember: {
+        Value value = Pop();
+        std::string name = ToString(Pop());
+        Set(Pop(), name, value);
+        break;
+    }
+    case op::CallFunction: {
+        std::string name = ToString(Pop());
+        std::vector<Value> args = PopArgs();
+        Value f = GetVariable(a, name);
+        // A plain call runs with the timeline as this.
+        Push(Call(f, a.originClip, std::move(args)));
+        break;
+    }
+    case op::CallMethod: {
+        Value name = Pop();
+        Value object = Pop();
+        std::vector<Value> args = PopArgs();
+        std::string method = name.IsUndefined() ? std::string() : ToString(name);
+        if (method.empty()) {
+            Push(Call(object, Value{}, std::move(args)));
+            break;
+        }
+        // Methods run on this; through super, on the this of the method calling.
+        ScriptObject* o = FindObject(object);
+        Value self = o && o->kind == ObjectKind::Super ? o->primitive : object;
+        ObjectId start = o ? (o->kind == ObjectKind::Super ? o->proto : object.object) : 0;
+        Value f = o && o->kind == ObjectKind::Super ? [&] {
+            bool found = false;
+            return GetObjectMember(start, method, self, found);
+        }() : Get(object, method);
+        ObjectId home = start ? HolderOf(start, method) : 0;
+        if (!home && object.kind == Value::Clip) {
+            DisplayObject* d = FindClip(object);
+            const ScriptObject* clip = d ? state_.script.heap.Find(d->object) : nullptr;
+            home = HolderOf(clip ? clip->proto : state_.script.protos.clip, method);
+        }
+        Push(Call(f, self, std::move(args), home));
+        break;
+    }
+    case op::NewObject: {
+        std::string name = ToString(Pop());
+        std::vector<Value> args = PopArgs();
+        Push(Construct(GetVariable(a, name), std::move(args)));
+        break;
+    }
+    case op::NewMethod: {
+        Value name = Pop();
+        Value object = Pop();
+        std::vector<Value> args = PopArgs();
+        std::string method = name.IsUndefined() ? std::string() : ToString(name);
+        Value ctor = method.empty() ? object : Get(object, method);
+        Push(Construct(ctor, std::move(args)));
+        break;
+    }
+    case op::InitObject: {
+        std::vector<Value> pairs;
+        double n = ToNumber(Pop());
+        size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size() / 2))) : 0;
+        ObjectId id = NewObject(ObjectKind::Plain, state_.script.protos.object);
+        for (size_t i = 0; i < count; ++i) {
+            Value value = Pop();
+            std::string key = ToString(Pop());
+            Object(id).properties[key].value = std::move(value);
+        }
+        Push(Value::Obj(id));
+        break;
+    }
+    case op::InitArray: Push(Value::Obj(NewArray(PopArgs()))); break;
+    case op::DefineFunction:
+    case op::DefineFunction2: {
+        ObjectId id = NewObject(ObjectKind::Function, state_.script.protos.function);
+        ScriptObject& f = Object(id);
+        f.program = a.program;
+        f.header = r.function.get();
+        f.begin = a.pc;
+        f.end = r.target == kBadTarget ? a.pc : r.target;
+        f.poolRecord = a.poolRecord;
+        f.scope = a.scope;
+        f.definedIn = a.originClip;
+        a.pc = f.end;
+        if (r.function->name.empty()) Push(Value::Obj(id));
+        else DefineLocal(a, r.function->name, Value::Obj(id));
+        break;
+    }
+    case op::Enumerate:
+    case op::Enumerate2: {
+        Value object = r.code == op::Enumerate ? GetVariable(a, ToString(Pop())) : Pop();
+        std::vector<std::string> keys = Keys(object);
+        Push(Value::NullValue());
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) Push(Value::Str(*it));
+        break;
+    }
+    case op::TypeOf: Push(Value::Str(TypeOf(Pop()))); break;
+    case op::InstanceOf: {
+        Value ctor = Pop();
+        Value object = Pop();
+        Push(Value::Bool(InstanceOf(object, ctor)));
+        break;
+    }
+    case op::CastOp: {
+        Value object = Pop();
+        Value ctor = Pop();
+        Push(InstanceOf(object, ctor) ? object : Value::NullValue());
+        break;
+    }
+    case op::ImplementsOp: {
+        Pop();
+        PopArgs();
+        break;
+    }
+    case op::Extends: {
+        Value super = Pop();
+        Value sub = Pop();
+        ScriptObject* subObject = FindObject(sub);
+        if (!subObject || !FindObject(super)) break;
+        ObjectId proto = NewObject(ObjectKind::Plain, PrototypeOf(super.object));
+        Property ctor;
+        ctor.value = super;
+        ctor.flags = Property::DontEnum;
+        Object(proto).properties["__constructor__"] = ctor;
+        Property p;
+        p.value = Value::Obj(proto);
+        p.flags = Property::DontEnum;
+        Object(sub.object).properties["prototype"] = p;
+        break;
+    }
+    case op::TargetPath: {
+        Value v = Pop();
+        Push(v.kind == Value::Clip && FindClip(v) ? Value::Str(v.text) : Value{});
+        break;
+    }
+
+    // Clips by target.
+    case op::GetProperty: {
+        double index = ToNumber(Pop());
+        Value target = Pop();
+        Push(std::isfinite(index) ? GetPropertyByIndex(target, static_cast<int>(std::clamp(index, -1.0, 99.0)), a)
+                                  : Value{});
+        break;
+    }
+    case op::SetProperty: {
+        Value value = Pop();
+        double index = ToNumber(Pop());
+        Value target = Pop();
+        if (std::isfinite(index)) SetPropertyByIndex(target, static_cast<int>(std::clamp(index, -1.0, 99.0)), value, a);
+        break;
+    }
+    case op::CloneSprite: {
+        double depth = ToNumber(Pop());
+        std::string name = ToString(Pop());
+        Value source = Pop();
+        auto path = ResolveTarget(a.target, source);
+        if (path && std::isfinite(depth)) {
+            std::vector<Value> args{Value::Str(name), Value::Num(depth)};
+            CallMethod(source.kind == Value::Clip ? source : Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
+        }
+        break;
+    }
+    case op::RemoveSprite: {
+        Value target = Pop();
+        auto path = ResolveTarget(a.target, target);
+        if (path) CallMethod(target.kind == Value::Clip ? target : Value::ClipAt(*path), "removeMovieClip", {});
+        break;
+    }
+    case op::StartDrag: {
+        Pop();
+        Pop();
+        if (ToBoolean(Pop()))
+            for (int i = 0; i < 4; ++i) Pop();
+        break;
+    }
+    case op::EndDrag: break;
+    case op::Trace: Pop(); break;
+    case op::GetTime: Push(Value::Num(std::floor(state_.script.clock))); break;
+    case op::RandomNumber: {
+        double max = ToNumber(Pop());
+        Push(Value::Num(std::isfinite(max) && max > 0 ? std::floor(NextRandom() * std::floor(max)) : 0));
+        break;
+    }
+    default:
+        // Unknown records carry no stack effect the player knows; they are passed over.
+        break;
+    }
+}
+
+}  // namespace flash

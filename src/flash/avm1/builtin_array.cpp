@@ -1,0 +1,242 @@
+// Array and its methods.
+#include <cmath>
+#include <functional>
+
+#include "flash/avm1/script_builtins.h"
+
+namespace flash {
+namespace {
+
+using namespace builtins;
+
+enum SortOption : int { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8, Numeric = 16 };
+
+ScriptObject* ArrayOf(ActionInterpreter& vm, const Value& v) {
+    ScriptObject* o = vm.FindObject(v);
+    return o && o->kind == ObjectKind::Array ? o : nullptr;
+}
+
+// Start and end of slice-like arguments, negative counting from the end.
+size_t Clip(int64_t index, size_t size) {
+    if (index < 0) index += static_cast<int64_t>(size);
+    return static_cast<size_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(size)));
+}
+
+Value ArrayConstructor(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> elements;
+    if (c.Count() == 1 && c.args[0].kind == Value::Number) {
+        double n = c.args[0].number;
+        if (n >= 0 && n <= double(vm.Limits().arrayLength) && n == std::trunc(n)) elements.resize(size_t(n));
+    } else {
+        elements = c.args;
+    }
+    if (!c.construct) return Value::Obj(vm.NewArray(std::move(elements)));
+    ScriptObject& self = vm.Object(c.self.object);
+    self.kind = ObjectKind::Array;
+    self.elements = std::move(elements);
+    return c.self;
+}
+
+Value Push(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    if (a->elements.size() + c.Count() > vm.Limits().arrayLength) throw ScriptAbort{};
+    a->elements.insert(a->elements.end(), c.args.begin(), c.args.end());
+    return Value::Num(static_cast<double>(a->elements.size()));
+}
+
+Value Pop(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a || a->elements.empty()) return Value{};
+    Value v = std::move(a->elements.back());
+    a->elements.pop_back();
+    return v;
+}
+
+Value Shift(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a || a->elements.empty()) return Value{};
+    Value v = std::move(a->elements.front());
+    a->elements.erase(a->elements.begin());
+    return v;
+}
+
+Value Unshift(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    if (a->elements.size() + c.Count() > vm.Limits().arrayLength) throw ScriptAbort{};
+    a->elements.insert(a->elements.begin(), c.args.begin(), c.args.end());
+    return Value::Num(static_cast<double>(a->elements.size()));
+}
+
+Value Slice(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    size_t size = a->elements.size();
+    size_t from = Clip(IntArg(vm, c, 0, 0), size);
+    size_t to = Clip(IntArg(vm, c, 1, static_cast<int64_t>(size)), size);
+    a = ArrayOf(vm, c.self);
+    std::vector<Value> part;
+    if (a && from < to && to <= a->elements.size()) part.assign(a->elements.begin() + long(from), a->elements.begin() + long(to));
+    return Value::Obj(vm.NewArray(std::move(part)));
+}
+
+Value Splice(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a || c.Count() == 0) return Value{};
+    size_t size = a->elements.size();
+    size_t from = Clip(IntArg(vm, c, 0, 0), size);
+    int64_t count = IntArg(vm, c, 1, static_cast<int64_t>(size - from));
+    size_t n = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(size - from)));
+    a = ArrayOf(vm, c.self);
+    if (!a || from + n > a->elements.size()) return Value{};
+    std::vector<Value> removed(a->elements.begin() + long(from), a->elements.begin() + long(from + n));
+    a->elements.erase(a->elements.begin() + long(from), a->elements.begin() + long(from + n));
+    if (c.Count() > 2) {
+        if (a->elements.size() + c.Count() - 2 > vm.Limits().arrayLength) throw ScriptAbort{};
+        a->elements.insert(a->elements.begin() + long(from), c.args.begin() + 2, c.args.end());
+    }
+    return Value::Obj(vm.NewArray(std::move(removed)));
+}
+
+Value Join(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    std::string separator = c.Arg(0).IsUndefined() ? "," : vm.ToString(c.Arg(0));
+    std::vector<Value> elements = a->elements;  // conversions may run script
+    std::string out;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i) out += separator;
+        out += vm.ToString(elements[i]);
+        if (out.size() > vm.Limits().stringBytes) throw ScriptAbort{};
+    }
+    return Value::Str(std::move(out));
+}
+
+Value ToStringMethod(ActionInterpreter& vm, NativeCall& c) {
+    NativeCall join{c.self, {}, false};
+    return Join(vm, join);
+}
+
+Value Concat(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    std::vector<Value> out = a ? a->elements : std::vector<Value>{};
+    for (const Value& v : c.args) {
+        if (ScriptObject* other = ArrayOf(vm, v)) out.insert(out.end(), other->elements.begin(), other->elements.end());
+        else out.push_back(v);
+        if (out.size() > vm.Limits().arrayLength) throw ScriptAbort{};
+    }
+    return Value::Obj(vm.NewArray(std::move(out)));
+}
+
+Value Reverse(ActionInterpreter& vm, NativeCall& c) {
+    if (ScriptObject* a = ArrayOf(vm, c.self)) std::reverse(a->elements.begin(), a->elements.end());
+    return c.self;
+}
+
+// A merge sort of indices that stays safe with a comparison that contradicts itself.
+void MergeSort(std::vector<size_t>& order, const std::function<bool(size_t, size_t)>& less) {
+    std::vector<size_t> buffer(order.size());
+    for (size_t width = 1; width < order.size(); width *= 2) {
+        for (size_t lo = 0; lo < order.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, order.size()), hi = std::min(lo + 2 * width, order.size());
+            size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi) buffer[k++] = less(order[j], order[i]) ? order[j++] : order[i++];
+            while (i < mid) buffer[k++] = order[i++];
+            while (j < hi) buffer[k++] = order[j++];
+        }
+        order.swap(buffer);
+    }
+}
+
+// The sort behind sort and sortOn: keys(i) gives what element i is compared by.
+Value SortBy(ActionInterpreter& vm, const Value& self, const std::vector<Value>& keys, const Value& compare, int options) {
+    ScriptObject* a = ArrayOf(vm, self);
+    if (!a) return Value{};
+    std::vector<Value> elements = a->elements;
+    std::vector<size_t> order(elements.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    bool byFunction = vm.FindObject(compare) != nullptr;
+    auto compareKeys = [&](size_t x, size_t y) -> double {
+        if (byFunction) return vm.ToNumber(vm.Call(compare, Value{}, {elements[x], elements[y]}));
+        const Value& p = keys[x];
+        const Value& q = keys[y];
+        if (options & Numeric) {
+            double d = vm.ToNumber(p) - vm.ToNumber(q);
+            return std::isnan(d) ? 0 : d;
+        }
+        std::string s = vm.ToString(p), t = vm.ToString(q);
+        if (options & CaseInsensitive) {
+            for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        }
+        return s < t ? -1 : s > t ? 1 : 0;
+    };
+    bool duplicate = false;
+    MergeSort(order, [&](size_t x, size_t y) {
+        double d = compareKeys(x, y);
+        if (d == 0) duplicate = true;
+        return (options & Descending) ? d > 0 : d < 0;
+    });
+    if ((options & UniqueSort) && duplicate) return Value::Num(0);
+    if (options & ReturnIndexedArray) {
+        std::vector<Value> indices;
+        for (size_t i : order) indices.push_back(Value::Num(static_cast<double>(i)));
+        return Value::Obj(vm.NewArray(std::move(indices)));
+    }
+    a = ArrayOf(vm, self);
+    if (!a) return Value{};
+    std::vector<Value> sorted;
+    for (size_t i : order) sorted.push_back(elements[i]);
+    a->elements = std::move(sorted);
+    return self;
+}
+
+Value Sort(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    Value compare = vm.FindObject(c.Arg(0)) ? c.Arg(0) : Value{};
+    int options = static_cast<int>(IntArg(vm, c, compare.IsUndefined() ? 0 : 1, 0));
+    a = ArrayOf(vm, c.self);
+    std::vector<Value> keys = a ? a->elements : std::vector<Value>{};
+    return SortBy(vm, c.self, keys, compare, options);
+}
+
+Value SortOn(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
+    std::string field = vm.ToString(c.Arg(0));
+    int options = static_cast<int>(IntArg(vm, c, 1, 0));
+    std::vector<Value> elements = ArrayOf(vm, c.self)->elements;
+    std::vector<Value> keys;
+    for (const Value& e : elements) keys.push_back(vm.Get(e, field));
+    return SortBy(vm, c.self, keys, Value{}, options);
+}
+
+}  // namespace
+
+void builtins::InstallArray(ActionInterpreter& vm) {
+    Prototypes& p = vm.script().protos;
+    p.array = vm.NewObject(ObjectKind::Array, p.object);
+    ObjectId ctor = Class(vm, "Array", ArrayConstructor, p.array);
+    Constant(vm, ctor, "CASEINSENSITIVE", Value::Num(CaseInsensitive));
+    Constant(vm, ctor, "DESCENDING", Value::Num(Descending));
+    Constant(vm, ctor, "UNIQUESORT", Value::Num(UniqueSort));
+    Constant(vm, ctor, "RETURNINDEXEDARRAY", Value::Num(ReturnIndexedArray));
+    Constant(vm, ctor, "NUMERIC", Value::Num(Numeric));
+    ObjectId a = p.array;
+    Method(vm, a, "push", Push);
+    Method(vm, a, "pop", Pop);
+    Method(vm, a, "shift", Shift);
+    Method(vm, a, "unshift", Unshift);
+    Method(vm, a, "slice", Slice);
+    Method(vm, a, "splice", Splice);
+    Method(vm, a, "join", Join);
+    Method(vm, a, "toString", ToStringMethod);
+    Method(vm, a, "concat", Concat);
+    Method(vm, a, "reverse", Reverse);
+    Method(vm, a, "sort", Sort);
+    Method(vm, a, "sortOn", SortOn);
+}
+
+}  // namespace flash

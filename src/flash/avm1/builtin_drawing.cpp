@@ -1,0 +1,301 @@
+// MovieClip's drawing methods (lineStyle, beginFill, beginGradientFill, moveTo, lineTo,
+// curveTo, endFill, clear) and the flash.geom classes scripts build gradients with.
+#include <cmath>
+
+#include "flash/avm1/script_builtins.h"
+
+namespace flash {
+namespace {
+
+using namespace builtins;
+
+// The drawing of the clip this names, copied first when a snapshot shares it; null when
+// the clip is gone or the movie's drawings have used up their room.
+Drawing* DrawingOf(ActionInterpreter& vm, const Value& self) {
+    DisplayObject* d = vm.FindClip(self);
+    if (!d || !d->isClip) return nullptr;
+    return &d->Draw(vm.Limits().drawingEdges);
+}
+
+// Spends room for one more edge of all the movie's drawings.
+bool TakeEdge(ActionInterpreter& vm) {
+    size_t& room = vm.script().drawingRoom;
+    if (room == 0) return false;
+    --room;
+    return true;
+}
+
+Rgba ColorArg(ActionInterpreter& vm, const Value& rgb, const Value& alpha) {
+    uint32_t c = static_cast<uint32_t>(ToInt32(vm.ToNumber(rgb)));
+    double a = alpha.IsUndefined() ? 100 : vm.ToNumber(alpha);
+    if (std::isnan(a)) a = 100;
+    return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(std::lround(std::clamp(a, 0.0, 100.0) * 2.55))};
+}
+
+Value SetLineStyle(ActionInterpreter& vm, NativeCall& c) {
+    std::optional<flash::LineStyle> style;
+    double thickness = vm.ToNumber(c.Arg(0));
+    if (!c.Arg(0).IsUndefined() && !std::isnan(thickness)) {
+        flash::LineStyle s;
+        s.width = static_cast<uint16_t>(std::lround(std::clamp(thickness, 0.0, 255.0) * 20));
+        s.color = ColorArg(vm, c.Arg(1), c.Arg(2));
+        s.pixelHinting = vm.ToBoolean(c.Arg(3));
+        std::string scale = vm.ToString(c.Arg(4));
+        s.noHScale = scale == "none" || scale == "horizontal";
+        s.noVScale = scale == "none" || scale == "vertical";
+        std::string caps = vm.ToString(c.Arg(5));
+        s.startCap = s.endCap = caps == "none" ? CapStyle::None : caps == "square" ? CapStyle::Square : CapStyle::Round;
+        std::string joint = vm.ToString(c.Arg(6));
+        s.join = joint == "miter" ? JoinStyle::Miter : joint == "bevel" ? JoinStyle::Bevel : JoinStyle::Round;
+        double miter = vm.ToNumber(c.Arg(7));
+        s.miterLimit = std::isfinite(miter) ? std::clamp(miter, 1.0, 255.0) : 3;
+        style = s;
+    }
+    if (Drawing* d = DrawingOf(vm, c.self)) d->SetLineStyle(style);
+    return Value{};
+}
+
+Value BeginFill(ActionInterpreter& vm, NativeCall& c) {
+    std::optional<FillStyle> fill;
+    if (!c.Arg(0).IsNullish()) {
+        FillStyle f;
+        f.color = ColorArg(vm, c.Arg(0), c.Arg(1));
+        fill = f;
+    }
+    if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(fill);
+    return Value{};
+}
+
+double Field(ActionInterpreter& vm, const Value& object, const char* name) {
+    double v = vm.ToNumber(vm.Get(object, name));
+    return std::isfinite(v) ? v : 0;
+}
+
+// The gradient box of beginGradientFill as a matrix from the gradient square (twips,
+// -16384..16384) to the clip's twips. Three forms: {matrixType: "box", x, y, w, h, r};
+// a flash.geom.Matrix {a, b, c, d, tx, ty} over a square of 1638.4 pixels; and the first
+// form {a, b, d, e, g, h} over a unit square.
+Matrix GradientMatrix(ActionInterpreter& vm, const Value& m) {
+    if (!vm.FindObject(m)) return Matrix{};
+    if (vm.ToString(vm.Get(m, "matrixType")) == "box") {
+        double w = Field(vm, m, "w"), h = Field(vm, m, "h"), r = Field(vm, m, "r");
+        double x = Field(vm, m, "x"), y = Field(vm, m, "y");
+        return {std::cos(r) * w / 1638.4, std::sin(r) * w / 1638.4, -std::sin(r) * h / 1638.4,
+                std::cos(r) * h / 1638.4, (x + w / 2) * 20, (y + h / 2) * 20};
+    }
+    if (vm.Has(m, "tx") || vm.Has(m, "ty")) {
+        return {Field(vm, m, "a"), Field(vm, m, "b"), Field(vm, m, "c"), Field(vm, m, "d"), Field(vm, m, "tx") * 20,
+                Field(vm, m, "ty") * 20};
+    }
+    constexpr double unit = 20.0 / 32768.0;
+    return {Field(vm, m, "a") * unit, Field(vm, m, "b") * unit, Field(vm, m, "d") * unit, Field(vm, m, "e") * unit,
+            Field(vm, m, "g") * 20, Field(vm, m, "h") * 20};
+}
+
+Value BeginGradientFill(ActionInterpreter& vm, NativeCall& c) {
+    std::string type = vm.ToString(c.Arg(0));
+    ScriptObject* colors = vm.FindObject(c.Arg(1));
+    ScriptObject* alphas = vm.FindObject(c.Arg(2));
+    ScriptObject* ratios = vm.FindObject(c.Arg(3));
+    std::optional<FillStyle> fill;
+    if ((type == "linear" || type == "radial") && colors && alphas && ratios) {
+        std::vector<Value> cs = colors->elements, as = alphas->elements, rs = ratios->elements;
+        size_t n = std::min({cs.size(), as.size(), rs.size(), size_t(15)});
+        FillStyle f;
+        f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
+        for (size_t i = 0; i < n; ++i) {
+            double ratio = vm.ToNumber(rs[i]);
+            f.gradient.stops.push_back({uint8_t(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0))),
+                                        ColorArg(vm, cs[i], as[i])});
+        }
+        f.matrix = GradientMatrix(vm, c.Arg(4));
+        std::string spread = vm.ToString(c.Arg(5));
+        f.gradient.spread = spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
+        f.gradient.linearRgb = vm.ToString(c.Arg(6)) == "linearRGB";
+        double focal = vm.ToNumber(c.Arg(7));
+        if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
+            f.kind = FillKind::FocalGradient;
+            f.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
+        }
+        if (n > 0) fill = f;
+    }
+    if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(fill);
+    return Value{};
+}
+
+Value BeginNoFill(ActionInterpreter& vm, NativeCall& c) {
+    // Bitmap fills need BitmapData, which is not made here: the outline stays unfilled.
+    if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(std::nullopt);
+    return Value{};
+}
+
+Value EndFill(ActionInterpreter& vm, NativeCall& c) {
+    if (Drawing* d = DrawingOf(vm, c.self)) d->EndFill();
+    return Value{};
+}
+
+Value MoveTo(ActionInterpreter& vm, NativeCall& c) {
+    double x = vm.ToNumber(c.Arg(0)), y = vm.ToNumber(c.Arg(1));
+    if (Drawing* d = DrawingOf(vm, c.self)) d->MoveTo(x * 20, y * 20);
+    return Value{};
+}
+
+Value LineTo(ActionInterpreter& vm, NativeCall& c) {
+    double x = vm.ToNumber(c.Arg(0)), y = vm.ToNumber(c.Arg(1));
+    Drawing* d = DrawingOf(vm, c.self);
+    if (d && TakeEdge(vm)) d->LineTo(x * 20, y * 20);
+    return Value{};
+}
+
+Value CurveTo(ActionInterpreter& vm, NativeCall& c) {
+    double cx = vm.ToNumber(c.Arg(0)), cy = vm.ToNumber(c.Arg(1));
+    double x = vm.ToNumber(c.Arg(2)), y = vm.ToNumber(c.Arg(3));
+    Drawing* d = DrawingOf(vm, c.self);
+    if (d && TakeEdge(vm)) d->CurveTo(cx * 20, cy * 20, x * 20, y * 20);
+    return Value{};
+}
+
+Value Clear(ActionInterpreter& vm, NativeCall& c) {
+    if (DisplayObject* d = vm.FindClip(c.self)) d->drawing.reset();
+    return Value{};
+}
+
+// flash.geom.Matrix
+
+void SetMatrix(ActionInterpreter& vm, const Value& self, const Matrix& m) {
+    vm.Set(self, "a", Value::Num(m.a));
+    vm.Set(self, "b", Value::Num(m.b));
+    vm.Set(self, "c", Value::Num(m.c));
+    vm.Set(self, "d", Value::Num(m.d));
+    vm.Set(self, "tx", Value::Num(m.tx));
+    vm.Set(self, "ty", Value::Num(m.ty));
+}
+
+Matrix GetMatrix(ActionInterpreter& vm, const Value& self) {
+    return {Field(vm, self, "a"), Field(vm, self, "b"), Field(vm, self, "c"), Field(vm, self, "d"),
+            Field(vm, self, "tx"), Field(vm, self, "ty")};
+}
+
+double NumArg(ActionInterpreter& vm, NativeCall& c, size_t i, double fallback) {
+    if (c.Arg(i).IsUndefined()) return fallback;
+    double v = vm.ToNumber(c.Arg(i));
+    return std::isfinite(v) ? v : fallback;
+}
+
+Value MatrixConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    SetMatrix(vm, c.self, {NumArg(vm, c, 0, 1), NumArg(vm, c, 1, 0), NumArg(vm, c, 2, 0), NumArg(vm, c, 3, 1),
+                           NumArg(vm, c, 4, 0), NumArg(vm, c, 5, 0)});
+    return c.self;
+}
+
+Value MatrixIdentity(ActionInterpreter& vm, NativeCall& c) {
+    SetMatrix(vm, c.self, Matrix{});
+    return Value{};
+}
+
+Value CreateBox(ActionInterpreter& vm, NativeCall& c, bool gradient) {
+    double sx = NumArg(vm, c, 0, 1), sy = NumArg(vm, c, 1, 1), r = NumArg(vm, c, 2, 0);
+    double tx = NumArg(vm, c, 3, 0), ty = NumArg(vm, c, 4, 0);
+    if (gradient) {
+        // The gradient square is 1638.4 pixels wide, centred on the box.
+        tx += sx / 2;
+        ty += sy / 2;
+        sx /= 1638.4;
+        sy /= 1638.4;
+    }
+    SetMatrix(vm, c.self, {std::cos(r) * sx, std::sin(r) * sx, -std::sin(r) * sy, std::cos(r) * sy, tx, ty});
+    return Value{};
+}
+Value CreateGradientBox(ActionInterpreter& vm, NativeCall& c) { return CreateBox(vm, c, true); }
+Value CreateBoxMethod(ActionInterpreter& vm, NativeCall& c) { return CreateBox(vm, c, false); }
+
+Value Transform(ActionInterpreter& vm, NativeCall& c, const Matrix& by) {
+    SetMatrix(vm, c.self, Matrix::Concat(by, GetMatrix(vm, c.self)));
+    return Value{};
+}
+Value Translate(ActionInterpreter& vm, NativeCall& c) {
+    return Transform(vm, c, {1, 0, 0, 1, NumArg(vm, c, 0, 0), NumArg(vm, c, 1, 0)});
+}
+Value Scale(ActionInterpreter& vm, NativeCall& c) {
+    return Transform(vm, c, {NumArg(vm, c, 0, 1), 0, 0, NumArg(vm, c, 1, 1), 0, 0});
+}
+Value Rotate(ActionInterpreter& vm, NativeCall& c) {
+    double r = NumArg(vm, c, 0, 0);
+    return Transform(vm, c, {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0});
+}
+Value Concat(ActionInterpreter& vm, NativeCall& c) {
+    if (!vm.FindObject(c.Arg(0))) return Value{};
+    return Transform(vm, c, GetMatrix(vm, c.args[0]));
+}
+
+Value MatrixClone(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* self = vm.FindObject(c.self);
+    if (!self) return Value{};
+    Value copy = Value::Obj(vm.NewObject(ObjectKind::Plain, self->proto));
+    SetMatrix(vm, copy, GetMatrix(vm, c.self));
+    return copy;
+}
+
+// Point, Rectangle and ColorTransform keep their arguments as fields.
+Value FieldsConstructor(ActionInterpreter& vm, NativeCall& c, std::initializer_list<std::pair<const char*, double>> fields) {
+    if (!c.construct) return Value{};
+    size_t i = 0;
+    for (const auto& [name, fallback] : fields) vm.Set(c.self, name, Value::Num(NumArg(vm, c, i++, fallback)));
+    return c.self;
+}
+Value PointConstructor(ActionInterpreter& vm, NativeCall& c) { return FieldsConstructor(vm, c, {{"x", 0}, {"y", 0}}); }
+Value RectangleConstructor(ActionInterpreter& vm, NativeCall& c) {
+    return FieldsConstructor(vm, c, {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}});
+}
+Value ColorTransformConstructor(ActionInterpreter& vm, NativeCall& c) {
+    return FieldsConstructor(vm, c, {{"redMultiplier", 1}, {"greenMultiplier", 1}, {"blueMultiplier", 1},
+                                     {"alphaMultiplier", 1}, {"redOffset", 0}, {"greenOffset", 0},
+                                     {"blueOffset", 0}, {"alphaOffset", 0}});
+}
+
+// A class inside a package object, with its prototype.
+ObjectId PackageClass(ActionInterpreter& vm, ObjectId package, const char* name, NativeFunction ctor) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    ObjectId f = vm.NewNative(ctor, package, name);
+    Constant(vm, f, "prototype", Value::Obj(proto));
+    Constant(vm, proto, "constructor", Value::Obj(f));
+    return proto;
+}
+
+}  // namespace
+
+void builtins::InstallDrawing(ActionInterpreter& vm) {
+    // The drawing methods came with SWF 6, bitmap fills with SWF 8.
+    ObjectId m = vm.script().protos.clip;
+    Method(vm, m, "lineStyle", SetLineStyle, 6);
+    Method(vm, m, "beginFill", BeginFill, 6);
+    Method(vm, m, "beginGradientFill", BeginGradientFill, 6);
+    Method(vm, m, "beginBitmapFill", BeginNoFill, 8);
+    Method(vm, m, "endFill", EndFill, 6);
+    Method(vm, m, "moveTo", MoveTo, 6);
+    Method(vm, m, "lineTo", LineTo, 6);
+    Method(vm, m, "curveTo", CurveTo, 6);
+    Method(vm, m, "clear", Clear, 6);
+    if (vm.Version() < 8) return;  // the flash.geom package came with SWF 8
+
+    ObjectId object = vm.script().protos.object;
+    ObjectId flashPackage = vm.NewObject(ObjectKind::Plain, object);
+    Constant(vm, vm.script().global, "flash", Value::Obj(flashPackage));
+    ObjectId geom = vm.NewObject(ObjectKind::Plain, object);
+    Constant(vm, flashPackage, "geom", Value::Obj(geom));
+    ObjectId matrix = PackageClass(vm, geom, "Matrix", MatrixConstructor);
+    Method(vm, matrix, "identity", MatrixIdentity);
+    Method(vm, matrix, "createGradientBox", CreateGradientBox);
+    Method(vm, matrix, "createBox", CreateBoxMethod);
+    Method(vm, matrix, "translate", Translate);
+    Method(vm, matrix, "scale", Scale);
+    Method(vm, matrix, "rotate", Rotate);
+    Method(vm, matrix, "concat", Concat);
+    Method(vm, matrix, "clone", MatrixClone);
+    PackageClass(vm, geom, "Point", PointConstructor);
+    PackageClass(vm, geom, "Rectangle", RectangleConstructor);
+    PackageClass(vm, geom, "ColorTransform", ColorTransformConstructor);
+}
+
+}  // namespace flash

@@ -1,0 +1,155 @@
+// Quiet stand-ins for what needs a user, a network, sound or storage: scripts that use
+// them run on, seeing no key pressed, the mouse at rest, no sound and nothing loaded.
+#include "flash/avm1/script_builtins.h"
+
+namespace flash {
+namespace {
+
+using namespace builtins;
+
+Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
+Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
+Value Zero(ActionInterpreter&, NativeCall&) { return Value::Num(0); }
+Value Hundred(ActionInterpreter&, NativeCall&) { return Value::Num(100); }
+Value NullValue(ActionInterpreter&, NativeCall&) { return Value::NullValue(); }
+Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
+
+// Selection.setFocus(clip): a clip that takes the focus shows the yellow focus frame.
+Value SetFocus(ActionInterpreter& vm, NativeCall& c) {
+    Value target = c.Arg(0);
+    if (target.kind == Value::String) {
+        auto path = vm.ResolveTarget("_level0", target);
+        target = path ? Value::ClipAt(*path) : Value{};
+    }
+    bool takes = false;
+    if (DisplayObject* d = vm.FindClip(target)) {
+        bool field = TextFieldOf(vm.movie(), *d) != nullptr;
+        takes = field || vm.ToBoolean(vm.Get(target, "focusEnabled"));
+    }
+    if (!takes && !target.IsNullish()) return Value::Bool(false);
+    if (DisplayObject* old = vm.FindClip(vm.script().focus)) old->focused = false;
+    vm.script().focus = target;
+    if (DisplayObject* d = vm.FindClip(target)) d->focused = !TextFieldOf(vm.movie(), *d);
+    return Value::Bool(true);
+}
+
+Value GetFocus(ActionInterpreter& vm, NativeCall&) {
+    const Value& focus = vm.script().focus;
+    return vm.FindClip(focus) ? Value::Str(focus.text) : Value::NullValue();
+}
+
+// A constructor that keeps its arguments under the given names (TextFormat and the like).
+Value TextFormatConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    static const char* names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target",
+                                  "align", "leftMargin", "rightMargin", "indent", "leading"};
+    for (size_t i = 0; i < std::size(names); ++i) vm.Set(c.self, names[i], i < c.Count() ? c.args[i] : Value::NullValue());
+    return c.self;
+}
+
+Value SharedObjectGetLocal(ActionInterpreter& vm, NativeCall&) {
+    // Nothing is stored between runs: every movie starts with empty data.
+    Value so = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(so, "data", Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object)));
+    Method(vm, so.object, "flush", False);
+    Method(vm, so.object, "clear", Nothing);
+    return so;
+}
+
+ObjectId Singleton(ActionInterpreter& vm, const char* name) {
+    ObjectId o = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Constant(vm, vm.script().global, name, Value::Obj(o));
+    return o;
+}
+
+// A class whose methods all answer nothing.
+void QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<const char*> methods) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, name, Self, proto);
+    for (const char* m : methods) Method(vm, proto, m, Nothing);
+}
+
+}  // namespace
+
+void builtins::InstallStandIns(ActionInterpreter& vm) {
+    ObjectId key = Singleton(vm, "Key");
+    Method(vm, key, "isDown", False);
+    Method(vm, key, "isToggled", False);
+    Method(vm, key, "getCode", Zero);
+    Method(vm, key, "getAscii", Zero);
+    Method(vm, key, "addListener", Nothing);
+    Method(vm, key, "removeListener", False);
+    static const std::pair<const char*, int> keys[] = {
+        {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20}, {"ESCAPE", 27},
+        {"SPACE", 32}, {"PGUP", 33}, {"PGDN", 34}, {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39},
+        {"DOWN", 40}, {"INSERT", 45}, {"DELETEKEY", 46},
+    };
+    for (const auto& [name, code] : keys) Constant(vm, key, name, Value::Num(code));
+
+    ObjectId mouse = Singleton(vm, "Mouse");
+    for (const char* m : {"show", "hide", "addListener", "removeListener"}) Method(vm, mouse, m, Nothing);
+
+    ObjectId stage = Singleton(vm, "Stage");
+    const TwipsRect& frame = vm.movie().header.frame;
+    vm.Set(Value::Obj(stage), "width", Value::Num((frame.xMax - frame.xMin) / 20));
+    vm.Set(Value::Obj(stage), "height", Value::Num((frame.yMax - frame.yMin) / 20));
+    vm.Set(Value::Obj(stage), "scaleMode", Value::Str("showAll"));
+    vm.Set(Value::Obj(stage), "align", Value::Str(""));
+    for (const char* m : {"addListener", "removeListener"}) Method(vm, stage, m, Nothing);
+
+    ObjectId selection = Singleton(vm, "Selection");
+    Method(vm, selection, "getFocus", GetFocus);
+    Method(vm, selection, "setFocus", SetFocus);
+    Method(vm, selection, "getBeginIndex", Zero);
+    Method(vm, selection, "getEndIndex", Zero);
+    Method(vm, selection, "getCaretIndex", Zero);
+    Method(vm, selection, "setSelection", Nothing);
+    Method(vm, selection, "addListener", Nothing);
+
+    ObjectId system = Singleton(vm, "System");
+    Value capabilities = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(Value::Obj(system), "capabilities", capabilities);
+    vm.Set(capabilities, "version", Value::Str("LNX 10,0,0,0"));
+    vm.Set(capabilities, "os", Value::Str("Linux"));
+    vm.Set(capabilities, "screenResolutionX", Value::Num(1920));
+    vm.Set(capabilities, "screenResolutionY", Value::Num(1080));
+    vm.Set(capabilities, "hasAudio", Value::Bool(false));
+    Value security = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(Value::Obj(system), "security", security);
+    for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) Method(vm, security.object, m, Nothing);
+    Method(vm, system, "showSettings", Nothing);
+    Method(vm, system, "setClipboard", False);
+
+    ObjectId sound = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "Sound", Self, sound);
+    for (const char* m : {"attachSound", "start", "stop", "setVolume", "setPan", "setTransform", "loadSound"})
+        Method(vm, sound, m, Nothing);
+    Method(vm, sound, "getVolume", Hundred);
+    Method(vm, sound, "getPan", Zero);
+    Method(vm, sound, "getBytesLoaded", Zero);
+    Method(vm, sound, "getBytesTotal", Zero);
+
+    ObjectId textFormat = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "TextFormat", TextFormatConstructor, textFormat);
+
+    ObjectId sharedObject = Singleton(vm, "SharedObject");
+    Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);
+
+    // Loading and connections never fetch or open anything.
+    QuietClass(vm, "XML", {"load", "sendAndLoad", "send", "parseXML", "addRequestHeader"});
+    QuietClass(vm, "LoadVars", {"load", "sendAndLoad", "send", "addRequestHeader", "decode"});
+    QuietClass(vm, "NetConnection", {"connect", "close", "call", "addHeader"});
+    QuietClass(vm, "NetStream", {"play", "pause", "seek", "close", "setBufferTime"});
+    QuietClass(vm, "MovieClipLoader", {"loadClip", "unloadClip", "addListener", "removeListener", "getProgress"});
+    QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
+    QuietClass(vm, "XMLSocket", {"connect", "send", "close"});
+    QuietClass(vm, "ContextMenu", {"hideBuiltInItems", "copy"});
+    QuietClass(vm, "ContextMenuItem", {"copy"});
+    QuietClass(vm, "PrintJob", {"start", "addPage", "send"});
+    ObjectId camera = Singleton(vm, "Camera");
+    Method(vm, camera, "get", NullValue);
+    ObjectId microphone = Singleton(vm, "Microphone");
+    Method(vm, microphone, "get", NullValue);
+}
+
+}  // namespace flash

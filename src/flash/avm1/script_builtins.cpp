@@ -1,0 +1,326 @@
+#include "flash/avm1/script_builtins.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace flash {
+namespace builtins {
+
+void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn, int minVersion) {
+    if (vm.Version() >= minVersion) vm.NewNative(fn, holder, name);
+}
+
+void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Value& value) {
+    Property p;
+    p.value = value;
+    p.flags = Property::DontEnum | Property::DontDelete;
+    vm.Object(holder).properties[name] = p;
+}
+
+ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto) {
+    ScriptState& s = vm.script();
+    if (!proto) proto = vm.NewObject(ObjectKind::Plain, s.protos.object);
+    ObjectId ctor = vm.NewNative(constructor, s.global, name);
+    Property p;
+    p.value = Value::Obj(proto);
+    p.flags = Property::DontEnum;
+    vm.Object(ctor).properties["prototype"] = p;
+    Property c;
+    c.value = Value::Obj(ctor);
+    c.flags = Property::DontEnum;
+    vm.Object(proto).properties["constructor"] = c;
+    return ctor;
+}
+
+ObjectId SelfObject(ActionInterpreter& vm, const Value& self) {
+    if (self.kind == Value::Object) return vm.state().script.heap.Find(self.object) ? self.object : 0;
+    if (self.kind == Value::Clip) return vm.ClipObject(self);
+    return 0;
+}
+
+int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback) {
+    if (i >= call.Count() || call.args[i].IsUndefined()) return fallback;
+    double d = vm.ToNumber(call.args[i]);
+    if (std::isnan(d)) return 0;
+    return static_cast<int64_t>(std::clamp(std::trunc(d), -9.0e15, 9.0e15));
+}
+
+}  // namespace builtins
+
+namespace {
+
+using namespace builtins;
+
+// Object
+
+Value ObjectConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() > 0 && !c.args[0].IsNullish()) return vm.ToObject(c.args[0]);
+    if (c.construct) return c.self;
+    return Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+}
+
+Value ObjectToString(ActionInterpreter&, NativeCall&) { return Value::Str("[object Object]"); }
+
+Value ObjectValueOf(ActionInterpreter& vm, NativeCall& c) {
+    if (ScriptObject* o = vm.FindObject(c.self)) {
+        if (o->kind == ObjectKind::Number || o->kind == ObjectKind::String || o->kind == ObjectKind::Boolean)
+            return o->primitive;
+    }
+    return c.self;
+}
+
+Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
+    std::string name = vm.ToString(c.Arg(0));
+    if (c.self.kind == Value::Clip) return Value::Bool(vm.Has(c.self, name));
+    ScriptObject* o = vm.FindObject(c.self);
+    if (!o) return Value::Bool(false);
+    if (o->kind == ObjectKind::Array && name == "length") return Value::Bool(true);
+    return Value::Bool(o->properties.count(name) > 0);
+}
+
+Value IsPropertyEnumerable(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* o = vm.FindObject(c.self);
+    if (!o) return Value::Bool(false);
+    auto it = o->properties.find(vm.ToString(c.Arg(0)));
+    return Value::Bool(it != o->properties.end() && !(it->second.flags & Property::DontEnum));
+}
+
+Value IsPrototypeOf(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* o = vm.FindObject(c.Arg(0));
+    if (c.self.kind != Value::Object || !o) return Value::Bool(false);
+    ObjectId current = o->proto;
+    for (int hops = 0; current && hops < 256; ++hops) {
+        if (current == c.self.object) return Value::Bool(true);
+        ScriptObject* p = vm.state().script.heap.Find(current);
+        current = p ? p->proto : 0;
+    }
+    return Value::Bool(false);
+}
+
+Value AddProperty(ActionInterpreter& vm, NativeCall& c) {
+    std::string name = vm.ToString(c.Arg(0));
+    ScriptObject* getter = vm.FindObject(c.Arg(1));
+    if (name.empty() || !getter) return Value::Bool(false);
+    ObjectId self = SelfObject(vm, c.self);
+    if (!self) return Value::Bool(false);
+    Property& p = vm.Object(self).properties[name];
+    p.getter = c.Arg(1).object;
+    p.setter = vm.FindObject(c.Arg(2)) ? c.Arg(2).object : 0;
+    return Value::Bool(true);
+}
+
+Value Unwatch(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
+
+Value RegisterClass(ActionInterpreter& vm, NativeCall& c) {
+    std::string name = vm.ToString(c.Arg(0));
+    if (vm.FindObject(c.Arg(1))) vm.script().classes[name] = c.Arg(1).object;
+    else vm.script().classes.erase(name);
+    return Value::Bool(true);
+}
+
+// Function
+
+Value FunctionCall(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> args;
+    if (c.Count() > 1) args.assign(c.args.begin() + 1, c.args.end());
+    return vm.Call(c.self, c.Arg(0), std::move(args));
+}
+
+Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> args;
+    if (ScriptObject* list = vm.FindObject(c.Arg(1)))
+        if (list->kind == ObjectKind::Array) args = list->elements;
+    return vm.Call(c.self, c.Arg(0), std::move(args));
+}
+
+Value FunctionConstructor(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
+
+// Globals
+
+Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
+
+Value ParseInt(ActionInterpreter& vm, NativeCall& c) {
+    int64_t radix = IntArg(vm, c, 1, 0);
+    return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), static_cast<int>(radix)));
+}
+
+Value ParseFloat(ActionInterpreter& vm, NativeCall& c) { return Value::Num(ParseFloatPrefix(vm.ToString(c.Arg(0)))); }
+
+Value IsNaN(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isnan(vm.ToNumber(c.Arg(0)))); }
+
+Value IsFinite(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isfinite(vm.ToNumber(c.Arg(0)))); }
+
+Value Escape(ActionInterpreter& vm, NativeCall& c) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char ch : vm.ToString(c.Arg(0))) {
+        if (std::isalnum(ch)) {
+            out.push_back(static_cast<char>(ch));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[ch >> 4]);
+            out.push_back(hex[ch & 15]);
+        }
+    }
+    return vm.MakeString(std::move(out));
+}
+
+Value Unescape(ActionInterpreter& vm, NativeCall& c) {
+    std::string s = vm.ToString(c.Arg(0));
+    std::string out;
+    auto digit = [](char ch) { return ch >= '0' && ch <= '9' ? ch - '0' : (ch | 32) >= 'a' && (ch | 32) <= 'f' ? (ch | 32) - 'a' + 10 : -1; };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && digit(s[i + 1]) >= 0 && digit(s[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(digit(s[i + 1]) * 16 + digit(s[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return Value::Str(std::move(out));
+}
+
+Value GetTimer(ActionInterpreter& vm, NativeCall&) { return Value::Num(std::floor(vm.script().clock)); }
+
+Value GetVersion(ActionInterpreter&, NativeCall&) { return Value::Str("LNX 10,0,0,0"); }
+
+// setInterval(function, ms, args...) or setInterval(object, "method", ms, args...).
+Value AddTimer(ActionInterpreter& vm, NativeCall& c, bool once) {
+    IntervalTimer t;
+    size_t next = 1;
+    ScriptObject* f = vm.FindObject(c.Arg(0));
+    bool byName = c.Count() >= 3 && c.args[1].kind == Value::String &&
+                  !(f && (f->kind == ObjectKind::Function || f->kind == ObjectKind::Native));
+    t.function = c.Arg(0);
+    if (byName) {
+        t.method = c.args[1].text;
+        next = 2;
+    }
+    double ms = vm.ToNumber(c.Arg(next));
+    if (!std::isfinite(ms)) ms = 0;
+    // Timers fire from the playback clock; a period under 10 ms is taken as 10.
+    t.period = std::max(ms, 10.0);
+    t.due = vm.script().clock + t.period;
+    if (c.Count() > next + 1) t.args.assign(c.args.begin() + static_cast<long>(next) + 1, c.args.end());
+    t.once = once;
+    t.id = vm.script().nextInterval++;
+    if (vm.script().intervals.size() >= 1024) return Value{};
+    vm.script().intervals.push_back(std::move(t));
+    return Value::Num(vm.script().intervals.back().id);
+}
+
+Value SetInterval(ActionInterpreter& vm, NativeCall& c) { return AddTimer(vm, c, false); }
+Value SetTimeout(ActionInterpreter& vm, NativeCall& c) { return AddTimer(vm, c, true); }
+
+Value ClearInterval(ActionInterpreter& vm, NativeCall& c) {
+    double id = vm.ToNumber(c.Arg(0));
+    auto& list = vm.script().intervals;
+    std::erase_if(list, [&](const IntervalTimer& t) { return t.id == id; });
+    return Value{};
+}
+
+Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
+    ScriptObject* o = vm.FindObject(c.Arg(0));
+    if (!o) return Value{};
+    int64_t set = IntArg(vm, c, 2, 0), clear = IntArg(vm, c, 3, 0);
+    std::vector<std::string> names;
+    if (c.Arg(1).kind == Value::String) {
+        std::string list = c.Arg(1).text;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            names.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    } else if (ScriptObject* a = vm.FindObject(c.Arg(1)); a && a->kind == ObjectKind::Array) {
+        for (const Value& v : a->elements) names.push_back(vm.ToString(v));
+    }
+    o = vm.FindObject(c.Arg(0));
+    if (!o) return Value{};
+    auto apply = [&](Property& p) { p.flags = static_cast<uint8_t>((p.flags & ~clear) | set) & 7; };
+    if (c.Arg(1).IsNullish()) {
+        for (auto& [name, p] : o->properties) apply(p);
+    } else {
+        for (const std::string& name : names) {
+            auto it = o->properties.find(name);
+            if (it != o->properties.end()) apply(it->second);
+        }
+    }
+    return Value{};
+}
+
+Value ErrorConstructor(ActionInterpreter& vm, NativeCall& c) {
+    Value self = c.construct ? c.self : Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.error));
+    if (!c.Arg(0).IsUndefined()) vm.Set(self, "message", c.Arg(0));
+    return self;
+}
+
+Value ErrorToString(ActionInterpreter& vm, NativeCall& c) { return Value::Str(vm.ToString(vm.Get(c.self, "message"))); }
+
+}  // namespace
+
+void InstallBuiltins(ActionInterpreter& vm) {
+    ScriptState& s = vm.script();
+    Prototypes& p = s.protos;
+    p.object = vm.NewObject(ObjectKind::Plain, 0);
+    p.function = vm.NewObject(ObjectKind::Plain, p.object);
+    s.global = vm.NewObject(ObjectKind::Plain, p.object);
+
+    ObjectId object = Class(vm, "Object", ObjectConstructor, p.object);
+    Method(vm, p.object, "toString", ObjectToString);
+    Method(vm, p.object, "toLocaleString", ObjectToString);
+    Method(vm, p.object, "valueOf", ObjectValueOf);
+    Method(vm, p.object, "hasOwnProperty", HasOwnProperty);
+    Method(vm, p.object, "isPropertyEnumerable", IsPropertyEnumerable);
+    Method(vm, p.object, "isPrototypeOf", IsPrototypeOf);
+    Method(vm, p.object, "addProperty", AddProperty);
+    Method(vm, p.object, "watch", Unwatch);
+    Method(vm, p.object, "unwatch", Unwatch);
+    Method(vm, object, "registerClass", RegisterClass);
+
+    Class(vm, "Function", FunctionConstructor, p.function);
+    Method(vm, p.function, "call", FunctionCall);
+    Method(vm, p.function, "apply", FunctionApply);
+
+    p.error = vm.NewObject(ObjectKind::Plain, p.object);
+    Class(vm, "Error", ErrorConstructor, p.error);
+    Method(vm, p.error, "toString", ErrorToString);
+    vm.Set(Value::Obj(p.error), "message", Value::Str("Error"));
+    vm.Set(Value::Obj(p.error), "name", Value::Str("Error"));
+
+    ObjectId g = s.global;
+    Method(vm, g, "trace", Nothing);
+    Method(vm, g, "parseInt", ParseInt);
+    Method(vm, g, "parseFloat", ParseFloat);
+    Method(vm, g, "isNaN", IsNaN);
+    Method(vm, g, "isFinite", IsFinite);
+    Method(vm, g, "escape", Escape);
+    Method(vm, g, "unescape", Unescape);
+    Method(vm, g, "getTimer", GetTimer);
+    Method(vm, g, "getVersion", GetVersion);
+    Method(vm, g, "setInterval", SetInterval);
+    Method(vm, g, "clearInterval", ClearInterval);
+    Method(vm, g, "setTimeout", SetTimeout);
+    Method(vm, g, "clearTimeout", ClearInterval);
+    Method(vm, g, "ASSetPropFlags", SetPropFlags);
+    Method(vm, g, "updateAfterEvent", Nothing);
+    // Nothing a movie names is fetched, printed or handed to the host.
+    for (const char* name : {"fscommand", "getURL", "loadMovie", "loadMovieNum", "loadVariables",
+                             "loadVariablesNum", "unloadMovieNum", "print", "printAsBitmap", "printNum",
+                             "showRedrawRegions"})
+        Method(vm, g, name, Nothing);
+    Constant(vm, g, "NaN", Value::Num(std::nan("")));
+    Constant(vm, g, "Infinity", Value::Num(HUGE_VAL));
+
+    InstallArray(vm);
+    InstallStringNumberBoolean(vm);
+    InstallMathDate(vm);
+    InstallMovieClip(vm);
+    InstallDrawing(vm);
+    InstallTextField(vm);
+    InstallStandIns(vm);
+}
+
+}  // namespace flash

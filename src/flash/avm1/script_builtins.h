@@ -1,0 +1,33 @@
+#pragma once
+// The player's own objects and functions scripts find ready: Object, Function, Array,
+// String, Number, Boolean, Math, Date, MovieClip, Color, the global functions, and quiet
+// stand-ins for what needs a user, a network or sound (Key, Mouse, Sound, ...).
+#include "flash/avm1/action_interpreter.h"
+
+namespace flash {
+
+// Fills a fresh script state: the global object and every prototype.
+void InstallBuiltins(ActionInterpreter& vm);
+
+namespace builtins {
+
+// Helpers the installers share.
+// minVersion: the movie version from which scripts see the method (older movies do not).
+void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn, int minVersion = 0);
+void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Value& value);
+// A constructor named name on the global object, with prototype proto (made when 0).
+ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto);
+// The object behind this: an object, or a clip's script object.
+ObjectId SelfObject(ActionInterpreter& vm, const Value& self);
+int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback);
+
+void InstallArray(ActionInterpreter& vm);
+void InstallStringNumberBoolean(ActionInterpreter& vm);
+void InstallMathDate(ActionInterpreter& vm);
+void InstallMovieClip(ActionInterpreter& vm);
+void InstallDrawing(ActionInterpreter& vm);
+void InstallTextField(ActionInterpreter& vm);
+void InstallStandIns(ActionInterpreter& vm);
+
+}  // namespace builtins
+}  // namespace flash

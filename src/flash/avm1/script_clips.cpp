@@ -1,0 +1,359 @@
+// Movie clips as scripts see them: target paths, clip members and properties, and the
+// timeline jumps scripts ask for.
+#include <cmath>
+
+#include "flash/display/clip_properties.h"
+#include "flash/movie/placement_parser.h"
+#include "flash/avm1/script_activation.h"
+
+namespace flash {
+namespace {
+
+constexpr const char* kRoot = "_level0";
+
+}  // namespace
+
+DisplayObject* ActionInterpreter::FindClip(const std::string& path, uint32_t serial) {
+    const DisplayObject* found = FindDisplayObject(state_.root, path, state_.script.heap.IgnoreCase(), serial);
+    return const_cast<DisplayObject*>(found);
+}
+
+DisplayObject* ActionInterpreter::FindClip(const Value& v) {
+    return v.kind == Value::Clip ? FindClip(v.text, v.object) : nullptr;
+}
+
+std::string ActionInterpreter::ParentPath(const std::string& path) const {
+    size_t dot = path.rfind('.');
+    return dot == std::string::npos ? std::string() : path.substr(0, dot);
+}
+
+std::string ActionInterpreter::SlashPath(const std::string& path) const {
+    size_t dot = path.find('.');
+    if (dot == std::string::npos) return "/";
+    std::string out = path.substr(dot);
+    for (char& c : out)
+        if (c == '.') c = '/';
+    return out;
+}
+
+std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& base, const Value& target) {
+    if (target.kind == Value::Clip) {
+        if (!FindClip(target)) return std::nullopt;
+        return target.text;
+    }
+    std::string s = ToString(target);
+    if (s.empty()) return FindClip(base) ? std::optional<std::string>(base) : std::nullopt;
+    // Parts separated by "/" or ".", with ".." a step up.
+    std::vector<std::string> parts;
+    size_t i = 0;
+    std::string path = base;
+    if (s[0] == '/') {
+        path = kRoot;
+        i = 1;
+    }
+    while (i < s.size()) {
+        if (s.compare(i, 2, "..") == 0) {
+            parts.push_back("..");
+            i += 2;
+            if (i < s.size() && (s[i] == '/' || s[i] == '.')) ++i;
+            continue;
+        }
+        size_t next = s.find_first_of("/.", i);
+        parts.push_back(s.substr(i, next == std::string::npos ? std::string::npos : next - i));
+        if (next == std::string::npos) break;
+        i = next + 1;
+    }
+    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    for (const std::string& part : parts) {
+        if (part.empty() || SameName(part, "this", ignoreCase)) continue;
+        if (part == ".." || SameName(part, "_parent", ignoreCase)) {
+            path = ParentPath(path);
+            if (path.empty()) return std::nullopt;
+            continue;
+        }
+        if (SameName(part, "_root", ignoreCase) || SameName(part, kRoot, true)) {
+            path = kRoot;
+            continue;
+        }
+        DisplayObject* clip = FindClip(path);
+        if (!clip) return std::nullopt;
+        const DisplayObject* child = nullptr;
+        for (const DisplayObject& c : clip->children) {
+            if (!c.name.empty() && SameName(c.name, part, ignoreCase)) {
+                child = &c;
+                break;
+            }
+        }
+        if (!child) return std::nullopt;
+        path = ChildPath(path, child->name);
+    }
+    if (!FindClip(path)) return std::nullopt;
+    return path;
+}
+
+ObjectId ActionInterpreter::ClipObject(const Value& clip) {
+    DisplayObject* d = FindClip(clip);
+    if (!d) return 0;
+    if (state_.script.heap.Find(d->object)) return d->object;
+    const Prototypes& p = state_.script.protos;
+    ObjectId id = NewObject(ObjectKind::Clip, TextFieldOf(movie_, *d) ? p.textField : p.clip);
+    d = FindClip(clip);
+    if (d) d->object = id;
+    return id;
+}
+
+Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found) {
+    found = false;
+    DisplayObject* d = FindClip(clip);
+    const std::string& path = clip.text;
+    if (!d) return Value{};
+    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool textField = TextFieldOf(movie_, *d) != nullptr;
+    if (auto property = ClipPropertyNamed(name)) {
+        found = true;
+        if (auto geometry = ClipGeometry(movie_, *d, *property))
+            return *property == ClipProperty::Visible ? Value::Bool(*geometry != 0) : Value::Num(*geometry);
+        switch (*property) {
+        case ClipProperty::CurrentFrame: return Value::Num(d->frame + 1);
+        case ClipProperty::TotalFrames:
+        case ClipProperty::FramesLoaded: return Value::Num(timeline_.FrameCount(*d));
+        case ClipProperty::Name: return Value::Str(d->isRoot ? std::string() : d->name);
+        case ClipProperty::Target: return Value::Str(SlashPath(path));
+        case ClipProperty::Url: return Value::Str("");
+        case ClipProperty::DropTarget: return Value::Str("");
+        case ClipProperty::HighQuality: return Value::Num(1);
+        case ClipProperty::FocusRect: return Value::Bool(true);
+        case ClipProperty::SoundBufTime: return Value::Num(5);
+        case ClipProperty::Quality: return Value::Str("HIGH");
+        default: return Value::Num(0);  // the mouse never moves here
+        }
+    }
+    if (SameName(name, "_parent", ignoreCase)) {
+        std::string parent = ParentPath(path);
+        found = !parent.empty();
+        return found ? Value::ClipAt(parent) : Value{};
+    }
+    if (SameName(name, "_root", ignoreCase) || SameName(name, kRoot, ignoreCase)) {
+        found = true;
+        return Value::ClipAt(kRoot);
+    }
+    if (SameName(name, "_global", ignoreCase)) {
+        found = true;
+        return Value::Obj(state_.script.global);
+    }
+    if (Version() >= 8) {
+        Value v;
+        if (GetDisplayMember(*d, name, v)) {
+            found = true;
+            return v;
+        }
+    }
+    if (textField) {
+        Value v;
+        if (GetTextFieldMember(clip, name, v)) {
+            found = true;
+            return v;
+        }
+    }
+    ObjectId object = state_.script.heap.Find(d->object) ? d->object : 0;
+    if (object) {
+        const ScriptObject& o = Object(object);
+        auto it = o.properties.find(name);
+        if (it != o.properties.end()) {
+            found = true;
+            if (it->second.getter) return Call(Value::Obj(it->second.getter), clip, {});
+            return it->second.value;
+        }
+    }
+    for (const DisplayObject& child : d->children) {
+        if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
+            found = true;
+            return Value::ClipAt(ChildPath(path, child.name), child.serial);
+        }
+    }
+    ObjectId proto = object ? Object(object).proto : textField ? state_.script.protos.textField : state_.script.protos.clip;
+    return GetObjectMember(proto, name, clip, found);
+}
+
+bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name, const Value& value) {
+    if (auto property = ClipPropertyNamed(name)) {
+        // Convert first: a conversion may run script that changes the stage.
+        if (*property == ClipProperty::Name) {
+            std::string newName = ToString(value);
+            DisplayObject* d = FindClip(clip);
+            if (d && !d->isRoot) d->name = newName;
+            return d != nullptr;
+        }
+        double number = *property == ClipProperty::Visible ? (ToBoolean(value) ? 1 : 0) : ToNumber(value);
+        if ((*property == ClipProperty::Width || *property == ClipProperty::Height) &&
+            ResizeTextField(clip, *property == ClipProperty::Width, number))
+            return true;
+        DisplayObject* d = FindClip(clip);
+        if (!d) return false;
+        SetClipGeometry(movie_, *d, *property, number);
+        return true;
+    }
+    if (SetTextFieldMember(clip, name, value)) return true;
+    if (Version() >= 8 && SetDisplayMember(clip, name, value)) return true;
+    ObjectId object = ClipObject(clip);
+    if (!object) return false;
+    SetObjectMember(object, name, value, clip);
+    return true;
+}
+
+namespace {
+
+constexpr const char* kBlendModes[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                       "hardlight"};
+
+}  // namespace
+
+// The display properties SWF 8 added: opaqueBackground, cacheAsBitmap, blendMode.
+bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out) {
+    if (name == "opaqueBackground") {
+        const auto& c = d.opaqueBackground;
+        out = c ? Value::Num(uint32_t(c->r) << 16 | uint32_t(c->g) << 8 | c->b) : Value{};
+    } else if (name == "cacheAsBitmap") {
+        out = Value::Bool(d.cacheAsBitmap);
+    } else if (name == "blendMode") {
+        out = Value::Str(kBlendModes[std::min<size_t>(static_cast<size_t>(d.blendMode), std::size(kBlendModes) - 1)]);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ActionInterpreter::SetDisplayMember(const Value& clip, const std::string& name, const Value& value) {
+    if (name == "opaqueBackground") {
+        std::optional<Rgba> colour;
+        if (!value.IsNullish()) {
+            uint32_t rgb = static_cast<uint32_t>(ToInt32(ToNumber(value)));
+            colour = Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
+        }
+        if (DisplayObject* d = FindClip(clip)) d->opaqueBackground = colour;
+    } else if (name == "cacheAsBitmap") {
+        bool on = ToBoolean(value);
+        if (DisplayObject* d = FindClip(clip)) d->cacheAsBitmap = on;
+    } else if (name == "blendMode") {
+        std::optional<BlendMode> mode;
+        if (value.kind == Value::Number) {
+            mode = BlendModeOf(static_cast<uint8_t>(std::clamp(value.number, 0.0, 255.0)));
+        } else {
+            std::string s = ToString(value);
+            for (size_t i = 1; i < std::size(kBlendModes); ++i)
+                if (s == kBlendModes[i]) mode = BlendModeOf(static_cast<uint8_t>(i));
+        }
+        DisplayObject* d = FindClip(clip);
+        if (d && mode) d->blendMode = *mode;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Activation& a) {
+    auto property = ClipPropertyAt(index);
+    if (!property) return Value{};
+    bool empty = target.kind != Value::Clip && ToString(target).empty();
+    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, target);
+    if (!path) return Value{};
+    bool found = false;
+    static constexpr const char* kNames[] = {
+        "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width",
+        "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
+        "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+    };
+    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    return GetClipMember(clip, kNames[static_cast<int>(*property)], found);
+}
+
+void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& value, Activation& a) {
+    auto property = ClipPropertyAt(index);
+    if (!property) return;
+    bool empty = target.kind != Value::Clip && ToString(target).empty();
+    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, target);
+    if (!path) return;
+    static constexpr const char* kNames[] = {
+        "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width",
+        "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
+        "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
+    };
+    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    SetClipMember(clip, kNames[static_cast<int>(*property)], value);
+}
+
+void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool play) {
+    Value target = clip;
+    std::optional<uint32_t> index;
+    if (frame.kind == Value::String) {
+        std::string s = frame.text;
+        size_t colon = s.rfind(':');
+        if (colon != std::string::npos) {
+            auto resolved = ResolveTarget(clip.text, Value::Str(s.substr(0, colon)));
+            if (!resolved) return;
+            target = Value::ClipAt(*resolved);
+            s = s.substr(colon + 1);
+        }
+        DisplayObject* d = FindClip(target);
+        if (!d) return;
+        index = timeline_.LabelFrame(*d, s);
+        if (!index) {
+            double n = StringToNumber(s);
+            if (!std::isfinite(n)) return;  // no such label: the jump does nothing
+            index = static_cast<uint32_t>(std::max(1.0, std::min(n, 4294967295.0))) - 1;
+        }
+    } else {
+        double n = ToNumber(frame);
+        if (!std::isfinite(n)) return;
+        index = static_cast<uint32_t>(std::max(1.0, std::min(std::trunc(n), 4294967295.0))) - 1;
+    }
+    DisplayObject* d = FindClip(target);
+    if (!d) return;
+    d->playing = play;
+    timeline_.Goto(*d, target.text, *index);
+}
+
+void ActionInterpreter::GotoFrameNumber(Activation& a, int64_t frame, bool play) {
+    GotoClip(a.TargetClip(), Value::Num(static_cast<double>(std::max<int64_t>(frame, 0) + 1)), play);
+}
+
+void ActionInterpreter::GotoLabel(Activation& a, const std::string& label, bool play) {
+    Value target = a.TargetClip();
+    DisplayObject* d = FindClip(target);
+    if (!d) return;
+    auto frame = timeline_.LabelFrame(*d, label);
+    if (!frame) return;
+    d->playing = play;
+    timeline_.Goto(*d, target.text, *frame);
+}
+
+void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
+    Value clip = a.TargetClip();
+    Value which = frame;
+    if (frame.kind == Value::String) {
+        size_t colon = frame.text.rfind(':');
+        if (colon != std::string::npos) {
+            auto resolved = ResolveTarget(a.target, Value::Str(frame.text.substr(0, colon)));
+            if (!resolved) return;
+            clip = Value::ClipAt(*resolved);
+            which = Value::Str(frame.text.substr(colon + 1));
+        }
+    }
+    DisplayObject* d = FindClip(clip);
+    if (!d) return;
+    std::optional<uint32_t> index;
+    if (which.kind == Value::String) index = timeline_.LabelFrame(*d, which.text);
+    if (!index) {
+        double n = ToNumber(which);
+        if (!std::isfinite(n) || n < 1) return;
+        index = static_cast<uint32_t>(std::min(n, 4294967295.0)) - 1;
+    }
+    const Timeline* timeline = d->isRoot ? &movie_.root : movie_.TimelineOf(d->characterId);
+    if (!timeline || *index >= timeline->frames.size()) return;
+    // The frame's actions run now, as a subroutine, in that clip.
+    for (const FrameCommand& command : timeline->frames[*index])
+        if (const auto* action = std::get_if<ActionCommand>(&command)) RunInClip(action->program, clip);
+}
+
+}  // namespace flash

@@ -1,0 +1,309 @@
+// Members of objects, clips and primitives, and variables along the scope chain.
+#include <cmath>
+
+#include "flash/display/clip_properties.h"
+#include "flash/avm1/script_activation.h"
+
+namespace flash {
+namespace {
+
+constexpr int kMaxProtoHops = 256;  // a prototype loop a script made ends here
+
+std::optional<size_t> ArrayIndex(const std::string& name) {
+    if (name.empty() || name.size() > 9) return std::nullopt;
+    if (name.size() > 1 && name[0] == '0') return std::nullopt;
+    size_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + size_t(c - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
+    found = false;
+    ObjectHeap& heap = state_.script.heap;
+    ObjectId current = id;
+    for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
+        ScriptObject* o = heap.Find(current);
+        if (!o) break;
+        if (hops == 0) {
+            if (name == "__proto__") {
+                found = true;
+                return o->proto ? Value::Obj(o->proto) : Value{};
+            }
+            if (o->kind == ObjectKind::Array) {
+                if (name == "length") {
+                    found = true;
+                    return Value::Num(static_cast<double>(o->elements.size()));
+                }
+                if (auto index = ArrayIndex(name)) {
+                    found = *index < o->elements.size();
+                    if (found) return o->elements[*index];
+                }
+            }
+            if (o->kind == ObjectKind::String && name == "length") {
+                found = true;
+                return Value::Num(static_cast<double>(DecodeUtf8(o->primitive.text).size()));
+            }
+            if (o->kind == ObjectKind::Function && name == "prototype") {
+                found = true;
+                return Value::Obj(PrototypeOf(current));
+            }
+        }
+        auto it = o->properties.find(name);
+        if (it != o->properties.end()) {
+            found = true;
+            if (it->second.getter) {
+                ObjectId getter = it->second.getter;
+                return Call(Value::Obj(getter), self, {});
+            }
+            return it->second.value;
+        }
+        current = o->proto;
+    }
+    return Value{};
+}
+
+void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
+    ScriptObject* o = state_.script.heap.Find(id);
+    if (!o) return;
+    if (name == "__proto__") {
+        o->proto = value.kind == Value::Object ? value.object : 0;
+        return;
+    }
+    if (o->kind == ObjectKind::Array) {
+        const size_t limit = movie_.limits.script.arrayLength;
+        if (name == "length") {
+            double n = ToNumber(value);
+            o = state_.script.heap.Find(id);
+            if (o && n >= 0) o->elements.resize(static_cast<size_t>(std::min(n, static_cast<double>(limit))));
+            return;
+        }
+        if (auto index = ArrayIndex(name)) {
+            if (*index >= limit) throw ScriptAbort{};
+            if (*index >= o->elements.size()) o->elements.resize(*index + 1);
+            o->elements[*index] = value;
+            return;
+        }
+    }
+    // A property with a setter anywhere up the chain takes the value.
+    ObjectId current = id;
+    for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
+        ScriptObject* p = state_.script.heap.Find(current);
+        if (!p) break;
+        auto it = p->properties.find(name);
+        if (it != p->properties.end()) {
+            if (it->second.setter) {
+                Call(Value::Obj(it->second.setter), self, {value});
+                return;
+            }
+            if (it->second.getter) return;  // a property with only a getter is read-only
+            break;
+        }
+        current = p->proto;
+    }
+    o = state_.script.heap.Find(id);
+    if (!o) return;
+    Property& p = o->properties[name];
+    if (!(p.flags & Property::ReadOnly)) p.value = value;
+}
+
+ObjectId ActionInterpreter::HolderOf(ObjectId id, const std::string& name) {
+    for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
+        const ScriptObject* o = state_.script.heap.Find(id);
+        if (!o) return 0;
+        if (o->properties.count(name)) return id;
+        id = o->proto;
+    }
+    return 0;
+}
+
+Value ActionInterpreter::Get(const Value& object, const std::string& name) {
+    bool found = false;
+    switch (object.kind) {
+    case Value::Clip: return GetClipMember(object, name, found);
+    case Value::Object: return GetObjectMember(object.object, name, object, found);
+    case Value::String:
+        if (name == "length") return Value::Num(static_cast<double>(DecodeUtf8(object.text).size()));
+        return GetObjectMember(state_.script.protos.string, name, object, found);
+    case Value::Number: return GetObjectMember(state_.script.protos.number, name, object, found);
+    case Value::Boolean: return GetObjectMember(state_.script.protos.boolean, name, object, found);
+    default: return Value{};
+    }
+}
+
+void ActionInterpreter::Set(const Value& object, const std::string& name, const Value& value) {
+    if (object.kind == Value::Clip) SetClipMember(object, name, value);
+    else if (object.kind == Value::Object) SetObjectMember(object.object, name, value, object);
+}
+
+bool ActionInterpreter::Has(const Value& object, const std::string& name) {
+    bool found = false;
+    if (object.kind == Value::Clip) GetClipMember(object, name, found);
+    else if (object.kind == Value::Object) GetObjectMember(object.object, name, object, found);
+    return found;
+}
+
+bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
+    ObjectId id = object.kind == Value::Object ? object.object
+                : object.kind == Value::Clip     ? (FindClip(object) ? FindClip(object)->object : 0)
+                                                 : 0;
+    ScriptObject* o = state_.script.heap.Find(id);
+    if (!o) return false;
+    auto it = o->properties.find(name);
+    if (it == o->properties.end() || (it->second.flags & Property::DontDelete)) return false;
+    o->properties.erase(it);
+    return true;
+}
+
+std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
+    std::vector<std::string> keys;
+    ObjectId id = 0;
+    if (object.kind == Value::Object) {
+        id = object.object;
+    } else if (object.kind == Value::Clip) {
+        DisplayObject* d = FindClip(object);
+        if (!d) return keys;
+        for (const DisplayObject& child : d->children)
+            if (!child.name.empty()) keys.push_back(child.name);
+        id = d->object;
+    }
+    PropertyMap seen(PropertyNameLess{state_.script.heap.IgnoreCase()});
+    for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
+        const ScriptObject* o = state_.script.heap.Find(id);
+        if (!o) break;
+        if (hops == 0 && o->kind == ObjectKind::Array)
+            for (size_t i = 0; i < o->elements.size(); ++i) keys.push_back(std::to_string(i));
+        for (const auto& [name, p] : o->properties) {
+            if (seen.count(name)) continue;
+            seen[name];
+            if (!(p.flags & Property::DontEnum)) keys.push_back(name);
+        }
+        id = o->proto;
+    }
+    return keys;
+}
+
+bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {
+    if (constructor.kind != Value::Object) return false;
+    ObjectId proto = PrototypeOf(constructor.object);
+    if (!proto) return false;
+    ObjectId current = 0;
+    if (object.kind == Value::Object) {
+        ScriptObject* o = FindObject(object);
+        current = o ? o->proto : 0;
+    } else if (object.kind == Value::Clip) {
+        DisplayObject* d = FindClip(object);
+        if (!d) return false;
+        const ScriptObject* o = state_.script.heap.Find(d->object);
+        current = o ? o->proto : state_.script.protos.clip;
+    }
+    for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
+        if (current == proto) return true;
+        const ScriptObject* o = state_.script.heap.Find(current);
+        current = o ? o->proto : 0;
+    }
+    return false;
+}
+
+// Variables.
+
+Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bool& found) {
+    found = false;
+    for (size_t i = a.scope.size(); i-- > 0;) {
+        Value entry = a.scope[i];
+        Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
+                : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
+                                              : Value{};
+        if (found) return v;
+    }
+    return Value{};
+}
+
+Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
+    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool path = name.find_first_of(":/.") != std::string::npos;
+    size_t colon = path ? name.rfind(':') : std::string::npos;
+    if (colon != std::string::npos || (path && name.find('/') != std::string::npos)) {
+        if (colon == std::string::npos) {
+            auto path = ResolveTarget(a.target, Value::Str(name));
+            return path ? Value::ClipAt(*path) : Value{};
+        }
+        auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
+        bool found = false;
+        return path ? GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found) : Value{};
+    }
+    size_t dot = path ? name.find('.') : std::string::npos;
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+        Value v = GetVariable(a, name.substr(0, dot));
+        size_t start = dot + 1;
+        while (start <= name.size()) {
+            size_t next = name.find('.', start);
+            std::string part = name.substr(start, next == std::string::npos ? std::string::npos : next - start);
+            v = Get(v, part);
+            if (next == std::string::npos) break;
+            start = next + 1;
+        }
+        return v;
+    }
+    if (SameName(name, "this", ignoreCase)) return a.self;
+    if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
+    if (SameName(name, "_global", ignoreCase)) return Value::Obj(state_.script.global);
+    if (a.isFunction && SameName(name, "arguments", ignoreCase)) return Value::Obj(a.Arguments(*this));
+    if (a.isFunction && SameName(name, "super", ignoreCase)) return a.Super(*this);
+    bool found = false;
+    Value v = LookupScopes(a, name, found);
+    if (found) return v;
+    return GetObjectMember(state_.script.global, name, Value::Obj(state_.script.global), found);
+}
+
+void ActionInterpreter::SetVariable(Activation& a, const std::string& name, const Value& value) {
+    const bool path = name.find_first_of(":.") != std::string::npos;
+    size_t colon = path ? name.rfind(':') : std::string::npos;
+    if (colon != std::string::npos) {
+        auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
+        if (path) SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
+        return;
+    }
+    size_t dot = path ? name.rfind('.') : std::string::npos;
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+        Value object = GetVariable(a, name.substr(0, dot));
+        Set(object, name.substr(dot + 1), value);
+        return;
+    }
+    // An existing variable of an enclosing scope takes the value; otherwise the timeline does.
+    for (size_t i = a.scope.size(); i-- > 1;) {
+        const Value entry = a.scope[i];
+        if (entry.kind == Value::Object) {
+            ScriptObject* o = FindObject(entry);
+            if (o && o->properties.count(name)) {
+                SetObjectMember(entry.object, name, value, entry);
+                return;
+            }
+        } else if (entry.kind == Value::Clip && Has(entry, name)) {
+            SetClipMember(entry, name, value);
+            return;
+        }
+    }
+    if (a.scope.empty()) return;
+    Set(a.scope[0], name, value);
+}
+
+void ActionInterpreter::DefineLocal(Activation& a, const std::string& name, const Value& value) {
+    if (a.locals) {
+        SetObjectMember(a.locals, name, value, Value::Obj(a.locals));
+        return;
+    }
+    if (!a.scope.empty()) Set(a.scope[0], name, value);
+}
+
+bool ActionInterpreter::DeleteVariable(Activation& a, const std::string& name) {
+    for (size_t i = a.scope.size(); i-- > 0;)
+        if (Delete(a.scope[i], name)) return true;
+    return Delete(Value::Obj(state_.script.global), name);
+}
+
+}  // namespace flash

@@ -1,0 +1,95 @@
+#pragma once
+// Objects of the script heap: plain objects, arrays, functions written in the movie,
+// the player's own functions, wrapped primitives and the objects behind movie clips.
+// Objects live in a heap that hands out numeric ids, so the whole heap is a plain value
+// a snapshot can copy; unreachable objects are swept between frames.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flash/movie/action_reader.h"
+#include "flash/avm1/script_value.h"
+
+namespace flash {
+
+class ActionInterpreter;
+struct NativeCall;
+// A function of the player's own (Math.floor, MovieClip.gotoAndStop, ...).
+using NativeFunction = Value (*)(ActionInterpreter& vm, NativeCall& call);
+
+// Property names compare exactly from SWF 7 on, ignoring ASCII case before.
+struct PropertyNameLess {
+    bool ignoreCase = false;
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+bool SameName(std::string_view a, std::string_view b, bool ignoreCase);
+
+struct Property {
+    Value value;
+    ObjectId getter = 0, setter = 0;  // addProperty
+    uint8_t flags = 0;
+    enum : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+};
+
+using PropertyMap = std::map<std::string, Property, PropertyNameLess>;
+
+// Super: what super names in a method; primitive is this, proto where lookups start.
+enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip, Super };
+
+struct ScriptObject {
+    ObjectKind kind = ObjectKind::Plain;
+    bool live = false;
+    bool marked = false;
+    ObjectId proto = 0;  // __proto__
+    PropertyMap properties;
+    std::vector<Value> elements;  // Array
+    Value primitive;              // Boolean, Number, String, Date (milliseconds); Color's target
+    // Function: the body as records [begin, end) of program, the constant pool in force
+    // where it was defined (a ConstantPool record of the same program, or none), the scope
+    // chain it closes over and the clip whose timeline defined it.
+    ActionProgram program;
+    uint32_t begin = 0, end = 0;
+    int32_t poolRecord = -1;
+    const FunctionHeader* header = nullptr;
+    std::vector<Value> scope;
+    Value definedIn;  // a clip
+    NativeFunction native = nullptr;  // Native
+    ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
+};
+
+class ObjectHeap {
+public:
+    ObjectHeap(bool ignoreCase, size_t maxObjects) : ignoreCase_(ignoreCase), maxObjects_(maxObjects) {}
+    // Copies are deep; a heap that never held an object copies without allocating, which
+    // keeps snapshots of movies without scripts cheap.
+    ObjectHeap(const ObjectHeap& other);
+    ObjectHeap& operator=(const ObjectHeap& other);
+    ObjectHeap(ObjectHeap&&) noexcept = default;
+    ObjectHeap& operator=(ObjectHeap&&) noexcept = default;
+
+    bool IgnoreCase() const { return ignoreCase_; }
+    // A fresh object; 0 when the heap is full.
+    ObjectId New(ObjectKind kind, ObjectId proto);
+    // Null for 0, freed and unknown ids. References stay valid while objects are added.
+    ScriptObject* Find(ObjectId id);
+    const ScriptObject* Find(ObjectId id) const;
+    size_t Live() const { return live_; }
+    // Frees every object not reachable from roots.
+    void Collect(const std::vector<ObjectId>& roots);
+
+private:
+    void Mark(ObjectId id, std::vector<ObjectId>& work);
+
+    bool ignoreCase_;
+    size_t maxObjects_;
+    // Made on the first object; index 0 is never used. A deque, so that references to
+    // objects stay valid while others are added.
+    std::unique_ptr<std::deque<ScriptObject>> objects_;
+    std::vector<ObjectId> free_;
+    size_t live_ = 0;
+};
+
+}  // namespace flash

@@ -1,0 +1,166 @@
+// Conversions and comparisons between script values, by the rules of the movie's version.
+#include <cmath>
+#include <limits>
+
+#include "flash/avm1/action_interpreter.h"
+
+namespace flash {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool IsFunctionKind(const ScriptObject* o) {
+    return o && (o->kind == ObjectKind::Function || o->kind == ObjectKind::Native);
+}
+
+}  // namespace
+
+Value ActionInterpreter::MakeString(std::string s) {
+    if (s.size() > movie_.limits.script.stringBytes) throw ScriptAbort{};
+    return Value::Str(std::move(s));
+}
+
+Value ActionInterpreter::ToPrimitive(const Value& v, bool preferString) {
+    if (v.kind == Value::Clip) return Value::Str(v.text);
+    ScriptObject* o = FindObject(v);
+    if (!o) return v.kind == Value::Object ? Value{} : v;
+    if (IsFunctionKind(o)) return Value::Str("[type Function]");
+    if (o->kind == ObjectKind::Date) preferString = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        const char* method = (pass == 0) != preferString ? "valueOf" : "toString";
+        Value f = Get(v, method);
+        if (!IsFunctionKind(FindObject(f))) continue;
+        Value result = Call(f, v, {});
+        if (!result.IsObjectLike()) return result;
+    }
+    return Value::Str(o->kind == ObjectKind::Array ? "" : "[object Object]");
+}
+
+std::string ActionInterpreter::ToString(const Value& v) {
+    switch (v.kind) {
+    case Value::Undefined: return Version() >= 7 ? "undefined" : "";
+    case Value::Null: return "null";
+    case Value::Boolean: return v.boolean ? "true" : "false";
+    case Value::Number: return NumberToString(v.number);
+    case Value::String: return v.text;
+    case Value::Clip: return v.text;
+    case Value::Object: {
+        Value p = ToPrimitive(v, true);
+        return p.kind == Value::Object ? "[object Object]" : ToString(p);
+    }
+    }
+    return {};
+}
+
+double ActionInterpreter::ToNumber(const Value& v) {
+    switch (v.kind) {
+    case Value::Undefined:
+    case Value::Null: return Version() >= 7 ? kNaN : 0;
+    case Value::Boolean: return v.boolean ? 1 : 0;
+    case Value::Number: return v.number;
+    case Value::String:
+        if (v.text.empty()) return Version() >= 7 ? kNaN : 0;
+        return StringToNumber(v.text);
+    case Value::Clip: return kNaN;
+    case Value::Object: {
+        Value p = ToPrimitive(v);
+        return p.kind == Value::Object ? kNaN : ToNumber(p);
+    }
+    }
+    return kNaN;
+}
+
+bool ActionInterpreter::ToBoolean(const Value& v) {
+    switch (v.kind) {
+    case Value::Undefined:
+    case Value::Null: return false;
+    case Value::Boolean: return v.boolean;
+    case Value::Number: return v.number != 0 && !std::isnan(v.number);
+    case Value::String:
+        if (Version() >= 7) return !v.text.empty();
+        {
+            // Older movies read a string as the number it holds.
+            double d = StringToNumber(v.text);
+            return d != 0 && !std::isnan(d);
+        }
+    case Value::Clip:
+    case Value::Object: return true;
+    }
+    return false;
+}
+
+Value ActionInterpreter::ToObject(const Value& v) {
+    switch (v.kind) {
+    case Value::Object:
+    case Value::Clip: return v;
+    case Value::String:
+    case Value::Number:
+    case Value::Boolean: {
+        ObjectKind kind = v.kind == Value::String ? ObjectKind::String
+                        : v.kind == Value::Number ? ObjectKind::Number
+                                                  : ObjectKind::Boolean;
+        const Prototypes& p = state_.script.protos;
+        ObjectId proto = kind == ObjectKind::String ? p.string : kind == ObjectKind::Number ? p.number : p.boolean;
+        ObjectId id = NewObject(kind, proto);
+        Object(id).primitive = v;
+        return Value::Obj(id);
+    }
+    default: return Value{};
+    }
+}
+
+std::string ActionInterpreter::TypeOf(const Value& v) {
+    switch (v.kind) {
+    case Value::Undefined: return "undefined";
+    case Value::Null: return "null";
+    case Value::Boolean: return "boolean";
+    case Value::Number: return "number";
+    case Value::String: return "string";
+    case Value::Clip: {
+        const DisplayObject* d = FindClip(v);
+        return d && !d->isClip ? "object" : "movieclip";
+    }
+    case Value::Object: return IsFunctionKind(FindObject(v)) ? "function" : "object";
+    }
+    return "undefined";
+}
+
+bool ActionInterpreter::StrictEquals(const Value& a, const Value& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case Value::Undefined:
+    case Value::Null: return true;
+    case Value::Boolean: return a.boolean == b.boolean;
+    case Value::Number: return a.number == b.number;
+    case Value::String: return a.text == b.text;
+    case Value::Clip:
+        return SameName(a.text, b.text, state_.script.heap.IgnoreCase()) &&
+               (a.object == 0 || b.object == 0 || a.object == b.object);
+    case Value::Object: return a.object == b.object;
+    }
+    return false;
+}
+
+bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
+    if (a.kind == b.kind) return StrictEquals(a, b);
+    if (a.IsNullish() && b.IsNullish()) return true;
+    if (a.IsNullish() || b.IsNullish()) return false;
+    if (a.kind == Value::Boolean) return LooseEquals(Value::Num(a.boolean ? 1 : 0), b);
+    if (b.kind == Value::Boolean) return LooseEquals(a, Value::Num(b.boolean ? 1 : 0));
+    if (a.kind == Value::Number && b.kind == Value::String) return a.number == ToNumber(b);
+    if (a.kind == Value::String && b.kind == Value::Number) return ToNumber(a) == b.number;
+    if (a.IsObjectLike() && b.IsObjectLike()) return false;
+    if (a.IsObjectLike()) return LooseEquals(ToPrimitive(a), b);
+    if (b.IsObjectLike()) return LooseEquals(a, ToPrimitive(b));
+    return false;
+}
+
+Value ActionInterpreter::LessThan(const Value& a, const Value& b) {
+    Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+    if (pa.kind == Value::String && pb.kind == Value::String) return Value::Bool(pa.text < pb.text);
+    double x = ToNumber(pa), y = ToNumber(pb);
+    if (std::isnan(x) || std::isnan(y)) return Value{};
+    return Value::Bool(x < y);
+}
+
+}  // namespace flash

@@ -1,0 +1,59 @@
+#pragma once
+// Everything scripts keep between frames: the heap with the global object and the
+// built-in prototypes, the seeded random generator, the playback clock, interval timers
+// and the counters that name clips. Plain values, so a snapshot copies it whole.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "flash/display/display_list.h"
+#include "flash/avm1/script_object.h"
+
+namespace flash {
+
+struct Prototypes {
+    ObjectId object = 0, function = 0, array = 0, string = 0, number = 0, boolean = 0, date = 0, clip = 0,
+             color = 0, error = 0, textField = 0;
+};
+
+struct IntervalTimer {
+    uint32_t id = 0;
+    Value function;      // the function called, or the object whose method is named
+    std::string method;  // the method's name, when called by name
+    std::vector<Value> args;
+    double period = 0, due = 0;  // milliseconds of playback
+    bool once = false;           // setTimeout
+};
+
+// The generator restarts from this seed on every load, so seeks and conversions repeat.
+constexpr uint64_t kRandomSeed = 0x2545F4914F6CDD1Dull;
+
+struct ScriptState {
+    ScriptState() : heap(false, 0) {}
+    ScriptState(bool ignoreCase, size_t maxObjects) : heap(ignoreCase, maxObjects) {}
+
+    ObjectHeap heap;
+    ObjectId global = 0;
+    Prototypes protos;
+    uint64_t random = kRandomSeed;
+    uint32_t instances = 0;                   // names "instance1", "instance2", ... of unnamed clips
+    uint32_t serials = 0;                     // the last serial given to a display object
+    Value focus;                              // the clip Selection.setFocus gave the focus to
+    std::vector<uint16_t> initialized;        // sprites whose init actions ran, sorted
+    std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
+    std::vector<IntervalTimer> intervals;
+    uint32_t nextInterval = 1;
+    uint64_t frames = 0;  // frames of playback since load
+    double clock = 0;     // the same in milliseconds
+    size_t liveAfterCollect = 0;
+    size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+};
+
+// The whole state of a playing movie.
+struct StageState {
+    DisplayObject root;
+    ScriptState script;
+};
+
+}  // namespace flash

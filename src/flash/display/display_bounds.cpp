@@ -1,0 +1,68 @@
+#include "flash/display/display_bounds.h"
+
+#include <algorithm>
+
+namespace flash {
+
+void Bounds::Add(double x, double y) {
+    if (empty) {
+        x0 = x1 = x;
+        y0 = y1 = y;
+        empty = false;
+        return;
+    }
+    x0 = std::min(x0, x);
+    x1 = std::max(x1, x);
+    y0 = std::min(y0, y);
+    y1 = std::max(y1, y);
+}
+
+void Bounds::Add(const Bounds& o) {
+    if (o.empty) return;
+    Add(o.x0, o.y0);
+    Add(o.x1, o.y1);
+}
+
+Bounds Bounds::Transformed(const Matrix& m) const {
+    Bounds out;
+    if (empty) return out;
+    for (double x : {x0, x1})
+        for (double y : {y0, y1}) out.Add(m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty);
+    return out;
+}
+
+namespace {
+
+Bounds FromRect(const TwipsRect& r) {
+    Bounds b;
+    b.Add(r.xMin, r.yMin);
+    b.Add(r.xMax, r.yMax);
+    return b;
+}
+
+}  // namespace
+
+Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
+    Bounds b;
+    if (nesting > movie.limits.maxNesting) return b;
+    if (object.isClip) {
+        if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
+        for (const DisplayObject& child : object.children)
+            b.Add(ContentBounds(movie, child, nesting + 1).Transformed(child.matrix));
+        return b;
+    }
+    if (object.field) return FromRect(object.field->bounds);
+    const Character* c = movie.Find(object.characterId);
+    if (!c) return b;
+    if (const auto* shape = std::get_if<ShapeCharacter>(c)) return FromRect(shape->geometry.bounds);
+    if (const auto* morph = std::get_if<MorphCharacter>(c)) {
+        b = FromRect(morph->data.startBounds);
+        b.Add(FromRect(morph->data.endBounds));
+        return b;
+    }
+    if (const auto* text = std::get_if<TextCharacter>(c)) return FromRect(text->text.bounds);
+    if (const auto* edit = std::get_if<EditTextCharacter>(c)) return FromRect(edit->bounds);
+    return b;
+}
+
+}  // namespace flash

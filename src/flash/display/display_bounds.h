@@ -1,0 +1,20 @@
+#pragma once
+// Bounding boxes of display objects in their parent's coordinates (twips), from the
+// characters' declared bounds and the children of movie clips.
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
+
+namespace flash {
+
+struct Bounds {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty = true;
+    void Add(double x, double y);
+    void Add(const Bounds& other);
+    Bounds Transformed(const Matrix& m) const;
+};
+
+// The object's own content, before its matrix.
+Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting = 0);
+
+}  // namespace flash

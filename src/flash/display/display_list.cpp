@@ -1,0 +1,71 @@
+#include "flash/display/display_list.h"
+
+#include <algorithm>
+
+#include "flash/avm1/script_object.h"
+
+namespace flash {
+namespace {
+
+auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
+    return std::lower_bound(list.begin(), list.end(), depth,
+                            [](const DisplayObject& o, int32_t d) { return o.depth < d; });
+}
+
+}  // namespace
+
+DisplayObject* DisplayObject::ChildAt(int32_t d) {
+    auto it = LowerBound(children, d);
+    return it != children.end() && it->depth == d ? &*it : nullptr;
+}
+
+DisplayObject& DisplayObject::Put(DisplayObject&& object) {
+    auto it = LowerBound(children, object.depth);
+    if (it != children.end() && it->depth == object.depth) {
+        *it = std::move(object);
+        return *it;
+    }
+    return *children.insert(it, std::move(object));
+}
+
+Drawing& DisplayObject::Draw(size_t maxEdges) {
+    if (!drawing) drawing = std::make_shared<Drawing>(maxEdges);
+    else if (drawing.use_count() > 1) drawing = std::make_shared<Drawing>(*drawing);
+    return *drawing;
+}
+
+void DisplayObject::RemoveAt(int32_t d) {
+    auto it = LowerBound(children, d);
+    if (it != children.end() && it->depth == d) children.erase(it);
+}
+
+const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
+                                       uint32_t serial, Matrix* toStage) {
+    size_t dot = path.find('.');
+    if (!SameName(path.substr(0, dot), "_level0", true)) return nullptr;
+    const DisplayObject* current = &root;
+    Matrix m;
+    while (dot != std::string_view::npos) {
+        path.remove_prefix(dot + 1);
+        dot = path.find('.');
+        std::string_view name = path.substr(0, dot);
+        const DisplayObject* next = nullptr;
+        const bool last = dot == std::string_view::npos;
+        for (const DisplayObject& child : current->children) {
+            if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
+                if (!next) next = &child;
+                if (!last || serial == 0 || child.serial == serial) {
+                    next = &child;
+                    break;
+                }
+            }
+        }
+        if (!next) return nullptr;
+        current = next;
+        m = Matrix::Concat(m, current->matrix);
+    }
+    if (toStage) *toStage = m;
+    return current;
+}
+
+}  // namespace flash

@@ -1,0 +1,80 @@
+#pragma once
+// What the movie shows at one moment: placed objects by depth, each with its own
+// display list and frame when it is a movie clip (sprite or button). Plain values, so
+// a whole state can be copied as a snapshot.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flash/display/drawing.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_value.h"
+#include "flash/movie/swf_records.h"
+
+namespace flash {
+
+// Depths scripts give (attachMovie, swapDepths) sit above the timeline's: script depth 0 is
+// timeline depth 16384.
+constexpr int32_t kScriptDepthOffset = 16384;
+
+struct DisplayObject {
+    int32_t depth = 0;
+    uint16_t characterId = 0;
+    Matrix matrix;
+    ColorTransform colorTransform;
+    uint16_t ratio = 0;
+    uint16_t clipDepth = 0;
+    std::string name;
+    BlendMode blendMode = BlendMode::Normal;
+    std::vector<FilterRecord> filters;
+    bool cacheAsBitmap = false;
+    bool visible = true;
+    std::optional<Rgba> opaqueBackground;  // fills the object's bounds behind it
+
+    // Movie clips only: the frame shown (0-based) and the children, sorted by depth.
+    bool isClip = false;
+    bool isRoot = false;
+    uint32_t frame = 0;
+    std::vector<DisplayObject> children;
+    bool placedThisTick = false;
+
+    // Scripting: whether the clip's timeline plays, the script object holding its variables,
+    // its clip event handlers; a transform set by a script is no longer the timeline's to
+    // change, and objects a script created stay when the timeline rewinds.
+    bool playing = true;
+    uint32_t serial = 0;  // tells apart objects of the same name
+    bool scriptTransformed = false;
+    bool createdByScript = false;
+    ObjectId object = 0;
+    std::shared_ptr<const ClipEventList> events;
+    // What scripts drew into the clip, shared with snapshots until it changes (see Draw).
+    std::shared_ptr<Drawing> drawing;
+    // setMask: the target path of the clip that masks this one; a clip that masks another
+    // is not drawn itself.
+    std::string maskPath;
+    uint32_t maskSerial = 0;
+    // A text field's own definition once a script made the field or changed it (text,
+    // colours, format), shared with snapshots until it changes again.
+    std::shared_ptr<const EditTextCharacter> field;
+    bool isMask = false;
+    bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
+
+    // The drawing to change, copied first when a snapshot still shares it.
+    Drawing& Draw(size_t maxEdges);
+
+    DisplayObject* ChildAt(int32_t d);
+    // Inserts keeping depth order, replacing any object at the same depth.
+    DisplayObject& Put(DisplayObject&& object);
+    void RemoveAt(int32_t d);
+};
+
+// The object at a target path ("_level0.a.b") below root, or null; toStage, when given,
+// receives the matrix from the object's own space to the root's (its own matrix included).
+// Of several children with the same name the one with serial is taken (0: the first).
+const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_view path, bool ignoreCase,
+                                       uint32_t serial = 0, Matrix* toStage = nullptr);
+
+}  // namespace flash

@@ -1,0 +1,94 @@
+#include "flash/display/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace flash {
+
+void Drawing::SetLineStyle(const std::optional<LineStyle>& style) {
+    if (!style) {
+        line_ = 0;
+        return;
+    }
+    lines_.push_back(*style);
+    line_ = static_cast<uint32_t>(lines_.size());
+}
+
+void Drawing::BeginFill(const std::optional<FillStyle>& style) {
+    EndFill();
+    if (!style) return;
+    fills_.push_back(*style);
+    fill_ = static_cast<uint32_t>(fills_.size());
+    // Each fill is a layer of its own, above what was drawn before.
+    ++group_;
+    fillStartX_ = x_;
+    fillStartY_ = y_;
+}
+
+void Drawing::EndFill() {
+    // The closing edge is drawn with the line style in force, like the others.
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
+    fill_ = 0;
+}
+
+void Drawing::MoveTo(double x, double y) {
+    // A move inside a fill closes the outline so far and starts another.
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
+    x_ = fillStartX_ = x;
+    y_ = fillStartY_ = y;
+}
+
+void Drawing::LineTo(double x, double y) { AddEdge(0, 0, x, y, false, line_); }
+
+void Drawing::CurveTo(double cx, double cy, double x, double y) { AddEdge(cx, cy, x, y, true, line_); }
+
+void Drawing::AddEdge(double cx, double cy, double x, double y, bool curve, uint32_t line) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(cx) || !std::isfinite(cy)) return;
+    if (edges_.size() < maxEdges_ && (fill_ || line)) {
+        ShapeEdge e;
+        e.x0 = x_;
+        e.y0 = y_;
+        e.cx = cx;
+        e.cy = cy;
+        e.x1 = x;
+        e.y1 = y;
+        e.curve = curve;
+        e.fill1 = fill_;
+        e.line = line;
+        e.group = group_;
+        edges_.push_back(e);
+        geometry_.reset();
+    }
+    x_ = x;
+    y_ = y;
+}
+
+const ShapeGeometry& Drawing::Geometry() const {
+    if (geometry_) return *geometry_;
+    auto g = std::make_shared<ShapeGeometry>(BuildGeometryFromEdges(edges_, fills_, lines_, false));
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    double halfLine = 0;
+    for (const ShapeEdge& e : edges_) {
+        for (auto [x, y] : {std::pair{e.x0, e.y0}, std::pair{e.x1, e.y1}}) {
+            x0 = std::min(x0, x);
+            y0 = std::min(y0, y);
+            x1 = std::max(x1, x);
+            y1 = std::max(y1, y);
+        }
+        if (e.curve) {
+            x0 = std::min(x0, e.cx);
+            y0 = std::min(y0, e.cy);
+            x1 = std::max(x1, e.cx);
+            y1 = std::max(y1, e.cy);
+        }
+        if (e.line && e.line <= lines_.size()) halfLine = std::max(halfLine, lines_[e.line - 1].width / 2.0);
+    }
+    if (!edges_.empty()) {
+        auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };
+        g->bounds = {clamp(x0 - halfLine), clamp(x1 + halfLine), clamp(y0 - halfLine), clamp(y1 + halfLine)};
+    }
+    geometry_ = std::move(g);
+    return *geometry_;
+}
+
+}  // namespace flash

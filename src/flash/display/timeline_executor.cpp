@@ -1,0 +1,377 @@
+#include "flash/display/timeline_executor.h"
+
+#include <algorithm>
+
+namespace flash {
+namespace {
+
+void ApplyProperties(DisplayObject& o, const PlaceCommand& p) {
+    // A transform a script has set is no longer the timeline's to change.
+    if (!o.scriptTransformed) {
+        if (p.matrix) o.matrix = *p.matrix;
+        if (p.colorTransform) o.colorTransform = *p.colorTransform;
+    }
+    if (p.ratio) o.ratio = *p.ratio;
+    if (p.clipDepth) o.clipDepth = *p.clipDepth;
+    if (p.name) o.name = *p.name;
+    if (p.blendMode) o.blendMode = *p.blendMode;
+    if (p.filters) o.filters = *p.filters;
+    if (p.cacheAsBitmap) o.cacheAsBitmap = *p.cacheAsBitmap;
+    if (p.visible) o.visible = *p.visible;
+    if (p.backgroundColor) o.opaqueBackground = *p.backgroundColor;
+    if (p.events) o.events = p.events;
+}
+
+// Properties a backward jump gives back to an object that stays.
+void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
+    if (!to.scriptTransformed) {
+        to.matrix = from.matrix;
+        to.colorTransform = from.colorTransform;
+    }
+    to.ratio = from.ratio;
+    to.clipDepth = from.clipDepth;
+    if (!from.name.empty()) to.name = from.name;
+    to.blendMode = from.blendMode;
+    to.filters = from.filters;
+    to.cacheAsBitmap = from.cacheAsBitmap;
+    to.visible = from.visible;
+    to.opaqueBackground = from.opaqueBackground;
+}
+
+size_t CountObjects(const DisplayObject& o) {
+    size_t n = o.children.size();
+    for (const DisplayObject& c : o.children) n += CountObjects(c);
+    return n;
+}
+
+int NestingOf(const std::string& path) { return static_cast<int>(std::count(path.begin(), path.end(), '.')); }
+
+void QueueEvents(ScriptQueue& queue, const DisplayObject& o, const std::string& path, uint32_t event) {
+    if (!o.events) return;
+    for (const ClipEventAction& e : *o.events)
+        if (e.events & event) queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
+}
+
+}  // namespace
+
+std::string ChildPath(const std::string& parentPath, const std::string& name) { return parentPath + "." + name; }
+
+std::string TimelineExecutor::PathOf(const std::string& parentPath, const std::string& name) const {
+    // Paths only name clips to scripts: a movie without any needs none.
+    return movie_.hasScripts ? ChildPath(parentPath, name) : std::string();
+}
+
+void TimelineExecutor::Bind(StageState& state, ScriptQueue& queue, InitActionRunner* init) {
+    state_ = &state;
+    queue_ = &queue;
+    init_ = init;
+}
+
+void TimelineExecutor::ResetBudget() {
+    size_t live = CountObjects(state_->root);
+    budget_ = live < movie_.limits.maxDisplayObjects ? movie_.limits.maxDisplayObjects - live : 0;
+}
+
+std::string TimelineExecutor::NewInstanceName() { return "instance" + std::to_string(++state_->script.instances); }
+
+bool TimelineExecutor::Scriptable(uint16_t characterId) const {
+    const Character* c = movie_.Find(characterId);
+    return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
+}
+
+std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterId) const {
+    for (const auto& [linkage, id] : movie_.exports)
+        if (id == characterId && state_->script.classes.count(linkage)) return linkage;
+    return std::nullopt;
+}
+
+const Timeline* TimelineExecutor::TimelineFor(const DisplayObject& clip) const {
+    if (clip.isRoot) return &movie_.root;
+    return clip.isClip ? movie_.TimelineOf(clip.characterId) : nullptr;
+}
+
+uint32_t TimelineExecutor::FrameCount(const DisplayObject& clip) const {
+    const Timeline* t = TimelineFor(clip);
+    return t ? t->frameCount : 1;
+}
+
+std::optional<uint32_t> TimelineExecutor::LabelFrame(const DisplayObject& clip, const std::string& label) const {
+    const Timeline* t = TimelineFor(clip);
+    if (!t) return std::nullopt;
+    for (const auto& [frame, name] : t->labels)
+        if (SameName(name, label, true)) return frame;
+    return std::nullopt;
+}
+
+void TimelineExecutor::StartRoot() {
+    budget_ = movie_.limits.maxDisplayObjects;
+    DisplayObject& root = state_->root;
+    root = DisplayObject{};
+    root.isClip = true;
+    root.isRoot = true;
+    root.name = "_level0";
+    Start(root, "_level0", 0);
+}
+
+void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
+    object.placedThisTick = true;
+    if (object.serial == 0) object.serial = ++state_->script.serials;
+    if (!object.isRoot && object.characterId != 0) object.isClip = movie_.TimelineOf(object.characterId) != nullptr;
+    object.frame = 0;
+    object.playing = true;
+    object.children.clear();
+    const Timeline* timeline = TimelineFor(object);
+    // Clips nested deeper than the limit stay empty, which also ends self-containing clips.
+    if (nesting > movie_.limits.maxNesting) return;
+    if (object.isClip && !object.isRoot) {
+        // A registered class builds the clip before its events and frame scripts; clips a
+        // script makes are built by the script at once.
+        if (!object.createdByScript)
+            if (auto linkage = RegisteredClass(object.characterId))
+                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        QueueEvents(*queue_, object, path, clip_event::Load);
+        if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
+    }
+    if (timeline) RunFrame(object, path, *timeline, 0, nesting, true);
+}
+
+void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, const Timeline& timeline,
+                                uint32_t frame, int nesting, bool full) {
+    if (frame >= timeline.frames.size()) return;
+    const std::vector<FrameCommand>& commands = timeline.frames[frame];
+    const uint8_t scripts = timeline.ScriptsIn(frame);
+    if (scripts & Timeline::kInitActions) RunInitActions(commands);
+    if (full && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
+    for (const FrameCommand& command : commands) {
+        if (const auto* place = std::get_if<PlaceCommand>(&command)) {
+            Place(clip, path, *place, nesting, false);
+        } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
+            Remove(clip, path, remove->depth);
+        }
+    }
+}
+
+void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands) {
+    for (const FrameCommand& command : commands) {
+        const auto* init = std::get_if<InitActionCommand>(&command);
+        if (!init) continue;
+        auto& done = state_->script.initialized;
+        auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
+        if (at != done.end() && *at == init->spriteId) continue;
+        done.insert(at, init->spriteId);
+        if (init_) init_->RunInitActions(init->program);
+    }
+}
+
+void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path,
+                                         uint32_t serial) {
+    for (const FrameCommand& command : commands)
+        if (const auto* action = std::get_if<ActionCommand>(&command))
+            queue_->push_back({PendingScript::Frame, path, serial, action->program, {}});
+}
+
+void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const PlaceCommand& p, int nesting,
+                             bool dry) {
+    DisplayObject* existing = clip.ChildAt(p.depth);
+    if (p.move && existing) {
+        // The player changes the character only between shapes, texts and the like; a movie
+        // clip or button on either side stays what it is.
+        if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
+            !movie_.TimelineOf(existing->characterId) &&
+            !movie_.TimelineOf(*p.characterId)) {
+            // Replacing keeps the placement and starts the new character afresh.
+            existing->characterId = *p.characterId;
+            if (!dry) {
+                if (existing->name.empty() && Scriptable(existing->characterId)) existing->name = NewInstanceName();
+                Start(*existing, PathOf(path, existing->name), nesting + 1);
+            }
+        }
+        ApplyProperties(*existing, p);
+        return;
+    }
+    // A new object for a depth already taken is refused: the one there stays.
+    if (!p.characterId || existing) return;
+    if (!dry) {
+        if (budget_ == 0) return;
+        --budget_;
+    }
+    DisplayObject object;
+    object.depth = p.depth;
+    object.characterId = *p.characterId;
+    ApplyProperties(object, p);
+    if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
+    DisplayObject& placed = clip.Put(std::move(object));
+    if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
+}
+
+void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, const Timeline& timeline,
+                               uint32_t frame, int nesting) {
+    // What the timeline alone shows at frame, built without starting anything.
+    DisplayObject target;
+    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) {
+        for (const FrameCommand& command : timeline.frames[f]) {
+            if (const auto* place = std::get_if<PlaceCommand>(&command)) Place(target, path, *place, nesting, true);
+            else if (const auto* remove = std::get_if<RemoveCommand>(&command)) target.RemoveAt(remove->depth);
+        }
+    }
+    // Init actions of frames never run (a jump passed them) come before their sprites.
+    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f)
+        if (timeline.ScriptsIn(f) & Timeline::kInitActions) RunInitActions(timeline.frames[f]);
+    std::vector<DisplayObject> old = std::move(clip.children);
+    clip.children.clear();
+    std::vector<bool> kept(old.size(), false);
+    auto findOld = [&](int32_t depth) -> size_t {
+        auto it = std::lower_bound(old.begin(), old.end(), depth,
+                                   [](const DisplayObject& o, int32_t d) { return o.depth < d; });
+        return it != old.end() && it->depth == depth ? size_t(it - old.begin()) : old.size();
+    };
+    // Objects scripts created stay where they are.
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (old[i].createdByScript) {
+            kept[i] = true;
+            clip.Put(std::move(old[i]));
+        }
+    }
+    for (DisplayObject& wanted : target.children) {
+        if (clip.ChildAt(wanted.depth)) continue;
+        size_t i = findOld(wanted.depth);
+        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId) {
+            kept[i] = true;
+            DisplayObject stays = std::move(old[i]);
+            CopyPlacement(stays, wanted);
+            clip.Put(std::move(stays));
+        } else if (budget_ > 0) {
+            --budget_;
+            if (wanted.name.empty() && Scriptable(wanted.characterId)) wanted.name = NewInstanceName();
+            std::string name = wanted.name;
+            DisplayObject& placed = clip.Put(std::move(wanted));
+            Start(placed, PathOf(path, name), nesting + 1);
+        }
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        if (!kept[i]) QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
+}
+
+void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
+                              uint32_t frame, int nesting) {
+    frame = std::min(frame, std::max<uint32_t>(timeline.frameCount, 1) - 1);
+    if (frame == clip.frame) return;
+    if (frame > clip.frame) {
+        // Frames jumped over change the display list; only the target's scripts run.
+        for (uint32_t f = clip.frame + 1; f <= frame; ++f) {
+            clip.frame = f;
+            RunFrame(clip, path, timeline, f, nesting, f == frame);
+        }
+        return;
+    }
+    clip.frame = frame;
+    Rebuild(clip, path, timeline, frame, nesting);
+    if (timeline.ScriptsIn(frame) & Timeline::kFrameActions) QueueFrameActions(timeline.frames[frame], path, clip.serial);
+}
+
+void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32_t frame) {
+    const Timeline* timeline = TimelineFor(clip);
+    if (!timeline) return;
+    GotoAt(clip, path, *timeline, frame, NestingOf(path));
+}
+
+void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
+    ResetBudget();
+    AdvanceClip(state_->root, "_level0", 0, rootFrame);
+}
+
+void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path, int nesting,
+                                   std::optional<uint32_t> target) {
+    const Timeline* timeline = TimelineFor(clip);
+    if (!clip.isClip || nesting > movie_.limits.maxNesting) return;
+    for (DisplayObject& child : clip.children) child.placedThisTick = false;
+    if (timeline) {
+        if (target) {
+            GotoAt(clip, path, *timeline, *target, nesting);
+        } else if (clip.playing && timeline->frameCount > 1) {
+            uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
+            GotoAt(clip, path, *timeline, next, nesting);
+        }
+    }
+    for (size_t i = 0; i < clip.children.size(); ++i) {
+        DisplayObject& child = clip.children[i];
+        if (child.isClip && !child.placedThisTick) AdvanceClip(child, PathOf(path, child.name), nesting + 1, {});
+    }
+}
+
+DisplayObject* TimelineExecutor::CreateClip(DisplayObject& parent, const std::string& parentPath,
+                                            uint16_t characterId, int32_t depth, const std::string& name) {
+    if (characterId != 0 && !movie_.TimelineOf(characterId)) return nullptr;
+    if (budget_ == 0) return nullptr;
+    --budget_;
+    if (DisplayObject* old = parent.ChildAt(depth)) QueueUnload(*old, ChildPath(parentPath, old->name), 0);
+    DisplayObject object;
+    object.depth = depth;
+    object.characterId = characterId;
+    object.name = name;
+    object.isClip = true;
+    object.createdByScript = true;
+    DisplayObject& placed = parent.Put(std::move(object));
+    std::string path = ChildPath(parentPath, name);
+    Start(placed, path, NestingOf(path));
+    return &placed;
+}
+
+DisplayObject* TimelineExecutor::CreateTextField(DisplayObject& parent, int32_t depth, const std::string& name,
+                                                 const Matrix& matrix, std::shared_ptr<const EditTextCharacter> field) {
+    if (budget_ == 0) return nullptr;
+    --budget_;
+    DisplayObject object;
+    object.depth = depth;
+    object.name = name;
+    object.matrix = matrix;
+    object.field = std::move(field);
+    object.createdByScript = true;
+    object.serial = ++state_->script.serials;
+    return &parent.Put(std::move(object));
+}
+
+DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::string& parentPath,
+                                           const DisplayObject& source, int32_t depth, const std::string& name) {
+    if (budget_ == 0) return nullptr;
+    --budget_;
+    DisplayObject copy;
+    copy.depth = depth;
+    copy.characterId = source.characterId;
+    copy.matrix = source.matrix;
+    copy.colorTransform = source.colorTransform;
+    copy.ratio = source.ratio;
+    copy.blendMode = source.blendMode;
+    copy.filters = source.filters;
+    copy.cacheAsBitmap = source.cacheAsBitmap;
+    copy.visible = source.visible;
+    copy.opaqueBackground = source.opaqueBackground;
+    copy.events = source.events;
+    copy.drawing = source.drawing;
+    copy.field = source.field;
+    copy.isClip = source.isClip;
+    copy.scriptTransformed = source.scriptTransformed;
+    copy.name = name;
+    copy.createdByScript = true;
+    if (DisplayObject* old = parent.ChildAt(depth)) QueueUnload(*old, ChildPath(parentPath, old->name), 0);
+    DisplayObject& placed = parent.Put(std::move(copy));
+    std::string path = ChildPath(parentPath, name);
+    Start(placed, path, NestingOf(path));
+    return &placed;
+}
+
+void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth) {
+    DisplayObject* child = parent.ChildAt(depth);
+    if (!child) return;
+    QueueUnload(*child, ChildPath(parentPath, child->name), 0);
+    parent.RemoveAt(depth);
+}
+
+void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::string& path, int nesting) {
+    if (!object.isClip || nesting > movie_.limits.maxNesting) return;
+    QueueEvents(*queue_, object, path, clip_event::Unload);
+    if (object.object) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onUnload"});
+    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
+}
+
+}  // namespace flash

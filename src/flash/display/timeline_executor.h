@@ -1,0 +1,108 @@
+#pragma once
+// Runs timelines on display objects: entering a clip's first frame, one frame of
+// playback for a clip and every clip inside it, jumps to any frame (a backward jump
+// rebuilds the frame from the start, keeping the objects that stay), and the clips
+// scripts create and remove. Scripts the frames carry are handed on in order, not run here.
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
+#include "flash/avm1/script_state.h"
+
+namespace flash {
+
+// Work for the interpreter, run in order once the display lists have changed.
+struct PendingScript {
+    enum Kind : uint8_t {
+        Frame,      // a frame's DoAction, in the clip
+        Event,      // a clip event handler, in the clip
+        Construct,  // the registered class's constructor called on a new clip
+        Method,     // the clip's own method by name (onLoad, onUnload), when it has one
+    };
+    Kind kind = Frame;
+    std::string path;       // the clip's target path
+    uint32_t serial = 0;    // and its serial
+    ActionProgram program;  // Frame, Event
+    std::string method;     // Method; Construct: the linkage name
+};
+using ScriptQueue = std::deque<PendingScript>;
+
+// What the executor needs run at once: init actions come before their sprite is placed.
+class InitActionRunner {
+public:
+    virtual void RunInitActions(const ActionProgram& program) = 0;
+
+protected:
+    ~InitActionRunner() = default;
+};
+
+class TimelineExecutor {
+public:
+    explicit TimelineExecutor(const Movie& movie) : movie_(movie) {}
+
+    // Binds the state the following calls change, where scripts go, and who runs init actions.
+    void Bind(StageState& state, ScriptQueue& queue, InitActionRunner* init);
+
+    // The root showing frame 1, its frame scripts queued.
+    void StartRoot();
+    // One frame of playback for the whole stage: every playing clip goes to its next frame
+    // (timelines loop) and every clip already inside it advances once. rootFrame, when given,
+    // is where the main timeline goes instead (the control's explicit seek).
+    void Advance(std::optional<uint32_t> rootFrame);
+    // A jump of one clip's timeline (0-based frame, clamped to the timeline); the target
+    // frame's scripts are queued. Jumping to the frame shown does nothing.
+    void Goto(DisplayObject& clip, const std::string& path, uint32_t frame);
+    uint32_t FrameCount(const DisplayObject& clip) const;
+    // The frame a label names, case-insensitively.
+    std::optional<uint32_t> LabelFrame(const DisplayObject& clip, const std::string& label) const;
+
+    // A new clip made by a script at depth inside parent: of a character (attachMovie), or
+    // empty (characterId 0). Replaces what the depth held. Null when the stage is full.
+    DisplayObject* CreateClip(DisplayObject& parent, const std::string& parentPath, uint16_t characterId,
+                              int32_t depth, const std::string& name);
+    // A text field made by a script (createTextField): field is its definition.
+    DisplayObject* CreateTextField(DisplayObject& parent, int32_t depth, const std::string& name,
+                                   const Matrix& matrix, std::shared_ptr<const EditTextCharacter> field);
+    // A copy of a clip as its parent's child at depth, started afresh (duplicateMovieClip).
+    DisplayObject* Duplicate(DisplayObject& parent, const std::string& parentPath, const DisplayObject& source,
+                             int32_t depth, const std::string& name);
+    // Removes a child, handing on its unload handlers.
+    void Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth);
+    // A name for an object placed without one.
+    std::string NewInstanceName();
+    // The linkage name a registered class (Object.registerClass) has for the character.
+    std::optional<std::string> RegisteredClass(uint16_t characterId) const;
+
+private:
+    const Timeline* TimelineFor(const DisplayObject& clip) const;
+    void Start(DisplayObject& object, const std::string& path, int nesting);
+    // full: queue the frame's scripts; otherwise only its display commands.
+    void RunFrame(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame,
+                  int nesting, bool full);
+    // dry: only records what goes where, without starting the clips placed.
+    void Place(DisplayObject& clip, const std::string& path, const PlaceCommand& place, int nesting, bool dry);
+    void Rebuild(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
+    void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
+    void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
+    void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
+    void RunInitActions(const std::vector<FrameCommand>& commands);
+    void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
+    bool Scriptable(uint16_t characterId) const;
+    std::string PathOf(const std::string& parentPath, const std::string& name) const;
+    void ResetBudget();
+
+    const Movie& movie_;
+    StageState* state_ = nullptr;
+    ScriptQueue* queue_ = nullptr;
+    InitActionRunner* init_ = nullptr;
+    // Objects that may still be created in the current operation, so that clips placing
+    // clips placing clips cannot grow the stage without bound.
+    size_t budget_ = 0;
+};
+
+// path + "." + name: the target path of a child.
+std::string ChildPath(const std::string& parentPath, const std::string& name);
+
+}  // namespace flash

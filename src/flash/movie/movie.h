@@ -1,0 +1,126 @@
+#pragma once
+// The loaded movie as a model: header, dictionary of characters and the main timeline.
+// Built once by the loader, read-only afterwards; drawing code reads it, never parses.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "flash/movie/shape_geometry.h"
+#include "flash/movie/swf_container.h"
+#include "flash/movie/swf_records.h"
+
+namespace flash {
+
+struct BackgroundCommand {
+    Rgba color;
+};
+
+// DoAction: run when its frame is executed.
+struct ActionCommand {
+    ActionProgram program;
+};
+// DoInitAction: run once, before the sprite is first placed.
+struct InitActionCommand {
+    uint16_t spriteId = 0;
+    ActionProgram program;
+};
+
+using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, ActionCommand, InitActionCommand>;
+
+struct Timeline {
+    uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
+    std::vector<std::vector<FrameCommand>> frames;  // frames past the end hold nothing
+    std::map<uint32_t, std::string> labels;         // frame index -> label
+    // Per frame: kFrameActions and kInitActions when it holds such scripts, so that playing
+    // frames without scripts does not look for them. Empty when not worked out.
+    std::vector<uint8_t> frameScripts;
+    static constexpr uint8_t kFrameActions = 1, kInitActions = 2;
+
+    uint8_t ScriptsIn(uint32_t frame) const {
+        if (frame >= frames.size()) return 0;
+        if (frame < frameScripts.size()) return frameScripts[frame];
+        uint8_t found = 0;
+        for (const FrameCommand& c : frames[frame]) {
+            if (std::holds_alternative<ActionCommand>(c)) found |= kFrameActions;
+            if (std::holds_alternative<InitActionCommand>(c)) found |= kInitActions;
+        }
+        return found;
+    }
+};
+
+struct ShapeCharacter {
+    ShapeGeometry geometry;
+};
+struct MorphCharacter {
+    MorphShapeData data;
+};
+struct BitmapCharacter {
+    uint16_t tagCode = 0;
+    std::vector<uint8_t> data;  // the tag after the character id
+};
+struct FontCharacter {
+    FontData font;
+    std::vector<ShapeGeometry> glyphs;  // one filled style, index 0
+    std::map<uint16_t, uint32_t> glyphOfCode;
+};
+struct TextCharacter {
+    TextData text;
+};
+// Sprites and buttons both show a timeline of their own; a button's is its up state.
+struct SpriteCharacter {
+    Timeline timeline;
+    bool button = false;
+};
+struct EditTextCharacter {
+    TwipsRect bounds;
+    uint16_t fontId = 0;
+    uint16_t height = 0;
+    Rgba color;
+    bool hasText = false, border = false, wordWrap = false, multiline = false, html = false;
+    bool useOutlines = false;
+    // The file's border flag means both; scripts set them apart, with their colours.
+    bool background = false;
+    Rgba backgroundColor{255, 255, 255, 255};
+    Rgba borderColor{0, 0, 0, 255};
+    std::string fontName;  // a system font for fields without an embedded one
+    bool bold = false, italic = false;
+    uint8_t autoSize = 0;  // 0 none; the field fits its text keeping 1 left, 2 centre, 3 right in place
+    uint8_t align = 0;
+    uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+    int16_t leading = 0;
+    std::string variableName;
+    std::string initialText;
+};
+
+using Character = std::variant<ShapeCharacter, MorphCharacter, BitmapCharacter, FontCharacter, TextCharacter,
+                               SpriteCharacter, EditTextCharacter>;
+
+class Movie {
+public:
+    MovieHeader header;
+    MovieLimits limits;
+    std::map<uint16_t, std::unique_ptr<const Character>> dictionary;
+    Timeline root;
+    std::vector<uint8_t> jpegTables;
+    std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
+    std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
+    bool hasScripts = false;                  // any frame, init or clip event actions
+
+    uint8_t Version() const { return header.version; }
+
+    const Character* Find(uint16_t id) const {
+        auto it = dictionary.find(id);
+        return it == dictionary.end() ? nullptr : it->second.get();
+    }
+    const Timeline* TimelineOf(uint16_t id) const {
+        const Character* c = Find(id);
+        const auto* s = c ? std::get_if<SpriteCharacter>(c) : nullptr;
+        return s ? &s->timeline : nullptr;
+    }
+};
+
+}  // namespace flash

@@ -1,0 +1,276 @@
+#include "flash/movie/movie_loader.h"
+
+#include "flash/movie/button_parser.h"
+#include "flash/movie/placement_parser.h"
+#include "flash/movie/shape_parser.h"
+#include "flash/movie/text_parser.h"
+#include "platform/streams.h"
+
+namespace flash {
+namespace {
+
+enum TagCode : uint16_t {
+    kShowFrame = 1, kDefineShape = 2, kPlaceObject = 4, kRemoveObject = 5, kDefineBits = 6,
+    kDefineButton = 7, kJpegTables = 8, kSetBackgroundColor = 9, kDefineFont = 10, kDefineText = 11,
+    kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21, kDefineShape2 = 22, kPlaceObject2 = 26,
+    kRemoveObject2 = 28, kDefineShape3 = 32, kDefineText2 = 33, kDefineButton2 = 34,
+    kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
+    kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
+    kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
+    kDoInitAction = 59,
+};
+
+ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
+    ShapeData filled = glyph;
+    filled.fills.assign(1, FillStyle{});
+    // Glyph records name fill 1 for the inside; lines in glyphs are not drawn.
+    for (ShapeRecord& r : filled.records) {
+        r.line = 0;
+        r.hasLine = false;
+        if (r.fill0 > 1) r.fill0 = 1;
+        if (r.fill1 > 1) r.fill1 = 1;
+    }
+    return BuildShapeGeometry(filled);
+}
+
+EditTextCharacter ParseEditText(SwfBitReader& r) {
+    EditTextCharacter t;
+    t.bounds = r.Rect();
+    uint8_t f1 = r.U8();
+    uint8_t f2 = r.U8();
+    t.hasText = f1 & 0x80;
+    t.wordWrap = f1 & 0x40;
+    t.multiline = f1 & 0x20;
+    t.border = f2 & 0x08;
+    t.background = t.border;
+    t.html = f2 & 0x02;
+    t.useOutlines = f2 & 0x01;
+    if (f1 & 0x01) t.fontId = r.U16();
+    if (f2 & 0x80) r.String();
+    if ((f1 & 0x01) || (f2 & 0x80)) t.height = r.U16();
+    if (f1 & 0x04) t.color = r.RgbaColor();
+    if (f1 & 0x02) r.U16();
+    if (f2 & 0x20) {
+        t.align = r.U8();
+        t.leftMargin = r.U16();
+        t.rightMargin = r.U16();
+        t.indent = r.U16();
+        t.leading = r.S16();
+    }
+    t.variableName = r.String();
+    if (t.hasText) t.initialText = r.String();
+    return t;
+}
+
+class Loader {
+public:
+    Loader(Movie& movie) : movie_(movie) {}
+
+    // Reads tags into timeline; definitions only at the top level.
+    void ReadTimeline(std::span<const uint8_t> bytes, Timeline& timeline, bool topLevel) {
+        std::vector<FrameCommand> frame;
+        for (const TagView& tag : SplitTags(bytes, movie_.limits.maxTags)) {
+            SwfBitReader r(tag.data);
+            try {
+                switch (tag.code) {
+                case kShowFrame:
+                    timeline.frames.push_back(std::move(frame));
+                    frame.clear();
+                    break;
+                case kPlaceObject:
+                    frame.push_back(ParsePlaceObject(r, 1));
+                    break;
+                case kPlaceObject2:
+                case kPlaceObject3: {
+                    PlaceCommand p = ParsePlaceObject(r, tag.code == kPlaceObject2 ? 2 : 3, movie_.Version(),
+                                                      ActionRecordsLeft());
+                    if (p.events) movie_.hasScripts = true;
+                    if (p.events)
+                        for (const ClipEventAction& e : *p.events) SpendActions(e.program->records.size());
+                    frame.push_back(std::move(p));
+                    break;
+                }
+                case kDoAction: {
+                    FrameCommand& command = frame.emplace_back(std::in_place_type<ActionCommand>);
+                    std::get<ActionCommand>(command).program = ReadProgram(tag.data);
+                    break;
+                }
+                case kDoInitAction:
+                    // Init actions belong to the main timeline; inside a sprite they are not run.
+                    if (topLevel) {
+                        uint16_t sprite = r.U16();
+                        FrameCommand& command = frame.emplace_back(std::in_place_type<InitActionCommand>);
+                        std::get<InitActionCommand>(command).spriteId = sprite;
+                        std::get<InitActionCommand>(command).program = ReadProgram(r.Rest());
+                    }
+                    break;
+                case kRemoveObject:
+                    frame.push_back(ParseRemoveObject(r, 1));
+                    break;
+                case kRemoveObject2:
+                    frame.push_back(ParseRemoveObject(r, 2));
+                    break;
+                case kFrameLabel:
+                    timeline.labels[static_cast<uint32_t>(timeline.frames.size())] = r.String();
+                    break;
+                case kSetBackgroundColor: {
+                    Rgba c = r.Rgb();
+                    if (!movie_.backgroundColor) movie_.backgroundColor = c;
+                    frame.push_back(BackgroundCommand{c});
+                    break;
+                }
+                default:
+                    if (topLevel) ReadDefinition(tag, r);
+                    break;
+                }
+            } catch (const EMovieFormat&) {
+                // A malformed tag is passed over.
+            }
+        }
+        if (!frame.empty()) timeline.frames.push_back(std::move(frame));
+        timeline.frameScripts.clear();
+        for (uint32_t f = 0; f < timeline.frames.size(); ++f) timeline.frameScripts.push_back(timeline.ScriptsIn(f));
+    }
+
+private:
+    // Records one more definition may hold: the per-shape limit within what the movie has left.
+    size_t RecordLimit() const { return std::min(movie_.limits.maxShapeRecords, movie_.limits.maxMovieRecords - recordsUsed_); }
+    void Spend(size_t records) { recordsUsed_ = std::min(movie_.limits.maxMovieRecords, recordsUsed_ + records); }
+
+    size_t ActionRecordsLeft() const { return movie_.limits.script.actionRecords - actionRecordsUsed_; }
+    void SpendActions(size_t records) {
+        actionRecordsUsed_ = std::min(movie_.limits.script.actionRecords, actionRecordsUsed_ + records);
+    }
+    ActionProgram ReadProgram(std::span<const uint8_t> bytes) {
+        movie_.hasScripts = true;
+        ActionProgram program = ReadActions(bytes, ActionRecordsLeft());
+        SpendActions(program->records.size());
+        return program;
+    }
+
+    void Define(uint16_t id, Character&& c) {
+        movie_.dictionary[id] = std::make_unique<const Character>(std::move(c));
+    }
+
+    void ReadDefinition(const TagView& tag, SwfBitReader& r) {
+        switch (tag.code) {
+        case kDefineShape:
+        case kDefineShape2:
+        case kDefineShape3:
+        case kDefineShape4: {
+            int version = tag.code == kDefineShape ? 1 : tag.code == kDefineShape2 ? 2 : tag.code == kDefineShape3 ? 3 : 4;
+            uint16_t id = r.U16();
+            ShapeData shape = ParseShape(r, version, RecordLimit());
+            Spend(shape.records.size());
+            Define(id, ShapeCharacter{BuildShapeGeometry(shape)});
+            break;
+        }
+        case kDefineMorphShape:
+        case kDefineMorphShape2: {
+            uint16_t id = r.U16();
+            MorphShapeData morph = ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2, RecordLimit());
+            Spend(morph.startRecords.size() + morph.endRecords.size());
+            Define(id, MorphCharacter{std::move(morph)});
+            break;
+        }
+        case kExportAssets: {
+            uint16_t count = r.U16();
+            for (uint16_t i = 0; i < count; ++i) {
+                uint16_t id = r.U16();
+                movie_.exports[r.String()] = id;
+            }
+            break;
+        }
+        case kJpegTables:
+            movie_.jpegTables.assign(tag.data.begin(), tag.data.end());
+            break;
+        case kDefineBits:
+        case kDefineBitsJpeg2:
+        case kDefineBitsJpeg3:
+        case kDefineBitsJpeg4:
+        case kDefineBitsLossless:
+        case kDefineBitsLossless2: {
+            uint16_t id = r.U16();
+            auto rest = r.Rest();
+            Define(id, BitmapCharacter{tag.code, std::vector<uint8_t>(rest.begin(), rest.end())});
+            break;
+        }
+        case kDefineFont:
+        case kDefineFont2:
+        case kDefineFont3: {
+            FontCharacter f;
+            f.font = ParseFont(r, tag.code == kDefineFont ? 1 : tag.code == kDefineFont2 ? 2 : 3, RecordLimit());
+            for (const ShapeData& glyph : f.font.glyphs) Spend(glyph.records.size());
+            for (const ShapeData& glyph : f.font.glyphs) f.glyphs.push_back(GlyphGeometry(glyph));
+            for (uint32_t i = 0; i < f.font.codes.size(); ++i) f.glyphOfCode.emplace(f.font.codes[i], i);
+            uint16_t id = f.font.id;
+            Define(id, std::move(f));
+            break;
+        }
+        case kDefineText:
+        case kDefineText2: {
+            uint16_t id = r.U16();
+            Define(id, TextCharacter{ParseText(r, tag.code == kDefineText ? 1 : 2)});
+            break;
+        }
+        case kDefineEditText: {
+            uint16_t id = r.U16();
+            Define(id, ParseEditText(r));
+            break;
+        }
+        case kDefineButton:
+        case kDefineButton2: {
+            uint16_t id = r.U16();
+            SpriteCharacter button;
+            button.button = true;
+            std::vector<FrameCommand> up;
+            for (const ButtonRecord& b : ParseButton(r, tag.code == kDefineButton ? 1 : 2)) {
+                if (!b.up) continue;
+                PlaceCommand p;
+                p.depth = b.depth;
+                p.characterId = b.characterId;
+                p.matrix = b.matrix;
+                p.colorTransform = b.colorTransform;
+                p.blendMode = b.blendMode;
+                up.push_back(p);
+            }
+            button.timeline.frames.push_back(std::move(up));
+            Define(id, std::move(button));
+            break;
+        }
+        case kDefineSprite: {
+            uint16_t id = r.U16();
+            SpriteCharacter sprite;
+            sprite.timeline.frameCount = std::max<uint32_t>(1, r.U16());
+            ReadTimeline(r.Rest(), sprite.timeline, false);
+            Define(id, std::move(sprite));
+            break;
+        }
+        default:
+            break;  // sounds, scripts, metadata and unknown tags are passed over
+        }
+    }
+
+    Movie& movie_;
+    size_t recordsUsed_ = 0;
+    size_t actionRecordsUsed_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimits& limits) {
+    SwfFile swf = ReadSwfFile(file, limits);
+    auto movie = std::make_unique<Movie>();
+    movie->header = swf.header;
+    movie->limits = limits;
+    movie->root.frameCount = std::max<uint32_t>(1, swf.header.frameCount);
+    Loader(*movie).ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);
+    return movie;
+}
+
+std::unique_ptr<Movie> LoadMovieFile(const std::string& path, const MovieLimits& limits) {
+    std::vector<uint8_t> bytes = platform::ReadWholeFile(path, limits.maxFileBytes);
+    return LoadMovie(bytes, limits);
+}
+
+}  // namespace flash

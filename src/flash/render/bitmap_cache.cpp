@@ -1,0 +1,107 @@
+#include "flash/render/bitmap_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "flash/movie/bitmap_decoder.h"
+#include "flash/movie/swf_bit_reader.h"
+
+namespace flash {
+
+BitmapCache::~BitmapCache() { Clear(); }
+
+void BitmapCache::Clear() {
+    for (auto& [id, s] : plain_)
+        if (s) cairo_surface_destroy(s);
+    for (auto& [key, s] : tinted_)
+        if (s) cairo_surface_destroy(s);
+    plain_.clear();
+    tinted_.clear();
+    cachedPixels_ = 0;
+}
+
+namespace {
+
+int64_t PixelsOf(cairo_surface_t* s) {
+    return s ? int64_t(cairo_image_surface_get_width(s)) * cairo_image_surface_get_height(s) : 0;
+}
+
+}  // namespace
+
+cairo_surface_t* BitmapCache::Surface(uint16_t id) {
+    auto it = plain_.find(id);
+    if (it != plain_.end()) return it->second;
+    cairo_surface_t* surface = nullptr;
+    const Character* c = movie_.Find(id);
+    if (const auto* b = c ? std::get_if<BitmapCharacter>(c) : nullptr) {
+        try {
+            DecodedBitmap bmp = DecodeBitmap(b->tagCode, b->data, movie_.jpegTables, movie_.limits.maxBitmapPixels);
+            surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width, bmp.height);
+            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+                cairo_surface_destroy(surface);
+                surface = nullptr;
+            } else {
+                cairo_surface_flush(surface);
+                uint8_t* data = cairo_image_surface_get_data(surface);
+                int stride = cairo_image_surface_get_stride(surface);
+                for (int y = 0; y < bmp.height; ++y)
+                    std::memcpy(data + size_t(y) * stride, &bmp.pixels[size_t(y) * bmp.width], size_t(bmp.width) * 4);
+                cairo_surface_mark_dirty(surface);
+            }
+        } catch (const EMovieFormat&) {
+            surface = nullptr;
+        }
+    }
+    if (cachedPixels_ + PixelsOf(surface) > kMaxCachedPixels) Clear();
+    cachedPixels_ += PixelsOf(surface);
+    plain_[id] = surface;
+    return surface;
+}
+
+cairo_surface_t* BitmapCache::Surface(uint16_t id, const ColorTransform& t) {
+    cairo_surface_t* plain = Surface(id);
+    if (!plain || t.IsIdentity()) return plain;
+    TintKey key{id, t.rMult, t.gMult, t.bMult, t.aMult, t.rAdd, t.gAdd, t.bAdd, t.aAdd};
+    auto it = tinted_.find(key);
+    if (it != tinted_.end()) return it->second;
+    if (tinted_.size() >= 64 || cachedPixels_ + PixelsOf(plain) > kMaxCachedPixels) {
+        for (auto& [k, s] : tinted_) {
+            cachedPixels_ -= PixelsOf(s);
+            if (s) cairo_surface_destroy(s);
+        }
+        tinted_.clear();
+    }
+    int w = cairo_image_surface_get_width(plain);
+    int h = cairo_image_surface_get_height(plain);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return plain;
+    }
+    const uint8_t* src = cairo_image_surface_get_data(plain);
+    uint8_t* dst = cairo_image_surface_get_data(out);
+    int ss = cairo_image_surface_get_stride(plain);
+    int ds = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
+        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(y) * ds);
+        for (int x = 0; x < w; ++x) {
+            uint32_t p = s[x];
+            uint8_t a = uint8_t(p >> 24);
+            Rgba c{0, 0, 0, a};
+            if (a) {
+                c.r = static_cast<uint8_t>(std::min(255u, ((p >> 16 & 255) * 255 + a / 2) / a));
+                c.g = static_cast<uint8_t>(std::min(255u, ((p >> 8 & 255) * 255 + a / 2) / a));
+                c.b = static_cast<uint8_t>(std::min(255u, ((p & 255) * 255 + a / 2) / a));
+            }
+            Rgba o = t.Apply(c);
+            d[x] = internal::PackStraight(o.a, o.r, o.g, o.b);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    cachedPixels_ += PixelsOf(out);
+    tinted_[key] = out;
+    return out;
+}
+
+}  // namespace flash

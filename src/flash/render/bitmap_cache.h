@@ -1,0 +1,38 @@
+#pragma once
+// Cairo surfaces of the movie's bitmaps, decoded on first use and kept, plus copies
+// tinted by colour transforms. Owned by the renderer; not shared between threads.
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+
+#include "flash/movie/movie.h"
+
+namespace flash {
+
+class BitmapCache {
+public:
+    explicit BitmapCache(const Movie& movie) : movie_(movie) {}
+    ~BitmapCache();
+    BitmapCache(const BitmapCache&) = delete;
+    BitmapCache& operator=(const BitmapCache&) = delete;
+
+    // nullptr when the id names no bitmap or it cannot be decoded. The pointer stays valid
+    // until the next call (the cache is emptied when it outgrows its budget).
+    cairo_surface_t* Surface(uint16_t id);
+    cairo_surface_t* Surface(uint16_t id, const ColorTransform& transform);
+
+    // Decoded pixels kept at most; past this the cache starts again empty.
+    static constexpr int64_t kMaxCachedPixels = int64_t(1) << 26;
+
+private:
+    void Clear();
+    using TintKey = std::tuple<uint16_t, double, double, double, double, double, double, double, double>;
+    const Movie& movie_;
+    std::map<uint16_t, cairo_surface_t*> plain_;  // nullptr remembers a failed decode
+    std::map<TintKey, cairo_surface_t*> tinted_;
+    int64_t cachedPixels_ = 0;
+};
+
+}  // namespace flash

@@ -1,0 +1,215 @@
+#include "flash/render/shape_renderer.h"
+
+#include "flash/render/gradient_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace flash {
+namespace {
+
+cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+void SetColor(cairo_t* cr, Rgba c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
+
+void AddPath(cairo_t* cr, const std::vector<Contour>& contours) {
+    for (const Contour& c : contours) {
+        cairo_move_to(cr, c.x0, c.y0);
+        double x = c.x0, y = c.y0;
+        for (const PathSegment& s : c.segments) {
+            if (s.curve) {
+                // Quadratic to cubic: controls two thirds of the way to the quadratic control.
+                cairo_curve_to(cr, x + 2.0 / 3.0 * (s.cx - x), y + 2.0 / 3.0 * (s.cy - y),
+                               s.x + 2.0 / 3.0 * (s.cx - s.x), s.y + 2.0 / 3.0 * (s.cy - s.y), s.x, s.y);
+            } else {
+                cairo_line_to(cr, s.x, s.y);
+            }
+            x = s.x;
+            y = s.y;
+        }
+        if (c.closed) cairo_close_path(cr);
+    }
+}
+
+// Sets the source for a fill style; false when the fill draws nothing.
+bool SetFillSource(cairo_t* cr, const FillStyle& fill, const ShapePaint& paint, BitmapCache& bitmaps) {
+    if (paint.mask) {
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        return true;
+    }
+    if (paint.solid) {
+        SetColor(cr, paint.colorTransform.Apply(*paint.solid));
+        return true;
+    }
+    switch (fill.kind) {
+    case FillKind::Solid:
+        SetColor(cr, paint.colorTransform.Apply(fill.color));
+        return true;
+    case FillKind::LinearGradient:
+    case FillKind::RadialGradient:
+    case FillKind::FocalGradient:
+        return SetGradientSource(cr, fill, paint.toDevice, paint.colorTransform);
+    case FillKind::Bitmap: {
+        cairo_surface_t* s = bitmaps.Surface(fill.bitmapId, paint.colorTransform);
+        if (!s || !Invertible(fill.matrix)) return false;
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_pattern_set_extend(p, fill.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(p, fill.smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+        cairo_matrix_t m = ToCairo(fill.matrix);
+        cairo_matrix_invert(&m);
+        cairo_pattern_set_matrix(p, &m);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        return true;
+    }
+    }
+    return false;
+}
+
+cairo_line_cap_t CapOf(CapStyle c) {
+    switch (c) {
+    case CapStyle::None: return CAIRO_LINE_CAP_BUTT;
+    case CapStyle::Square: return CAIRO_LINE_CAP_SQUARE;
+    default: return CAIRO_LINE_CAP_ROUND;
+    }
+}
+
+cairo_line_join_t JoinOf(JoinStyle j) {
+    switch (j) {
+    case JoinStyle::Bevel: return CAIRO_LINE_JOIN_BEVEL;
+    case JoinStyle::Miter: return CAIRO_LINE_JOIN_MITER;
+    default: return CAIRO_LINE_JOIN_ROUND;
+    }
+}
+
+void Stroke(cairo_t* cr, const DrawItem& item, const LineStyle& line, const ShapePaint& paint, BitmapCache& bitmaps) {
+    cairo_save(cr);
+    cairo_matrix_t m = ToCairo(paint.toDevice);
+    cairo_set_matrix(cr, &m);
+    bool drawn = line.hasFill ? SetFillSource(cr, line.fill, paint, bitmaps)
+                              : (paint.mask ? (cairo_set_source_rgba(cr, 1, 1, 1, 1), true)
+                                            : (SetColor(cr, paint.colorTransform.Apply(line.color)), true));
+    if (drawn) {
+        AddPath(cr, item.contours);
+        // A line is the shape's pen carried through the object's matrix, so a stretched
+        // object has lines thick along the stretch. The no-scale flags are kept but, as
+        // the reference player shows, do not change the drawing. A line thinner than a
+        // pixel is drawn one device pixel wide.
+        double scale = std::sqrt(std::fabs(paint.toDevice.Determinant()));
+        if (line.width * scale < 1.0) {
+            cairo_identity_matrix(cr);
+            cairo_set_line_width(cr, 1.0);
+        } else {
+            cairo_set_line_width(cr, line.width);
+        }
+        cairo_set_line_cap(cr, CapOf(line.startCap));
+        cairo_set_line_join(cr, JoinOf(line.join));
+        cairo_set_miter_limit(cr, std::max(1.0, line.miterLimit));
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+bool Invertible(const Matrix& m) {
+    double det = m.Determinant();
+    return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+namespace {
+
+void Fill(cairo_t* cr, const ShapeGeometry& shape, const DrawItem& item, const ShapePaint& paint, BitmapCache& bitmaps) {
+    if (item.style >= shape.fills.size() && !paint.solid) return;
+    static const FillStyle kNone;
+    const FillStyle& fill = item.style < shape.fills.size() ? shape.fills[item.style] : kNone;
+    cairo_save(cr);
+    cairo_matrix_t m = ToCairo(paint.toDevice);
+    cairo_set_matrix(cr, &m);
+    if (SetFillSource(cr, fill, paint, bitmaps)) {
+        AddPath(cr, item.contours);
+        cairo_set_fill_rule(cr, shape.nonZeroWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
+// Neighbouring fills of one style group share their edges exactly. Drawn one over the
+// other, an edge pixel would let the background show through the seam; added
+// together in a group of their own, their coverages sum to the whole pixel.
+// Fills that only overlap (no edge between them) keep drawing one over the other.
+bool Seamless(const std::vector<DrawItem>& items, size_t begin, size_t end) {
+    if (end - begin < 2) return false;
+    for (size_t i = begin; i < end; ++i)
+        if (!items[i].bordersOtherFill) return false;
+    return true;
+}
+
+size_t GroupEnd(const std::vector<DrawItem>& items, size_t i) {
+    size_t end = i + 1;
+    while (end < items.size() && !items[end].stroke && items[end].group == items[i].group) ++end;
+    return end;
+}
+
+bool NeedsSeamlessFills(const ShapeGeometry& shape) {
+    for (size_t i = 0; i < shape.items.size(); ++i) {
+        if (shape.items[i].stroke) continue;
+        size_t end = GroupEnd(shape.items, i);
+        if (Seamless(shape.items, i, end)) return true;
+        i = end - 1;
+    }
+    return false;
+}
+
+void ClipToBounds(cairo_t* cr, const TwipsRect& b, const Matrix& m) {
+    double xs[4], ys[4];
+    const double px[4] = {double(b.xMin), double(b.xMax), double(b.xMin), double(b.xMax)};
+    const double py[4] = {double(b.yMin), double(b.yMin), double(b.yMax), double(b.yMax)};
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = m.a * px[i] + m.c * py[i] + m.tx;
+        ys[i] = m.b * px[i] + m.d * py[i] + m.ty;
+    }
+    double x0 = *std::min_element(xs, xs + 4) - 2, x1 = *std::max_element(xs, xs + 4) + 2;
+    double y0 = *std::min_element(ys, ys + 4) - 2, y1 = *std::max_element(ys, ys + 4) + 2;
+    cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0), std::ceil(y1) - std::floor(y0));
+    cairo_clip(cr);
+}
+
+}  // namespace
+
+void DrawShape(cairo_t* cr, const ShapeGeometry& shape, const ShapePaint& paint, BitmapCache& bitmaps) {
+    if (!Invertible(paint.toDevice)) return;
+    bool seamless = !paint.mask && NeedsSeamlessFills(shape);
+    if (seamless) {
+        cairo_save(cr);
+        if (shape.bounds.xMax > shape.bounds.xMin && shape.bounds.yMax > shape.bounds.yMin)
+            ClipToBounds(cr, shape.bounds, paint.toDevice);
+        cairo_push_group(cr);
+    }
+    for (size_t i = 0; i < shape.items.size();) {
+        const DrawItem& item = shape.items[i];
+        if (item.stroke) {
+            if (item.style < shape.lines.size()) Stroke(cr, item, shape.lines[item.style], paint, bitmaps);
+            ++i;
+            continue;
+        }
+        size_t end = GroupEnd(shape.items, i);
+        if (!seamless || !Seamless(shape.items, i, end)) {
+            for (; i < end; ++i) Fill(cr, shape, shape.items[i], paint, bitmaps);
+            continue;
+        }
+        cairo_push_group(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+        for (; i < end; ++i) Fill(cr, shape, shape.items[i], paint, bitmaps);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+    }
+    if (seamless) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+}
+
+}  // namespace flash

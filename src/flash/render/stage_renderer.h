@@ -1,0 +1,55 @@
+#pragma once
+// Draws a display list with Cairo: shapes, morphs, texts, bitmaps and clips, with
+// nested matrices and colour transforms, clipping layers and blend modes.
+#include <cairo.h>
+
+#include <map>
+#include <utility>
+
+#include "flash/render/bitmap_cache.h"
+#include "flash/display/display_bounds.h"
+#include "flash/display/display_list.h"
+#include "flash/movie/movie.h"
+
+namespace flash {
+
+class StageRenderer {
+public:
+    explicit StageRenderer(const Movie& movie) : movie_(movie), bitmaps_(movie) {}
+
+    // stage: twips of the stage to device pixels.
+    void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
+
+private:
+    struct Frame {
+        Matrix matrix;
+        ColorTransform colorTransform;
+        bool mask = false;
+        bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
+        bool inScriptMask = false;  // this object's own setMask is being applied
+        int nesting = 0;
+    };
+    void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
+    void RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent);
+    void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    // The object drawn with its filters, as a pattern in device space; nullptr when too large.
+    cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);
+    void RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame);
+    const ShapeGeometry& MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
+
+    // The clip masking object (setMask) drawn as a mask; false when there is none.
+    bool PushScriptMask(cairo_t* cr, const DisplayObject& object);
+    void DrawFocusFrame(cairo_t* cr);
+
+    const Movie& movie_;
+    const DisplayObject* root_ = nullptr;
+    Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
+    Matrix stage_;
+    BitmapCache bitmaps_;
+    std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
+    double pixelScale_ = 1;  // device pixels per stage pixel
+    static constexpr int64_t kMaxFilterPixels = int64_t(1) << 24;
+};
+
+}  // namespace flash

@@ -1,0 +1,195 @@
+// What scripts put on the stage: the drawing API, masks set by setMask, text fields
+// made by createTextField and fields showing variables, checked in painted pixels.
+#include <gtest/gtest.h>
+
+#include "flash/avm1/action_interpreter.h"
+#include "flash/movie/action_reader.h"
+#include "flash/player_test_util.h"
+#include "flash/avm1/script_test_util.h"
+
+using namespace swftest;
+using flashtest::Paint;
+using flashtest::PixelAt;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// target.method(args...): args given first to last.
+A& CallOn(A& a, const char* target, const char* method, std::vector<PushItem> args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Pop);
+    return a;
+}
+
+// A square path from (x, y), side s, in pixels.
+A& Square(A& a, const char* target, int x, int y, int s) {
+    CallOn(a, target, "moveTo", {x, y});
+    CallOn(a, target, "lineTo", {x + s, y});
+    CallOn(a, target, "lineTo", {x + s, y + s});
+    CallOn(a, target, "lineTo", {x, y + s});
+    return CallOn(a, target, "lineTo", {x, y});
+}
+
+struct PixelCheck {
+    int x, y;
+    uint32_t rgb;
+    int tolerance = 0;  // largest difference in a channel
+};
+
+struct Case {
+    const char* name;
+    A script;
+    std::vector<PixelCheck> pixels;
+    uint8_t version = 8;
+};
+
+class ScriptDrawing : public ::testing::Test {
+protected:
+    void Check(const Case& c) {
+        MovieBuilder m;
+        m.version = c.version;
+        m.frame = {0, 2000, 0, 2000};  // 100 x 100 px
+        m.Add(DoAction(c.script)).Add(ShowFrame());
+        flash::TFlashPlayer player;
+        flashtest::Load(player, dir, m);
+        player.SetSize(100, 100);
+        platform::TBitmap b = Paint(player);
+        for (const PixelCheck& p : c.pixels)
+            EXPECT_LE(flashtest::ChannelDistance(PixelAt(b, p.x, p.y), p.rgb), p.tolerance)
+                << c.name << " at (" << p.x << ", " << p.y << "): " << std::hex << PixelAt(b, p.x, p.y);
+    }
+    testsupport::TempDir dir;
+};
+
+TEST_F(ScriptDrawing, TheDrawingApiFillsStrokesAndLayers) {
+    A filled;
+    CallOn(filled, "_root", "lineStyle", {4, 0x00FF00, 100});
+    CallOn(filled, "_root", "beginFill", {0xFF0000, 100});
+    Square(filled, "_root", 20, 20, 40);
+    CallOn(filled, "_root", "endFill", {});
+
+    A layered;  // a blue square, then an overlapping red one: the later fill lies above
+    CallOn(layered, "_root", "beginFill", {0x0000FF});
+    Square(layered, "_root", 10, 10, 40);
+    CallOn(layered, "_root", "endFill", {});
+    CallOn(layered, "_root", "beginFill", {0xFF0000});
+    Square(layered, "_root", 30, 30, 40);
+    CallOn(layered, "_root", "endFill", {});
+
+    A closed;  // endFill closes the outline, stroking the closing edge too
+    CallOn(closed, "_root", "lineStyle", {2, 0x000000});
+    CallOn(closed, "_root", "beginFill", {0xFFFF00});
+    CallOn(closed, "_root", "moveTo", {20, 20});
+    CallOn(closed, "_root", "lineTo", {80, 20});
+    CallOn(closed, "_root", "lineTo", {80, 80});
+    CallOn(closed, "_root", "endFill", {});
+
+    A gradient;  // a linear gradient from red at the left to blue at the right of a box
+    gradient.Push({"box", 0}).Op(op::InitObject).Op(op::SetVariable);
+    for (auto [field, value] : std::vector<std::pair<const char*, PushItem>>{
+             {"matrixType", "box"}, {"x", 0}, {"y", 0}, {"w", 100}, {"h", 100}, {"r", 0}})
+        gradient.Push({"box"}).Op(op::GetVariable).Push({field, value}).Op(op::SetMember);
+    gradient.Push({"box"}).Op(op::GetVariable);
+    gradient.Push({255, 0, 2}).Op(op::InitArray).Push({100, 100, 2}).Op(op::InitArray);
+    gradient.Push({0x0000FF, 0xFF0000, 2}).Op(op::InitArray).Push({"linear", 5, "_root"}).Op(op::GetVariable);
+    gradient.Push({"beginGradientFill"}).Op(op::CallMethod).Op(op::Pop);
+    Square(gradient, "_root", 0, 0, 100);
+    CallOn(gradient, "_root", "endFill", {});
+
+    A cleared = filled;
+    CallOn(cleared, "_root", "clear", {});
+
+    A old = filled;  // SWF 5 movies do not have the drawing methods
+
+    std::vector<Case> cases = {
+        {"fill and stroke", filled, {{40, 40, 0xFF0000}, {20, 40, 0x00FF00}, {61, 40, 0x00FF00}, {10, 10, kWhite}}},
+        {"later fills lie above", layered, {{20, 20, 0x0000FF}, {40, 40, 0xFF0000}, {65, 65, 0xFF0000}}},
+        {"the closing edge", closed, {{70, 40, 0xFFFF00}, {50, 50, 0x000000}, {30, 70, kWhite}}},
+        {"gradient", gradient, {{1, 50, 0xFF0000, 8}, {98, 50, 0x0000FF, 8}, {50, 50, 0x800080, 8}}},
+        {"clear", cleared, {{40, 40, kWhite}, {20, 40, kWhite}}},
+        {"nothing before SWF 6", old, {{40, 40, kWhite}}, 5},
+    };
+    for (const Case& c : cases) Check(c);
+}
+
+TEST_F(ScriptDrawing, ClipsOfOneNameKeepTheirOwnDrawings) {
+    // Two clips both named "mc": each reference draws into its own clip.
+    A a;
+    for (int i = 0; i < 2; ++i) {
+        a.Push({i + 1, "mc", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+        a.StoreRegister(1).Op(op::Pop);
+        a.Push({0xFF0000, 1, Reg{1}, "beginFill"}).Op(op::CallMethod).Op(op::Pop);
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {20, 0}, {20, 20}, {0, 20}})
+            a.Push({y, x + 50 * i, 2, Reg{1}, x == 0 && y == 0 ? "moveTo" : "lineTo"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({0, Reg{1}, "endFill"}).Op(op::CallMethod).Op(op::Pop);
+    }
+    Check({"two clips", a, {{10, 10, 0xFF0000}, {60, 10, 0xFF0000}, {35, 10, kWhite}}});
+}
+
+TEST_F(ScriptDrawing, SetMaskShowsAClipOnlyWhereItsMaskHasContent) {
+    A a;
+    a.Push({1, "big", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({2, "hole", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    CallOn(a, "big", "beginFill", {0xFF0000});
+    Square(a, "big", 0, 0, 100);
+    CallOn(a, "hole", "beginFill", {0x00FF00});
+    Square(a, "hole", 40, 40, 20);
+    A masked = a;
+    masked.Push({"hole"}).Op(op::GetVariable).Push({1, "big"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod).Op(op::Pop);
+    A unmasked = masked;
+    unmasked.Push({Null{}, 1, "big"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod).Op(op::Pop);
+    Check({"masked", masked, {{50, 50, 0xFF0000}, {10, 10, kWhite}, {90, 90, kWhite}}});
+    Check({"mask ended", unmasked, {{10, 10, 0xFF0000}, {50, 50, 0x00FF00}}});
+}
+
+TEST_F(ScriptDrawing, TextFieldsScriptsMake) {
+    A a;
+    a.Push({40, 60, 20, 20, 1, "t", 6, "_root"}).Op(op::GetVariable).Push({"createTextField"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"t"}).Op(op::GetVariable).Push({"background", true}).Op(op::SetMember);
+    a.Push({"t"}).Op(op::GetVariable).Push({"backgroundColor", 0x0000FF}).Op(op::SetMember);
+    a.Push({"t"}).Op(op::GetVariable).Push({"border", true}).Op(op::SetMember);
+    a.Push({"t"}).Op(op::GetVariable).Push({"borderColor", 0xFF0000}).Op(op::SetMember);
+    Check({"background and border", a, {{50, 50, 0x0000FF}, {20, 40, 0xFF0000}, {80, 50, 0xFF0000}, {10, 10, kWhite}}});
+}
+
+TEST_F(ScriptDrawing, TheFocusedClipShowsTheFocusFrame) {
+    A a;
+    a.Push({1, "box", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    CallOn(a, "box", "beginFill", {0x0000FF});
+    Square(a, "box", 20, 20, 40);
+    A enabled = a;
+    enabled.Push({"box"}).Op(op::GetVariable).Push({"focusEnabled", true}).Op(op::SetMember);
+    for (A* script : {&a, &enabled})
+        script->Push({"box"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable).Push({"setFocus"})
+            .Op(op::CallMethod).Op(op::Pop);
+    // Three yellow pixels inside the box's edge, only for a clip that takes the focus.
+    Check({"focus taken", enabled, {{20, 40, 0xFFFF00}, {22, 40, 0xFFFF00}, {23, 40, 0x0000FF}, {59, 40, 0xFFFF00}}});
+    Check({"focus refused", a, {{20, 40, 0x0000FF}}});
+}
+
+TEST(ScriptTextFields, AFieldShowsItsVariable) {
+    MovieBuilder m;
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.text = "start";
+    m.Add(DefineEditText(3, field));
+    m.Add(PlaceObject2(Place{.depth = 1, .characterId = 3, .name = std::string("shown")}));
+    m.Add(DoAction(A().Push({"shown"}).Op(op::GetVariable).Push({"variable", "score"}).Op(op::SetMember)));
+    m.Add(ShowFrame());
+    m.Add(DoAction(A().SetVar("score", 42).Op(op::Stop))).Add(ShowFrame());
+    auto movie = flashtest::RunMovie(m);
+    auto text = [&] {
+        const flash::DisplayObject* o = flashtest::Clip(movie.state, "shown");
+        return o ? flash::TextFieldOf(*movie.movie, *o)->initialText : std::string("<none>");
+    };
+    EXPECT_EQ(text(), "start");
+    EXPECT_EQ(flashtest::Var(movie.state, "score"), "start");  // the field gave the variable its text
+    movie.Tick();
+    EXPECT_EQ(text(), "42");
+}
+
+}  // namespace

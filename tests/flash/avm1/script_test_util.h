@@ -1,0 +1,82 @@
+#pragma once
+// Helpers for script tests: load a built movie into a runner and read what the scripts
+// left in clips' variables, as text.
+#include <memory>
+#include <string>
+
+#include "flash/movie/movie_loader.h"
+#include "flash/display/movie_runner.h"
+#include "support/action_assembler.h"
+#include "support/swf_writer.h"
+
+namespace flashtest {
+
+struct RunningMovie {
+    std::unique_ptr<flash::Movie> movie;
+    std::unique_ptr<flash::MovieRunner> runner;
+    flash::StageState state;
+
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) runner->Tick(state);
+    }
+};
+
+inline RunningMovie RunMovie(const swftest::MovieBuilder& builder, const flash::MovieLimits& limits = {}) {
+    RunningMovie m;
+    swftest::Bytes bytes = builder.Build();
+    m.movie = flash::LoadMovie(bytes, limits);
+    m.runner = std::make_unique<flash::MovieRunner>(*m.movie);
+    m.state = m.runner->Load();
+    return m;
+}
+
+// The display object at a dotted path below the root ("" is the root), or null.
+inline const flash::DisplayObject* Clip(const flash::StageState& state, const std::string& path) {
+    const flash::DisplayObject* o = &state.root;
+    size_t start = 0;
+    while (!path.empty() && start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string name = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const flash::DisplayObject* next = nullptr;
+        for (const flash::DisplayObject& c : o->children)
+            if (c.name == name) next = &c;
+        if (!next) return nullptr;
+        o = next;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return o;
+}
+
+// A clip variable as text: numbers as the player prints them, "undefined" when absent,
+// "[object]" for objects, the target path for clips.
+inline std::string Var(const flash::StageState& state, const std::string& name, const std::string& clip = "") {
+    const flash::DisplayObject* o = Clip(state, clip);
+    if (!o) return "<no clip>";
+    const flash::ScriptObject* object = state.script.heap.Find(o->object);
+    if (!object) return "undefined";
+    auto it = object->properties.find(name);
+    if (it == object->properties.end()) return "undefined";
+    const flash::Value& v = it->second.value;
+    switch (v.kind) {
+    case flash::Value::Undefined: return "undefined";
+    case flash::Value::Null: return "null";
+    case flash::Value::Boolean: return v.boolean ? "true" : "false";
+    case flash::Value::Number: return flash::NumberToString(v.number);
+    case flash::Value::String: return v.text;
+    case flash::Value::Clip: return v.text;
+    case flash::Value::Object: return "[object]";
+    }
+    return "?";
+}
+
+// A movie of one frame running the given actions, with a 100 x 100 px stage.
+inline swftest::MovieBuilder OneFrame(const swftest::ActionAssembler& actions, uint8_t version = 6) {
+    swftest::MovieBuilder m;
+    m.version = version;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(swftest::DoAction(actions)).Add(swftest::ShowFrame());
+    return m;
+}
+
+}  // namespace flashtest

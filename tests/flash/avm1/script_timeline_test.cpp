@@ -1,0 +1,237 @@
+// Scripts driving timelines: stops and jumps of the main timeline and of clips, the
+// display list a backward jump rebuilds, clip events, init actions, clips that scripts
+// create and remove, registered classes and interval timers.
+#include <gtest/gtest.h>
+
+#include "flash/movie/action_reader.h"
+#include "flash/avm1/script_test_util.h"
+
+using namespace swftest;
+using flashtest::Clip;
+using flashtest::RunMovie;
+using flashtest::Var;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+constexpr RGBA kRed{255, 0, 0, 255};
+
+// name = name + text, on the root: the order things ran in.
+A Append(const char* text) {
+    A a;
+    a.Push({"/:order", "/:order"}).Op(op::GetVariable).Push({text}).Op(op::Add2).Op(op::SetVariable);
+    return a;
+}
+
+// /:name = /:name + 1
+A Count(const char* name) {
+    std::string path = std::string("/:") + name;
+    A a;
+    a.Push({path, path}).Op(op::GetVariable).Op(op::Increment).Op(op::SetVariable);
+    return a;
+}
+
+std::vector<uint32_t> RootFrames(flashtest::RunningMovie& m, int ticks) {
+    std::vector<uint32_t> frames{m.state.root.frame};
+    for (int i = 0; i < ticks; ++i) {
+        m.Tick();
+        frames.push_back(m.state.root.frame);
+    }
+    return frames;
+}
+
+TEST(ScriptTimeline, StopsAndJumpsOfTheMainTimeline) {
+    struct Case {
+        const char* name;
+        int scriptFrame;  // 0-based frame whose DoAction holds the script
+        A script;
+        std::vector<uint32_t> frames;  // the root's frame at load and after each tick
+    };
+    std::vector<Case> cases = {
+        {"stop", 1, A().Op(op::Stop), {0, 1, 1, 1, 1}},
+        {"gotoAndPlay loops back within the frame", 2, A().GotoFrame(0).Op(op::Play), {0, 1, 0, 1, 0, 1}},
+        {"a label jump stops there", 1, A().GotoLabel("end"), {0, 3, 3, 3}},
+        {"a jump to a label by name, playing", 0, A().Push({"end"}).GotoFrame2(true), {3, 3, 3, 3}},
+        {"a jump by number, stopped", 0, A().Push({3}).GotoFrame2(false), {2, 2, 2}},
+        {"next frame stops there", 1, A().Op(op::NextFrame), {0, 2, 2, 2}},
+        {"previous frame stops there", 2, A().Op(op::PreviousFrame), {0, 1, 1, 1}},
+        {"every frame is loaded: nothing is skipped", 0, A().WaitForFrame(3, 1).Op(op::Stop), {0, 0, 0}},
+        {"an unknown label does nothing", 1, A().GotoLabel("nowhere"), {0, 1, 2, 3, 0}},
+    };
+    for (const Case& c : cases) {
+        MovieBuilder m;
+        for (int f = 0; f < 4; ++f) {
+            if (f == 3) m.Add(FrameLabel("end"));
+            if (f == c.scriptFrame) m.Add(DoAction(c.script));
+            m.Add(ShowFrame());
+        }
+        auto movie = RunMovie(m);
+        EXPECT_EQ(RootFrames(movie, int(c.frames.size()) - 1), c.frames) << c.name;
+    }
+}
+
+// A three-frame sprite 5 holding a red square, placed as "mc" at depth 1.
+MovieBuilder WithClip(const std::vector<Tag>& spriteFrame2, const std::vector<Tag>& rootFrame1) {
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    std::vector<Tag> sprite{PlaceObject(1, 1, Matrix{}), ShowFrame()};
+    sprite.insert(sprite.end(), spriteFrame2.begin(), spriteFrame2.end());
+    sprite.push_back(ShowFrame());
+    sprite.push_back(ShowFrame());
+    m.Add(DefineSprite(5, 3, sprite));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p));
+    m.Add(rootFrame1);
+    m.Add(ShowFrame());
+    return m;
+}
+
+TEST(ScriptTimeline, ClipsStopThemselvesOrAreToldTo) {
+    auto ownStop = RunMovie(WithClip({DoAction(A().Op(op::Stop))}, {}));
+    ownStop.Tick(4);
+    EXPECT_EQ(Clip(ownStop.state, "mc")->frame, 1u);
+
+    auto told = RunMovie(WithClip({}, {DoAction(A().SetTarget("mc").Op(op::Stop).SetTarget(""))}));
+    told.Tick(4);
+    EXPECT_EQ(Clip(told.state, "mc")->frame, 0u);
+
+    auto method = RunMovie(WithClip({}, {DoAction(A().Push({3, 1, "mc"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod))}));
+    EXPECT_EQ(Clip(method.state, "mc")->frame, 2u);
+    method.Tick(2);
+    EXPECT_EQ(Clip(method.state, "mc")->frame, 2u);
+}
+
+TEST(ScriptTimeline, ABackwardJumpRebuildsTheFrameKeepingWhatStays) {
+    MovieBuilder m;
+    m.Add(RectangleShape(10, 0, 0, 100, 100, kRed));
+    m.Add(RectangleShape(11, 0, 0, 100, 100, kRed));
+    m.Add(RectangleShape(12, 0, 0, 100, 100, kRed));
+    m.Add(PlaceObject(10, 1, Matrix{})).Add(ShowFrame());
+    m.Add(PlaceObject(11, 2, Matrix{})).Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(PlaceObject(12, 3, Matrix{})).Add(ShowFrame());
+    m.Add(DoAction(A().GotoFrame(1))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(3);
+    EXPECT_EQ(movie.state.root.frame, 1u);
+    std::vector<std::pair<int32_t, uint16_t>> shown;
+    for (const flash::DisplayObject& o : movie.state.root.children) shown.push_back({o.depth, o.characterId});
+    EXPECT_EQ(shown, (std::vector<std::pair<int32_t, uint16_t>>{{1, 10}, {2, 11}}));
+}
+
+TEST(ScriptTimeline, ATransformSetByAScriptIsNoLongerTheTimelines) {
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    m.Add(DefineSprite(5, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.matrix = Matrix::Translate(0, 0);
+    m.Add(PlaceObject2(p));
+    m.Add(DoAction(A().Push({"mc"}).Op(op::GetVariable).Push({"_x", 10}).Op(op::SetMember))).Add(ShowFrame());
+    Place move;
+    move.move = true;
+    move.matrix = Matrix::Translate(1000, 0);
+    m.Add(PlaceObject2(move)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Clip(movie.state, "mc")->matrix.tx, 200);
+}
+
+TEST(ScriptTimeline, ClipEventsLoadEnterFrameAndUnload) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.clipActions = {{EventLoad, A().SetVar("/:loaded", "yes").Build()},
+                     {EventEnterFrame, Count("ticks").Build()},
+                     {EventUnload, A().SetVar("/:gone", "yes").Build()}};
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    m.Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "loaded"), "yes");
+    EXPECT_EQ(Var(movie.state, "ticks"), "undefined");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "ticks"), "1");
+    EXPECT_EQ(Var(movie.state, "gone"), "undefined");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+    EXPECT_EQ(Var(movie.state, "gone"), "yes");
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+}
+
+TEST(ScriptTimeline, InitActionsRunOnceBeforeTheirSpriteIsPlaced) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {DoAction(Append("s")), ShowFrame()}));
+    m.Add(PlaceObject(5, 1, Matrix{}));
+    m.Add(DoInitAction(5, Append("i")));
+    m.Add(DoAction(Append("f")));
+    m.Add(ShowFrame()).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "order"), "ifs");
+    movie.Tick(2);  // back to frame 1: the root's script again, the kept clip's not, the init never
+    EXPECT_EQ(Var(movie.state, "order"), "ifsf");
+}
+
+TEST(ScriptTimeline, OnEnterFrameRunsEveryFrame) {
+    A script;
+    script.Push({"this"}).Op(op::GetVariable).Push({"onEnterFrame"});
+    script.DefineFunction("", {}, Count("n"));
+    script.Op(op::SetMember);
+    auto movie = RunMovie(flashtest::OneFrame(script));
+    movie.Tick(3);
+    EXPECT_EQ(Var(movie.state, "n"), "3");
+}
+
+TEST(ScriptTimeline, ClipsScriptsMakeAndRemove) {
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    m.Add(DefineSprite(5, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}));
+    m.Add(ExportAssets({{5, "box"}}));
+    A s;
+    s.Push({6, "a", "box", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({7, "b", 2, "a"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({8, "e", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({0, "a"}).Op(op::GetVariable).Push({"removeMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"b"}).Op(op::GetVariable).Push({"_x", 25}).Op(op::SetMember);
+    s.Push({"r", 0, "e"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    std::vector<std::pair<std::string, int32_t>> shown;
+    for (const flash::DisplayObject& o : movie.state.root.children) shown.push_back({o.name, o.depth});
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, int32_t>>{{"b", 16384 + 7}, {"e", 16384 + 8}}));
+    EXPECT_EQ(Clip(movie.state, "b")->matrix.tx, 500);
+    ASSERT_EQ(Clip(movie.state, "b")->children.size(), 1u);  // the copy starts with its own content
+    EXPECT_EQ(Var(movie.state, "r"), "8");
+}
+
+TEST(ScriptTimeline, ARegisteredClassBuildsItsClips) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(ExportAssets({{5, "thing"}}));
+    A s;
+    s.DefineFunction("Thing", {}, A().Push({"this"}).Op(op::GetVariable).Push({"made", "by class"}).Op(op::SetMember));
+    s.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable).Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({1, "t", "thing", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "made", "t"), "by class");
+}
+
+TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
+    A s;
+    s.Push({250});
+    s.DefineFunction("", {}, Count("n"));
+    s.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Pop);
+    auto movie = RunMovie(flashtest::OneFrame(s));  // 12 frames a second
+    movie.Tick(12);
+    EXPECT_EQ(Var(movie.state, "n"), "4");
+}
+
+}  // namespace

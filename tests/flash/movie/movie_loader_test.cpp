@@ -1,0 +1,184 @@
+// Movie bytes to the model: definitions, timelines, compressed bodies, and how broken
+// or hostile files are met (skipped tags, cut streams, self-containing clips, limits).
+#include "flash/movie/movie_loader.h"
+
+#include <gtest/gtest.h>
+
+#include "flash/player_test_util.h"
+#include "flash/display/movie_runner.h"
+
+using namespace swftest;
+
+namespace {
+
+constexpr RGBA kRed{255, 0, 0, 255};
+
+std::unique_ptr<flash::Movie> Load(const MovieBuilder& m, flash::MovieLimits limits = {}) {
+    Bytes bytes = m.Build();
+    return flash::LoadMovie(bytes, limits);
+}
+
+TEST(MovieLoader, ReadsHeaderDefinitionsAndFramesFromPlainAndCompressedFiles) {
+    for (const char* signature : {"FWS", "CWS"}) {
+        MovieBuilder m;
+        m.signature = signature;
+        m.frameRate = 0x1880;
+        m.Add(SetBackgroundColor(1, 2, 3));
+        m.Add(RectangleShape(7, 0, 0, 100, 100, kRed));
+        m.Add(PlaceObject(7, 1, Matrix{})).Add(ShowFrame());
+        m.Add(FrameLabel("second")).Add(RemoveObject2(1)).Add(ShowFrame());
+        auto movie = Load(m);
+        EXPECT_EQ(movie->header.compressed, std::string(signature) == "CWS");
+        EXPECT_EQ(movie->header.frameRate, 0x1880);
+        EXPECT_EQ(movie->header.frame.xMax, 11000);
+        EXPECT_EQ(movie->root.frameCount, 2u);
+        ASSERT_EQ(movie->root.frames.size(), 2u);
+        EXPECT_EQ(movie->root.labels.at(1), "second");
+        ASSERT_TRUE(movie->backgroundColor);
+        EXPECT_EQ(movie->backgroundColor->b, 3);
+        ASSERT_NE(movie->Find(7), nullptr);
+        EXPECT_TRUE(std::holds_alternative<flash::ShapeCharacter>(*movie->Find(7)));
+    }
+}
+
+TEST(MovieLoader, RefusesWhatIsNoMovie) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"too short", {'F', 'W', 'S'}},
+        {"wrong signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}},
+        {"LZMA body", {'Z', 'W', 'S', 13, 30, 0, 0, 0, 1, 2, 3, 4, 5}},
+        {"header cut inside the rectangle", {'F', 'W', 'S', 6, 30, 0, 0, 0, 0x78, 0}},
+    };
+    for (const Case& c : cases) EXPECT_THROW(flash::LoadMovie(c.bytes, {}), flash::EMovieFormat) << c.name;
+}
+
+TEST(MovieLoader, SkipsAMalformedDefinitionAndKeepsTheRest) {
+    MovieBuilder m;
+    m.Add(RawTag(kDefineShape3, {1, 0, 0xFF}));  // id 1, then a rectangle cut short
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    m.Add(RawTag(12, {0x07, 0x00}));               // DoAction: Stop, End
+    m.Add(RawTag(1000 & 0x3FF, {1, 2, 3, 4}));     // an unknown tag
+    m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    auto movie = Load(m);
+    EXPECT_EQ(movie->Find(1), nullptr);
+    EXPECT_NE(movie->Find(2), nullptr);
+    ASSERT_EQ(movie->root.frames.size(), 1u);
+    ASSERT_EQ(movie->root.frames[0].size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<flash::ActionCommand>(movie->root.frames[0][0]));
+    EXPECT_TRUE(std::holds_alternative<flash::PlaceCommand>(movie->root.frames[0][1]));
+}
+
+TEST(MovieLoader, ATagRunningPastTheEndEndsTheTimelineThere) {
+    MovieBuilder m;
+    m.appendEnd = false;
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    m.Add(ShowFrame());
+    Bytes bytes = m.Build();
+    // A long tag header claiming far more bytes than follow.
+    for (uint8_t b : {0xBF, 0x00, 0xFF, 0xFF, 0x00, 0x00, 1, 2, 3}) bytes.push_back(b);
+    auto movie = flash::LoadMovie(bytes, {});
+    EXPECT_EQ(movie->root.frames.size(), 2u);
+    // A compressed body cut in the middle keeps what inflated.
+    m.signature = "CWS";
+    Bytes cut = m.Build();
+    cut.resize(cut.size() - 4);
+    EXPECT_NO_THROW(flash::LoadMovie(cut, {}));
+}
+
+TEST(MovieLoader, SelfContainingClipsStopAtTheNestingLimit) {
+    MovieBuilder m;
+    m.Add(DefineSprite(1, 2, {PlaceObject(1, 1, Matrix::Translate(20, 20)), ShowFrame(), ShowFrame()}));
+    m.Add(PlaceObject(1, 1, Matrix{})).Add(ShowFrame()).Add(ShowFrame());
+    flash::MovieLimits limits;
+    limits.maxNesting = 6;
+    auto movie = Load(m, limits);
+    flash::MovieRunner runner(*movie);
+    flash::StageState state = runner.Load();
+    for (int i = 0; i < 5; ++i) runner.Tick(state);
+    const flash::DisplayObject& root = state.root;
+    int depth = 0;
+    for (const flash::DisplayObject* o = &root; !o->children.empty(); o = &o->children[0]) ++depth;
+    EXPECT_LE(depth, limits.maxNesting + 2);
+    // And the player draws it without running away.
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, m);
+    player.SetSize(10, 10);
+    player.GotoFrame(2);
+    EXPECT_NO_THROW(flashtest::Paint(player));
+}
+
+TEST(MovieLoader, ZeroFramesInTheHeaderStillShowsAFrame) {
+    MovieBuilder m;
+    m.frameCount = 0;
+    m.Add(RectangleShape(2, 0, 0, 11000, 8000, kRed)).Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, m);
+    EXPECT_EQ(player.TotalFrames(), 0);
+    player.GotoFrame(5);
+    EXPECT_EQ(player.CurrentFrame(), 1);
+    player.SetSize(20, 20);
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
+    EXPECT_TRUE(player.AdvanceFrame());
+}
+
+}  // namespace
+
+namespace {
+
+size_t CountObjects(const flash::DisplayObject& o) {
+    size_t n = o.children.size();
+    for (const flash::DisplayObject& c : o.children) n += CountObjects(c);
+    return n;
+}
+
+TEST(MovieLoader, ClipsPlacingClipsStayWithinTheObjectBudget) {
+    // Each level places 40 copies of the one below: 40^4 objects if nothing stopped it.
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 20, 20, kRed));
+    for (uint16_t level = 2; level <= 5; ++level) {
+        std::vector<Tag> tags;
+        for (uint16_t d = 1; d <= 40; ++d) tags.push_back(PlaceObject(level - 1, d, Matrix::Translate(d, 0)));
+        tags.push_back(ShowFrame());
+        tags.push_back(ShowFrame());
+        m.Add(DefineSprite(level, 2, tags));
+    }
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame()).Add(ShowFrame());
+    flash::MovieLimits limits;
+    limits.maxDisplayObjects = 5000;
+    auto movie = Load(m, limits);
+    flash::MovieRunner runner(*movie);
+    flash::StageState state = runner.Load();
+    EXPECT_LE(CountObjects(state.root), limits.maxDisplayObjects);
+    for (int i = 0; i < 4; ++i) runner.Tick(state);
+    EXPECT_LE(CountObjects(state.root), limits.maxDisplayObjects);
+}
+
+TEST(MovieLoader, ShapesOverTheRecordLimitsAreSkipped) {
+    ShapeBuilder big(3);
+    int fill = big.AddFill(FillStyle::SolidColor(kRed));
+    big.Fill1(fill).MoveTo(0, 0);
+    for (int i = 1; i <= 300; ++i) big.LineTo(i * 10, (i % 2) * 10);
+    MovieBuilder m;
+    m.Add(big.Build(1, Rect{0, 3000, 0, 10}));
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    m.Add(RectangleShape(3, 0, 0, 100, 100, kRed));
+    flash::MovieLimits limits;
+    limits.maxShapeRecords = 100;
+    auto movie = Load(m, limits);
+    EXPECT_EQ(movie->Find(1), nullptr) << "over the per-shape limit";
+    EXPECT_NE(movie->Find(2), nullptr);
+    // The movie-wide budget runs out with the first shape (301 records).
+    limits.maxShapeRecords = 1000;
+    limits.maxMovieRecords = 303;
+    movie = Load(m, limits);
+    EXPECT_NE(movie->Find(1), nullptr);
+    EXPECT_EQ(movie->Find(2), nullptr);
+    EXPECT_EQ(movie->Find(3), nullptr);
+}
+
+}  // namespace
