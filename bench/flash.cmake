@@ -1,2 +1,2 @@
 qz_bench(flash_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_bench.cpp DEPS flash platform swf_test_writer test_support)
-qz_bench(script_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_bench.cpp DEPS flash platform swf_test_writer test_support)
+qz_bench(script_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_bench.cpp DEPS flash flash_movie platform swf_test_writer test_support)

@@ -2,8 +2,8 @@
 // enterFrame handlers, and seeks through a scripted movie.
 #include <benchmark/benchmark.h>
 
-#include "flash/movie/action_reader.h"
 #include "flash/flash_player.h"
+#include "flash/movie/action_reader.h"
 #include "support/action_assembler.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "utility/folder_helpers.h"
-#include "utility/user_dialogs.h"
-#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/ui/application.h"
 #include "platform/ui/dialog_driver.h"
+#include "utility/folder_helpers.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 
 namespace {
 

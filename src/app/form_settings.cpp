@@ -4,8 +4,6 @@
 #include <memory>
 
 #include "app/font_text.h"
-#include "utility/folder_helpers.h"
-#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/ini_file.h"
 #include "platform/ui/application.h"
@@ -15,8 +13,11 @@
 #include "platform/ui/list_controls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/range_controls.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/standard_controls.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 #include "app/frame_files.h"
 
-#include "utility/path_helpers.h"
 #include "platform/delphi_math.h"
+#include "utility/path_helpers.h"
 
 namespace app {
 

@@ -6,13 +6,13 @@
 #include "app/frame_outputs.h"
 #include "app/main_form.h"
 #include "app/movie_list.h"
+#include "platform/delphi_math.h"
+#include "swf/swf_header_reader.h"
+#include "swf/swf_kind.h"
 #include "utility/folder_helpers.h"
 #include "utility/folder_scan.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
-#include "platform/delphi_math.h"
-#include "swf/swf_header_reader.h"
-#include "swf/swf_kind.h"
 
 namespace app {
 

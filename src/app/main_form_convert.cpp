@@ -13,13 +13,14 @@
 #include "app/main_form.h"
 #include "app/sound_output.h"
 #include "imaging/bitmap_resize.h"
-#include "utility/folder_helpers.h"
-#include "utility/path_helpers.h"
 #include "imaging/text_bitmap.h"
-#include "utility/utility_unit.h"
 #include "imaging/watermarks.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
+#include "platform/ui/screen.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

@@ -5,9 +5,10 @@
 #include "app/font_text.h"
 #include "app/form_settings.h"
 #include "app/main_form.h"
-#include "utility/utility_unit.h"
-#include "utility/folder_helpers.h"
 #include "platform/ini_file.h"
+#include "platform/ui/screen.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

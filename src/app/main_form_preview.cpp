@@ -6,12 +6,13 @@
 
 #include "app/main_form.h"
 #include "flash/flash_player.h"
-#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 #include "platform/ui/dialog_driver.h"
+#include "platform/ui/screen.h"
 #include "swf/swf_header_reader.h"
 #include "swf/swf_kind.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

@@ -12,10 +12,10 @@
 #include "app/main_form.h"
 #include "gif/gif_animation_builder.h"
 #include "imaging/bitmap_resize.h"
+#include "platform/delphi_math.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
-#include "platform/delphi_math.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
 #include "app/wait_window_form.h"
-#include "utility/utility_unit.h"
 #include "platform/ui/application.h"
+#include "utility/utility_unit.h"
 
 namespace app {
 

@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "utility/folder_helpers.h"
-#include "utility/path_helpers.h"
 #include "swf/sound_extractor.h"
 #include "swf/swf_decompress.h"
 #include "swf/swf_kind.h"
+#include "utility/folder_helpers.h"
+#include "utility/path_helpers.h"
 
 namespace app {
 

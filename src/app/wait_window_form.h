@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "utility/wait_window.h"
 #include "platform/ui/form.h"
 #include "platform/ui/range_controls.h"
 #include "platform/ui/standard_controls.h"
 #include "platform/ui/timer.h"
+#include "utility/wait_window.h"
 
 namespace app {
 

@@ -6,9 +6,10 @@
 #include <cstring>
 #include <map>
 
+#include "flash/avm1/action_script_machine.h"
+#include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/render/stage_renderer.h"
-#include "flash/display/movie_runner.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
@@ -160,7 +161,7 @@ void TFlashPlayer::SetMovie(const std::string& path) {
         p.movie.reset();
         return;
     }
-    p.runner = std::make_unique<MovieRunner>(*p.movie);
+    p.runner = std::make_unique<MovieRunner>(*p.movie, NewActionScriptMachine(*p.movie));
     p.renderer = std::make_unique<StageRenderer>(*p.movie);
     p.Restart();
     p.playing = true;

@@ -1,10 +1,10 @@
 #include "imaging/picture_loading.h"
 
-#include "utility/folder_helpers.h"
 #include "imaging/gdiplus_exception.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "utility/folder_helpers.h"
 
 namespace imaging {
 

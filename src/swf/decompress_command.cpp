@@ -1,9 +1,9 @@
 #include "swf/decompress_command.h"
 
-#include "utility/user_dialogs.h"
-#include "utility/utility_unit.h"
 #include "swf/swf_decompress.h"
 #include "swf/swf_kind.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 
 namespace swf {
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <vector>
 
-#include "utility/path_helpers.h"
 #include "platform/streams.h"
 #include "swf/movie_file.h"
 #include "swf/sound_tags.h"
 #include "swf/swf_errors.h"
+#include "utility/path_helpers.h"
 
 namespace swf {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "utility/path_helpers.h"
-#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "utility/path_helpers.h"
+#include "utility/utility_unit.h"
 
 namespace utility {
 

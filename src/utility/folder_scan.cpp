@@ -7,11 +7,11 @@
 #include <set>
 #include <utility>
 
+#include "platform/delphi_math.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
 #include "utility/wait_window.h"
-#include "platform/delphi_math.h"
 
 namespace utility {
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/delphi_math.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
-#include "platform/delphi_math.h"
 
 namespace utility {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "utility/utility_unit.h"
 #include "platform/delphi_math.h"
+#include "utility/utility_unit.h"
 
 namespace utility {
 

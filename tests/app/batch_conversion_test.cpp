@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
-#include "utility/folder_helpers.h"
 #include "output_decoders.h"
 #include "support/test_files.h"
+#include "utility/folder_helpers.h"
 
 using apptest::ConversionTest;
 namespace fs = std::filesystem;

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "conversion_fixture.h"
-#include "output_decoders.h"
 #include "flash/flash_player.h"
-#include "utility/path_helpers.h"
+#include "output_decoders.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
+#include "utility/path_helpers.h"
 
 using namespace app;
 using apptest::ConversionTest;

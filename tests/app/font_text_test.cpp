@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/font_text.h"
-#include "utility/utility_unit.h"
 #include "platform/exceptions.h"
+#include "utility/utility_unit.h"
 
 using namespace app;
 

@@ -9,6 +9,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/standard_controls.h"
 #include "support/test_files.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/main_form.h"
-#include "utility/user_dialogs.h"
-#include "utility/utility_unit.h"
 #include "platform/ui/dialog_driver.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"
+#include "utility/user_dialogs.h"
+#include "utility/utility_unit.h"
 
 namespace apptest {
 

@@ -6,11 +6,12 @@
 
 #include "app/font_text.h"
 #include "app/qt_user_dialogs.h"
-#include "utility/folder_helpers.h"
-#include "utility/utility_unit.h"
 #include "main_form_fixture.h"
 #include "platform/ui/qt_bridge.h"
 #include "platform/ui/qt_test_environment.h"
+#include "platform/ui/screen.h"
+#include "utility/folder_helpers.h"
+#include "utility/utility_unit.h"
 
 using namespace app;
 using namespace ui;

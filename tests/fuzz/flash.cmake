@@ -1,4 +1,6 @@
 pkg_check_modules(FUZZ_CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
-qz_fuzz(fuzz_flash_movie SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_movie_fuzz.cpp DEPS flash platform PkgConfig::FUZZ_CAIRO)
-qz_fuzz(fuzz_flash_actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_actions_fuzz.cpp DEPS flash platform PkgConfig::FUZZ_CAIRO)
+qz_fuzz(fuzz_flash_movie SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_movie_fuzz.cpp
+  DEPS flash_render flash_avm1 platform PkgConfig::FUZZ_CAIRO)
+qz_fuzz(fuzz_flash_actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_actions_fuzz.cpp
+  DEPS flash_render flash_avm1 platform PkgConfig::FUZZ_CAIRO)
 qz_fuzz(fuzz_avm2_abc SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_avm2_fuzz.cpp DEPS flash_avm2 platform)

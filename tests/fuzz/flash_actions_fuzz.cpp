@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <span>
 
-#include "flash/movie/action_reader.h"
+#include "flash/avm1/action_script_machine.h"
 #include "flash/display/movie_runner.h"
+#include "flash/movie/action_reader.h"
 #include "flash/render/stage_renderer.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     movie.root.frames[2].push_back(flash::RemoveCommand{1});
     movie.root.labels[1] = "two";
 
-    flash::MovieRunner runner(movie);
+    flash::MovieRunner runner(movie, flash::NewActionScriptMachine(movie));
     flash::StageState state = runner.Load();
     flash::StageRenderer renderer(movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);

@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <span>
 
+#include "flash/avm1/action_script_machine.h"
+#include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/render/stage_renderer.h"
-#include "flash/display/movie_runner.h"
 
 // Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
 // check sees only what the player itself failed to free.
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const flash::EMovieFormat&) {
         return 0;
     }
-    flash::MovieRunner runner(*movie);
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     flash::StageRenderer renderer(*movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);

@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "utility/user_dialogs.h"
 #include "platform/exceptions.h"
 #include "swf/decompress_command.h"
 #include "swf/swf_decompress.h"
 #include "swf/swf_errors.h"
 #include "swf/swf_header_reader.h"
 #include "swf_test_files.h"
+#include "utility/user_dialogs.h"
 
 using namespace swftest;
 using swf::DecompressSwf;

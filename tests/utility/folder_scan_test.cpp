@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
+#include "support/test_files.h"
 #include "utility/folder_scan.h"
 #include "utility/utility_unit.h"
 #include "utility/wait_window.h"
-#include "support/test_files.h"
 
 using namespace utility;
 namespace fs = std::filesystem;

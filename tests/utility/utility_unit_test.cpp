@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/exceptions.h"
+#include "support/test_files.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
-#include "platform/exceptions.h"
-#include "support/test_files.h"
 
 using namespace utility;
 namespace fs = std::filesystem;

@@ -11,9 +11,9 @@ const Value& NativeCall::Arg(size_t i) const {
     return i < args.size() ? args[i] : undefined;
 }
 
-ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, TimelineExecutor& timeline,
-                                     ScriptQueue& queue)
-    : movie_(movie), state_(state), timeline_(timeline), queue_(queue) {
+ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, ScriptState& script,
+                                     TimelineExecutor& timeline, ScriptQueue& queue)
+    : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue) {
     ResetBudget();
 }
 
@@ -46,30 +46,30 @@ std::vector<Value> ActionInterpreter::PopArgs() {
 }
 
 ScriptObject& ActionInterpreter::Object(ObjectId id) {
-    ScriptObject* o = state_.script.heap.Find(id);
+    ScriptObject* o = script_.heap.Find(id);
     if (!o) throw ScriptAbort{};
     return *o;
 }
 
 ScriptObject* ActionInterpreter::FindObject(const Value& v) {
-    return v.kind == Value::Object ? state_.script.heap.Find(v.object) : nullptr;
+    return v.kind == Value::Object ? script_.heap.Find(v.object) : nullptr;
 }
 
 ObjectId ActionInterpreter::NewObject(ObjectKind kind, ObjectId proto) {
-    ObjectId id = state_.script.heap.New(kind, proto);
+    ObjectId id = script_.heap.New(kind, proto);
     if (!id) throw ScriptAbort{};
     return id;
 }
 
 ObjectId ActionInterpreter::NewArray(std::vector<Value> elements) {
     if (elements.size() > movie_.limits.script.arrayLength) throw ScriptAbort{};
-    ObjectId id = NewObject(ObjectKind::Array, state_.script.protos.array);
+    ObjectId id = NewObject(ObjectKind::Array, script_.protos.array);
     Object(id).elements = std::move(elements);
     return id;
 }
 
 ObjectId ActionInterpreter::NewNative(NativeFunction fn, ObjectId holder, const std::string& name) {
-    ObjectId id = NewObject(ObjectKind::Native, state_.script.protos.function);
+    ObjectId id = NewObject(ObjectKind::Native, script_.protos.function);
     Object(id).native = fn;
     if (holder) {
         Property p;
@@ -81,13 +81,13 @@ ObjectId ActionInterpreter::NewNative(NativeFunction fn, ObjectId holder, const 
 }
 
 ObjectId ActionInterpreter::PrototypeOf(ObjectId constructor) {
-    ScriptObject* ctor = state_.script.heap.Find(constructor);
+    ScriptObject* ctor = script_.heap.Find(constructor);
     if (!ctor) return 0;
     auto it = ctor->properties.find("prototype");
     if (it != ctor->properties.end()) return it->second.value.kind == Value::Object ? it->second.value.object : 0;
     if (ctor->kind != ObjectKind::Function) return 0;
     // Script functions get their prototype object when it is first asked for.
-    ObjectId proto = NewObject(ObjectKind::Plain, state_.script.protos.object);
+    ObjectId proto = NewObject(ObjectKind::Plain, script_.protos.object);
     Property c;
     c.value = Value::Obj(constructor);
     c.flags = Property::DontEnum;
@@ -101,7 +101,7 @@ ObjectId ActionInterpreter::PrototypeOf(ObjectId constructor) {
 
 double ActionInterpreter::NextRandom() {
     // xorshift64*: small, fast and the same on every machine.
-    uint64_t& x = state_.script.random;
+    uint64_t& x = script_.random;
     x ^= x >> 12;
     x ^= x << 25;
     x ^= x >> 27;
@@ -165,7 +165,7 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     if (!f || (f->kind != ObjectKind::Function && f->kind != ObjectKind::Native)) return Value{};
     if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
     ObjectId proto = PrototypeOf(constructor.object);
-    ObjectId made = NewObject(ObjectKind::Plain, proto ? proto : state_.script.protos.object);
+    ObjectId made = NewObject(ObjectKind::Plain, proto ? proto : script_.protos.object);
     Value self = Value::Obj(made);
     ScriptObject& fn = Object(constructor.object);
     if (fn.kind == ObjectKind::Native) {
@@ -188,8 +188,8 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
 }
 
 void ActionInterpreter::ConstructClip(const Value& clip, const std::string& linkage) {
-    auto it = state_.script.classes.find(linkage);
-    if (it == state_.script.classes.end()) return;
+    auto it = script_.classes.find(linkage);
+    if (it == script_.classes.end()) return;
     ObjectId ctor = it->second;
     ObjectId object = ClipObject(clip);
     ObjectId proto = PrototypeOf(ctor);
@@ -234,7 +234,7 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
             std::string parent = ParentPath(a.origin);
             return parent.empty() ? Value{} : Value::ClipAt(parent);
         });
-        preload(FunctionHeader::PreloadGlobal, [&] { return Value::Obj(state_.script.global); });
+        preload(FunctionHeader::PreloadGlobal, [&] { return Value::Obj(script_.global); });
     }
     for (size_t i = 0; i < h->params.size(); ++i) {
         Value arg = i < args.size() ? args[i] : Value{};

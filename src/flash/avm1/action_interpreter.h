@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "flash/movie/movie.h"
 #include "flash/avm1/script_state.h"
 #include "flash/display/timeline_executor.h"
+#include "flash/movie/movie.h"
 
 namespace flash {
 
@@ -40,7 +40,8 @@ struct ScriptThrow {
 
 class ActionInterpreter {
 public:
-    ActionInterpreter(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue);
+    ActionInterpreter(const Movie& movie, StageState& state, ScriptState& script, TimelineExecutor& timeline,
+                      ScriptQueue& queue);
 
     // A new frame's worth of instructions.
     void ResetBudget();
@@ -57,7 +58,7 @@ public:
     // --- Services for the player's functions ---
     const Movie& movie() const { return movie_; }
     StageState& state() { return state_; }
-    ScriptState& script() { return state_.script; }
+    ScriptState& script() { return script_; }
     TimelineExecutor& timeline() { return timeline_; }
     int Version() const { return movie_.Version(); }
     const ScriptLimits& Limits() const { return movie_.limits.script; }
@@ -157,6 +158,7 @@ private:
 
     const Movie& movie_;
     StageState& state_;
+    ScriptState& script_;
     TimelineExecutor& timeline_;
     ScriptQueue& queue_;
     std::vector<Value> stack_;

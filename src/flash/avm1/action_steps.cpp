@@ -402,8 +402,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         ObjectId home = start ? HolderOf(start, method) : 0;
         if (!home && object.kind == Value::Clip) {
             DisplayObject* d = FindClip(object);
-            const ScriptObject* clip = d ? state_.script.heap.Find(d->object) : nullptr;
-            home = HolderOf(clip ? clip->proto : state_.script.protos.clip, method);
+            const ScriptObject* clip = d ? script_.heap.Find(d->object) : nullptr;
+            home = HolderOf(clip ? clip->proto : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
         break;
@@ -427,7 +427,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::vector<Value> pairs;
         double n = ToNumber(Pop());
         size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size() / 2))) : 0;
-        ObjectId id = NewObject(ObjectKind::Plain, state_.script.protos.object);
+        ObjectId id = NewObject(ObjectKind::Plain, script_.protos.object);
         for (size_t i = 0; i < count; ++i) {
             Value value = Pop();
             std::string key = ToString(Pop());
@@ -439,7 +439,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::InitArray: Push(Value::Obj(NewArray(PopArgs()))); break;
     case op::DefineFunction:
     case op::DefineFunction2: {
-        ObjectId id = NewObject(ObjectKind::Function, state_.script.protos.function);
+        ObjectId id = NewObject(ObjectKind::Function, script_.protos.function);
         ScriptObject& f = Object(id);
         f.program = a.program;
         f.header = r.function.get();
@@ -542,7 +542,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     }
     case op::EndDrag: break;
     case op::Trace: Pop(); break;
-    case op::GetTime: Push(Value::Num(std::floor(state_.script.clock))); break;
+    case op::GetTime: Push(Value::Num(std::floor(script_.clock))); break;
     case op::RandomNumber: {
         double max = ToNumber(Pop());
         Push(Value::Num(std::isfinite(max) && max > 0 ? std::floor(NextRandom() * std::floor(max)) : 0));

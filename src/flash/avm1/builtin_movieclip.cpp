@@ -1,8 +1,8 @@
 // MovieClip's methods and the Color object: what scripts do to clips.
 #include <cmath>
 
-#include "flash/display/display_bounds.h"
 #include "flash/avm1/script_builtins.h"
+#include "flash/display/display_bounds.h"
 
 namespace flash {
 namespace {

@@ -51,7 +51,7 @@ struct ActionInterpreter::Activation {
             ScriptObject* o = vm.FindObject(self);
             home_ = o ? o->proto : 0;
         }
-        ScriptObject* h = vm.state().script.heap.Find(home_);
+        ScriptObject* h = vm.script().heap.Find(home_);
         if (!h) return Value{};
         ObjectId start = h->proto;
         ObjectId ctor = 0;

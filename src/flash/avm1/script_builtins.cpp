@@ -34,7 +34,7 @@ ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction construct
 }
 
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self) {
-    if (self.kind == Value::Object) return vm.state().script.heap.Find(self.object) ? self.object : 0;
+    if (self.kind == Value::Object) return vm.script().heap.Find(self.object) ? self.object : 0;
     if (self.kind == Value::Clip) return vm.ClipObject(self);
     return 0;
 }
@@ -92,7 +92,7 @@ Value IsPrototypeOf(ActionInterpreter& vm, NativeCall& c) {
     ObjectId current = o->proto;
     for (int hops = 0; current && hops < 256; ++hops) {
         if (current == c.self.object) return Value::Bool(true);
-        ScriptObject* p = vm.state().script.heap.Find(current);
+        ScriptObject* p = vm.script().heap.Find(current);
         current = p ? p->proto : 0;
     }
     return Value::Bool(false);

@@ -2,9 +2,9 @@
 // timeline jumps scripts ask for.
 #include <cmath>
 
+#include "flash/avm1/script_activation.h"
 #include "flash/display/clip_properties.h"
 #include "flash/movie/placement_parser.h"
-#include "flash/avm1/script_activation.h"
 
 namespace flash {
 namespace {
@@ -14,7 +14,7 @@ constexpr const char* kRoot = "_level0";
 }  // namespace
 
 DisplayObject* ActionInterpreter::FindClip(const std::string& path, uint32_t serial) {
-    const DisplayObject* found = FindDisplayObject(state_.root, path, state_.script.heap.IgnoreCase(), serial);
+    const DisplayObject* found = FindDisplayObject(state_.root, path, script_.heap.IgnoreCase(), serial);
     return const_cast<DisplayObject*>(found);
 }
 
@@ -63,7 +63,7 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
         if (next == std::string::npos) break;
         i = next + 1;
     }
-    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool ignoreCase = script_.heap.IgnoreCase();
     for (const std::string& part : parts) {
         if (part.empty() || SameName(part, "this", ignoreCase)) continue;
         if (part == ".." || SameName(part, "_parent", ignoreCase)) {
@@ -94,8 +94,8 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
 ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;
-    if (state_.script.heap.Find(d->object)) return d->object;
-    const Prototypes& p = state_.script.protos;
+    if (script_.heap.Find(d->object)) return d->object;
+    const Prototypes& p = script_.protos;
     ObjectId id = NewObject(ObjectKind::Clip, TextFieldOf(movie_, *d) ? p.textField : p.clip);
     d = FindClip(clip);
     if (d) d->object = id;
@@ -107,7 +107,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     DisplayObject* d = FindClip(clip);
     const std::string& path = clip.text;
     if (!d) return Value{};
-    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool ignoreCase = script_.heap.IgnoreCase();
     const bool textField = TextFieldOf(movie_, *d) != nullptr;
     if (auto property = ClipPropertyNamed(name)) {
         found = true;
@@ -139,7 +139,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     }
     if (SameName(name, "_global", ignoreCase)) {
         found = true;
-        return Value::Obj(state_.script.global);
+        return Value::Obj(script_.global);
     }
     if (Version() >= 8) {
         Value v;
@@ -155,7 +155,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
             return v;
         }
     }
-    ObjectId object = state_.script.heap.Find(d->object) ? d->object : 0;
+    ObjectId object = script_.heap.Find(d->object) ? d->object : 0;
     if (object) {
         const ScriptObject& o = Object(object);
         auto it = o.properties.find(name);
@@ -171,7 +171,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
             return Value::ClipAt(ChildPath(path, child.name), child.serial);
         }
     }
-    ObjectId proto = object ? Object(object).proto : textField ? state_.script.protos.textField : state_.script.protos.clip;
+    ObjectId proto = object ? Object(object).proto : textField ? script_.protos.textField : script_.protos.clip;
     return GetObjectMember(proto, name, clip, found);
 }
 

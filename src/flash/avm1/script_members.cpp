@@ -1,8 +1,8 @@
 // Members of objects, clips and primitives, and variables along the scope chain.
 #include <cmath>
 
-#include "flash/display/clip_properties.h"
 #include "flash/avm1/script_activation.h"
+#include "flash/display/clip_properties.h"
 
 namespace flash {
 namespace {
@@ -24,7 +24,7 @@ std::optional<size_t> ArrayIndex(const std::string& name) {
 
 Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
     found = false;
-    ObjectHeap& heap = state_.script.heap;
+    ObjectHeap& heap = script_.heap;
     ObjectId current = id;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
         ScriptObject* o = heap.Find(current);
@@ -68,7 +68,7 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
 }
 
 void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
-    ScriptObject* o = state_.script.heap.Find(id);
+    ScriptObject* o = script_.heap.Find(id);
     if (!o) return;
     if (name == "__proto__") {
         o->proto = value.kind == Value::Object ? value.object : 0;
@@ -78,7 +78,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
         const size_t limit = movie_.limits.script.arrayLength;
         if (name == "length") {
             double n = ToNumber(value);
-            o = state_.script.heap.Find(id);
+            o = script_.heap.Find(id);
             if (o && n >= 0) o->elements.resize(static_cast<size_t>(std::min(n, static_cast<double>(limit))));
             return;
         }
@@ -92,7 +92,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
     // A property with a setter anywhere up the chain takes the value.
     ObjectId current = id;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
-        ScriptObject* p = state_.script.heap.Find(current);
+        ScriptObject* p = script_.heap.Find(current);
         if (!p) break;
         auto it = p->properties.find(name);
         if (it != p->properties.end()) {
@@ -105,7 +105,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
         }
         current = p->proto;
     }
-    o = state_.script.heap.Find(id);
+    o = script_.heap.Find(id);
     if (!o) return;
     Property& p = o->properties[name];
     if (!(p.flags & Property::ReadOnly)) p.value = value;
@@ -113,7 +113,7 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
 
 ObjectId ActionInterpreter::HolderOf(ObjectId id, const std::string& name) {
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
-        const ScriptObject* o = state_.script.heap.Find(id);
+        const ScriptObject* o = script_.heap.Find(id);
         if (!o) return 0;
         if (o->properties.count(name)) return id;
         id = o->proto;
@@ -128,9 +128,9 @@ Value ActionInterpreter::Get(const Value& object, const std::string& name) {
     case Value::Object: return GetObjectMember(object.object, name, object, found);
     case Value::String:
         if (name == "length") return Value::Num(static_cast<double>(DecodeUtf8(object.text).size()));
-        return GetObjectMember(state_.script.protos.string, name, object, found);
-    case Value::Number: return GetObjectMember(state_.script.protos.number, name, object, found);
-    case Value::Boolean: return GetObjectMember(state_.script.protos.boolean, name, object, found);
+        return GetObjectMember(script_.protos.string, name, object, found);
+    case Value::Number: return GetObjectMember(script_.protos.number, name, object, found);
+    case Value::Boolean: return GetObjectMember(script_.protos.boolean, name, object, found);
     default: return Value{};
     }
 }
@@ -151,7 +151,7 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
     ObjectId id = object.kind == Value::Object ? object.object
                 : object.kind == Value::Clip     ? (FindClip(object) ? FindClip(object)->object : 0)
                                                  : 0;
-    ScriptObject* o = state_.script.heap.Find(id);
+    ScriptObject* o = script_.heap.Find(id);
     if (!o) return false;
     auto it = o->properties.find(name);
     if (it == o->properties.end() || (it->second.flags & Property::DontDelete)) return false;
@@ -171,9 +171,9 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
             if (!child.name.empty()) keys.push_back(child.name);
         id = d->object;
     }
-    PropertyMap seen(PropertyNameLess{state_.script.heap.IgnoreCase()});
+    PropertyMap seen(PropertyNameLess{script_.heap.IgnoreCase()});
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
-        const ScriptObject* o = state_.script.heap.Find(id);
+        const ScriptObject* o = script_.heap.Find(id);
         if (!o) break;
         if (hops == 0 && o->kind == ObjectKind::Array)
             for (size_t i = 0; i < o->elements.size(); ++i) keys.push_back(std::to_string(i));
@@ -198,12 +198,12 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
     } else if (object.kind == Value::Clip) {
         DisplayObject* d = FindClip(object);
         if (!d) return false;
-        const ScriptObject* o = state_.script.heap.Find(d->object);
-        current = o ? o->proto : state_.script.protos.clip;
+        const ScriptObject* o = script_.heap.Find(d->object);
+        current = o ? o->proto : script_.protos.clip;
     }
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
         if (current == proto) return true;
-        const ScriptObject* o = state_.script.heap.Find(current);
+        const ScriptObject* o = script_.heap.Find(current);
         current = o ? o->proto : 0;
     }
     return false;
@@ -224,7 +224,7 @@ Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bo
 }
 
 Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
-    const bool ignoreCase = state_.script.heap.IgnoreCase();
+    const bool ignoreCase = script_.heap.IgnoreCase();
     const bool path = name.find_first_of(":/.") != std::string::npos;
     size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos || (path && name.find('/') != std::string::npos)) {
@@ -251,13 +251,13 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     }
     if (SameName(name, "this", ignoreCase)) return a.self;
     if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
-    if (SameName(name, "_global", ignoreCase)) return Value::Obj(state_.script.global);
+    if (SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
     if (a.isFunction && SameName(name, "arguments", ignoreCase)) return Value::Obj(a.Arguments(*this));
     if (a.isFunction && SameName(name, "super", ignoreCase)) return a.Super(*this);
     bool found = false;
     Value v = LookupScopes(a, name, found);
     if (found) return v;
-    return GetObjectMember(state_.script.global, name, Value::Obj(state_.script.global), found);
+    return GetObjectMember(script_.global, name, Value::Obj(script_.global), found);
 }
 
 void ActionInterpreter::SetVariable(Activation& a, const std::string& name, const Value& value) {
@@ -303,7 +303,7 @@ void ActionInterpreter::DefineLocal(Activation& a, const std::string& name, cons
 bool ActionInterpreter::DeleteVariable(Activation& a, const std::string& name) {
     for (size_t i = a.scope.size(); i-- > 0;)
         if (Delete(a.scope[i], name)) return true;
-    return Delete(Value::Obj(state_.script.global), name);
+    return Delete(Value::Obj(script_.global), name);
 }
 
 }  // namespace flash

@@ -17,14 +17,6 @@ bool PropertyNameLess::operator()(const std::string& a, const std::string& b) co
     return a.size() < b.size();
 }
 
-bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
-    if (a.size() != b.size()) return false;
-    if (!ignoreCase) return a == b;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
-}
-
 ObjectHeap::ObjectHeap(const ObjectHeap& other)
     : ignoreCase_(other.ignoreCase_), maxObjects_(other.maxObjects_), free_(other.free_), live_(other.live_) {
     if (other.objects_) objects_ = std::make_unique<std::deque<ScriptObject>>(*other.objects_);

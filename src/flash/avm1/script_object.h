@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "flash/movie/action_reader.h"
 #include "flash/avm1/script_value.h"
+#include "flash/movie/action_reader.h"
 
 namespace flash {
 
@@ -25,7 +25,6 @@ struct PropertyNameLess {
     bool ignoreCase = false;
     bool operator()(const std::string& a, const std::string& b) const;
 };
-bool SameName(std::string_view a, std::string_view b, bool ignoreCase);
 
 struct Property {
     Value value;

@@ -99,7 +99,7 @@ Value ActionInterpreter::ToObject(const Value& v) {
         ObjectKind kind = v.kind == Value::String ? ObjectKind::String
                         : v.kind == Value::Number ? ObjectKind::Number
                                                   : ObjectKind::Boolean;
-        const Prototypes& p = state_.script.protos;
+        const Prototypes& p = script_.protos;
         ObjectId proto = kind == ObjectKind::String ? p.string : kind == ObjectKind::Number ? p.number : p.boolean;
         ObjectId id = NewObject(kind, proto);
         Object(id).primitive = v;
@@ -134,7 +134,7 @@ bool ActionInterpreter::StrictEquals(const Value& a, const Value& b) {
     case Value::Number: return a.number == b.number;
     case Value::String: return a.text == b.text;
     case Value::Clip:
-        return SameName(a.text, b.text, state_.script.heap.IgnoreCase()) &&
+        return SameName(a.text, b.text, script_.heap.IgnoreCase()) &&
                (a.object == 0 || b.object == 0 || a.object == b.object);
     case Value::Object: return a.object == b.object;
     }

@@ -1,14 +1,15 @@
 #pragma once
 // Everything scripts keep between frames: the heap with the global object and the
 // built-in prototypes, the seeded random generator, the playback clock, interval timers
-// and the counters that name clips. Plain values, so a snapshot copies it whole.
+// and the registered classes. Plain values, so a snapshot of the stage copies it whole.
+#include <any>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "flash/display/display_list.h"
 #include "flash/avm1/script_object.h"
+#include "flash/display/stage_state.h"
 
 namespace flash {
 
@@ -37,10 +38,7 @@ struct ScriptState {
     ObjectId global = 0;
     Prototypes protos;
     uint64_t random = kRandomSeed;
-    uint32_t instances = 0;                   // names "instance1", "instance2", ... of unnamed clips
-    uint32_t serials = 0;                     // the last serial given to a display object
     Value focus;                              // the clip Selection.setFocus gave the focus to
-    std::vector<uint16_t> initialized;        // sprites whose init actions ran, sorted
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;
@@ -50,10 +48,8 @@ struct ScriptState {
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
 };
 
-// The whole state of a playing movie.
-struct StageState {
-    DisplayObject root;
-    ScriptState script;
-};
+// The scripts' part of a stage's state; null until the machine has loaded the movie.
+inline ScriptState* ScriptStateOf(StageState& state) { return std::any_cast<ScriptState>(&state.script); }
+inline const ScriptState* ScriptStateOf(const StageState& state) { return std::any_cast<ScriptState>(&state.script); }
 
 }  // namespace flash

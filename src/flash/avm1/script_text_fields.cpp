@@ -2,9 +2,9 @@
 // fields createTextField makes, and the variables fields show.
 #include <cmath>
 
-#include "flash/text/field_text.h"
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
+#include "flash/text/field_text.h"
 
 namespace flash {
 

@@ -4,7 +4,6 @@
 #include <numbers>
 
 #include "flash/display/display_bounds.h"
-#include "flash/avm1/script_object.h"
 
 namespace flash {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "flash/avm1/script_object.h"
-
 namespace flash {
 namespace {
+
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
     return std::lower_bound(list.begin(), list.end(), depth,
@@ -13,6 +13,14 @@ auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
 }
 
 }  // namespace
+
+bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
+    if (a.size() != b.size()) return false;
+    if (!ignoreCase) return a == b;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
 
 DisplayObject* DisplayObject::ChildAt(int32_t d) {
     auto it = LowerBound(children, d);

@@ -11,7 +11,6 @@
 
 #include "flash/display/drawing.h"
 #include "flash/movie/movie.h"
-#include "flash/avm1/script_value.h"
 #include "flash/movie/swf_records.h"
 
 namespace flash {
@@ -48,7 +47,7 @@ struct DisplayObject {
     uint32_t serial = 0;  // tells apart objects of the same name
     bool scriptTransformed = false;
     bool createdByScript = false;
-    ObjectId object = 0;
+    uint32_t object = 0;  // the script machine's object for the clip (0: none yet)
     std::shared_ptr<const ClipEventList> events;
     // What scripts drew into the clip, shared with snapshots until it changes (see Draw).
     std::shared_ptr<Drawing> drawing;
@@ -70,6 +69,10 @@ struct DisplayObject {
     DisplayObject& Put(DisplayObject&& object);
     void RemoveAt(int32_t d);
 };
+
+// Names of clips, labels and properties compare exactly from SWF 7 on, ignoring ASCII
+// case before.
+bool SameName(std::string_view a, std::string_view b, bool ignoreCase);
 
 // The object at a target path ("_level0.a.b") below root, or null; toStage, when given,
 // receives the matrix from the object's own space to the root's (its own matrix included).

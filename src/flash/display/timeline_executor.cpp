@@ -61,10 +61,10 @@ std::string TimelineExecutor::PathOf(const std::string& parentPath, const std::s
     return movie_.hasScripts ? ChildPath(parentPath, name) : std::string();
 }
 
-void TimelineExecutor::Bind(StageState& state, ScriptQueue& queue, InitActionRunner* init) {
+void TimelineExecutor::Bind(StageState& state, ScriptQueue& queue, TimelineScripts* scripts) {
     state_ = &state;
     queue_ = &queue;
-    init_ = init;
+    scripts_ = scripts;
 }
 
 void TimelineExecutor::ResetBudget() {
@@ -72,7 +72,7 @@ void TimelineExecutor::ResetBudget() {
     budget_ = live < movie_.limits.maxDisplayObjects ? movie_.limits.maxDisplayObjects - live : 0;
 }
 
-std::string TimelineExecutor::NewInstanceName() { return "instance" + std::to_string(++state_->script.instances); }
+std::string TimelineExecutor::NewInstanceName() { return "instance" + std::to_string(++state_->instances); }
 
 bool TimelineExecutor::Scriptable(uint16_t characterId) const {
     const Character* c = movie_.Find(characterId);
@@ -81,7 +81,7 @@ bool TimelineExecutor::Scriptable(uint16_t characterId) const {
 
 std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterId) const {
     for (const auto& [linkage, id] : movie_.exports)
-        if (id == characterId && state_->script.classes.count(linkage)) return linkage;
+        if (id == characterId && scripts_ && scripts_->ClassRegistered(linkage)) return linkage;
     return std::nullopt;
 }
 
@@ -115,7 +115,7 @@ void TimelineExecutor::StartRoot() {
 
 void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
     object.placedThisTick = true;
-    if (object.serial == 0) object.serial = ++state_->script.serials;
+    if (object.serial == 0) object.serial = ++state_->serials;
     if (!object.isRoot && object.characterId != 0) object.isClip = movie_.TimelineOf(object.characterId) != nullptr;
     object.frame = 0;
     object.playing = true;
@@ -155,11 +155,11 @@ void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands)
     for (const FrameCommand& command : commands) {
         const auto* init = std::get_if<InitActionCommand>(&command);
         if (!init) continue;
-        auto& done = state_->script.initialized;
+        auto& done = state_->initialized;
         auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
         if (at != done.end() && *at == init->spriteId) continue;
         done.insert(at, init->spriteId);
-        if (init_) init_->RunInitActions(init->program);
+        if (scripts_) scripts_->RunInitActions(init->program);
     }
 }
 
@@ -327,7 +327,7 @@ DisplayObject* TimelineExecutor::CreateTextField(DisplayObject& parent, int32_t 
     object.matrix = matrix;
     object.field = std::move(field);
     object.createdByScript = true;
-    object.serial = ++state_->script.serials;
+    object.serial = ++state_->serials;
     return &parent.Put(std::move(object));
 }
 

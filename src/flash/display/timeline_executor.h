@@ -8,8 +8,8 @@
 #include <string>
 
 #include "flash/display/display_list.h"
+#include "flash/display/stage_state.h"
 #include "flash/movie/movie.h"
-#include "flash/avm1/script_state.h"
 
 namespace flash {
 
@@ -29,21 +29,25 @@ struct PendingScript {
 };
 using ScriptQueue = std::deque<PendingScript>;
 
-// What the executor needs run at once: init actions come before their sprite is placed.
-class InitActionRunner {
+// What the executor asks of the machine that runs the movie's scripts.
+class TimelineScripts {
 public:
+    // Init actions run at once: they come before their sprite is placed.
     virtual void RunInitActions(const ActionProgram& program) = 0;
+    // Whether a script registered a class (Object.registerClass) under the linkage name.
+    virtual bool ClassRegistered(const std::string& linkage) const = 0;
 
 protected:
-    ~InitActionRunner() = default;
+    ~TimelineScripts() = default;
 };
 
 class TimelineExecutor {
 public:
     explicit TimelineExecutor(const Movie& movie) : movie_(movie) {}
 
-    // Binds the state the following calls change, where scripts go, and who runs init actions.
-    void Bind(StageState& state, ScriptQueue& queue, InitActionRunner* init);
+    // Binds the state the following calls change, where scripts go, and the machine that
+    // runs them (none for a movie without scripts).
+    void Bind(StageState& state, ScriptQueue& queue, TimelineScripts* scripts);
 
     // The root showing frame 1, its frame scripts queued.
     void StartRoot();
@@ -96,7 +100,7 @@ private:
     const Movie& movie_;
     StageState* state_ = nullptr;
     ScriptQueue* queue_ = nullptr;
-    InitActionRunner* init_ = nullptr;
+    TimelineScripts* scripts_ = nullptr;
     // Objects that may still be created in the current operation, so that clips placing
     // clips placing clips cannot grow the stage without bound.
     size_t budget_ = 0;

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "flash/text/field_text.h"
 #include "flash/render/shape_renderer.h"
+#include "flash/text/field_text.h"
 
 namespace flash {
 namespace {

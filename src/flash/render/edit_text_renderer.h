@@ -4,8 +4,8 @@
 // through fontconfig), alignment, margins and word wrap, clipped to the field.
 #include <cairo.h>
 
-#include "flash/render/bitmap_cache.h"
 #include "flash/movie/movie.h"
+#include "flash/render/bitmap_cache.h"
 
 namespace flash {
 

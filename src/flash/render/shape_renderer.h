@@ -3,8 +3,8 @@
 // the object's matrix and colour transform applied.
 #include <cairo.h>
 
-#include "flash/render/bitmap_cache.h"
 #include "flash/movie/shape_geometry.h"
+#include "flash/render/bitmap_cache.h"
 
 namespace flash {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "flash/display/display_bounds.h"
-#include "flash/render/edit_text_renderer.h"
 #include "flash/display/morph_geometry.h"
+#include "flash/render/edit_text_renderer.h"
 #include "flash/render/shape_renderer.h"
 #include "flash/render/surface_filters.h"
 

@@ -6,10 +6,10 @@
 #include <map>
 #include <utility>
 
-#include "flash/render/bitmap_cache.h"
 #include "flash/display/display_bounds.h"
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
+#include "flash/render/bitmap_cache.h"
 
 namespace flash {
 

@@ -1,10 +1,8 @@
 #include "platform/ui/application.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 
 #include "platform/ui/dialog_driver.h"
 #include "platform/ui/form.h"
@@ -41,7 +39,17 @@ private:
 
 }  // namespace
 
-TApplication::TApplication() = default;
+// The application hears of forms closing and of errors that escaped a handler through
+// hooks the lower layers offer, so that they never call up to it.
+TApplication::TApplication()
+{
+    SetFormClosedHook([](TForm& form) {
+        if (Application().MainForm() == &form)
+            Application().Terminate();
+    });
+    SetHandlerErrorHook([](const std::string& message) { Application().ShowException(message); });
+}
+
 TApplication::~TApplication() = default;
 
 TApplication& Application()
@@ -112,7 +120,7 @@ bool TApplication::DispatchMessage(TMsg& msg)
 bool TApplication::FilterEvent(QWidget* receiver, QEvent* e)
 {
     if (e->type() == QEvent::KeyRelease) {
-        auto* form = reinterpret_cast<TForm*>(receiver->window()->property(kFormProperty).value<quintptr>());
+        TForm* form = TForm::OfWidget(receiver->window());
         if (!form || !form->KeyPreview())
             return false;
         auto* k = static_cast<QKeyEvent*>(e);
@@ -138,31 +146,6 @@ void TApplication::ShowException(const std::string& message)
     if (!owner && mainForm_)
         owner = mainForm_->Widget();
     DialogDriver().MessageBox(message, title_, kMbOk | kMbIconError, owner);
-}
-
-platform::TRect WorkAreaRect()
-{
-    QScreen* s = QGuiApplication::primaryScreen();
-    if (!s)
-        return {0, 0, 1024, 768};
-    const QRect r = s->availableGeometry();
-    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-int MaximizedWindowWidth() { return WorkAreaRect().Width(); }
-
-int ScreenPixelsPerInch()
-{
-    QScreen* s = QGuiApplication::primaryScreen();
-    const int dpi = s ? static_cast<int>(s->logicalDotsPerInch() + 0.5) : 96;
-    return dpi > 0 ? dpi : 96;
-}
-
-void CursorPos(int& x, int& y)
-{
-    const QPoint p = QCursor::pos();
-    x = p.x();
-    y = p.y();
 }
 
 }  // namespace ui

@@ -1,14 +1,12 @@
 #pragma once
 // The application object: one Qt application per process, the window message loop and
 // one pass of it, the application-wide message hook and the error box that catches
-// whatever a handler lets escape. Also the screen facts forms need.
+// whatever a handler lets escape.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "platform/bitmap.h"
 
 class QApplication;
 class QWidget;
@@ -62,8 +60,6 @@ public:
 
     // Every event, before its first receiver: the message hook and forms' key preview.
     bool FilterEvent(QWidget* receiver, QEvent* e);
-    // The window property that leads from a form's widget to the form.
-    static constexpr const char* kFormProperty = "qzForm";
 
 private:
     int argc_ = 1;
@@ -75,12 +71,5 @@ private:
 };
 
 TApplication& Application();
-
-// The screen's usable area (without panels), the width a maximised window takes,
-// the screen's pixels per inch and the mouse position.
-platform::TRect WorkAreaRect();
-int MaximizedWindowWidth();
-int ScreenPixelsPerInch();
-void CursorPos(int& x, int& y);
 
 }  // namespace ui

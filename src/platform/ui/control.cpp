@@ -6,19 +6,32 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "platform/ui/application.h"
 #include "platform/ui/qt_bridge.h"
 
 namespace ui {
+
+namespace {
+
+THandlerErrorHook handlerError = nullptr;
+
+void ReportHandlerError(const std::string& message)
+{
+    if (handlerError)
+        handlerError(message);
+}
+
+}  // namespace
+
+void SetHandlerErrorHook(THandlerErrorHook hook) { handlerError = hook; }
 
 void Invoke(const std::function<void()>& fn)
 {
     try {
         fn();
     } catch (const std::exception& e) {
-        Application().ShowException(e.what());
+        ReportHandlerError(e.what());
     } catch (...) {
-        Application().ShowException("未知错误");
+        ReportHandlerError("未知错误");
     }
 }
 

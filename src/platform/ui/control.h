@@ -28,9 +28,13 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TCursor { crDefault, crHandPoint };
 enum class TAlignment { taLeftJustify, taCenter, taRightJustify };
 
-// Runs fn; an exception it lets escape is shown in the application's error box instead of
-// ending the program. Every handler the window layer calls from a Qt event goes through here.
+// Runs fn; an exception it lets escape goes to the error hook (the application's error box)
+// instead of ending the program. Every handler the window layer calls from a Qt event goes
+// through here.
 void Invoke(const std::function<void()>& fn);
+// The application sets the hook when it starts; controls know nothing above them.
+using THandlerErrorHook = void (*)(const std::string& message);
+void SetHandlerErrorHook(THandlerErrorHook hook);
 // Invokes a notify handler when one is assigned.
 void Fire(const TNotifyEvent& handler, TComponent* sender);
 

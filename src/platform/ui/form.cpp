@@ -8,13 +8,17 @@
 #include <QVariant>
 #include <QWidget>
 
-#include "platform/ui/application.h"
 #include "platform/ui/dialog_driver.h"
 #include "platform/ui/qt_bridge.h"
+#include "platform/ui/screen.h"
 
 namespace ui {
 
 namespace {
+
+// The window property that leads from a form's widget to the form.
+constexpr const char* kFormProperty = "qzForm";
+TFormClosedHook formClosed = nullptr;
 
 class FormWidget : public QWidget {
 public:
@@ -70,10 +74,17 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr)
     auto* w = new FormWidget(this);
     SetWidget(w);
     WatchClientResize(w);
-    w->setProperty(TApplication::kFormProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    w->setProperty(kFormProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
 }
 
 TForm::~TForm() { DestroyComponents(); }
+
+TForm* TForm::OfWidget(const QWidget* window)
+{
+    return window ? reinterpret_cast<TForm*>(window->property(kFormProperty).value<quintptr>()) : nullptr;
+}
+
+void SetFormClosedHook(TFormClosedHook hook) { formClosed = hook; }
 
 bool TForm::PreviewKeyUp(int qtKey, int qtModifiers)
 {
@@ -240,8 +251,8 @@ bool TForm::DoClose()
             modalResult_ = mrCancel;
         modalLoop_->quit();
     }
-    if (Application().MainForm() == this)
-        Application().Terminate();
+    if (formClosed)
+        formClosed(*this);
     return true;
 }
 

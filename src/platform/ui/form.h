@@ -9,6 +9,7 @@
 #include "platform/ui/control.h"
 
 class QEventLoop;
+class QWidget;
 
 namespace ui {
 
@@ -58,7 +59,8 @@ public:
     // Focuses the control; nullptr takes the focus back to the form itself.
     void SetActiveControl(TControl* control);
 
-    // Asks OnClose; unless it answers caNone the form hides, and the main form ends the loop.
+    // Asks OnClose; unless it answers caNone the form hides and the closed hook hears of it
+    // (the main form's close ends the loop).
     void Close();
 
     // Shows the form modally through the dialog driver and returns its modal result.
@@ -79,6 +81,8 @@ public:
     bool WidgetCloseRequested();
     void WidgetResized();
     bool PreviewKeyUp(int qtKey, int qtModifiers);
+    // The form a top-level widget shows; null for any other widget.
+    static TForm* OfWidget(const QWidget* window);
 
 protected:
     void SetGeometry(int left, int top, int width, int height) override;
@@ -99,6 +103,11 @@ private:
     int modalResult_ = mrNone;
     QEventLoop* modalLoop_ = nullptr;
 };
+
+// Told of every form that closed; the application sets it when it starts, to end the
+// message loop with the main form. Forms know nothing above them.
+using TFormClosedHook = void (*)(TForm& form);
+void SetFormClosedHook(TFormClosedHook hook);
 
 // Windows virtual-key code of a Qt key, 0 for keys the program never asks about.
 int VirtualKeyOf(int qtKey);

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "flash/movie/action_reader.h"
 #include "flash/avm1/script_test_util.h"
+#include "flash/movie/action_reader.h"
 
 using namespace swftest;
 using flashtest::RunMovie;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "flash/avm1/action_interpreter.h"
+#include "flash/avm1/script_test_util.h"
 #include "flash/movie/action_reader.h"
 #include "flash/player_test_util.h"
-#include "flash/avm1/script_test_util.h"
 
 using namespace swftest;
 using flashtest::Paint;

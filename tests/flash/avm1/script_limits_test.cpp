@@ -2,8 +2,8 @@
 // or at a limit, and the movie plays on with its next frame's scripts.
 #include <gtest/gtest.h>
 
-#include "flash/movie/action_reader.h"
 #include "flash/avm1/script_test_util.h"
+#include "flash/movie/action_reader.h"
 
 using namespace swftest;
 using flashtest::RunMovie;
@@ -48,7 +48,7 @@ TEST(ScriptLimits, RunawayScriptsEndAndTheMoviePlaysOn) {
         movie.Tick();
         EXPECT_EQ(movie.state.root.frame, 1u) << c.name;
         EXPECT_EQ(Var(movie.state, "after"), "ran") << c.name;
-        EXPECT_LE(movie.state.script.heap.Live(), limits.script.heapObjects) << c.name;
+        EXPECT_LE(flash::ScriptStateOf(movie.state)->heap.Live(), limits.script.heapObjects) << c.name;
     }
 }
 

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "flash/movie/movie_loader.h"
+#include "flash/avm1/action_script_machine.h"
+#include "flash/avm1/script_state.h"
 #include "flash/display/movie_runner.h"
+#include "flash/movie/movie_loader.h"
 #include "support/action_assembler.h"
 #include "support/swf_writer.h"
 
@@ -25,7 +27,7 @@ inline RunningMovie RunMovie(const swftest::MovieBuilder& builder, const flash::
     RunningMovie m;
     swftest::Bytes bytes = builder.Build();
     m.movie = flash::LoadMovie(bytes, limits);
-    m.runner = std::make_unique<flash::MovieRunner>(*m.movie);
+    m.runner = std::make_unique<flash::MovieRunner>(*m.movie, flash::NewActionScriptMachine(*m.movie));
     m.state = m.runner->Load();
     return m;
 }
@@ -53,7 +55,8 @@ inline const flash::DisplayObject* Clip(const flash::StageState& state, const st
 inline std::string Var(const flash::StageState& state, const std::string& name, const std::string& clip = "") {
     const flash::DisplayObject* o = Clip(state, clip);
     if (!o) return "<no clip>";
-    const flash::ScriptObject* object = state.script.heap.Find(o->object);
+    const flash::ScriptState* script = flash::ScriptStateOf(state);
+    const flash::ScriptObject* object = script ? script->heap.Find(o->object) : nullptr;
     if (!object) return "undefined";
     auto it = object->properties.find(name);
     if (it == object->properties.end()) return "undefined";

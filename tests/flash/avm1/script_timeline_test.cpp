@@ -3,8 +3,8 @@
 // create and remove, registered classes and interval timers.
 #include <gtest/gtest.h>
 
-#include "flash/movie/action_reader.h"
 #include "flash/avm1/script_test_util.h"
+#include "flash/movie/action_reader.h"
 
 using namespace swftest;
 using flashtest::Clip;

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "flash/player_test_util.h"
+#include "flash/avm1/action_script_machine.h"
 #include "flash/display/movie_runner.h"
+#include "flash/player_test_util.h"
 
 using namespace swftest;
 
@@ -95,7 +96,7 @@ TEST(MovieLoader, SelfContainingClipsStopAtTheNestingLimit) {
     flash::MovieLimits limits;
     limits.maxNesting = 6;
     auto movie = Load(m, limits);
-    flash::MovieRunner runner(*movie);
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     for (int i = 0; i < 5; ++i) runner.Tick(state);
     const flash::DisplayObject& root = state.root;
@@ -151,7 +152,7 @@ TEST(MovieLoader, ClipsPlacingClipsStayWithinTheObjectBudget) {
     flash::MovieLimits limits;
     limits.maxDisplayObjects = 5000;
     auto movie = Load(m, limits);
-    flash::MovieRunner runner(*movie);
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     EXPECT_LE(CountObjects(state.root), limits.maxDisplayObjects);
     for (int i = 0; i < 4; ++i) runner.Tick(state);

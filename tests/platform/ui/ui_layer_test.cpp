@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/ui/application.h"
@@ -280,4 +282,40 @@ TEST(WindowForms, ModalResultOfAButtonEndsTheModalLoop)
     QTimer::singleShot(20, [&] { ok->Click(); });
     EXPECT_EQ(dialog.RunModalLoop(), mrOk);
     EXPECT_FALSE(dialog.Visible());
+}
+
+// The main form's close ends the application's loop; another form's close does not.
+TEST(WindowForms, OnlyTheMainFormsCloseEndsTheLoop)
+{
+    TForm main(nullptr);
+    TForm other(nullptr);
+    int closed = 0;
+    // Timers that die with the test, so none fires into a later one.
+    auto after = [](int ms, const std::function<void()>& fn) {
+        auto t = std::make_unique<QTimer>();
+        t->setSingleShot(true);
+        QObject::connect(t.get(), &QTimer::timeout, fn);
+        t->start(ms);
+        return t;
+    };
+    auto closeOther = after(20, [&] {
+        other.Show();
+        other.Close();
+        ++closed;
+    });
+    auto closeMain = after(60, [&] {
+        main.Close();
+        ++closed;
+    });
+    // A loop the main form's close failed to end stops here instead of hanging the run.
+    bool timedOut = false;
+    auto guard = after(5000, [&] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    Application().Run(main);
+    Application().SetMainForm(nullptr);
+    EXPECT_EQ(closed, 2);
+    EXPECT_FALSE(timedOut);
+    EXPECT_FALSE(main.Visible());
 }

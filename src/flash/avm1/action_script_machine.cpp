@@ -1,0 +1,247 @@
+#include "flash/avm1/action_script_machine.h"
+
+#include <algorithm>
+
+#include "flash/avm1/action_interpreter.h"
+#include "flash/avm1/script_builtins.h"
+
+namespace flash {
+namespace {
+
+// Timers that fall due several times in one frame fire at most this often.
+constexpr int kMaxTimerRunsPerFrame = 10;
+// The heap is swept when it has grown this much since the last sweep.
+constexpr size_t kCollectFloor = 4096;
+
+// Whether the object or its prototypes hold a function under name (getters are not run).
+bool HasFunctionMember(const ObjectHeap& heap, ObjectId id, const std::string& name) {
+    for (int hops = 0; id && hops < 256; ++hops) {
+        const ScriptObject* o = heap.Find(id);
+        if (!o) return false;
+        auto it = o->properties.find(name);
+        if (it != o->properties.end()) {
+            const ScriptObject* f = it->second.value.kind == Value::Object ? heap.Find(it->second.value.object) : nullptr;
+            return f && (f->kind == ObjectKind::Function || f->kind == ObjectKind::Native);
+        }
+        id = o->proto;
+    }
+    return false;
+}
+
+void AddRoot(std::vector<ObjectId>& roots, const Value& v) {
+    if (v.kind == Value::Object) roots.push_back(v.object);
+}
+
+size_t DrawnEdges(const DisplayObject& o) {
+    size_t n = o.drawing ? o.drawing->EdgeCount() : 0;
+    for (const DisplayObject& child : o.children) n += DrawnEdges(child);
+    return n;
+}
+
+void ClipRoots(const DisplayObject& o, std::vector<ObjectId>& roots) {
+    if (o.object) roots.push_back(o.object);
+    for (const DisplayObject& child : o.children) ClipRoots(child, roots);
+}
+
+// Calls that end quietly when the script goes wrong.
+template <typename F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const ScriptAbort&) {
+    } catch (const ScriptThrow&) {
+    }
+}
+
+// The scripts' state in a stage; a stage without one gets a fresh one.
+ScriptState& ScriptsOf(const Movie& movie, StageState& state) {
+    if (ScriptState* s = ScriptStateOf(state)) return *s;
+    return state.script.emplace<ScriptState>(movie.Version() < 7, movie.limits.script.heapObjects);
+}
+
+class ActionScriptFrame final : public ScriptFrame {
+public:
+    ActionScriptFrame(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue)
+        : movie_(movie), state_(state), script_(ScriptsOf(movie, state)), queue_(queue),
+          vm_(movie, state, script_, timeline, queue) {}
+
+    // A movie just loaded: the drawing allowance whole, the global object and classes made.
+    void Start() {
+        script_.drawingRoom = movie_.limits.script.drawingEdges;
+        InstallBuiltins(vm_);
+    }
+    void MoveClock() {
+        double rate = movie_.header.frameRate / 256.0;
+        script_.clock = static_cast<double>(++script_.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
+    }
+
+    void RunInitActions(const ActionProgram& program) override {
+        vm_.RunInClip(program, Value::ClipAt("_level0", state_.root.serial));
+    }
+    bool ClassRegistered(const std::string& linkage) const override { return script_.classes.count(linkage) > 0; }
+
+    void RunFrameStart() override {
+        size_t drawn = DrawnEdges(state_.root);
+        script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
+        RunTimers();
+        QueueEnterFrame();
+        RunQueue();
+    }
+    void RunQueue() override;
+    void Finish() override {
+        ShowVariables();
+        Collect();
+    }
+
+private:
+    void RunTimers();
+    void QueueEnterFrame();
+    void ShowVariables();
+    void Collect();
+
+    const Movie& movie_;
+    StageState& state_;
+    ScriptState& script_;
+    ScriptQueue& queue_;
+    ActionInterpreter vm_;
+};
+
+void ActionScriptFrame::RunQueue() {
+    while (!queue_.empty() && !vm_.BudgetSpent()) {
+        PendingScript s = std::move(queue_.front());
+        queue_.pop_front();
+        Value clip = Value::ClipAt(s.path, s.serial);
+        switch (s.kind) {
+        case PendingScript::Frame:
+            // Actions of a clip that is gone do not run.
+            if (vm_.FindClip(clip)) vm_.RunInClip(s.program, clip);
+            break;
+        case PendingScript::Event: vm_.RunInClip(s.program, clip); break;
+        case PendingScript::Method: {
+            DisplayObject* d = vm_.FindClip(clip);
+            if (!d || !HasFunctionMember(script_.heap, d->object, s.method)) break;
+            Guarded([&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
+            break;
+        }
+        case PendingScript::Construct: Guarded([&] { vm_.ConstructClip(clip, s.method); }); break;
+        }
+    }
+}
+
+void ActionScriptFrame::RunTimers() {
+    ScriptState& s = script_;
+    std::vector<uint32_t> ids;
+    for (const IntervalTimer& t : s.intervals) ids.push_back(t.id);
+    for (uint32_t id : ids) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame && !vm_.BudgetSpent(); ++run) {
+            auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+            if (it == s.intervals.end() || it->due > s.clock) break;
+            IntervalTimer timer = *it;
+            if (timer.once) s.intervals.erase(it);
+            else it->due += it->period;
+            Guarded([&] {
+                if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
+                else vm_.CallMethod(timer.function, timer.method, timer.args);
+            });
+            if (timer.once) break;
+        }
+        // A timer that fell far behind starts again from now rather than catching up.
+        auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+        if (it != s.intervals.end() && it->due <= s.clock) it->due = s.clock + it->period;
+    }
+}
+
+void ActionScriptFrame::QueueEnterFrame() {
+    struct Walk {
+        const ObjectHeap& heap;
+        ScriptQueue& queue;
+        int maxNesting;
+        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
+            if (!o.isClip || nesting > maxNesting) return;
+            if (o.events)
+                for (const ClipEventAction& e : *o.events)
+                    if (e.events & clip_event::EnterFrame)
+                        queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
+            if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
+                queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
+            for (const DisplayObject& child : o.children)
+                if (!child.name.empty()) Visit(child, ChildPath(path, child.name), nesting + 1);
+        }
+    } walk{script_.heap, queue_, movie_.limits.maxNesting};
+    walk.Visit(state_.root, "_level0", 0);
+}
+
+void ActionScriptFrame::ShowVariables() {
+    struct Bound {
+        Value field, parent;
+        std::string variable;
+    };
+    std::vector<Bound> bound;
+    struct Walk {
+        const Movie& movie;
+        std::vector<Bound>& bound;
+        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
+            if (nesting > movie.limits.maxNesting) return;
+            for (const DisplayObject& child : o.children) {
+                if (child.name.empty()) continue;
+                std::string childPath = ChildPath(path, child.name);
+                const EditTextCharacter* f = TextFieldOf(movie, child);
+                if (f && !f->variableName.empty())
+                    bound.push_back({Value::ClipAt(childPath, child.serial), Value::ClipAt(path, o.serial), f->variableName});
+                if (child.isClip) Visit(child, childPath, nesting + 1);
+            }
+        }
+    } walk{movie_, bound};
+    walk.Visit(state_.root, "_level0", 0);
+    for (const Bound& b : bound) {
+        if (vm_.BudgetSpent()) break;
+        Guarded([&] { vm_.ShowVariable(b.field, b.parent, b.variable); });
+    }
+}
+
+void ActionScriptFrame::Collect() {
+    ScriptState& s = script_;
+    if (s.heap.Live() < std::max(kCollectFloor, 2 * s.liveAfterCollect)) return;
+    std::vector<ObjectId> roots{s.global};
+    const Prototypes& p = s.protos;
+    for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error,
+                        p.textField})
+        roots.push_back(id);
+    for (const auto& [name, id] : s.classes) roots.push_back(id);
+    for (const IntervalTimer& t : s.intervals) {
+        AddRoot(roots, t.function);
+        for (const Value& v : t.args) AddRoot(roots, v);
+    }
+    ClipRoots(state_.root, roots);
+    s.heap.Collect(roots);
+    s.liveAfterCollect = s.heap.Live();
+}
+
+class ActionScriptMachine final : public ScriptMachine {
+public:
+    explicit ActionScriptMachine(const Movie& movie) : movie_(movie) {}
+
+    std::unique_ptr<ScriptFrame> Load(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
+        // The generator at its seed, the clock at 0.
+        state.script = ScriptState(movie_.Version() < 7, movie_.limits.script.heapObjects);
+        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue);
+        frame->Start();
+        return frame;
+    }
+    std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
+        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue);
+        frame->MoveClock();
+        return frame;
+    }
+
+private:
+    const Movie& movie_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScriptMachine> NewActionScriptMachine(const Movie& movie) {
+    return std::make_unique<ActionScriptMachine>(movie);
+}
+
+}  // namespace flash

@@ -1,0 +1,36 @@
+#pragma once
+// The machine that runs a movie's scripts, as the movie runner drives it frame by frame.
+// The display layer owns these interfaces; each script machine implements them, so the
+// timelines never depend on one.
+#include <memory>
+
+#include "flash/display/stage_state.h"
+#include "flash/display/timeline_executor.h"
+
+namespace flash {
+
+// One frame's script work on a stage. The timeline asks it for init actions and classes
+// while it moves.
+class ScriptFrame : public TimelineScripts {
+public:
+    virtual ~ScriptFrame() = default;
+    // What falls due before the timelines move (timers, enterFrame handlers), run at once.
+    virtual void RunFrameStart() = 0;
+    // Runs the scripts queued so far, in order, while the frame's budget lasts.
+    virtual void RunQueue() = 0;
+    // The frame's end: text fields show the variables bound to them, garbage is swept.
+    virtual void Finish() = 0;
+};
+
+class ScriptMachine {
+public:
+    virtual ~ScriptMachine() = default;
+    // The first frame of a movie just loaded: the scripts' own state is made afresh in
+    // state (globals, built-in classes). The scripts frames bring arrive in queue.
+    virtual std::unique_ptr<ScriptFrame> Load(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) = 0;
+    // One more frame of playback on state; the scripts' clock moves on.
+    virtual std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline,
+                                                   ScriptQueue& queue) = 0;
+};
+
+}  // namespace flash
