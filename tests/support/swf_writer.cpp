@@ -568,6 +568,29 @@ Tag RemoveObject(uint16_t characterId, uint16_t depth)
     return RawTag(kRemoveObject, w.Data());
 }
 
+Tag DefineVideoStream(const VideoStreamDef& v)
+{
+    BitWriter w;
+    w.WriteU16(v.id);
+    w.WriteU16(v.numFrames);
+    w.WriteU16(v.width);
+    w.WriteU16(v.height);
+    w.WriteUB(0, 4);
+    w.WriteUB(v.deblocking, 3);
+    w.WriteUB(v.smoothing ? 1 : 0, 1);
+    w.WriteU8(v.codecId);
+    return RawTag(kDefineVideoStream, w.Data());
+}
+
+Tag VideoFrame(uint16_t streamId, uint16_t frameNum, const Bytes& packet)
+{
+    BitWriter w;
+    w.WriteU16(streamId);
+    w.WriteU16(frameNum);
+    w.WriteBytes(packet);
+    return RawTag(kVideoFrame, w.Data());
+}
+
 Tag DefineSprite(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags)
 {
     BitWriter w;

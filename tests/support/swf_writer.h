@@ -89,7 +89,7 @@ enum TagCode : uint16_t {
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
     kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43, kSoundStreamHead2 = 45,
     kDefineShape4 = 83, kDefineText = 11, kDefineButton2 = 34, kDefineText2 = 33, kDefineMorphShape = 46,
-    kDefineFont2 = 48, kPlaceObject3 = 70, kDefineEditText = 37,
+    kDefineFont2 = 48, kPlaceObject3 = 70, kDefineEditText = 37, kDefineVideoStream = 60, kVideoFrame = 61,
 };
 
 // Fill and line styles for shapes.
@@ -222,6 +222,18 @@ Tag SoundStreamBlock(const Bytes& data);
 Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGBA>& pixels, bool withAlpha);
 
 Tag RawTag(uint16_t code, const Bytes& body, bool forceLong = false);
+
+// Embedded video: the stream's definition (deblocking 0-7, codec 2-6) and one frame's packet.
+struct VideoStreamDef {
+    uint16_t id = 1;
+    uint16_t numFrames = 1;
+    uint16_t width = 0, height = 0;
+    uint8_t deblocking = 0;
+    bool smoothing = false;
+    uint8_t codecId = 2;
+};
+Tag DefineVideoStream(const VideoStreamDef& v);
+Tag VideoFrame(uint16_t streamId, uint16_t frameNum, const Bytes& packet);
 
 // A morph shape with one solid fill (index 1) morphing from start to end edges; both
 // builders must draw the same sequence of edges.

@@ -62,6 +62,11 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
     }
     if (const auto* text = std::get_if<TextCharacter>(c)) return FromRect(text->text.bounds);
     if (const auto* edit = std::get_if<EditTextCharacter>(c)) return FromRect(edit->bounds);
+    if (const auto* video = std::get_if<VideoCharacter>(c)) {
+        // The picture fills the stream's size, a pixel to 20 twips.
+        const VideoStreamInfo& info = video->stream.info;
+        if (info.width && info.height) return FromRect(TwipsRect{0, int32_t(info.width) * 20, 0, int32_t(info.height) * 20});
+    }
     return b;
 }
 

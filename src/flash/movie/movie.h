@@ -12,6 +12,7 @@
 #include "flash/movie/shape_geometry.h"
 #include "flash/movie/swf_container.h"
 #include "flash/movie/swf_records.h"
+#include "flash/video/video_stream.h"
 
 namespace flash {
 
@@ -96,8 +97,13 @@ struct EditTextCharacter {
     std::string initialText;
 };
 
+// DefineVideoStream with every VideoFrame the movie holds for it, wherever they stand.
+struct VideoCharacter {
+    VideoStream stream;
+};
+
 using Character = std::variant<ShapeCharacter, MorphCharacter, BitmapCharacter, FontCharacter, TextCharacter,
-                               SpriteCharacter, EditTextCharacter>;
+                               SpriteCharacter, EditTextCharacter, VideoCharacter>;
 
 class Movie {
 public:

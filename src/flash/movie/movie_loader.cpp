@@ -4,6 +4,7 @@
 #include "flash/movie/placement_parser.h"
 #include "flash/movie/shape_parser.h"
 #include "flash/movie/text_parser.h"
+#include "flash/movie/video_tag_parser.h"
 #include "platform/streams.h"
 
 namespace flash {
@@ -17,7 +18,7 @@ enum TagCode : uint16_t {
     kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
-    kDoInitAction = 59,
+    kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -113,6 +114,14 @@ public:
                 case kFrameLabel:
                     timeline.labels[static_cast<uint32_t>(timeline.frames.size())] = r.String();
                     break;
+                case kVideoFrame: {
+                    // Frames may stand in any timeline; they belong to the stream they name.
+                    VideoFrameTag f = ParseVideoFrame(r);
+                    auto video = videos_.find(f.streamId);
+                    if (video != videos_.end())
+                        video->second.frames.try_emplace(f.frameNum, f.data.begin(), f.data.end());
+                    break;
+                }
                 case kSetBackgroundColor: {
                     Rgba c = r.Rgb();
                     if (!movie_.backgroundColor) movie_.backgroundColor = c;
@@ -130,6 +139,14 @@ public:
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));
         timeline.frameScripts.clear();
         for (uint32_t f = 0; f < timeline.frames.size(); ++f) timeline.frameScripts.push_back(timeline.ScriptsIn(f));
+    }
+
+    // Video streams gather their frames while the tags are read; they enter the
+    // dictionary, read-only, once every tag has been seen.
+    void DefineVideos() {
+        for (auto& [id, stream] : videos_)
+            movie_.dictionary[id] = std::make_unique<const Character>(VideoCharacter{std::move(stream)});
+        videos_.clear();
     }
 
 private:
@@ -150,6 +167,7 @@ private:
 
     void Define(uint16_t id, Character&& c) {
         movie_.dictionary[id] = std::make_unique<const Character>(std::move(c));
+        videos_.erase(id);
     }
 
     void ReadDefinition(const TagView& tag, SwfBitReader& r) {
@@ -238,6 +256,13 @@ private:
             Define(id, std::move(button));
             break;
         }
+        case kDefineVideoStream: {
+            VideoStreamInfo info = ParseDefineVideoStream(r);
+            // Replaces what the id named before, as any definition does.
+            movie_.dictionary.erase(info.characterId);
+            videos_[info.characterId] = VideoStream{info, {}};
+            break;
+        }
         case kDefineSprite: {
             uint16_t id = r.U16();
             SpriteCharacter sprite;
@@ -252,6 +277,7 @@ private:
     }
 
     Movie& movie_;
+    std::map<uint16_t, VideoStream> videos_;
     size_t recordsUsed_ = 0;
     size_t actionRecordsUsed_ = 0;
 };
@@ -264,7 +290,9 @@ std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimit
     movie->header = swf.header;
     movie->limits = limits;
     movie->root.frameCount = std::max<uint32_t>(1, swf.header.frameCount);
-    Loader(*movie).ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);
+    Loader loader(*movie);
+    loader.ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);
+    loader.DefineVideos();
     return movie;
 }
 

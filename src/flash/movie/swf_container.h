@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "flash/movie/swf_geometry.h"
+#include "flash/video/video_stream.h"
 
 namespace flash {
 
@@ -31,6 +32,7 @@ struct MovieLimits {
     size_t maxMovieRecords = size_t(1) << 22;    // shape records of all definitions together
     size_t maxDisplayObjects = size_t(1) << 18;  // objects on the stage at once, clips' contents included
     ScriptLimits script;
+    VideoLimits video;
 };
 
 struct MovieHeader {

@@ -5,6 +5,7 @@
 
 #include "flash/movie/bitmap_decoder.h"
 #include "flash/movie/swf_bit_reader.h"
+#include "flash/render/surface_tint.h"
 
 namespace flash {
 
@@ -71,34 +72,8 @@ cairo_surface_t* BitmapCache::Surface(uint16_t id, const ColorTransform& t) {
         }
         tinted_.clear();
     }
-    int w = cairo_image_surface_get_width(plain);
-    int h = cairo_image_surface_get_height(plain);
-    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(out);
-        return plain;
-    }
-    const uint8_t* src = cairo_image_surface_get_data(plain);
-    uint8_t* dst = cairo_image_surface_get_data(out);
-    int ss = cairo_image_surface_get_stride(plain);
-    int ds = cairo_image_surface_get_stride(out);
-    for (int y = 0; y < h; ++y) {
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(src + size_t(y) * ss);
-        uint32_t* d = reinterpret_cast<uint32_t*>(dst + size_t(y) * ds);
-        for (int x = 0; x < w; ++x) {
-            uint32_t p = s[x];
-            uint8_t a = uint8_t(p >> 24);
-            Rgba c{0, 0, 0, a};
-            if (a) {
-                c.r = static_cast<uint8_t>(std::min(255u, ((p >> 16 & 255) * 255 + a / 2) / a));
-                c.g = static_cast<uint8_t>(std::min(255u, ((p >> 8 & 255) * 255 + a / 2) / a));
-                c.b = static_cast<uint8_t>(std::min(255u, ((p & 255) * 255 + a / 2) / a));
-            }
-            Rgba o = t.Apply(c);
-            d[x] = internal::PackStraight(o.a, o.r, o.g, o.b);
-        }
-    }
-    cairo_surface_mark_dirty(out);
+    cairo_surface_t* out = TintedCopy(plain, t);
+    if (!out) return plain;
     cachedPixels_ += PixelsOf(out);
     tinted_[key] = out;
     return out;

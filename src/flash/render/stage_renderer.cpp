@@ -273,6 +273,8 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
+    } else if (const auto* video = std::get_if<VideoCharacter>(c)) {
+        RenderVideo(cr, object, *video, frame);
     }
 }
 
@@ -300,19 +302,34 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
 
 void StageRenderer::RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame) {
     cairo_surface_t* s = bitmaps_.Surface(id, frame.colorTransform);
-    // A bitmap placed as itself: each of its pixels is 20 twips wide.
+    if (!s) return;
+    DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), frame,
+                CAIRO_FILTER_BILINEAR);
+}
+
+void StageRenderer::RenderVideo(cairo_t* cr, const DisplayObject& object, const VideoCharacter& video,
+                                const Frame& frame) {
+    const VideoStreamInfo& info = video.stream.info;
+    // On the timeline the placement's ratio names the video frame shown.
+    cairo_surface_t* s = frame.mask ? nullptr : videos_.Surface(object.characterId, object.ratio, frame.colorTransform);
+    if (!s && !frame.mask) return;
+    DrawPicture(cr, s, info.width, info.height, frame, info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+}
+
+void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width, int height, const Frame& frame,
+                                cairo_filter_t filter) {
     Matrix m = Matrix::Concat(frame.matrix, Matrix{20, 0, 0, 20, 0, 0});
-    if (!s || !Invertible(m)) return;
+    if (!Invertible(m) || width <= 0 || height <= 0) return;
     cairo_save(cr);
     cairo_matrix_t cm = ToCairo(m);
     cairo_set_matrix(cr, &cm);
-    if (frame.mask) {
-        cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s));
+    if (frame.mask || !picture) {
+        cairo_rectangle(cr, 0, 0, width, height);
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_fill(cr);
     } else {
-        cairo_set_source_surface(cr, s, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), filter);
         cairo_paint(cr);
     }
     cairo_restore(cr);

@@ -10,12 +10,13 @@
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/video_surfaces.h"
 
 namespace flash {
 
 class StageRenderer {
 public:
-    explicit StageRenderer(const Movie& movie) : movie_(movie), bitmaps_(movie) {}
+    explicit StageRenderer(const Movie& movie) : movie_(movie), bitmaps_(movie), videos_(movie) {}
 
     // stage: twips of the stage to device pixels.
     void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
@@ -36,6 +37,10 @@ private:
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);
     void RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame);
+    void RenderVideo(cairo_t* cr, const DisplayObject& object, const VideoCharacter& video, const Frame& frame);
+    // A picture placed as itself (a pixel to 20 twips), or its box when drawn as a mask.
+    void DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width, int height, const Frame& frame,
+                     cairo_filter_t filter);
     const ShapeGeometry& MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
 
     // The clip masking object (setMask) drawn as a mask; false when there is none.
@@ -47,6 +52,7 @@ private:
     Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
     Matrix stage_;
     BitmapCache bitmaps_;
+    VideoSurfaces videos_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
     double pixelScale_ = 1;  // device pixels per stage pixel
     static constexpr int64_t kMaxFilterPixels = int64_t(1) << 24;

@@ -182,4 +182,40 @@ TEST(MovieLoader, ShapesOverTheRecordLimitsAreSkipped) {
     EXPECT_EQ(movie->Find(3), nullptr);
 }
 
+// Video frames stand wherever the movie puts them (main timeline or a clip's) and join the
+// stream they name; frames of streams never defined are dropped; a later definition of
+// the id replaces the stream.
+TEST(MovieLoader, GathersVideoFramesIntoTheirStreams) {
+    MovieBuilder m;
+    m.Add(DefineVideoStream({.id = 5, .numFrames = 3, .width = 160, .height = 120, .deblocking = 2,
+                             .smoothing = true, .codecId = 4}));
+    m.Add(VideoFrame(5, 0, {0xA0, 0xA1}));
+    m.Add(VideoFrame(9, 0, {0xEE}));  // no such stream
+    m.Add(DefineSprite(6, 1, {VideoFrame(5, 2, {0xC0}), ShowFrame()}));
+    m.Add(ShowFrame());
+    m.Add(VideoFrame(5, 1, {0xB0}));
+    m.Add(VideoFrame(5, 0, {0xFF}));  // the frame number again: the first one stands
+    m.Add(RawTag(kDefineVideoStream, {7, 0, 1}));  // cut short: passed over
+    m.Add(DefineVideoStream({.id = 8, .codecId = 2}));
+    m.Add(RectangleShape(8, 0, 0, 100, 100, kRed));
+    m.Add(ShowFrame());
+    auto movie = Load(m);
+    const auto* video = std::get_if<flash::VideoCharacter>(movie->Find(5));
+    ASSERT_NE(video, nullptr);
+    const flash::VideoStreamInfo& info = video->stream.info;
+    EXPECT_EQ(info.characterId, 5);
+    EXPECT_EQ(info.numFrames, 3);
+    EXPECT_EQ(info.width, 160);
+    EXPECT_EQ(info.height, 120);
+    EXPECT_EQ(info.deblocking, 2);
+    EXPECT_TRUE(info.smoothing);
+    EXPECT_EQ(info.codecId, 4);
+    using Frames = std::map<uint16_t, std::vector<uint8_t>>;
+    EXPECT_EQ(video->stream.frames, (Frames{{0, {0xA0, 0xA1}}, {1, {0xB0}}, {2, {0xC0}}}));
+    EXPECT_EQ(movie->Find(9), nullptr);
+    EXPECT_EQ(movie->Find(7), nullptr);
+    ASSERT_NE(movie->Find(8), nullptr);
+    EXPECT_TRUE(std::holds_alternative<flash::ShapeCharacter>(*movie->Find(8)));
+}
+
 }  // namespace
