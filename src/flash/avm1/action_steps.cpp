@@ -541,7 +541,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::EndDrag: break;
-    case op::Trace: Pop(); break;
+    case op::Trace: {
+        Value v = Pop();
+        if (trace_ && *trace_) (*trace_)(ToString(v));
+        break;
+    }
     case op::GetTime: Push(Value::Num(std::floor(script_.clock))); break;
     case op::RandomNumber: {
         double max = ToNumber(Pop());
