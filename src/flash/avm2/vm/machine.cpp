@@ -80,7 +80,9 @@ double Machine::NextRandom() {
     random_ ^= random_ << 25;
     random_ ^= random_ >> 27;
     uint64_t r = random_ * 0x2545F4914F6CDD1Dull;
-    return static_cast<double>(r >> 11) / 9007199254740992.0;
+    // 31 bits, as the reference player's generator gives: sums of scaled random numbers
+    // stay exact, which scripts come to rely on.
+    return static_cast<double>(r >> 33) / 2147483648.0;
 }
 
 Traits* Machine::NewTraits() {
@@ -411,9 +413,9 @@ ClassObject* Machine::ApplyType(ClassObject* generic, Args params) {
     }
     for (auto& [p, c] : generic->applications)
         if (p == param) return c.get();
-    ClassObject* c = spec->apply(*this, *generic, param);
-    generic->applications.emplace_back(param, Ref<ClassObject>(c));
-    return c;
+    Ref<ClassObject> c = spec->apply(*this, *generic, param);
+    generic->applications.emplace_back(param, c);
+    return c.get();
 }
 
 ClassObject* Machine::VectorOf(ClassObject* type) {

@@ -84,7 +84,7 @@ struct NativeClass {
     Value (*descendants)(Machine&, const Value& self, PropName& n) = nullptr;
     BuiltinType builtin = BuiltinType::Class;  // the core types coerce without a class test
     // A generic class (Vector): the class for one type parameter (null: any).
-    ClassObject* (*apply)(Machine& m, ClassObject& generic, ClassObject* param) = nullptr;
+    Ref<ClassObject> (*apply)(Machine& m, ClassObject& generic, ClassObject* param) = nullptr;
 };
 
 struct NativeFunction {
