@@ -49,7 +49,8 @@ Value ParseInt(Machine& m, const Value&, Args args) {
         // A leading zero alone does not make octal.
     }
     size_t start = i;
-    double v = 0;
+    // Long double holds 64 bits of mantissa, so up to 64 bits of digits add up exactly.
+    long double v = 0;
     while (i < s.size() && DigitValue(s[i]) < radix) v = v * radix + DigitValue(s[i++]);
     if (i == start) return Value::Number(NAN);
     if (radix == 10 && i - start > 15) {
@@ -57,7 +58,8 @@ Value ParseInt(Machine& m, const Value&, Args args) {
         std::string digits(s.begin() + static_cast<ptrdiff_t>(start), s.begin() + static_cast<ptrdiff_t>(i));
         v = std::strtod(digits.c_str(), nullptr);
     }
-    return Value::Number(negative ? -v : v);
+    double d = static_cast<double>(v);
+    return Value::Number(negative ? -d : d);
 }
 
 // The longest prefix of s that is a decimal literal (or Infinity); NaN when none.
@@ -95,6 +97,8 @@ const char16_t* kHex = u"0123456789ABCDEF";
 
 Value Escape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    // The parameter is a String: undefined and null arrive as null.
+    if (args[0].IsNullish()) return Value::Null();
     std::u16string s = Text(m, args[0]), out;
     for (char16_t c : s) {
         bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -115,6 +119,8 @@ Value Escape(Machine& m, const Value&, Args args) {
 
 Value Unescape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    // The parameter is a String: undefined and null arrive as null.
+    if (args[0].IsNullish()) return Value::Null();
     std::u16string s = Text(m, args[0]), out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == u'%') {
@@ -220,18 +226,22 @@ Value Decode(Machine& m, const Value& v, std::u16string_view keepEscaped, const 
 
 Value EncodeURI(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
     return Encode(m, args[0], kUriReserved, u"encodeURI");
 }
 Value EncodeURIComponent(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
     return Encode(m, args[0], u"", u"encodeURIComponent");
 }
 Value DecodeURI(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
     return Decode(m, args[0], kUriReserved, u"decodeURI");
 }
 Value DecodeURIComponent(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
     return Decode(m, args[0], u"", u"decodeURIComponent");
 }
 
@@ -318,6 +328,9 @@ AVM2_NATIVES(global_functions) {
     registry.Add(NativeFunction{"flash.utils::getQualifiedClassName", GetQualifiedClassName, 1});
     registry.Add(NativeFunction{"flash.utils::getQualifiedSuperclassName", GetQualifiedSuperclassName, 1});
     registry.Add(NativeFunction{"flash.utils::getDefinitionByName", GetDefinitionByName, 1});
+    // The machine's own package offers the reflection functions too.
+    registry.Add(NativeFunction{"avmplus::getQualifiedClassName", GetQualifiedClassName, 1});
+    registry.Add(NativeFunction{"avmplus::getQualifiedSuperclassName", GetQualifiedSuperclassName, 1});
     registry.Add(NativeValue{"NaN", NaNValue});
     registry.Add(NativeValue{"Infinity", InfinityValue});
     registry.Add(NativeValue{"undefined", UndefinedValue});

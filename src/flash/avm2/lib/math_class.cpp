@@ -67,13 +67,9 @@ Value Const(Machine&) {
 
 }  // namespace
 
-AVM2_NATIVES(math_class) {
-    NativeClass c;
-    c.qname = "Math";
-    c.flags = kFinal;
-    c.create = NotAConstructor;
-    c.call = NotAFunction;
-    c.members = {
+// Math's constants and functions; Number offers them as statics too.
+std::vector<NativeMember> MathMembers() {
+    return {
         Constant("E", Const<0>), Constant("LN10", Const<1>), Constant("LN2", Const<2>), Constant("LOG10E", Const<3>),
         Constant("LOG2E", Const<4>), Constant("PI", Const<5>), Constant("SQRT1_2", Const<6>), Constant("SQRT2", Const<7>),
         Method("abs", Unary<Abs>, 1, kStatic), Method("acos", Unary<std::acos>, 1, kStatic),
@@ -86,6 +82,15 @@ AVM2_NATIVES(math_class) {
         Method("sin", Unary<std::sin>, 1, kStatic), Method("sqrt", Unary<std::sqrt>, 1, kStatic),
         Method("tan", Unary<std::tan>, 1, kStatic),
     };
+}
+
+AVM2_NATIVES(math_class) {
+    NativeClass c;
+    c.qname = "Math";
+    c.flags = kFinal;
+    c.create = NotAConstructor;
+    c.call = NotAFunction;
+    c.members = MathMembers();
     registry.Add(std::move(c));
 }
 

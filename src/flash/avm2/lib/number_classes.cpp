@@ -234,11 +234,15 @@ NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create) 
 
 }  // namespace
 
+std::vector<NativeMember> MathMembers();
+
 AVM2_NATIVES(number_classes) {
     NativeClass n = NumberClass("Number", BuiltinType::Number, CreateNumber);
     for (NativeMember c : {Constant("MAX_VALUE", MaxNumber), Constant("MIN_VALUE", MinNumber), Constant("NaN", NaNValue),
                            Constant("NEGATIVE_INFINITY", NegInf), Constant("POSITIVE_INFINITY", PosInf)})
         n.members.push_back(c);
+    // Newer players give Number Math's constants and functions as statics.
+    for (const NativeMember& c : MathMembers()) n.members.push_back(c);
     registry.Add(std::move(n));
     NativeClass i = NumberClass("int", BuiltinType::Int, CreateInt);
     i.members.push_back(Constant("MAX_VALUE", MaxInt));

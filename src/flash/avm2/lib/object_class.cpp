@@ -135,7 +135,8 @@ Value ObjectToString(Machine& m, const Value& self, Args) {
     if (self.IsObject()) {
         Object* o = self.AsObject();
         if (o->traits()->isClassTraits) return Str(m, u"[class " + m.ClassName(o->classObject()) + u"]");
-        if (dynamic_cast<FunctionObject*>(o)) return Ascii(m, "function Function() {}");
+        // Objects without a class (script globals, activations) show their traits' name.
+        if (!o->classObject() && o->traits()->name) return Str(m, u"[object " + o->traits()->name->text() + u"]");
     }
     if (self.IsNullish()) return Str(m, u"[object " + m.ToString(self)->text() + u"]");
     return Str(m, u"[object " + m.ClassName(m.ClassOf(self)) + u"]");

@@ -106,6 +106,8 @@ locale_t UnicodeLocale() {
 
 char16_t Upper(char16_t c) {
     if (c < 0x80) return c >= u'a' && c <= u'z' ? c - 32 : c;
+    // The reference player's tables leave the micro sign alone.
+    if (c == 0xB5) return c;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     locale_t l = UnicodeLocale();
     if (!l) return c;
@@ -115,6 +117,8 @@ char16_t Upper(char16_t c) {
 
 char16_t Lower(char16_t c) {
     if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
+    // Georgian capitals lower to the Mkhedruli letters in the reference player's tables.
+    if (c >= 0x10A0 && c <= 0x10C5) return c + 48;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     locale_t l = UnicodeLocale();
     if (!l) return c;
@@ -241,12 +245,17 @@ Value Split(Machine& m, const Value& self, Args args) {
     uint32_t limit = args.size() > 1 && !args[1].IsUndefined() ? m.ToUint32(args[1]) : 0xFFFFFFFFu;
     std::vector<Value> out;
     if (limit == 0) return Value::Obj(m.NewArray());
-    if (args.size() == 0 || args[0].IsUndefined()) {
+    // Only a missing separator keeps the string whole; undefined given is "undefined".
+    if (args.size() == 0) {
         out.push_back(Value::Str(sref));
         return Value::Obj(m.NewArray(std::move(out)));
     }
     if (IsRegExp(m, args[0])) return m.patternHooks.split(m, sref, args[0], limit);
     std::u16string sep = m.ToString(args[0])->text();
+    if (s.empty()) {
+        out.push_back(Value::Str(sref));
+        return Value::Obj(m.NewArray(std::move(out)));
+    }
     if (sep.empty()) {
         for (size_t i = 0; i < s.size() && out.size() < limit; ++i) out.push_back(Str(m, std::u16string(1, s[i])));
         return Value::Obj(m.NewArray(std::move(out)));
@@ -300,7 +309,7 @@ AVM2_NATIVES(string_class) {
         Method("toLocaleUpperCase", ToUpperCase, 0, kAS3 | kProto),
         Method("toString", ToStringMethod, 0, kAS3 | kProto),
         Method("valueOf", ValueOfMethod, 0, kAS3 | kProto),
-        Method("fromCharCode", FromCharCode, 1, kStatic),
+        Method("fromCharCode", FromCharCode, 1, kStatic | kAS3),
     };
     registry.Add(std::move(c));
 }

@@ -23,15 +23,13 @@ public:
     BuiltinType builtin;
 
     Value Coerce(Machine& m, const Value& v) const { return m.CoerceTo(v, builtin, type); }
-    // The value a new slot holds: 0, NaN or null as the type starts.
+    // The value a new slot holds: 0 or NaN in the numeric vectors, null in the others.
     Value Empty() const {
         switch (builtin) {
         case BuiltinType::Int:
         case BuiltinType::UInt: return Value::Int(0);
         case BuiltinType::Number: return Value::Number(NAN);
-        case BuiltinType::Boolean: return Value::Bool(false);
-        case BuiltinType::Any: return type ? Value::Null() : Value();
-        default: return Value::Null();
+        default: return type ? Value::Null() : Value();
         }
     }
 
@@ -54,8 +52,12 @@ public:
                 numeric = true;
                 return i;
             }
+            // A name that reads as a whole number ("7.0") indexes too.
             double d = TextToNumber(s->view());
-            if (!s->empty() && !std::isnan(d)) numeric = true;
+            if (!s->empty() && !std::isnan(d)) {
+                numeric = true;
+                if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) return static_cast<uint32_t>(d);
+            }
         }
         return std::nullopt;
     }
@@ -240,7 +242,7 @@ Value Join(Machine& m, const Value& self, Args args) {
     std::u16string out;
     for (size_t i = 0; i < v->elements.size(); ++i) {
         if (i) out += sep;
-        if (!v->elements[i].IsNullish()) out += m.ToString(v->elements[i])->text();
+        out += m.ToString(v->elements[i])->text();
         if (out.size() > m.limits().stringLength) m.Throw(ErrorType::Error, 1000);
     }
     return Str(m, std::move(out));
@@ -388,11 +390,11 @@ std::vector<NativeMember> Members() {
         Method("splice", Splice, 2, kAS3 | kProto),
         Method("reverse", Reverse, 0, kAS3 | kProto),
         Method("sort", Sort, 1, kAS3 | kProto),
-        Method("every", Iterate<Iteration::Every>, 2, kAS3 | kProto),
-        Method("some", Iterate<Iteration::Some>, 2, kAS3 | kProto),
-        Method("forEach", Iterate<Iteration::ForEach>, 2, kAS3 | kProto),
-        Method("map", Iterate<Iteration::Map>, 2, kAS3 | kProto),
-        Method("filter", Iterate<Iteration::Filter>, 2, kAS3 | kProto),
+        Required(Method("every", Iterate<Iteration::Every>, 2, kAS3 | kProto), 1),
+        Required(Method("some", Iterate<Iteration::Some>, 2, kAS3 | kProto), 1),
+        Required(Method("forEach", Iterate<Iteration::ForEach>, 2, kAS3 | kProto), 1),
+        Required(Method("map", Iterate<Iteration::Map>, 2, kAS3 | kProto), 1),
+        Required(Method("filter", Iterate<Iteration::Filter>, 2, kAS3 | kProto), 1),
     };
 }
 

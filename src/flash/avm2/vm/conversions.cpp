@@ -76,12 +76,10 @@ Value Machine::ToPrimitive(const Value& v, Hint hint) {
     if (hint == Hint::None) hint = o->traits()->preferString ? Hint::String : Hint::Number;
     String* order[2] = {names_.valueOf.get(), names_.toString.get()};
     if (hint == Hint::String) std::swap(order[0], order[1]);
+    // Both methods are called as properties: a missing one fails as a call would.
     for (String* name : order) {
         PropName n = Public(name);
-        Value fn;
-        if (!TryGetProperty(v, n, fn)) continue;
-        if (!fn.IsObject() || !fn.AsObject()->IsCallable()) continue;
-        Value r = Call(fn, v, Args());
+        Value r = CallProperty(v, n, Args());
         if (!r.IsObject()) return r;
     }
     Throw(ErrorType::TypeError, 1050, {ClassName(ClassOf(v))});
@@ -209,7 +207,8 @@ Value Machine::Add(const Value& a, const Value& b) {
 ClassObject* Machine::ClassOf(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::Boolean: return booleanClass_;
-    case Value::Kind::Int: return intClass_;
+    // All numbers are Numbers to scripts; int values are only kept apart inside.
+    case Value::Kind::Int:
     case Value::Kind::Number: return numberClass_;
     case Value::Kind::String: return stringClass_;
     case Value::Kind::Object: {

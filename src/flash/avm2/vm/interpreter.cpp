@@ -251,13 +251,16 @@ Traits* Interpreter::ActivationTraits(MethodInfo* method) {
 
 void Interpreter::EnterArguments(Frame& f, MethodInfo* method, const Value& self, Args args, Object* callee) {
     uint32_t required = method->RequiredCount();
-    if (args.size() < required ||
-        (args.size() > method->paramCount && !(method->flags & (kNeedRest | kNeedArguments | kIgnoreRest))))
+    // Function closures take any number of arguments; methods of classes and scripts
+    // insist on theirs.
+    bool strict = method->role != MethodInfo::Role::Function;
+    if (strict && (args.size() < required || (args.size() > method->paramCount &&
+                                              !(method->flags & (kNeedRest | kNeedArguments | kIgnoreRest)))))
         m_.Throw(ErrorType::ArgumentError, 1063,
                  {m_.MethodName(method), Num(required), Num(static_cast<int64_t>(args.size()))});
     f.locals[0] = self;
     for (uint32_t i = 0; i < method->paramCount; ++i) {
-        Value v = i < args.size() ? args[i] : method->defaults[i - required];
+        Value v = i < args.size() ? args[i] : i >= required ? method->defaults[i - required] : Value();
         ParamType& p = method->params[i];
         if (p.name) {
             if (!p.resolved) {

@@ -85,6 +85,17 @@ double Machine::NextRandom() {
     return static_cast<double>(r >> 33) / 2147483648.0;
 }
 
+void Machine::Trace(const std::string& line) {
+    if (!traceSink) return;
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\r') out.push_back(line[i]);
+        else if (i + 1 >= line.size() || line[i + 1] != '\n') out.push_back('\n');
+    }
+    traceSink(out);
+}
+
 Traits* Machine::NewTraits() {
     traits_.push_back(std::make_unique<Traits>());
     return traits_.back().get();
@@ -104,6 +115,7 @@ MethodInfo* Machine::NativeMethod(NativeFn fn, StringRef name, int length) {
 
 MethodInfo* Machine::MakeNativeMethod(const NativeMember& member, ClassObject* declaring) {
     MethodInfo* mi = NativeMethod(member.fn, String::FromAscii(member.name), member.length);
+    mi->optionalCount = mi->paramCount - std::min<uint32_t>(mi->paramCount, member.required);
     mi->declaringClass = declaring;
     mi->isStatic = member.flags & kStatic;
     mi->role = member.kind == MemberKind::Getter   ? MethodInfo::Role::Getter
@@ -198,7 +210,16 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
         Namespace* ns = member.ns ? PackageNs(Ascii(member.ns)) : publicNs_;
         bool method = member.kind == MemberKind::Method || member.kind == MemberKind::Getter ||
                       member.kind == MemberKind::Setter;
-        BindNativeMember(*ct, member, method ? MakeNativeMethod(member, nullptr) : nullptr, ns);
+        MethodInfo* mi = method ? MakeNativeMethod(member, nullptr) : nullptr;
+        BindNativeMember(*ct, member, mi, ns);
+        if (member.flags & kAS3) BindNativeMember(*ct, member, mi, as3Ns_);
+    }
+    // Every native class tells its constructor's parameter count.
+    if (!ct->FindQ(names_.length.get(), publicNs_)) {
+        NativeMember length = Constant("length", nullptr);
+        length.type = BuiltinType::Int;
+        BindNativeMember(*ct, length, nullptr, publicNs_);
+        ct->slots.back().initial = Value::Int(spec.length);
     }
     ClassObject* cls = new ClassObject(*this, ct, it, base);
     Ref<ClassObject> keep(cls);
@@ -551,6 +572,9 @@ void Machine::EnsureInitialized(ScriptObject* script) {
 Value Machine::Invoke(MethodInfo* m, ScopeChain* scope, const Value& self, Args args, Object* callee) {
     if (m->native) {
         CallGuard guard(*this, m);
+        if (args.size() < m->RequiredCount())
+            Throw(ErrorType::ArgumentError, 1063,
+                  {MethodName(m), IntToText(m->RequiredCount()), IntToText(static_cast<int64_t>(args.size()))});
         return m->native(*this, self, args);
     }
     return interpreter_->Execute(m, scope, self, args, callee);

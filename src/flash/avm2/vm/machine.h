@@ -62,9 +62,8 @@ public:
     // --- What the player provides ---
     // trace() output, one call per printed line (without its newline).
     std::function<void(const std::string&)> traceSink;
-    void Trace(const std::string& line) {
-        if (traceSink) traceSink(line);
-    }
+    // Carriage returns print as line ends, as the reference player's log shows them.
+    void Trace(const std::string& line);
     double clockMs = 0;  // milliseconds since the movie started, for getTimer and Date
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
@@ -184,7 +183,8 @@ public:
     // A binding's value on an object (slot, bound method, getter's result).
     Value GetBinding(const Value& self, Traits* traits, const Binding& b);
     // The name of a property as messages show it ("foo", "ns::foo").
-    std::u16string NameOf(const PropName& n);
+    // found: the namespace the name was found in, when known.
+    std::u16string NameOf(const PropName& n, Namespace* found = nullptr);
     // The string a runtime name becomes.
     String* KeyString(PropName& n);
 

@@ -24,6 +24,7 @@ enum MemberFlag : uint8_t {
     kStatic = 1,  // bound on the class object, not its instances
     kAS3 = 2,     // an instance trait in the AS3 namespace
     kProto = 4,   // a dynamic, non-enumerable function on the class's prototype
+    // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
 struct NativeMember {
@@ -35,6 +36,7 @@ struct NativeMember {
     Value (*value)(Machine&) = nullptr;  // Var, Const: the initial value
     const char* ns = nullptr;            // a namespace URI instead of public (flash_proxy ...)
     BuiltinType type = BuiltinType::Any;  // Var: what stored values become
+    uint32_t required = 0;                // Method: arguments a call must give
 };
 
 // Helpers that read like a member table.
@@ -54,6 +56,12 @@ inline NativeMember Variable(const char* name, Value (*value)(Machine&), Builtin
                              uint8_t flags = 0) {
     NativeMember m{name, MemberKind::Var, nullptr, flags, 0, value};
     m.type = type;
+    return m;
+}
+
+// A method that raises ArgumentError when called with fewer than count arguments.
+inline NativeMember Required(NativeMember m, uint32_t count) {
+    m.required = count;
     return m;
 }
 

@@ -31,9 +31,9 @@ String* Machine::KeyString(PropName& n) {
     return n.keyString.get();
 }
 
-std::u16string Machine::NameOf(const PropName& n) {
+std::u16string Machine::NameOf(const PropName& n, Namespace* found) {
     std::u16string local = n.name ? n.name->text() : (n.keyString ? n.keyString->text() : u"*");
-    Namespace* ns = n.nss ? nullptr : n.ns;
+    Namespace* ns = found ? found : n.nss ? nullptr : n.ns;
     if (ns && ns->uri() && !ns->uri()->empty() && ns->type() == NsType::Public) return ns->uri()->text() + u"::" + local;
     return local;
 }
@@ -108,7 +108,8 @@ void Machine::SetProperty(const Value& obj, PropName& n, const Value& v, bool in
         if (const Binding* b = t->Find(n)) {
             switch (b->kind) {
             case BindingKind::Const:
-                if (!init) Throw(ErrorType::ReferenceError, 1074, {NameOf(n), ClassName(ClassOf(obj), true, true)});
+                if (!init)
+                    Throw(ErrorType::ReferenceError, 1074, {NameOf(n, t->FindNs(n)), ClassName(ClassOf(obj), true, true)});
                 [[fallthrough]];
             case BindingKind::Var: {
                 if (!obj.IsObject()) break;
@@ -124,7 +125,7 @@ void Machine::SetProperty(const Value& obj, PropName& n, const Value& v, bool in
             case BindingKind::Method:
                 Throw(ErrorType::ReferenceError, 1037, {NameOf(n), ClassName(ClassOf(obj), true, true)});
             case BindingKind::Getter:
-                Throw(ErrorType::ReferenceError, 1074, {NameOf(n), ClassName(ClassOf(obj), true, true)});
+                Throw(ErrorType::ReferenceError, 1074, {NameOf(n, t->FindNs(n)), ClassName(ClassOf(obj), true, true)});
             case BindingKind::Setter:
             case BindingKind::GetSet: {
                 MethodInfo* mi = t->vtable[b->setter];
@@ -152,9 +153,17 @@ bool Machine::HasProperty(const Value& obj, PropName& n) {
 
 bool Machine::DeleteProperty(const Value& obj, PropName& n) {
     if (obj.IsNullish()) ThrowNullAccess(*this, obj);
-    if (!obj.IsObject()) return false;
+    if (!obj.IsObject()) {
+        if (n.name && TraitsOf(obj)->Find(n))
+            Throw(ErrorType::ReferenceError, 1120, {NameOf(n), ClassName(ClassOf(obj), true, true)});
+        return true;
+    }
     Traits* t = obj.AsObject()->traits();
-    if (n.name && t->Find(n)) return false;
+    // Fixed properties cannot be deleted: quietly on dynamic objects, an error on sealed ones.
+    if (n.name && t->Find(n)) {
+        if (t->dynamic) return false;
+        Throw(ErrorType::ReferenceError, 1120, {NameOf(n, t->FindNs(n)), ClassName(ClassOf(obj), true, true)});
+    }
     return obj.AsObject()->DeleteDynamic(*this, n);
 }
 
@@ -175,10 +184,14 @@ Value Machine::CallProperty(const Value& obj, PropName& n, Args args, bool useNu
     Value fn;
     bool found = obj.IsObject() && obj.AsObject()->GetDynamic(*this, n, fn);
     if (!found) fn = GetFromPrototypes(PrototypeOf(obj), n, found);
-    if (!found || !fn.IsObject() || !fn.AsObject()->IsCallable()) {
-        KeyString(n);
-        Throw(ErrorType::TypeError, 1006, {NameOf(n)});
+    KeyString(n);
+    // A name a sealed object does not have is a missing property, not a bad function.
+    if (!found && !(obj.IsObject() && obj.AsObject()->traits()->dynamic)) {
+        ClassObject* c = obj.IsObject() && obj.AsObject()->traits()->isClassTraits ? obj.AsObject()->classObject()
+                                                                                   : ClassOf(obj);
+        Throw(ErrorType::ReferenceError, 1069, {NameOf(n), ClassName(c, true, true)});
     }
+    if (!found || !fn.IsObject() || !fn.AsObject()->IsCallable()) Throw(ErrorType::TypeError, 1006, {NameOf(n)});
     return Call(fn, useNullThis ? Value::Null() : obj, args);
 }
 
