@@ -20,6 +20,8 @@ public:
     }
     void RunInitActions(const ActionProgram&) override {}
     bool ClassRegistered(const std::string&) const override { return false; }
+    // Before the timelines move: where every object stands, so that those the timelines
+    // take away hear removed afterwards.
     void RunFrameStart() override { binding_.FrameStart(); }
     void RunQueue() override {
         // The timelines queue ActionScript 1/2 work only; these movies have none to run.

@@ -21,6 +21,16 @@ std::vector<flash::DisplayObject>* Children(Machine& m, DisplayObjectObject* d) 
     return n ? &n->children : nullptr;
 }
 
+// The children scripts see now, in order.
+std::vector<flash::DisplayObject*> Visible(Machine& m, DisplayObjectObject* d) {
+    std::vector<flash::DisplayObject*> out;
+    StageBinding& b = StageBinding::Of(m);
+    if (auto* list = Children(m, d))
+        for (flash::DisplayObject& c : *list)
+            if (b.Visible(c)) out.push_back(&c);
+    return out;
+}
+
 DisplayObjectObject* ChildArg(Machine& m, const Value& v) {
     if (v.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"child"});
     auto* c = v.IsObject() ? dynamic_cast<DisplayObjectObject*>(v.AsObject()) : nullptr;
@@ -31,8 +41,7 @@ DisplayObjectObject* ChildArg(Machine& m, const Value& v) {
 Value NumChildren(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = Self(m, self);
     if (StageBinding::Of(m).IsStage(d)) return Value::Int(1);
-    auto* list = Children(m, d);
-    return Value::Int(list ? static_cast<int32_t>(list->size()) : 0);
+    return Value::Int(static_cast<int32_t>(Visible(m, d).size()));
 }
 
 Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
@@ -41,9 +50,9 @@ Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
         if (i != 0) m.Throw(ErrorType::RangeError, 2006);
         return b.ObjectValue(b.state().root);
     }
-    auto* list = Children(m, d);
-    if (!list || i < 0 || i >= static_cast<int64_t>(list->size())) m.Throw(ErrorType::RangeError, 2006);
-    return b.ObjectValue((*list)[static_cast<size_t>(i)]);
+    std::vector<flash::DisplayObject*> list = Visible(m, d);
+    if (i < 0 || i >= static_cast<int64_t>(list.size())) m.Throw(ErrorType::RangeError, 2006);
+    return b.ObjectValue(*list[static_cast<size_t>(i)]);
 }
 
 Value GetChildAt(Machine& m, const Value& self, Args args) { return ChildAtIndex(m, Self(m, self), m.ToInt32(args[0])); }
@@ -51,10 +60,8 @@ Value GetChildAt(Machine& m, const Value& self, Args args) { return ChildAtIndex
 Value GetChildByName(Machine& m, const Value& self, Args args) {
     DisplayObjectObject* d = Self(m, self);
     std::string name = m.ToString(args[0])->ToUtf8();
-    auto* list = Children(m, d);
-    if (!list) return Value::Null();
-    for (flash::DisplayObject& c : *list)
-        if (c.name == name) return StageBinding::Of(m).ObjectValue(c);
+    for (flash::DisplayObject* c : Visible(m, d))
+        if (c->name == name) return StageBinding::Of(m).ObjectValue(*c);
     return Value::Null();
 }
 
@@ -216,7 +223,7 @@ const Timeline* TimelineOf(Machine& m, const flash::DisplayObject& n) {
 
 Value CurrentFrame(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
-    return Value::Int(n ? static_cast<int32_t>(n->frame) + 1 : 1);
+    return Value::Int(n ? static_cast<int32_t>(StageBinding::Of(m).ShownFrame(*n)) + 1 : 1);
 }
 
 Value TotalFrames(Machine& m, const Value& self, Args) {

@@ -282,7 +282,13 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
         if (!node) return;
         auto it = std::find_if(node->children.begin(), node->children.end(),
                                [&](const flash::DisplayObject& c) { return c.serial == serial; });
-        if (it != node->children.end() && !objects_.count(serial)) ObjectOf(*it);
+        if (it == node->children.end() || objects_.count(serial)) continue;
+        // Each child joins its parent as the parent is built: added, and addedToStage when
+        // the parent is on the stage already.
+        DisplayObjectObject* child = ObjectOf(*it);
+        if (!child) continue;
+        DispatchSimple(child, "added", true);
+        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchAddedToStage(*n, 0);
     }
 }
 
@@ -384,9 +390,61 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
     }
 }
 
-void StageBinding::FrameStart() { Broadcast("enterFrame"); }
+void StageBinding::FrameStart() {
+    lastParents_.clear();
+    lastFrames_.clear();
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    for (const auto& [serial, entry] : index_) {
+        if (entry.second && objects_.count(serial)) lastParents_[serial] = entry.second->serial;
+        if (entry.first->isClip) lastFrames_[serial] = entry.first->frame;
+    }
+}
+
+uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
+    if (!removing_) return clip.frame;
+    auto it = lastFrames_.find(clip.serial);
+    return it == lastFrames_.end() ? clip.frame : it->second;
+}
+
+void StageBinding::DispatchRemovals() {
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    std::vector<std::pair<Ref<DisplayObjectObject>, uint32_t>> gone;
+    for (const auto& [serial, parent] : lastParents_) {
+        auto it = objects_.find(serial);
+        if (it == objects_.end() || it->second->detached || index_.count(serial)) continue;
+        gone.emplace_back(it->second, parent);
+    }
+    lastParents_.clear();
+    // While they hear it, clips still show the frame they were on.
+    removing_ = true;
+    for (auto& [o, parentSerial] : gone) {
+        // The timeline took it away: it hears removed with its old ancestors above it.
+        std::vector<Ref<DisplayObjectObject>> chain;
+        for (uint32_t p = parentSerial; p && chain.size() < kMaxNesting;) {
+            auto at = index_.find(p);
+            if (at == index_.end()) break;
+            chain.push_back(ObjectOf(*at->second.first));
+            p = at->second.second ? at->second.second->serial : 0;
+        }
+        chain.push_back(Stage());
+        Ref<EventObject> e = NewEvent("removed", true);
+        Guarded([&] { Dispatch(o.get(), e.get(), chain); });
+        Ref<EventObject> r = NewEvent("removedFromStage", false);
+        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+    }
+    removing_ = false;
+}
 
 void StageBinding::FrameEnd() {
+    // The timelines moved: every node is looked up afresh.
+    TreeChanged();
+    if (rootConstructed_) {
+        DispatchRemovals();
+        // enterFrame comes with the playhead moved but the new frame's objects not yet made.
+        hidingNew_ = true;
+        Broadcast("enterFrame");
+        hidingNew_ = false;
+    }
     uint32_t reached = state_->root.frame;
     while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
     if (!rootConstructed_) ConstructRoot();
@@ -557,6 +615,10 @@ bool StageBinding::Dispatch(DisplayObjectObject* target, EventObject* e) {
         }
         if (onStage && !IsStage(target)) chain.push_back(Stage());
     }
+    return Dispatch(target, e, std::move(chain));
+}
+
+bool StageBinding::Dispatch(DisplayObjectObject* target, EventObject* e, std::vector<Ref<DisplayObjectObject>> chain) {
     e->target = Value::Obj(target);
     e->stopped = e->stoppedNow = false;
     Machine& m = *machine_;

@@ -99,8 +99,10 @@ public:
     void Bind(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue);
 
     // --- Frame phases (the script machine calls these) ---
-    void FrameStart();  // enterFrame
-    void FrameEnd();    // bytecode, construction, frameConstructed, frame scripts, exitFrame
+    void FrameStart();  // before the timelines move: where objects are, for removed events
+    // After they moved: removed, enterFrame, bytecode, construction, frameConstructed,
+    // frame scripts, exitFrame.
+    void FrameEnd();
     void Collect();
 
     // --- Nodes and objects ---
@@ -112,6 +114,11 @@ public:
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
+    // Whether scripts see a child: objects the timelines placed this frame stay hidden
+    // until their frame is constructed (after enterFrame).
+    bool Visible(const flash::DisplayObject& child) const { return !hidingNew_ || !child.placedThisTick; }
+    // The frame a clip shows to scripts (before the move while removals are heard).
+    uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
     bool OnStage(const flash::DisplayObject& node);
     // The dotted path of a node as the timelines name it ("_level0.a.b").
@@ -135,6 +142,8 @@ public:
     // --- Events ---
     // Dispatches through the display list's capture, target and bubble phases.
     bool Dispatch(DisplayObjectObject* target, EventObject* event);
+    // With the ancestors given (nearest first), for an object already gone from the list.
+    bool Dispatch(DisplayObjectObject* target, EventObject* event, std::vector<Ref<DisplayObjectObject>> chain);
     bool Dispatch(EventDispatcherObject* target, EventObject* event);
     // A new Event of a type.
     Ref<EventObject> NewEvent(const char* type, bool bubbles);
@@ -175,6 +184,11 @@ private:
     std::vector<Ref<EventDispatcherObject>> broadcasters_;
     uint64_t listenerOrder_ = 0;
     bool inFrameScripts_ = false;
+    bool hidingNew_ = false;
+    std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
+    std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
+    bool removing_ = false;
+    void DispatchRemovals();
 
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
