@@ -295,7 +295,7 @@ TEST(Machine, UnrunnableCodeFailsOnlyWhenReached) {
 
     Program junk;
     junk.code.Raw({0xFE});
-    EXPECT_EQ(junk.Run(), "uncaught VerifyError: Error #1011: Method Function/<anonymous>() contained illegal opcode 254 at offset 2.\n");
+    EXPECT_EQ(junk.Run(), "uncaught VerifyError: Error #1011: Method global$init() contained illegal opcode 254 at offset 2.\n");
 
     // A branch into the middle of an instruction.
     Program mid;

@@ -11,10 +11,18 @@ using namespace lib;
 class ErrorObject final : public Object {
 public:
     ErrorObject(Machine& m, ClassObject* cls) : Object(m, cls->instanceTraits(), cls->prototype()) {
-        // The calls of scripts active when the error was made, innermost first.
+        // The calls active when the error was made, innermost first, without the
+        // constructors of the error itself.
         std::vector<MethodInfo*> stack = m.CallStack();
-        for (size_t i = stack.size(); i-- > 0;)
-            if (!stack[i]->native) frames.push_back(m.MethodName(stack[i]));
+        bool inConstructors = true;
+        for (size_t i = stack.size(); i-- > 0;) {
+            MethodInfo* mi = stack[i];
+            bool ownConstructor = mi->role == MethodInfo::Role::Init && mi->declaringClass &&
+                                  cls->instanceTraits()->IsSubtypeOf(mi->declaringClass->instanceTraits());
+            if (inConstructors && ownConstructor) continue;
+            inConstructors = false;
+            frames.push_back(m.MethodName(mi));
+        }
     }
     int32_t errorID = 0;
     std::vector<std::u16string> frames;

@@ -212,6 +212,8 @@ void AbcUnit::BuildTraits(Traits& traits, const std::vector<AbcTrait>& table, Cl
             MethodInfo* mi = methods_[t.index].get();
             mi->declaringClass = declaring;
             mi->isStatic = isStatic;
+            mi->traitName = Ref<String>(local);
+            mi->traitNs = ns;
             if (t.kind == TraitKind::Method) {
                 mi->role = MethodInfo::Role::Method;
                 b.kind = BindingKind::Method;

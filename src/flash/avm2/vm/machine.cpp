@@ -115,6 +115,7 @@ MethodInfo* Machine::NativeMethod(NativeFn fn, StringRef name, int length) {
 
 MethodInfo* Machine::MakeNativeMethod(const NativeMember& member, ClassObject* declaring) {
     MethodInfo* mi = NativeMethod(member.fn, String::FromAscii(member.name), member.length);
+    if (member.flags & kStatic) mi->isStatic = true;
     mi->optionalCount = mi->paramCount - std::min<uint32_t>(mi->paramCount, member.required);
     mi->declaringClass = declaring;
     mi->isStatic = member.flags & kStatic;
@@ -126,6 +127,10 @@ MethodInfo* Machine::MakeNativeMethod(const NativeMember& member, ClassObject* d
 
 void Machine::BindNativeMember(Traits& t, const NativeMember& member, MethodInfo* mi, Namespace* ns) {
     StringRef name = String::FromAscii(member.name);
+    if (mi && !mi->traitName) {
+        mi->traitName = name;
+        mi->traitNs = ns;
+    }
     const Binding* existing = t.FindQ(name.get(), ns);
     Binding b;
     switch (member.kind) {
@@ -258,6 +263,8 @@ void Machine::InstallProtoMembers(const NativeClass& spec, ClassObject* cls) {
         if (!(member.flags & kProto) || (member.flags & kStatic) || member.kind != MemberKind::Method) continue;
         Ref<FunctionObject> f = NewNativeFunction(member.fn, member.name, member.length);
         f->method()->declaringClass = cls;
+        f->method()->role = MethodInfo::Role::Method;
+        f->method()->traitName = f->method()->name;
         StringRef name = String::FromAscii(member.name);
         PropName n = Public(name.get());
         proto->SetDynamic(*this, n, Value::Obj(f));
@@ -468,11 +475,27 @@ ClassObject* Machine::ResolveType(const Multiname* mn, AbcUnit* unit) {
 }
 
 std::u16string Machine::MethodName(MethodInfo* m) {
-    if (!m) return u"<anonymous>";
-    std::u16string name = m->name && !m->name->empty() ? m->name->text() : u"Function/<anonymous>";
-    if (m->native && m->declaringClass && m->role != MethodInfo::Role::Init)
-        name = ClassName(m->declaringClass, true) + u"/" + name;
-    return name + u"()";
+    // As the debug player names frames: "Foo()", "Foo/bar()", "Foo$/staticBar()",
+    // "pkg::Foo/get x()", "global$init()", "Function/<anonymous>()".
+    if (!m) return u"Function/<anonymous>()";
+    switch (m->role) {
+    case MethodInfo::Role::ScriptInit: return u"global$init()";
+    case MethodInfo::Role::Init:
+        if (m->declaringClass) return ClassName(m->declaringClass, true) + u"()";
+        break;
+    case MethodInfo::Role::ClassInit:
+        if (m->declaringClass) return ClassName(m->declaringClass, true) + u"$cinit()";
+        break;
+    case MethodInfo::Role::Function: return u"Function/<anonymous>()";
+    default: break;
+    }
+    std::u16string local = m->traitName ? m->traitName->text() : m->name ? m->name->text() : u"<anonymous>";
+    if (m->traitNs && m->traitNs->type() == NsType::Public && !m->traitNs->uri()->empty())
+        local = m->traitNs->uri()->text() + u"::" + local;
+    if (m->role == MethodInfo::Role::Getter) local = u"get " + local;
+    if (m->role == MethodInfo::Role::Setter) local = u"set " + local;
+    if (!m->declaringClass) return local + u"()";
+    return ClassName(m->declaringClass, true) + (m->isStatic ? u"$/" : u"/") + local + u"()";
 }
 
 // --- Allocation ---

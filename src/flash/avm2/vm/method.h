@@ -45,6 +45,9 @@ struct MethodInfo {
     // initialisers of a class also name it.
     ClassObject* declaringClass = nullptr;
     Ref<ScopeChain> scope;  // what a method bound in traits closes over
+    // The name and namespace of the trait that binds the method, for stack traces.
+    StringRef traitName;
+    Namespace* traitNs = nullptr;
     bool isStatic = false;
     enum class Role : uint8_t { Function, Method, Getter, Setter, Init, ClassInit, ScriptInit } role = Role::Function;
 
