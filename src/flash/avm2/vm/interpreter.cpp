@@ -378,7 +378,9 @@ Value Interpreter::Run(Frame& f) {
                     n.hasPublic = true;
                 }
                 n.key = Value::Str(qlocal);
-            } else if (key.IsNumber()) {
+            } else if (key.IsNumber() || key.IsObject()) {
+                // Numbers index; objects are keys of their own (a Dictionary's) and become
+                // names only when a lookup needs the text.
                 n.key = std::move(key);
                 n.name = nullptr;
             } else {
@@ -1114,7 +1116,7 @@ Value Interpreter::Run(Frame& f) {
                         n.keyString = qlocal;
                         n.name = qlocal.get();
                         if (qns) n.ns = qns, n.hasPublic = qns == m.publicNs();
-                    } else if (key.IsNumber()) {
+                    } else if (key.IsNumber() || key.IsObject()) {
                         n.key = key;
                     } else {
                         n.keyString = m.ToString(key);
