@@ -96,6 +96,8 @@ StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::ma
 
 StageBinding::~StageBinding() {
     // The machine frees every object; the references held here go first.
+    timers_.clear();
+    calls_.clear();
     stage_ = nullptr;
     objects_.clear();
     broadcasters_.clear();
@@ -390,7 +392,69 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
     }
 }
 
+namespace {
+// Timers that fall due several times in one frame fire at most this often.
+constexpr int kMaxTimerRunsPerFrame = 10;
+}  // namespace
+
+void StageBinding::Schedule(TimerObject* t) {
+    for (const auto& x : timers_)
+        if (x.get() == t) return;
+    timers_.emplace_back(t);
+}
+
+uint32_t StageBinding::ScheduleCall(Value function, std::vector<Value> args, double delay, bool repeat) {
+    if (calls_.size() >= 65536) machine_->Throw(ErrorType::Error, 1000);
+    uint32_t id = nextCallId_++;
+    double period = std::max(delay, 1.0);
+    calls_.push_back({id, std::move(function), std::move(args), period, machine_->clockMs + period, repeat});
+    return id;
+}
+
+void StageBinding::CancelCall(uint32_t id) {
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; }), calls_.end());
+}
+
+void StageBinding::RunTimers() {
+    double now = machine_->clockMs;
+    std::vector<Ref<TimerObject>> timers = timers_;
+    for (const auto& t : timers) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame && t->running && t->due <= now; ++run) {
+            t->due += std::max(t->delay, 1.0);
+            ++t->currentCount;
+            Ref<EventObject> e = NewEvent("timer", false);
+            Guarded([&] { Dispatch(t.get(), e.get()); });
+            if (t->repeatCount > 0 && t->currentCount >= t->repeatCount) {
+                t->running = false;
+                Ref<EventObject> done = NewEvent("timerComplete", false);
+                Guarded([&] { Dispatch(t.get(), done.get()); });
+            }
+            if (machine_->Halted()) return;
+        }
+        // A timer far behind starts again from now rather than catching up.
+        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
+    }
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
+                  timers_.end());
+    std::vector<uint32_t> ids;
+    for (const Call& c : calls_) ids.push_back(c.id);
+    for (uint32_t id : ids) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame; ++run) {
+            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
+            if (it == calls_.end() || it->due > now) break;
+            Call call = *it;
+            if (call.repeat) it->due += it->period;
+            else calls_.erase(it);
+            Guarded([&] { machine_->Call(call.function, Value::Null(), Args(call.args)); });
+            if (!call.repeat || machine_->Halted()) break;
+        }
+        auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
+        if (it != calls_.end() && it->due <= now) it->due = now + it->period;
+    }
+}
+
 void StageBinding::FrameStart() {
+    RunTimers();
     lastParents_.clear();
     lastFrames_.clear();
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);

@@ -68,6 +68,17 @@ public:
     void ClearRefs() override;
 };
 
+// A flash.utils.Timer.
+class TimerObject final : public EventDispatcherObject {
+public:
+    using EventDispatcherObject::EventDispatcherObject;
+    double delay = 0;
+    int32_t repeatCount = 0;
+    int32_t currentCount = 0;
+    bool running = false;
+    double due = 0;  // milliseconds on the movie's clock
+};
+
 // An Event: its type, flags and the dispatch state.
 class EventObject final : public Object {
 public:
@@ -139,6 +150,13 @@ public:
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
 
+    // --- Timers ---
+    // A started Timer is kept and fired while it runs.
+    void Schedule(TimerObject* t);
+    // setTimeout and setInterval: a call after delay milliseconds; returns its id.
+    uint32_t ScheduleCall(Value function, std::vector<Value> args, double delay, bool repeat);
+    void CancelCall(uint32_t id);
+
     // --- Events ---
     // Dispatches through the display list's capture, target and bubble phases.
     bool Dispatch(DisplayObjectObject* target, EventObject* event);
@@ -188,6 +206,17 @@ private:
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
     bool removing_ = false;
+    void RunTimers();
+    std::vector<Ref<TimerObject>> timers_;
+    struct Call {
+        uint32_t id;
+        Value function;
+        std::vector<Value> args;
+        double period, due;
+        bool repeat;
+    };
+    std::vector<Call> calls_;
+    uint32_t nextCallId_ = 1;
     void DispatchRemovals();
 
 public:

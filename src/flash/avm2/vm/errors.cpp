@@ -130,6 +130,7 @@ constexpr MessageText kMessages[] = {
     {2030, "End of file was encountered."},
     {2058, "There was an error decompressing the data."},
     {2037, "Functions called in incorrect sequence, or earlier call was unsuccessful."},
+    {2066, "The Timer delay specified is out of range."},
     {2067, "The ExternalInterface is not available in this container. ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that support NPRuntime."},
     {2071, "The Stage class does not implement this property or method."},
     {2109, "Frame label %1 not found in scene %2."},
