@@ -422,11 +422,11 @@ void StageBinding::RunTimers() {
         for (int run = 0; run < kMaxTimerRunsPerFrame && t->running && t->due <= now; ++run) {
             t->due += std::max(t->delay, 1.0);
             ++t->currentCount;
-            Ref<EventObject> e = NewEvent("timer", false);
+            Ref<EventObject> e = NewEvent("timer", false, "flash.events::TimerEvent");
             Guarded([&] { Dispatch(t.get(), e.get()); });
             if (t->repeatCount > 0 && t->currentCount >= t->repeatCount) {
                 t->running = false;
-                Ref<EventObject> done = NewEvent("timerComplete", false);
+                Ref<EventObject> done = NewEvent("timerComplete", false, "flash.events::TimerEvent");
                 Guarded([&] { Dispatch(t.get(), done.get()); });
             }
             if (machine_->Halted()) return;
@@ -623,8 +623,8 @@ void StageBinding::DispatchRemovedFromStage(flash::DisplayObject& node, int nest
 
 // --- Events ---
 
-Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles) {
-    ClassObject* cls = machine_->FindClass(std::string_view("flash.events::Event"));
+Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles, const char* className) {
+    ClassObject* cls = machine_->FindClass(std::string_view(className));
     Ref<Object> o = machine_->Allocate(cls);
     Ref<EventObject> e(dynamic_cast<EventObject*>(o.get()));
     e->type = Value::Str(machine_->Str(type));

@@ -163,8 +163,8 @@ public:
     // With the ancestors given (nearest first), for an object already gone from the list.
     bool Dispatch(DisplayObjectObject* target, EventObject* event, std::vector<Ref<DisplayObjectObject>> chain);
     bool Dispatch(EventDispatcherObject* target, EventObject* event);
-    // A new Event of a type.
-    Ref<EventObject> NewEvent(const char* type, bool bubbles);
+    // A new Event of a type (of the class named, flash.events::Event by default).
+    Ref<EventObject> NewEvent(const char* type, bool bubbles, const char* cls = "flash.events::Event");
     void DispatchSimple(DisplayObjectObject* target, const char* type, bool bubbles);
     // Objects with listeners of enterFrame and the other broadcast events.
     void ListenersChanged(EventDispatcherObject* o);

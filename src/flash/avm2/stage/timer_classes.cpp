@@ -66,6 +66,12 @@ Value SetRepeatCount(Machine& m, const Value& self, Args args) {
 }
 
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
+
+Value TimerEventToString(Machine& m, const Value& self, Args) {
+    Value args[5] = {Ascii(m, "TimerEvent"), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
+                     Ascii(m, "eventPhase")};
+    return m.CallMethod(self, "formatToString", Args(args, 5));
+}
 Value TimerType(Machine& m) { return Value::Str(m.Str("timer")); }
 Value TimerCompleteType(Machine& m) { return Value::Str(m.Str("timerComplete")); }
 
@@ -110,6 +116,7 @@ AVM2_NATIVES(timer_classes) {
         Constant("TIMER", TimerType),
         Constant("TIMER_COMPLETE", TimerCompleteType),
         Method("updateAfterEvent", Ignore),
+        Method("toString", TimerEventToString),
     };
     registry.Add(std::move(e));
     registry.Add(NativeFunction{"flash.utils::setTimeout", SetTimeout, 2});
