@@ -67,7 +67,8 @@ Value ToStringMethod(Machine& m, const Value& self, Args) { return Str(m, JoinTe
 Value ToLocaleString(Machine& m, const Value& self, Args) { return Str(m, JoinText(m, self, u",", true)); }
 
 Value Push(Machine& m, const Value& self, Args args) {
-    if (ArrayObject* a = AsArray(self)) {
+    // A sealed subclass of Array takes no new elements: the generic path fails as a write would.
+    if (ArrayObject* a = AsArray(self); a && a->traits()->dynamic) {
         for (const Value& v : args) a->Push(m, v);
         return Value::UInt(a->length());
     }
@@ -419,7 +420,7 @@ AVM2_NATIVES(array_class) {
         Method("push", Push, 1, kAS3 | kProto),
         Method("pop", Pop, 0, kAS3 | kProto),
         Method("shift", Shift, 0, kAS3 | kProto),
-        Method("unshift", Unshift, 1, kAS3 | kProto),
+        Method("unshift", Unshift, 0, kAS3 | kProto),
         Method("reverse", Reverse, 0, kAS3 | kProto),
         Method("concat", Concat, 1, kAS3 | kProto),
         Method("slice", Slice, 2, kAS3 | kProto),

@@ -346,6 +346,15 @@ AVM2_NATIVES(byte_array_class) {
         Method("deflate", PackDeflate<true>), Method("inflate", PackDeflate<false>),
     };
     registry.Add(std::move(c));
+    NativeClass algorithms;
+    algorithms.qname = "flash.utils::CompressionAlgorithm";
+    algorithms.flags = kFinal;
+    algorithms.members = {
+        Constant("DEFLATE", [](Machine& m) { return Value::Str(m.Str("deflate")); }),
+        Constant("LZMA", [](Machine& m) { return Value::Str(m.Str("lzma")); }),
+        Constant("ZLIB", [](Machine& m) { return Value::Str(m.Str("zlib")); }),
+    };
+    registry.Add(std::move(algorithms));
 }
 
 }  // namespace flash::avm2

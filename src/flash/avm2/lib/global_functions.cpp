@@ -97,8 +97,8 @@ const char16_t* kHex = u"0123456789ABCDEF";
 
 Value Escape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined and null arrive as null.
-    if (args[0].IsNullish()) return Value::Null();
+    // The parameter is a String: undefined arrives as null.
+    if (args[0].IsUndefined()) return Value::Null();
     std::u16string s = Text(m, args[0]), out;
     for (char16_t c : s) {
         bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -119,8 +119,8 @@ Value Escape(Machine& m, const Value&, Args args) {
 
 Value Unescape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined and null arrive as null.
-    if (args[0].IsNullish()) return Value::Null();
+    // The parameter is a String: undefined arrives as null.
+    if (args[0].IsUndefined()) return Value::Null();
     std::u16string s = Text(m, args[0]), out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == u'%') {
@@ -269,6 +269,8 @@ std::u16string QualifiedName(Machine& m, const Value& v) {
     case Value::Kind::Null: return u"null";
     default: break;
     }
+    // An int value names its own class, whatever Number's prototype says.
+    if (v.IsInt()) return u"int";
     ClassObject* c = nullptr;
     if (v.IsObject() && v.AsObject()->traits()->isClassTraits) c = v.AsObject()->classObject();
     else c = m.ClassOf(v);

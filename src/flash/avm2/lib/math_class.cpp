@@ -72,15 +72,15 @@ std::vector<NativeMember> MathMembers() {
     return {
         Constant("E", Const<0>), Constant("LN10", Const<1>), Constant("LN2", Const<2>), Constant("LOG10E", Const<3>),
         Constant("LOG2E", Const<4>), Constant("PI", Const<5>), Constant("SQRT1_2", Const<6>), Constant("SQRT2", Const<7>),
-        Method("abs", Unary<Abs>, 1, kStatic), Method("acos", Unary<std::acos>, 1, kStatic),
-        Method("asin", Unary<std::asin>, 1, kStatic), Method("atan", Unary<std::atan>, 1, kStatic),
-        Method("atan2", Atan2, 2, kStatic), Method("ceil", Unary<std::ceil>, 1, kStatic),
-        Method("cos", Unary<std::cos>, 1, kStatic), Method("exp", Unary<std::exp>, 1, kStatic),
-        Method("floor", Unary<std::floor>, 1, kStatic), Method("log", Unary<std::log>, 1, kStatic),
-        Method("max", Max, 2, kStatic), Method("min", Min, 2, kStatic), Method("pow", Pow, 2, kStatic),
-        Method("random", Random, 0, kStatic), Method("round", Unary<Round>, 1, kStatic),
-        Method("sin", Unary<std::sin>, 1, kStatic), Method("sqrt", Unary<std::sqrt>, 1, kStatic),
-        Method("tan", Unary<std::tan>, 1, kStatic),
+        Required(Method("abs", Unary<Abs>, 1, kStatic), 1), Required(Method("acos", Unary<std::acos>, 1, kStatic), 1),
+        Required(Method("asin", Unary<std::asin>, 1, kStatic), 1), Required(Method("atan", Unary<std::atan>, 1, kStatic), 1),
+        Required(Method("atan2", Atan2, 2, kStatic), 2), Required(Method("ceil", Unary<std::ceil>, 1, kStatic), 1),
+        Required(Method("cos", Unary<std::cos>, 1, kStatic), 1), Required(Method("exp", Unary<std::exp>, 1, kStatic), 1),
+        Required(Method("floor", Unary<std::floor>, 1, kStatic), 1), Required(Method("log", Unary<std::log>, 1, kStatic), 1),
+        Required(Method("max", Max, 2, kStatic), 0), Required(Method("min", Min, 2, kStatic), 0), Required(Method("pow", Pow, 2, kStatic), 2),
+        Method("random", Random, 0, kStatic), Required(Method("round", Unary<Round>, 1, kStatic), 1),
+        Required(Method("sin", Unary<std::sin>, 1, kStatic), 1), Required(Method("sqrt", Unary<std::sqrt>, 1, kStatic), 1),
+        Required(Method("tan", Unary<std::tan>, 1, kStatic), 1),
     };
 }
 

@@ -99,6 +99,16 @@ Value Substr(Machine& m, const Value& self, Args args) {
     return Str(m, s->text().substr(static_cast<size_t>(start), static_cast<size_t>(count)));
 }
 
+// Case pairs the reference player's tables do not know (scripts and letters added to
+// Unicode after them) keep their case.
+bool OldCasePair(char16_t c, wint_t other) {
+    auto newer = [](uint32_t x) {
+        return x >= 0x2C00 || (x >= 0x13A0 && x <= 0x13FF) || (x >= 0x1C80 && x <= 0x1CBF) || x == 0x1E9E ||
+               x == 0x10C7 || x == 0x10CD;
+    };
+    return !newer(c) && !newer(static_cast<uint32_t>(other));
+}
+
 locale_t UnicodeLocale() {
     static locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
     return l;
@@ -112,7 +122,7 @@ char16_t Upper(char16_t c) {
     locale_t l = UnicodeLocale();
     if (!l) return c;
     wint_t u = towupper_l(c, l);
-    return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+    return u <= 0xFFFF && OldCasePair(c, u) ? static_cast<char16_t>(u) : c;
 }
 
 char16_t Lower(char16_t c) {
@@ -123,7 +133,7 @@ char16_t Lower(char16_t c) {
     locale_t l = UnicodeLocale();
     if (!l) return c;
     wint_t u = towlower_l(c, l);
-    return u <= 0xFFFF ? static_cast<char16_t>(u) : c;
+    return u <= 0xFFFF && OldCasePair(c, u) ? static_cast<char16_t>(u) : c;
 }
 
 Value ToUpperCase(Machine& m, const Value& self, Args) {

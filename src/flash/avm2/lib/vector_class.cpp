@@ -42,8 +42,8 @@ public:
                 numeric = true;
                 double d = key.AsNumber();
                 if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) return static_cast<uint32_t>(d);
-                if (d < 0 && d == std::floor(d)) m.Throw(ErrorType::RangeError, 1125, {NumberToText(d), IntToText(elements.size())});
-                return std::nullopt;
+                // Any other number is out of range.
+                m.Throw(ErrorType::RangeError, 1125, {NumberToText(d), IntToText(elements.size())});
             }
         }
         String* s = n.name ? n.name : nullptr;

@@ -118,6 +118,8 @@ bool ArrayObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
 
 bool ArrayObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
     if (auto i = ArrayIndexOf(n)) {
+        // Sealed subclasses keep the elements they have but gain none.
+        if (!traits()->dynamic && !Has(*i)) return false;
         Put(m, *i, v);
         return true;
     }

@@ -120,6 +120,8 @@ bool Object::HasDynamic(Machine& m, const PropName& n) {
 }
 
 bool Object::DeleteDynamic(Machine& m, const PropName& n) {
+    // Deleting what a sealed object cannot have fails; on a dynamic one it is done.
+    if (!traits_->dynamic) return false;
     if (!dyn_ || !n.hasPublic || n.attribute) return true;
     String* key = n.name ? n.name : m.KeyString(const_cast<PropName&>(n));
     dyn_->Remove(key);
