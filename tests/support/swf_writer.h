@@ -277,7 +277,7 @@ Tag DefineEditText(uint16_t id, const EditText& field);
 // A whole movie.
 class MovieBuilder {
 public:
-    std::string signature = "FWS";  // "CWS" deflates the body, "ZWS" packs it with LZMA  // "CWS" compresses the body
+    std::string signature = "FWS";  // "CWS" deflates the body, "ZWS" packs it with LZMA
     uint8_t version = 6;
     Rect frame{0, 11000, 0, 8000};  // 550 x 400 pixels
     std::optional<int> rectBits;    // NBits of the frame rectangle; default: the fewest that hold it
