@@ -5,7 +5,9 @@
 // Qt's offscreen platform with a fresh settings folder, loads MOVIE through the file button,
 // sets the controls, presses the output button and answers its dialog with PATH (a file for
 // gif, pdf and tif, a folder for the others). Prints the final message on one line and exits
-// 0 only when it is "转换成功!".
+// 0 only when it is "转换成功!". SIGTERM and SIGINT stop the run as the stop button does,
+// without writing its unfinished file: it prints "转换中断!", removes its temporary folder
+// and exits with 128 + the signal's number.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -151,6 +153,7 @@ int main(int argc, char** argv)
     if (const auto problem = Parse(argc, argv, options))
         return Usage(*problem);
 
+    ui::CatchEndSignals();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A settings folder of its own: the user's saved control values must not change the run.
     std::string config;
@@ -163,15 +166,21 @@ int main(int argc, char** argv)
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     utility::UtilityStartup();
     ui::Application().Initialize();
+    ui::Application().OnEnd = [] { utility::StopRequested = true; };
     std::string message;
     try {
         message = Convert(options);
     } catch (const std::exception& e) {
         message = e.what();
     }
+    const int endSignal = ui::Application().EndSignal();
+    if (endSignal != 0)
+        message = "转换中断!";
     utility::UtilityShutdown();
     ui::Application().Finalize();
     utility::DeleteFolderSilently(config);
     std::printf("%s\n", OneLine(message).c_str());
+    if (endSignal != 0)
+        return 128 + endSignal;
     return message == "转换成功!" ? 0 : 1;
 }

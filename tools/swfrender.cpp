@@ -3,6 +3,8 @@
 // writes what the player paints as a 24-bit BMP, at the stage size or W x H ("ShowAll").
 // With --trace, every line the movie's scripts printed with trace() in those frames goes
 // to TRACE.txt, one per line with "\n" endings.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +18,13 @@
 namespace {
 
 constexpr const char* kUsage = "usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH] [--trace TRACE.txt]";
+
+// Both paths lead to one existing file, through links or as hard links of it.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "swfrender: %s\n", message.c_str());
@@ -52,6 +61,7 @@ int main(int argc, char** argv) {
         }
     }
     if (movie.empty() || out.empty()) return Fail(kUsage);
+    if (SameFile(movie, out)) return Fail("转换的目标文件不能是源文件本身!");
     try {
         flash::TFlashPlayer player;
         std::string printed;

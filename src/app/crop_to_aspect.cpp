@@ -8,16 +8,23 @@
 
 namespace app {
 
+TFrameSize CroppedSize(int width, int height, int aspectW, int aspectH)
+{
+    if (aspectW <= 0 || aspectH <= 0)
+        return {width, height};
+    const double kw = double(width) / aspectW, kh = double(height) / aspectH;
+    const double k = kh < kw ? kh : kw;  // a tie takes the width's factor
+    // k never exceeds either side's factor, so the rounded sides stay within the bitmap.
+    return {static_cast<int>(std::min<int64_t>(platform::Round(aspectW * k), width)),
+            static_cast<int>(std::min<int64_t>(platform::Round(aspectH * k), height))};
+}
+
 void CropToAspect(platform::TBitmap& bitmap, int aspectW, int aspectH)
 {
     if (aspectW <= 0 || aspectH <= 0)
         throw platform::EZeroDivide("Floating point division by zero");
     const int w = bitmap.Width(), h = bitmap.Height();
-    const double kw = double(w) / aspectW, kh = double(h) / aspectH;
-    const double k = kh < kw ? kh : kw;  // a tie takes the width's factor
-    // k never exceeds either side's factor, so the rounded sides stay within the bitmap.
-    const int cw = static_cast<int>(std::min<int64_t>(platform::Round(aspectW * k), w));
-    const int ch = static_cast<int>(std::min<int64_t>(platform::Round(aspectH * k), h));
+    const auto [cw, ch] = CroppedSize(w, h, aspectW, aspectH);
     const int left = (w - cw) / 2, top = (h - ch) / 2;
     if (cw == w && ch == h)
         return;

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "flash/flash_player.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace app {
 
@@ -58,7 +60,9 @@ double Tf_main::MovieFrameRate() const
     const auto rate = platform::TryStrToFloat(platform::Trim(lbl8->Hint()));
     if (!rate)
         throw platform::EConvertError("'" + lbl8->Hint() + "' is not a valid floating point value");
-    return *rate;
+    // The player plays a movie whose header says 0 at a rate of its own; frames and their
+    // delays follow what it plays.
+    return *rate == 0 ? flash::TFlashPlayer::kZeroRateFramesPerSecond : *rate;
 }
 
 void Tf_main::WireEvents()

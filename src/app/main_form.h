@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/frame_steps.h"
 #include "app/shockwave_flash.h"
+#include "app/snapshot_folders.h"
 #include "platform/ui/application.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/dialogs.h"
@@ -23,6 +25,9 @@
 
 namespace pagewriters {
 class TImagePackMView;
+}
+namespace platform {
+class TAtomicFileStream;
 }
 
 namespace app {
@@ -111,7 +116,8 @@ public:
     static std::string BaseCaption();
     // The watermark-font file in the settings folder.
     static std::string FontIniPath(bool createFolder);
-    // The loaded movie's frame rate (the Hint of lbl8) as a number; raises when none is loaded.
+    // The loaded movie's frame rate (the Hint of lbl8) as a number, a header rate of 0 read as
+    // the rate the player plays such movies at; raises when none is loaded.
     double MovieFrameRate() const;
 
     // ---- state
@@ -129,10 +135,14 @@ public:
     double RecordLastTime = 0;
     // Milliseconds of a clock for the snapshot times; a steady clock when none is set (tests set their own).
     std::function<double()> RecordClock;
-    // The GIF the current recording is written to, chosen when it started.
+    // The GIF the current recording is written to, chosen when it started, and its output,
+    // opened then and committed when the recording's GIF is complete.
     std::string FRecordOutFile;
-    // The screen recording's private temporary folder once a recording made one; removed at close.
+    std::unique_ptr<platform::TAtomicFileStream> FRecordOut;
+    // The screen recording's private temporary folder once a recording made one; removed at
+    // close. Its owner keeps it marked as in use while the window lives.
     std::string FRecordFolder;
+    TSnapshotFolder FRecordFolderOwner;
 
     // ---- controls: top level
     ui::TPanel* Panel1 = nullptr;
@@ -257,7 +267,9 @@ private:
     bool AskOutputTarget(int format, std::string& out);
     void ConvertFrames(const std::string& Swf, const std::string& Out, int format);
     void SeekForCapture(int frame);
-    void DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMark);
+    // The watermarks of a frameW x frameH frame as the controls set them.
+    TFrameWatermarks PlanWatermarks(TWatermarkSources& sources, int frameW, int frameH);
+    void DrawWatermarks(platform::TBitmap& frame);
     void RestoreControlLayout();
     // Disables a control for the run, remembering whether it was enabled.
     void LockDuringRun(ui::TControl* control);

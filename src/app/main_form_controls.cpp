@@ -147,6 +147,8 @@ void Tf_main::CreateSidePanel()
     }
     pgc1 = Create<TPageControl>(this, "pgc1", Panel1);
     pgc1->SetAlign(TAlign::alClient);
+    // Five captions do not fit one row of the panel's width.
+    pgc1->SetMultiLine(true);
     CreateSettingsPage();
     CreateRecordingPage();
     CreatePictureWatermarkPage();

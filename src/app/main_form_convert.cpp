@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "app/crop_to_aspect.h"
 #include "app/frame_files.h"
 #include "app/frame_outputs.h"
 #include "app/frame_size_limits.h"
+#include "app/frame_steps.h"
 #include "app/main_form.h"
 #include "app/sound_output.h"
 #include "imaging/bitmap_resize.h"
@@ -17,6 +19,7 @@
 #include "imaging/watermarks.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/ui/screen.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
@@ -32,9 +35,6 @@ constexpr const char* kOutputCaption = "输出";
 constexpr const char* kStopCaption = "停止";
 constexpr const char* kBusyText = "正在处理,请少等......";
 constexpr const char* kSavingText = "正在存盘,请少等......";
-// Key colour of both watermarks: their white background is left out.
-constexpr int32_t kWatermarkKey = 0xFFFFFF;
-
 void Pump() { Application().ProcessMessages(); }
 
 void FocusIgnoringErrors(TControl* control)
@@ -62,6 +62,9 @@ void Tf_main::Button2Click(TComponent*)
         utility::StopRequested = true;
         return;
     }
+    // An ending program starts no run.
+    if (Application().Ending())
+        return;
     if (PageControl1->ActivePage() == TabSheet4) {
         // One entry is converted as a single movie, with its own output dialog.
         if (ListBox1->Count() == 1) {
@@ -222,10 +225,20 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     settings.FrameDelayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(step * period), std::numeric_limits<uint32_t>::max()));
     settings.ScreenDpi = ScreenPixelsPerInch();
+    settings.FirstFrame = e_min->Value();
+    CheckTargetsSpareMovie(format, settings, e_max->Value(), step);
     std::unique_ptr<TFrameOutput> output = MakeFrameOutput(format, settings, *ImagePackMView1);
 
-    platform::TBitmap frame;
-    platform::TBitmap textMark;
+    TFrameSteps steps;
+    steps.AspectW = MovieWidth;
+    steps.AspectH = MovieHeight;
+    steps.Resize = sizeChoice == 2 || sizeChoice == 3;
+    steps.Width = targetW;
+    steps.Height = targetH;
+    // The player paints the frames here, in order; workers finish and encode them, and
+    // their results are written in frame order.
+    platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
+    TWatermarkSources marks;
     std::exception_ptr failure;
     try {
         if (sizeChoice != 0) {
@@ -239,17 +252,25 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             Pump();
         }
         int64_t n = e_min->Value();
-        while (!utility::StopRequested) {
+        int64_t index = 0;
+        while (!utility::StopRequested && !pipeline.Failed()) {
             Panel2->SetCaption(kBusyText + platform::IntToStr(n));
-            frame = platform::TBitmap();
+            auto frame = std::make_shared<platform::TBitmap>();
             SeekForCapture(static_cast<int>(n));
             Pump();
-            ShockwaveFlash1->PaintTo(frame);
-            CropToAspect(frame, MovieWidth, MovieHeight);
-            if (sizeChoice == 2 || sizeChoice == 3)
-                imaging::ResizeBitmap(frame, targetW, targetH);
-            DrawWatermarks(frame, textMark);
-            output->AddFrame(frame, n);
+            ShockwaveFlash1->PaintTo(*frame);
+            const TFrameSize size = FinishedSize(frame->Width(), frame->Height(), steps);
+            const TFrameWatermarks frameMarks = PlanWatermarks(marks, size.Width, size.Height);
+            TFrameOutput* out = output.get();
+            const bool taken = pipeline.Submit(
+                [frame, steps, frameMarks, out, n, index] {
+                    FinishFrame(*frame, steps, frameMarks);
+                    return out->PrepareFrame(*frame, n, index);
+                },
+                Pump);
+            if (!taken)
+                break;
+            ++index;
             Pump();
             n += step;
             if (n > e_max->Value())
@@ -258,10 +279,13 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     } catch (...) {
         failure = std::current_exception();
     }
+    // The frames painted before a stop or a failure are finished and written, as the frame
+    // under way was in a run on one thread. A failure among them came first.
+    if (std::exception_ptr earlier = pipeline.Drain(Pump))
+        failure = earlier;
 
-    frame = platform::TBitmap();
-    textMark = platform::TBitmap();
-    if (output->WritesAtEnd()) {
+    // A program ending on a signal drops the unfinished output: the target keeps what it held.
+    if (output->WritesAtEnd() && !Application().Ending()) {
         try {
             Panel2->SetCaption(kSavingText);
             Pump();
@@ -287,17 +311,38 @@ void Tf_main::SeekForCapture(int frame)
         ShockwaveFlash1->GotoFrame(frame);
 }
 
-void Tf_main::DrawWatermarks(platform::TBitmap& frame, platform::TBitmap& textMark)
+TFrameWatermarks Tf_main::PlanWatermarks(TWatermarkSources& sources, int frameW, int frameH)
 {
+    // Decided here in frame order, since the random place takes the shared generator's next
+    // numbers: the text's first, x before y, then the picture's.
+    TFrameWatermarks marks;
     if (CheckBox1->Checked()) {
-        imaging::RenderTextBitmap(textMark, RzButtonEdit2->Font(), RzButtonEdit2->Text(), true, false);
-        imaging::DrawBitmapWatermark(frame, textMark, rg3->ItemIndex(), e_x1->Value(), e_y1->Value(),
-                                     e_t1->Value(), kWatermarkKey, e_a1->Value(), 100);
+        const auto text = sources.TextBitmap(RzButtonEdit2->Font(), RzButtonEdit2->Text());
+        const int position = rg3->ItemIndex();
+        if (position != imaging::wpNone && !text->Empty()) {
+            marks.TextAt = imaging::WatermarkPlacement(position, frameW, frameH, text->Width(), text->Height(),
+                                                       e_x1->Value(), e_y1->Value(), imaging::WatermarkRandom);
+            marks.Text = sources.Prepared(0, text, e_t1->Value(), e_a1->Value());
+        }
     }
-    const std::string picture = platform::Trim(RzButtonEdit1->Text());
-    if (chk1->Checked() && utility::PathKind(picture) == 1)
-        imaging::DrawPictureWatermark(frame, picture, rg2->ItemIndex(), e_x->Value(), e_y->Value(), e_t->Value(),
-                                      kWatermarkKey, e_a->Value(), e_bl->Value());
+    const std::string path = platform::Trim(RzButtonEdit1->Text());
+    if (chk1->Checked() && utility::PathKind(path) == 1) {
+        const auto picture = sources.PictureBitmap(path, e_bl->Value());
+        const int position = rg2->ItemIndex();
+        if (position != imaging::wpNone && !picture->Empty()) {
+            marks.PictureAt = imaging::WatermarkPlacement(position, frameW, frameH, picture->Width(),
+                                                          picture->Height(), e_x->Value(), e_y->Value(),
+                                                          imaging::WatermarkRandom);
+            marks.Picture = sources.Prepared(1, picture, e_t->Value(), e_a->Value());
+        }
+    }
+    return marks;
+}
+
+void Tf_main::DrawWatermarks(platform::TBitmap& frame)
+{
+    TWatermarkSources sources;
+    StampWatermarks(frame, PlanWatermarks(sources, frame.Width(), frame.Height()));
 }
 
 void Tf_main::RestoreControlLayout()

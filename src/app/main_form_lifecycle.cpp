@@ -54,8 +54,8 @@ void Tf_main::Timer1Timer(TComponent*)
 
 void Tf_main::FormClose(TComponent*, TCloseAction&)
 {
-    // A run under way ends at its next frame and writes what it has: a closed window must
-    // not go on converting unseen.
+    // A run under way ends at its next frame and writes what it has (unless the program is
+    // ending on a signal): a closed window must not go on converting unseen.
     if (!FIdle)
         utility::StopRequested = true;
     try {
@@ -77,6 +77,7 @@ void Tf_main::FormClose(TComponent*, TCloseAction&)
             utility::DeleteFolderSilently(FRecordFolder);
     } catch (...) {
     }
+    FRecordFolderOwner.Release();
 }
 
 void Tf_main::FormResize(TComponent*)

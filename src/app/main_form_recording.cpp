@@ -1,18 +1,19 @@
 // The screen recording: the movie plays, tmr1 takes a snapshot of the control at the chosen
 // interval, and the stop click turns the snapshots into one animated GIF.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <limits>
 
 #include "app/crop_to_aspect.h"
+#include "app/frame_outputs.h"
 #include "app/frame_size_limits.h"
 #include "app/main_form.h"
-#include "gif/gif_animation_builder.h"
 #include "imaging/bitmap_resize.h"
 #include "platform/delphi_math.h"
+#include "platform/exceptions.h"
+#include "platform/ordered_pipeline.h"
+#include "platform/streams.h"
 #include "utility/folder_helpers.h"
 #include "utility/path_helpers.h"
 #include "utility/utility_unit.h"
@@ -34,18 +35,6 @@ double SteadyMilliseconds()
 {
     using namespace std::chrono;
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Whether a file of this name may be replaced by the recording's GIF: the GIF is written
-// under a temporary name in the same folder and renamed over it.
-bool CanReplace(const std::string& path)
-{
-    if (utility::PathKind(path) == 2)
-        return false;
-    std::string folder = utility::GetFileFolder(path);
-    if (folder.empty())
-        folder = ".";
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace
@@ -74,14 +63,21 @@ void Tf_main::StartRecording()
     if (!SaveDialog1->Execute() || SaveDialog1->FileName.empty())
         return;
     const std::string target = SaveDialog1->FileName;
-    // An earlier file stays until the finished GIF replaces it.
-    if (utility::FindFileExists(target) && !CanReplace(target)) {
+    // The GIF's output is opened now, so a target that cannot be written is known before the
+    // first snapshot; an earlier file stays until the finished GIF replaces it.
+    std::unique_ptr<platform::TAtomicFileStream> out;
+    try {
+        out = std::make_unique<platform::TAtomicFileStream>(target);
+    } catch (const platform::EStreamError&) {
+        if (!utility::FindFileExists(target))
+            throw;
         utility::UserDialogs().ShowMessage("输出文件已存在,不能被覆盖!\r\n" + target, "提示",
                                            utility::MB_OK | utility::MB_TOPMOST, Handle());
         return;
     }
     // The output button asks the same save dialog; the recording keeps its own target.
     FRecordOutFile = target;
+    FRecordOut = std::move(out);
 
     tmr1->Tag = 0;
     RecordTicks = 0;
@@ -112,7 +108,6 @@ void Tf_main::tmr1Timer(TComponent*)
     if (tmr1->Tag != 0)
         return;
     platform::TBitmap snapshot;
-    platform::TBitmap textMark;
     try {
         tmr1->SetInterval(se_time->Value());
         ++RecordTicks;
@@ -127,13 +122,13 @@ void Tf_main::tmr1Timer(TComponent*)
             CheckFrameSize(e_w->Value(), e_h->Value());
             imaging::ResizeBitmap(snapshot, e_w->Value(), e_h->Value());
         }
-        DrawWatermarks(snapshot, textMark);
+        DrawWatermarks(snapshot);
         const double now = RecordNow();
         if (RecordTicks == 1)
             RecordStartTime = now;
         RecordLastTime = now;
         if (FRecordFolder.empty() || utility::PathKind(FRecordFolder) != 2) {
-            FRecordFolder = utility::MakePrivateTempFolder("QzZelkano");
+            FRecordFolder = FRecordFolderOwner.Make();
             Pump();
         }
         const std::string path = FRecordFolder + platform::IntToStr(RecordTicks) + ".bmp";
@@ -167,32 +162,57 @@ void Tf_main::StopRecording()
     const auto delayMs = static_cast<uint32_t>(
         std::min<double>(platform::Trunc(RecordFrameDelay), std::numeric_limits<uint32_t>::max()));
 
+    // The snapshots become GIF frames on the workers; the file grows in snapshot order.
+    TFrameOutputSettings settings;
+    settings.Target = FRecordOutFile;
+    settings.FrameDelayMs = delayMs;
+    settings.Dispose = true;
     std::exception_ptr failure;
-    gif::TGifAnimationBuilder builder;
-    builder.BeginGifAnimation(true);
+    std::unique_ptr<TFrameOutput> output;
     try {
-        platform::TBitmap bitmap;
-        const std::string count = platform::IntToStr(RecordFrames.size());
-        for (size_t i = 0; i < RecordFrames.size(); ++i) {
-            Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
-            Pump();
-            bitmap.LoadFromFile(RecordFrames[i]);
-            builder.AddGifFrame(bitmap, false, delayMs, 0, 0, true);
-        }
+        if (!FRecordOut)
+            FRecordOut = std::make_unique<platform::TAtomicFileStream>(FRecordOutFile);
+        output = MakeGifOutput(settings, std::move(FRecordOut));
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (output) {
+        platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
+        try {
+            const std::string count = platform::IntToStr(RecordFrames.size());
+            for (size_t i = 0; i < RecordFrames.size() && !pipeline.Failed(); ++i) {
+                Panel2->SetCaption(kBuildingText + platform::IntToStr(i + 1) + "/" + count);
+                Pump();
+                TFrameOutput* out = output.get();
+                const bool taken = pipeline.Submit(
+                    [out, path = RecordFrames[i], i] {
+                        platform::TBitmap bitmap;
+                        bitmap.LoadFromFile(path);
+                        return out->PrepareFrame(bitmap, static_cast<int64_t>(i) + 1, static_cast<int64_t>(i));
+                    },
+                    Pump);
+                if (!taken)
+                    break;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (std::exception_ptr earlier = pipeline.Drain(Pump))
+            failure = earlier;
     }
     try {
         // Whatever was gathered is written; without a frame the save fails and nothing is written.
         Panel2->SetCaption("屏幕录像完毕,开始保存文件......");
         Pump();
-        std::unique_ptr<gif::TGifPicture> picture = builder.FinishGifAnimation();
-        picture->SaveToFile(FRecordOutFile);
-        Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
+        if (output) {
+            output->Finish();
+            Panel2->SetCaption("屏幕录像完毕!" + FRecordOutFile);
+        }
     } catch (...) {
         if (!failure)
             failure = std::current_exception();
     }
+    FRecordOut.reset();
     if (!FMovieFile.empty())
         tb->SetEnabled(true);
     b_pmlx->SetCaption(kStartCaption);

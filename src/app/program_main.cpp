@@ -5,6 +5,7 @@
 #include "app/main_form.h"
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
+#include "app/snapshot_folders.h"
 #include "app/wait_window_form.h"
 #include "platform/ui/application.h"
 #include "utility/utility_unit.h"
@@ -13,10 +14,15 @@ namespace app {
 
 int ProgramMain(int argc, char** argv)
 {
+    // SIGTERM and SIGINT close the window as the user would, so runs stop and temporary
+    // files go; from here on nothing is left behind that a signal could strand.
+    ui::CatchEndSignals();
     TSingleInstance instance;
     // Another instance runs: end at once, without a window or a message.
     if (!instance.Acquire(DefaultLockPath("Qzzelkano")))
         return 0;
+    // Snapshots of recordings whose program was killed would otherwise stay for ever.
+    RemoveOrphanedSnapshotFolders();
     utility::UtilityStartup();
     ui::Application().Initialize(argc, argv);
     TQtUserDialogs dialogs;
@@ -35,9 +41,11 @@ int ProgramMain(int argc, char** argv)
     utility::SetWaitWindowView(nullptr);
     utility::SetUserDialogs(nullptr);
     utility::UtilityShutdown();
+    const int endSignal = ui::Application().EndSignal();
     ui::Application().Finalize();
     instance.Release();
-    return result;
+    // As a shell reports a process that a signal ended.
+    return endSignal != 0 ? 128 + endSignal : result;
 }
 
 }  // namespace app

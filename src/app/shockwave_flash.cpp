@@ -166,7 +166,7 @@ void TShockwaveFlash::UpdateClock()
 {
     if (player_->Loaded() && player_->IsPlaying()) {
         if (!clock_->isActive()) {
-            const double rate = player_->FrameRate();
+            const double rate = player_->PlaybackRate();
             // Tick at the frame rate (the clock passes the real time elapsed, so late ticks catch up).
             const int interval = rate > 0 ? std::clamp(static_cast<int>(std::floor(1000.0 / rate)), 1, 1000) : 1000;
             elapsed_->start();

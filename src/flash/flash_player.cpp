@@ -215,12 +215,16 @@ int TFlashPlayer::CurrentFrame() const { return impl_->movie ? static_cast<int>(
 bool TFlashPlayer::IsPlaying() const { return impl_->playing && impl_->movie; }
 
 double TFlashPlayer::FrameRate() const { return impl_->movie ? impl_->movie->header.frameRate / 256.0 : 0; }
+double TFlashPlayer::PlaybackRate() const {
+    const double rate = FrameRate();
+    return impl_->movie && rate <= 0 ? kZeroRateFramesPerSecond : rate;
+}
 int TFlashPlayer::StageWidth() const { return impl_->movie ? impl_->movie->header.frame.xMax / 20 : 0; }
 int TFlashPlayer::StageHeight() const { return impl_->movie ? impl_->movie->header.frame.yMax / 20 : 0; }
 
 bool TFlashPlayer::AdvanceTime(double milliseconds) {
     Impl& p = *impl_;
-    double rate = FrameRate();
+    double rate = PlaybackRate();
     if (!IsPlaying() || rate <= 0 || !(milliseconds > 0)) return false;
     p.pendingMs += milliseconds;
     double period = 1000.0 / rate;

@@ -53,10 +53,15 @@ public:
 
     // Header data of the loaded movie.
     double FrameRate() const;      // frames per second, from the 8.8 header value
+    // A header rate of 0 plays at 12 frames per second, the authoring tools' default rate
+    // (the scripts' clock counts frames at it too).
+    static constexpr double kZeroRateFramesPerSecond = 12.0;
+    // The rate playback runs at: FrameRate(), or kZeroRateFramesPerSecond when that is 0.
+    double PlaybackRate() const;
     int StageWidth() const;        // XMax div 20
     int StageHeight() const;       // YMax div 20
 
-    // Clock: advance playback by elapsed milliseconds at the header's frame rate; returns
+    // Clock: advance playback by elapsed milliseconds at PlaybackRate(); returns
     // true when at least one frame of playback ran. Nothing runs while stopped.
     bool AdvanceTime(double milliseconds);
     // One frame of playback: enterFrame handlers run, the main timeline moves on (looping after

@@ -9,6 +9,7 @@
 //   picture->SaveToFile(path);
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gif/gif_picture.h"
 #include "platform/bitmap.h"
@@ -17,6 +18,23 @@ namespace gif {
 
 // The colour index of the frame's pixel at column 0 of its last row.
 uint8_t BottomLeftPixelIndex(TGIFSubImage& frame);
+
+// One frame of an animation as saving writes it (its extensions, image descriptor, local
+// colour table and image data), with what the file's header needs to know of it.
+struct TGifEncodedFrame {
+    std::vector<uint8_t> Bytes;
+    int Right = 0;   // left + width: the logical screen holds it
+    int Bottom = 0;  // top + height
+    int ColorResolution = 0;
+    int BitsPerPixel = 0;
+    TGifSpecVersion Version = gsvUnknown;
+};
+
+// The frame AddGifFrame would append (first: as frame 0, with the endless-loop extension),
+// made on a picture of its own and encoded. Touches nothing shared, so frames can be
+// encoded on several threads at once; the same checks and errors as AddGifFrame.
+TGifEncodedFrame EncodeGifFrame(platform::TBitmap& bitmap, bool first, bool transparent, uint32_t delayMs,
+                                uint16_t left, uint16_t top, bool dispose, bool useOctreeSystem = true);
 
 class TGifAnimationBuilder {
 public:

@@ -53,8 +53,12 @@ int TGIFHeader::GlobalColorResolution() const { return globalColors_->EntryBits(
 void TGIFHeader::PrepareScreenDescriptor()
 {
     const TGifPicture* image = Image();
-    const int resolution = image ? image->MaxColorResolution() : GlobalColorResolution();
-    const int bits = image ? image->MaxBitsPerPixel() : GlobalBitsPerPixel();
+    PrepareScreenDescriptor(image ? image->MaxColorResolution() : GlobalColorResolution(),
+                            image ? image->MaxBitsPerPixel() : GlobalBitsPerPixel());
+}
+
+void TGIFHeader::PrepareScreenDescriptor(int resolution, int bits)
+{
     int flags = 0;
     if (globalColors_->Count() > 0) {
         flags |= 0x80;
@@ -76,6 +80,11 @@ void TGIFHeader::SaveToStream(platform::TStream& stream)
     if (version == gsvUnknown)
         RaiseGifError(msg::UnsupportedVersion);
     PrepareScreenDescriptor();
+    WriteHeader(stream, version);
+}
+
+void TGIFHeader::WriteHeader(platform::TStream& stream, TGifSpecVersion version)
+{
     uint8_t bytes[13];
     std::memcpy(bytes, version == gsv87a ? "GIF87a" : "GIF89a", 6);
     bytes[6] = static_cast<uint8_t>(ScreenDescriptor.LogicalWidth & 0xFF);

@@ -40,8 +40,12 @@ public:
 
     // Computes ScreenFlags from the global map and the largest table of the picture.
     void PrepareScreenDescriptor();
+    // The same for a picture whose largest colour resolution and bits per pixel are given.
+    void PrepareScreenDescriptor(int resolution, int bits);
     // "Unsupported GIF version" (nothing written) when the picture has no frame.
     void SaveToStream(platform::TStream& stream) override;
+    // Signature of the version, the screen descriptor as it stands and the global table.
+    void WriteHeader(platform::TStream& stream, TGifSpecVersion version);
     // Accepts the signature in any case, also 4 bytes into the stream.
     void LoadFromStream(platform::TStream& stream) override;
 

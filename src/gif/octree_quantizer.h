@@ -7,7 +7,7 @@
 //
 // Nodes live in one pool sized for the largest tree the limits allow, so no node is
 // allocated per pixel; sums and counts are 64-bit, so no frame size can overflow them.
-// Runs of equal pixels go in at once, and a walk starts at the node the colour's top four
+// Runs of equal pixels go in at once, and a walk starts at the node the colour's top five
 // bits reached before; neither changes the tree that pixel-by-pixel insertion builds.
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "imaging/frame_savers.h"
 
 #include "imaging/jpeg_encoder.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 namespace imaging {
@@ -9,6 +10,17 @@ void SaveBitmapAsJpeg(const platform::TBitmap& bitmap, const std::string& path, 
 {
     const std::vector<uint8_t> bytes = EncodeJpeg(bitmap, quality);
     platform::WriteWholeFile(path, bytes.data(), bytes.size());
+}
+
+void WritePictureFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    platform::TAtomicFileStream out(path);
+    try {
+        out.WriteBuffer(bytes.data(), bytes.size());
+    } catch (const platform::EWriteError& e) {
+        throw platform::EWriteError("Cannot write \"" + path + "\": " + e.Message());
+    }
+    out.Commit();
 }
 
 void ReplaceTransparentColor(platform::TBitmap& bitmap, platform::TColor colour)

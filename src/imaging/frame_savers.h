@@ -19,6 +19,11 @@ void SaveBitmapAsPng(const platform::TBitmap& bitmap, const std::string& path, b
                      platform::TColor transparentColor);
 // The PNG bytes of the bitmap, no transparency.
 std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap);
+// The bytes SaveBitmapAsPng writes.
+std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap, bool transparent, platform::TColor transparentColor);
+// Writes a picture's bytes as a picture saves itself to a file: replaced only once complete,
+// a failed write reported with the file's name.
+void WritePictureFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Every pixel whose red, green and blue equal colour's becomes white; the bitmap ends 24-bit.
 void ReplaceTransparentColor(platform::TBitmap& bitmap, platform::TColor colour);

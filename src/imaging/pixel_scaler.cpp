@@ -40,11 +40,6 @@ struct WeightTables {
     }
 };
 
-WeightTables& Weights()
-{
-    static WeightTables tables;
-    return tables;
-}
 
 double KernelAt(double t, double a)
 {
@@ -75,13 +70,19 @@ void BuildBicubic(WeightTables& w, float a)
     }
 }
 
-const WeightTables& ReadyWeights()
+// Built whole on first use, before any thread reads them: frames are scaled on several
+// threads at once.
+WeightTables& Weights()
 {
-    WeightTables& w = Weights();
-    if (w.a == 0.0f)
+    static WeightTables tables = [] {
+        WeightTables w;
         BuildBicubic(w, -0.75f);
-    return w;
+        return w;
+    }();
+    return tables;
 }
+
+const WeightTables& ReadyWeights() { return Weights(); }
 
 inline int Frac8(int32_t pos) { return (pos >> 4) & 255; }
 

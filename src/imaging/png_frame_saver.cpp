@@ -17,15 +17,23 @@ void SaveBitmapAsPng(const platform::TBitmap& bitmap, const std::string& path, b
     picture.SaveToFile(path);
 }
 
-std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap)
+std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap) { return EncodePng(bitmap, false, 0); }
+
+std::vector<uint8_t> EncodePng(const platform::TBitmap& bitmap, bool transparent, platform::TColor transparentColor)
 {
-    platform::TBitmap frame = bitmap;
-    frame.SetPixelFormat(platform::TPixelFormat::pf24bit);
     png::TPngPicture picture;
-    picture.Assign(frame);
+    if (bitmap.PixelFormat() == platform::TPixelFormat::pf24bit) {
+        picture.Assign(bitmap);
+    } else {
+        platform::TBitmap frame = bitmap;
+        frame.SetPixelFormat(platform::TPixelFormat::pf24bit);
+        picture.Assign(frame);
+    }
+    if (transparent)
+        picture.SetTransparentKey(transparentColor);
     platform::TMemoryStream stream;
     picture.SaveToStream(stream);
-    return stream.Data();
+    return std::move(stream.Data());
 }
 
 }  // namespace imaging

@@ -9,7 +9,7 @@
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
-#include "imaging/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "platform/exceptions.h"
 
 namespace imaging {
@@ -89,14 +89,14 @@ public:
         request_.Bold = (style & platform::fsBold) != 0;
         request_.Italic = (style & platform::fsItalic) != 0;
         request_.Chinese = font.Charset == 134;
-        primary_ = internal::OpenFace(request_);
+        primary_ = platform::OpenFontFace(request_);
         if (!primary_)
             throw platform::EInvalidGraphic("No font found for \"" + font.Name + "\"");
         metrics_ = MetricsOf(primary_, font.Height());
         for (uint32_t cp : DecodeUtf8(text)) {
             Glyph g{primary_, FT_Get_Char_Index(primary_, cp)};
             if (g.index == 0) {
-                if (FT_Face other = internal::FallbackFace(request_, cp)) {
+                if (FT_Face other = platform::FallbackFontFace(request_, cp)) {
                     g.face = other;
                     g.index = FT_Get_Char_Index(other, cp);
                 }
@@ -141,7 +141,7 @@ public:
     FT_Face primary() const { return primary_; }
 
 private:
-    internal::TFontRequest request_;
+    platform::TFontRequest request_;
     FT_Face primary_ = nullptr;
     Metrics metrics_;
     std::vector<Glyph> glyphs_;

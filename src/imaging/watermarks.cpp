@@ -77,15 +77,27 @@ void BlendBitmap(TBitmap& frame, TBitmap& watermark, TPoint pos, int opacity, in
     // An empty watermark has no top-left pixel to take the key from, and nothing to draw.
     if (watermark.Empty())
         return;
-    const platform::TColor key = keyColor == -1 ? watermark.GetPixel(0, 0) : static_cast<platform::TColor>(keyColor);
-    TBitmap turned;
-    if (angle != 0)
-        RotateBitmapTo(watermark, turned, key, angle);
-    else
-        turned = watermark;
-    turned.SetPixelFormat(TPixelFormat::pf24bit);
-    frame.SetPixelFormat(TPixelFormat::pf24bit);
+    StampWatermark(frame, PrepareWatermark(watermark, opacity, keyColor, angle), pos);
+}
 
+TPreparedWatermark PrepareWatermark(const TBitmap& watermark, int opacity, int32_t keyColor, int angle)
+{
+    TPreparedWatermark mark;
+    mark.Key = keyColor == -1 ? watermark.GetPixel(0, 0) : static_cast<platform::TColor>(keyColor);
+    mark.Opacity = opacity;
+    if (angle != 0)
+        RotateBitmapTo(watermark, mark.Turned, mark.Key, angle);
+    else
+        mark.Turned = watermark;
+    mark.Turned.SetPixelFormat(TPixelFormat::pf24bit);
+    return mark;
+}
+
+void StampWatermark(TBitmap& frame, const TPreparedWatermark& mark, TPoint pos)
+{
+    const TBitmap& turned = mark.Turned;
+    frame.SetPixelFormat(TPixelFormat::pf24bit);
+    const int opacity = mark.Opacity;
     const int keep = 100 - opacity;
     for (int r = 0; r < turned.Height(); ++r) {
         const int64_t fy = int64_t(pos.Y) + r;
@@ -98,7 +110,7 @@ void BlendBitmap(TBitmap& frame, TBitmap& watermark, TPoint pos, int opacity, in
             if (fx < 0 || fx >= frame.Width())
                 continue;
             const uint8_t* sp = s + c * 3;
-            if (RgbToColor(sp[2] << 16 | sp[1] << 8 | sp[0]) == key)
+            if (RgbToColor(sp[2] << 16 | sp[1] << 8 | sp[0]) == mark.Key)
                 continue;
             uint8_t* dp = d + fx * 3;
             for (int k = 2; k >= 0; --k)

@@ -58,6 +58,20 @@ void DrawPictureWatermark(platform::TBitmap& frame, const std::string& path, int
 void BlendBitmap(platform::TBitmap& frame, platform::TBitmap& watermark, TPoint pos, int opacity, int32_t keyColor,
                  int angle, double scale);
 
+// A watermark made ready to blend: turned by its angle, at 24 bits per pixel, with the key
+// colour it leaves out and its opacity. Blending needs nothing else, so frames on several
+// threads can share one.
+struct TPreparedWatermark {
+    platform::TBitmap Turned;
+    platform::TColor Key = platform::clWhite;
+    int Opacity = 100;
+};
+// watermark must not be empty; keyColor -1 takes its top-left pixel.
+TPreparedWatermark PrepareWatermark(const platform::TBitmap& watermark, int opacity, int32_t keyColor, int angle);
+// Blends the prepared watermark into frame with its top-left corner at pos, as BlendBitmap
+// does; frame ends 24-bit.
+void StampWatermark(platform::TBitmap& frame, const TPreparedWatermark& mark, TPoint pos);
+
 inline int ClampByte(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // A pixel read as 0xRRGGBB into a colour value with red in the low byte.
 inline platform::TColor RgbToColor(int v)

@@ -1,11 +1,14 @@
 #include "pagewriters/page_list.h"
 
+#include <memory>
+
 #include "pagewriters/page_store.h"
 #include "pagewriters/pdf_writer.h"
 #include "pagewriters/tiff_writer.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
+#include "platform/ordered_pipeline.h"
 #include "platform/streams.h"
 
 namespace pagewriters {
@@ -93,16 +96,9 @@ void TImagePackMIO::RaiseIfAborted() const
         throw platform::EWriteError(abort_.Reason);
 }
 
-void TImagePackMIO::WriteTiffListPage(platform::TStream& stream, int64_t start, int imageIndex, int pageIndex,
-                                      WriterProgress& progress, double perPage, TiffChainHint& hint)
+int TImagePackMIO::WorkerCount() const
 {
-    // The writer may change the record; the page keeps its own.
-    TIOParamsVals settings = *settings_.at(static_cast<size_t>(imageIndex));
-    settings.SetPageIndex(pageIndex);
-    stream.SetPosition(start);
-    const platform::TBitmap& image = view_->PageImage(imageIndex);
-    TiffWritePage(stream, pageIndex != 0, image, progress, settings, &hint, BilevelConversion);
-    ReportProgress(static_cast<int>(platform::Trunc(pageIndex * perPage)));
+    return Workers > 0 ? Workers : platform::TOrderedPipeline::WorkerCount();
 }
 
 int TImagePackMIO::WriteTiffStream(platform::TStream& stream, bool selectedOnly)
@@ -116,13 +112,43 @@ int TImagePackMIO::WriteTiffStream(platform::TStream& stream, bool selectedOnly)
             const int64_t start = stream.Position();
             const double perPage = 100.0 / count;
             TiffChainHint hint;
-            for (int i = 0; !abort_.Requested && i < count; ++i) {
+            // Pages are encoded on the workers and written here in page order.
+            platform::TOrderedPipeline pipeline(WorkerCount(), 0);
+            const auto idle = [this] {
                 if (ProcessMessages)
                     ProcessMessages();
-                WriteTiffListPage(stream, start, selectedOnly ? view_->SelectedAt(i) : i, i, progress, perPage, hint);
-                if (!abort_.Requested)
-                    ++written;
+            };
+            for (int i = 0; i < count; ++i) {
+                idle();
+                // The writer may change the record; the page keeps its own.
+                auto settings = std::make_shared<TIOParamsVals>(
+                    *settings_.at(static_cast<size_t>(selectedOnly ? view_->SelectedAt(i) : i)));
+                settings->SetPageIndex(i);
+                auto image = std::make_shared<const platform::TBitmap>(
+                    view_->PageImage(selectedOnly ? view_->SelectedAt(i) : i));
+                const uint8_t bilevel = BilevelConversion;
+                const bool taken = pipeline.Submit(
+                    [&, i, settings, image, bilevel]() -> platform::TOrderedPipeline::TCommit {
+                        TAbortFlag coding;
+                        WriterProgress pageProgress(coding);
+                        auto encoded = std::make_shared<TiffEncodedPage>(
+                            TiffEncodePage(*image, *settings, pageProgress, bilevel));
+                        return [&, i, settings, encoded] {
+                            stream.SetPosition(start);
+                            TiffWriteEncodedPage(stream, i != 0, *encoded, progress, *settings, &hint);
+                            ReportProgress(static_cast<int>(platform::Trunc(i * perPage)));
+                            if (abort_.Requested)
+                                pipeline.Cancel();
+                            else
+                                ++written;
+                        };
+                    },
+                    idle);
+                if (!taken)
+                    break;
             }
+            if (std::exception_ptr failure = pipeline.Drain(idle))
+                std::rethrow_exception(failure);
         }
     } catch (...) {
         NotifyWorkDone();
@@ -158,19 +184,34 @@ int TImagePackMIO::WritePdfStream(platform::TStream& stream)
     int written = 0;
     try {
         if (count > 0) {
-            WriterProgress progress(abort_);
             const double perPage = 100.0 / count;
-            std::unique_ptr<PdfDocumentState> state;
+            std::unique_ptr<PdfDocumentState> state = PdfBeginDocument();
+            // Page images are made on the workers and added here in page order.
+            platform::TOrderedPipeline pipeline(WorkerCount(), 0);
             for (int i = 0; i < count; ++i) {
-                TIOParamsVals& settings = *settings_.at(static_cast<size_t>(i));
-                if (i == 0)
-                    state = PdfBeginDocument();
-                PdfAddPage(*state, view_->PageImage(i), settings, progress);
-                ++written;
-                ReportProgress(static_cast<int>(platform::Trunc(i * perPage)));
-                if (abort_.Requested)
+                auto settings = std::make_shared<const TIOParamsVals>(*settings_.at(static_cast<size_t>(i)));
+                auto image = std::make_shared<const platform::TBitmap>(view_->PageImage(i));
+                const bool taken = pipeline.Submit([&, i, settings, image]() -> platform::TOrderedPipeline::TCommit {
+                    auto coding = std::make_shared<TAbortFlag>();
+                    WriterProgress pageProgress(*coding);
+                    auto page = std::make_shared<TPdfPreparedPage>(PdfPreparePage(*image, *settings, pageProgress));
+                    return [&, i, page, coding] {
+                        TIOParamsVals& own = *settings_.at(static_cast<size_t>(i));
+                        own = page->Settings;
+                        PdfAddPreparedPage(*state, std::move(page->Image), own);
+                        ++written;
+                        ReportProgress(static_cast<int>(platform::Trunc(i * perPage)));
+                        if (coding->Requested) {
+                            abort_.Set(coding->Reason);
+                            pipeline.Cancel();
+                        }
+                    };
+                });
+                if (!taken)
                     break;
             }
+            if (std::exception_ptr failure = pipeline.Drain())
+                std::rethrow_exception(failure);
             if (!abort_.Requested)
                 PdfEndDocument(std::move(state), stream, *settings_.front(), Clock());
         }

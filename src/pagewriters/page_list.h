@@ -58,8 +58,11 @@ public:
 
     std::function<void(TImagePackMIO& sender, int percent)> OnProgress;
     std::function<void(TImagePackMIO& sender)> OnFinishWork;
-    // Called once before every TIFF page, to keep a window responsive.
+    // Called once before every TIFF page, and while a TIFF write waits for its workers,
+    // to keep a window responsive.
     std::function<void()> ProcessMessages;
+    // Threads that encode the pages of a write; 0 takes TOrderedPipeline::WorkerCount().
+    int Workers = 0;
     // Where CreationDate comes from; tests fix it.
     std::function<TPdfDateTime()> Clock = PdfLocalNow;
 
@@ -74,8 +77,7 @@ public:
 
 private:
     int PageCount(bool selectedOnly) const;
-    void WriteTiffListPage(platform::TStream& stream, int64_t start, int imageIndex, int pageIndex,
-                           WriterProgress& progress, double perPage, TiffChainHint& hint);
+    int WorkerCount() const;
     void ReportProgress(int percent);
     void RaiseIfAborted() const;
 

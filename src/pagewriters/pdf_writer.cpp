@@ -118,23 +118,31 @@ std::unique_ptr<PdfDocumentState> PdfBeginDocument()
     return state;
 }
 
-void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOParamsVals& settings,
-                WriterProgress& progress)
+TPdfPreparedPage PdfPreparePage(const platform::TBitmap& image, const TIOParamsVals& settings,
+                                WriterProgress& progress)
 {
+    TPdfPreparedPage page;
+    page.Settings = settings;
+    TIOParamsVals& s = page.Settings;
     const bool bilevel = image.PixelFormat() == platform::TPixelFormat::pf1bit;
-    settings.SampleBits = bilevel ? 1 : 8;
-    settings.SampleCount = bilevel ? 1 : 3;
-    if (settings.PdfPageWidthPt <= 0 || settings.PdfPageHeightPt <= 0)
+    s.SampleBits = bilevel ? 1 : 8;
+    s.SampleCount = bilevel ? 1 : 3;
+    if (s.PdfPageWidthPt <= 0 || s.PdfPageHeightPt <= 0)
         throw EPageWriterError("A PDF page needs a size of at least 1 x 1 points, not " +
-                               std::to_string(settings.PdfPageWidthPt) + " x " +
-                               std::to_string(settings.PdfPageHeightPt));
+                               std::to_string(s.PdfPageWidthPt) + " x " + std::to_string(s.PdfPageHeightPt));
 
-    std::unique_ptr<TPdfStreamObject> picture = PdfMakeImage(image, settings, progress);
-    TPdfDictionaryObject& dict = picture->Dictionary();
+    page.Image = PdfMakeImage(image, s, progress);
+    TPdfDictionaryObject& dict = page.Image->Dictionary();
     dict.Insert(0, "Type", PdfName("XObject"));
     dict.Insert(1, "Subtype", PdfName("Image"));
     dict.Add("Width", PdfNumber(image.Width()));
     dict.Add("Height", PdfNumber(image.Height()));
+    return page;
+}
+
+void PdfAddPreparedPage(PdfDocumentState& state, std::unique_ptr<TPdfStreamObject> picture,
+                        const TIOParamsVals& settings)
+{
     PdfRegisterObject(state.Objects, *picture);
     const int32_t imageNumber = picture->ObjectNumber;
     state.Images.push_back(std::move(picture));
@@ -161,6 +169,14 @@ void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOPara
     page->Add("Contents", PdfRef(contentNumber));
     PdfRegisterObject(state.Objects, *page);
     state.Pages.push_back(std::move(page));
+}
+
+void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOParamsVals& settings,
+                WriterProgress& progress)
+{
+    TPdfPreparedPage page = PdfPreparePage(image, settings, progress);
+    settings = page.Settings;
+    PdfAddPreparedPage(state, std::move(page.Image), settings);
 }
 
 void PdfEndDocument(std::unique_ptr<PdfDocumentState> state, platform::TStream& stream,

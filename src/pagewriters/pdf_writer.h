@@ -41,6 +41,20 @@ std::unique_ptr<PdfDocumentState> PdfBeginDocument();
 void PdfAddPage(PdfDocumentState& state, const platform::TBitmap& image, TIOParamsVals& settings,
                 WriterProgress& progress);
 
+// PdfAddPage in two steps. The first makes the page's image object (with its Type,
+// Subtype, Width and Height) and the settings PdfAddPage would leave, on a copy: it
+// touches nothing shared, so pages can be made on several threads, and raises what
+// PdfAddPage raises. The second adds the page to the document; settings are the ones
+// the first left.
+struct TPdfPreparedPage {
+    std::unique_ptr<TPdfStreamObject> Image;
+    TIOParamsVals Settings;
+};
+TPdfPreparedPage PdfPreparePage(const platform::TBitmap& image, const TIOParamsVals& settings,
+                                WriterProgress& progress);
+void PdfAddPreparedPage(PdfDocumentState& state, std::unique_ptr<TPdfStreamObject> image,
+                        const TIOParamsVals& settings);
+
 // Writes the whole document at the stream's position (offsets count from there) with
 // the information of firstPage's settings and the given creation time, and frees the
 // state. Nothing without a state. A short write raises EWriteError.

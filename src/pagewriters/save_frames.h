@@ -5,6 +5,10 @@
 
 #include "pagewriters/page_settings.h"
 
+namespace platform {
+class TAtomicFileStream;
+}
+
 namespace pagewriters {
 
 class TImagePackMView;
@@ -18,8 +22,15 @@ constexpr int kScreenPixelsPerInch = 96;
 int SaveFramesAsPdf(TImagePackMView& view, const std::string& path, int dpi,
                     int screenDpi = kScreenPixelsPerInch);
 
+// The same into an output opened before the frames were gathered, committed once complete;
+// with no page nothing is committed and the target keeps what it held.
+int SaveFramesAsPdf(TImagePackMView& view, platform::TAtomicFileStream& file, int dpi,
+                    int screenDpi = kScreenPixelsPerInch);
+
 // Each page with the given compression and JPEG quality at dpi dots per inch.
 int SaveFramesAsTiff(TImagePackMView& view, const std::string& path, TTiffPageCompression compression,
+                     int quality, int dpi, int screenDpi = kScreenPixelsPerInch);
+int SaveFramesAsTiff(TImagePackMView& view, platform::TAtomicFileStream& file, TTiffPageCompression compression,
                      int quality, int dpi, int screenDpi = kScreenPixelsPerInch);
 
 }  // namespace pagewriters

@@ -241,16 +241,19 @@ int TiffRowsPerStrip(const platform::TBitmap& image, uint32_t compression)
     return static_cast<int>(std::max<int64_t>(height / strips, 1));
 }
 
-void TiffWriteStrips(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
+namespace {
+
+void EncodeRowStrips(TiffStripData& data, const platform::TBitmap& image, WriterProgress& progress,
                      const TiffStripSettings& strip)
 {
+    platform::TMemoryStream memory;
+    TiffPageOutput out(memory, 0, data.Abort);
     const int height = image.Height();
     const int rowsPerStrip = TiffRowsPerStrip(image, strip.Compression);
     const TRowConverter converter(image, strip);
     std::vector<uint8_t> row(converter.RowBytes());
     TStripCoder coder(out, strip, image.Width());
-    std::vector<uint32_t> offsets, counts;
-    uint32_t stripStart = out.CurrentOffset();
+    uint32_t stripStart = 0;
     int rowsInStrip = 0;
     for (int y = 0; y < height; ++y) {
         if (progress.Handler)
@@ -258,60 +261,80 @@ void TiffWriteStrips(TiffPageOutput& out, const platform::TBitmap& image, Writer
         converter.Convert(y, row.data());
         coder.Row(row.data(), row.size());
         if (out.Abort)
-            return;
+            break;
         if (++rowsInStrip == rowsPerStrip || y == height - 1) {
             coder.FinishStrip();
             const uint32_t end = out.CurrentOffset();
-            offsets.push_back(stripStart);
-            counts.push_back(end - stripStart);
+            data.Offsets.push_back(stripStart);
+            data.Counts.push_back(end - stripStart);
             stripStart = end;
             rowsInStrip = 0;
         }
     }
+    data.RowsPerStrip = static_cast<uint32_t>(rowsPerStrip);
+    data.Bytes = std::move(memory.Data());
+}
+
+}  // namespace
+
+TiffStripData TiffEncodeStrips(const platform::TBitmap& image, WriterProgress& progress,
+                               const TiffStripSettings& strip)
+{
+    TiffStripData data;
+    data.Compression = strip.Compression;
+    if (strip.Compression != kCompressionJpeg && strip.Compression != kCompressionOldJpeg) {
+        EncodeRowStrips(data, image, progress, strip);
+        return data;
+    }
+    WriterProgress coding(data.Abort);
+    coding.Handler = progress.Handler;
+    coding.RowsDone = progress.RowsDone;
+    coding.PercentPerRow = progress.PercentPerRow;
+    platform::TMemoryStream memory;
+    JpegWriteBitmap(memory, image, JpegStripRecord(strip), coding, jccInk);
+    progress.RowsDone = coding.RowsDone;
+    data.Bytes = std::move(memory.Data());
+    data.RowsPerStrip = static_cast<uint32_t>(image.Height());
+    if (strip.Compression == kCompressionOldJpeg) {
+        if (data.Abort)
+            return data;
+        data.JpegHeader = BytesBeforeScan(data.Bytes);
+        data.YCbCr = strip.State == kStateYCbCr;
+    }
+    return data;
+}
+
+void TiffWriteStripData(TiffPageOutput& out, const TiffStripData& data)
+{
+    const uint32_t base = out.CurrentOffset();
+    out.Write(data.Bytes.data(), data.Bytes.size());
     if (out.Abort)
         return;
-    TiffAddLong(out, 278, static_cast<uint32_t>(rowsPerStrip));
-    if (offsets.size() == 1) {
-        TiffAddLong(out, 273, offsets[0]);
-        TiffAddLong(out, 279, counts[0]);
-    } else {
-        TiffAddLongArray(out, 273, offsets);
-        TiffAddLongArray(out, 279, counts);
-    }
-}
-
-void TiffWriteJpegStrip(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
-                        const TiffStripSettings& strip)
-{
-    const uint32_t offset = out.CurrentOffset();
-    JpegWriteBitmap(out.Stream, image, JpegStripRecord(strip), progress, jccInk);
-    const uint32_t end = out.CurrentOffset();
-    TiffAddLong(out, 278, static_cast<uint32_t>(image.Height()));
-    TiffAddLong(out, 273, offset);
-    TiffAddLong(out, 279, end - offset);
-}
-
-void TiffWriteOldJpeg(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
-                      const TiffStripSettings& strip)
-{
-    platform::TMemoryStream memory;
-    JpegWriteBitmap(memory, image, JpegStripRecord(strip), progress, jccInk);
-    if (progress.Abort)
+    const uint32_t end = out.CurrentOffset();  // the stream must still be addressable
+    if (data.Compression == kCompressionOldJpeg) {
+        const auto length = static_cast<uint32_t>(data.Bytes.size());
+        const auto header = static_cast<uint32_t>(data.JpegHeader);
+        TiffAddLong(out, 514, length);
+        TiffAddLong(out, 513, base);
+        TiffAddLong(out, 278, data.RowsPerStrip);
+        TiffAddLong(out, 273, base + header);
+        TiffAddLong(out, 279, length - header);
+        TiffAddShort(out, 512, 1);
+        if (data.YCbCr)
+            TiffAddShortArray(out, 530, {2, 2});
         return;
-    const std::vector<uint8_t>& jpeg = memory.Data();
-    const size_t header = BytesBeforeScan(jpeg);
-    const uint32_t q = out.CurrentOffset();
-    out.Write(jpeg.data(), jpeg.size());
-    out.CurrentOffset();  // the stream must still be addressable
-    const auto length = static_cast<uint32_t>(jpeg.size());
-    TiffAddLong(out, 514, length);
-    TiffAddLong(out, 513, q);
-    TiffAddLong(out, 278, static_cast<uint32_t>(image.Height()));
-    TiffAddLong(out, 273, q + static_cast<uint32_t>(header));
-    TiffAddLong(out, 279, length - static_cast<uint32_t>(header));
-    TiffAddShort(out, 512, 1);
-    if (strip.State == kStateYCbCr)
-        TiffAddShortArray(out, 530, {2, 2});
+    }
+    TiffAddLong(out, 278, data.RowsPerStrip);
+    if (data.Compression == kCompressionJpeg || data.Offsets.size() == 1) {
+        TiffAddLong(out, 273, base);
+        TiffAddLong(out, 279, end - base);
+        return;
+    }
+    std::vector<uint32_t> offsets = data.Offsets;
+    for (uint32_t& offset : offsets)
+        offset += base;
+    TiffAddLongArray(out, 273, offsets);
+    TiffAddLongArray(out, 279, data.Counts);
 }
 
 }  // namespace pagewriters

@@ -1,7 +1,9 @@
 #pragma once
 // The image data of one TIFF page: its rows converted to the samples the page declares,
 // coded by the page's compression into strips, and the entries that locate them.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "pagewriters/bilevel_pages.h"
 #include "pagewriters/page_settings.h"
@@ -61,19 +63,30 @@ struct TiffStripSettings {
 // Rows a strip holds: about 512 KB of the image's rows, at least one row.
 int TiffRowsPerStrip(const platform::TBitmap& image, uint32_t compression);
 
-// Writes the rows of image (1-bit, or 24-bit colour) as strips and adds RowsPerStrip,
-// StripOffsets and StripByteCounts. Stops after the row where progress.Abort got set.
-void TiffWriteStrips(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
-                     const TiffStripSettings& strip);
+// The coded strips of one page, in memory, one after the other: what depends on the
+// image alone, so that pages can be coded on several threads and written in order.
+struct TiffStripData {
+    uint32_t Compression = kCompressionNone;
+    std::vector<uint8_t> Bytes;
+    std::vector<uint32_t> Offsets;  // of each strip within Bytes
+    std::vector<uint32_t> Counts;
+    uint32_t RowsPerStrip = 0;
+    size_t JpegHeader = 0;  // old-style JPEG: the stream's bytes before its scan
+    bool YCbCr = false;     // old-style JPEG of a YCbCr page
+    TAbortFlag Abort;       // set when coding ended early
+};
 
-// Compression 7: one complete JFIF stream as the only strip, with a fresh record's
-// density and sampling and the page's quality and colour model.
-void TiffWriteJpegStrip(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
-                        const TiffStripSettings& strip);
+// The rows of image (1-bit, or 24-bit colour) coded as strips by the page's compression:
+// compression 7 as one complete JFIF stream with a fresh record's density and sampling
+// and the page's quality and colour model; compression 6 as that stream, of which the
+// scan (from the start-of-scan marker on) is the only strip; any other in strips of about
+// 512 KB of rows. progress gives its handler and row count; its abort flag is not used.
+TiffStripData TiffEncodeStrips(const platform::TBitmap& image, WriterProgress& progress,
+                               const TiffStripSettings& strip);
 
-// Compression 6: the same JFIF stream, located by JPEGInterchangeFormat, its scan (from
-// the start-of-scan marker on) as the only strip.
-void TiffWriteOldJpeg(TiffPageOutput& out, const platform::TBitmap& image, WriterProgress& progress,
-                      const TiffStripSettings& strip);
+// Writes coded strips and adds the entries that locate them: RowsPerStrip, StripOffsets
+// and StripByteCounts, and for compression 6 JPEGInterchangeFormat, its length,
+// JPEGProc and the YCbCr subsampling. A short write sets out.Abort and adds no entry.
+void TiffWriteStripData(TiffPageOutput& out, const TiffStripData& data);
 
 }  // namespace pagewriters

@@ -129,15 +129,29 @@ void TiffAddColorMap(TiffPageOutput& out, const TPageQuantizer& quantizer, int b
 
 }  // namespace
 
-int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
-                  TIOParamsVals& settings, TiffChainHint* hint, uint8_t bilevelConversion)
+TiffEncodedPage TiffEncodePage(const platform::TBitmap& image, TIOParamsVals& settings, WriterProgress& progress,
+                               uint8_t bilevelConversion)
 {
     if (image.Empty())
         throw EPageWriterError("Cannot write an empty page (" + std::to_string(image.Width()) + " x " +
                                std::to_string(image.Height()) + " pixels) to a TIFF");
-    const TiffPreparedPage page = TiffPreparePage(settings, image, bilevelConversion);
+    TiffEncodedPage encoded;
+    encoded.Page = TiffPreparePage(settings, image, bilevelConversion);
+    const platform::TBitmap& written = encoded.Page.Image();
+    encoded.Width = written.Width();
+    encoded.Height = written.Height();
+    encoded.Strips = TiffEncodeStrips(written, progress, encoded.Page.Strip);
+    // What was converted for the strips is not needed to write them.
+    encoded.Page.Converted.reset();
+    encoded.Page.Source = nullptr;
+    return encoded;
+}
+
+int TiffWriteEncodedPage(platform::TStream& stream, bool append, const TiffEncodedPage& encoded,
+                         WriterProgress& progress, const TIOParamsVals& settings, TiffChainHint* hint)
+{
+    const TiffPreparedPage& page = encoded.Page;
     const TiffStripSettings& strip = page.Strip;
-    const platform::TBitmap& written = page.Image();
 
     TiffPageOutput out(stream, stream.Position(), progress.Abort);
     TiffChainLink link;
@@ -164,8 +178,8 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
     TiffAddRational(out, 282, settings.HorzDpi);
     TiffAddRational(out, 283, settings.VertDpi);
     TiffAddShort(out, 296, 2);
-    TiffAddLong(out, 256, static_cast<uint32_t>(written.Width()));
-    TiffAddLong(out, 257, static_cast<uint32_t>(written.Height()));
+    TiffAddLong(out, 256, static_cast<uint32_t>(encoded.Width));
+    TiffAddLong(out, 257, static_cast<uint32_t>(encoded.Height));
     TiffAddShortArray(out, 258, page.BitsPerSample);
     TiffAddShort(out, 259, static_cast<uint16_t>(strip.Compression));
     if (page.Photometric >= 0)
@@ -176,12 +190,11 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
         TiffAddShort(out, 284, 1);
         TiffAddShort(out, 327, 0);
     }
-    if (strip.Compression == kCompressionJpeg)
-        TiffWriteJpegStrip(out, written, progress, strip);
-    else if (strip.Compression == kCompressionOldJpeg)
-        TiffWriteOldJpeg(out, written, progress, strip);
-    else
-        TiffWriteStrips(out, written, progress, strip);
+    if (encoded.Strips.Abort) {
+        progress.Abort.Set(encoded.Strips.Abort.Reason);
+        return link.Count;
+    }
+    TiffWriteStripData(out, encoded.Strips);
     if (progress.Abort)
         return link.Count;
 
@@ -225,6 +238,13 @@ int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitma
         WriteHeader(out, ifdOffset);
     stream.SetPosition(end);
     return link.Count;
+}
+
+int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
+                  TIOParamsVals& settings, TiffChainHint* hint, uint8_t bilevelConversion)
+{
+    const TiffEncodedPage encoded = TiffEncodePage(image, settings, progress, bilevelConversion);
+    return TiffWriteEncodedPage(stream, append, encoded, progress, settings, hint);
 }
 
 }  // namespace pagewriters

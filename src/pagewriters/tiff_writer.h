@@ -5,6 +5,7 @@
 
 #include "pagewriters/bilevel_pages.h"
 #include "pagewriters/page_settings.h"
+#include "pagewriters/tiff_page_setup.h"
 #include "pagewriters/writer_progress.h"
 
 namespace platform {
@@ -41,5 +42,21 @@ struct TiffChainHint {
 // updates the hint.
 int TiffWritePage(platform::TStream& stream, bool append, const platform::TBitmap& image, WriterProgress& progress,
                   TIOParamsVals& settings, TiffChainHint* hint = nullptr, uint8_t bilevelConversion = bcThreshold);
+
+// TiffWritePage in two steps. The first does the work that depends on the page alone
+// (normalising settings, which it changes, converting the image, coding its strips) and
+// touches nothing shared, so pages can be encoded on several threads; it raises what
+// TiffWritePage raises before writing. The second writes the page as TiffWritePage does,
+// with the settings the first left.
+struct TiffEncodedPage {
+    TiffPreparedPage Page;  // without its images: only the quantizer's palette is kept
+    int Width = 0;
+    int Height = 0;
+    TiffStripData Strips;
+};
+TiffEncodedPage TiffEncodePage(const platform::TBitmap& image, TIOParamsVals& settings, WriterProgress& progress,
+                               uint8_t bilevelConversion = bcThreshold);
+int TiffWriteEncodedPage(platform::TStream& stream, bool append, const TiffEncodedPage& encoded,
+                         WriterProgress& progress, const TIOParamsVals& settings, TiffChainHint* hint = nullptr);
 
 }  // namespace pagewriters

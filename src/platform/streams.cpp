@@ -1,10 +1,14 @@
 #include "platform/streams.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -298,31 +302,124 @@ void TFileStream::Close()
 
 // ---- TAtomicFileStream
 
+namespace {
+
+std::atomic<bool> namedTemporaryFilesOnly{false};
+
+// Six letters for a temporary name, from the kernel's generator.
+std::string RandomLetters()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<uint8_t>((t >> (i * 8)) ^ static_cast<uint64_t>(::getpid()));
+    }
+    std::string text;
+    for (uint8_t b : bytes)
+        text += kLetters[b % (sizeof kLetters - 1)];
+    return text;
+}
+
+std::string HiddenTemporaryName(const std::string& target)
+{
+    return FolderOf(target) + "/." + NameOf(target) + "." + RandomLetters();
+}
+
+// Links an unnamed file under name: through /proc where it is mounted, else by the
+// descriptor itself (which needs a privilege most users lack).
+bool LinkUnnamed(int fd, const std::string& name)
+{
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    return ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+}  // namespace
+
+void UseNamedTemporaryFilesOnly(bool namedOnly) { namedTemporaryFilesOnly = namedOnly; }
+
+std::string FollowLinks(const std::string& path)
+{
+    std::string p = path;
+    // The kernel's own limit on links followed in one path.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return p;
+        std::vector<char> text(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+        const ssize_t n = ::readlink(p.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<size_t>(n) >= text.size())
+            return p;
+        const std::string target(text.data(), static_cast<size_t>(n));
+        p = !target.empty() && target[0] == '/' ? target : FolderOf(p) + "/" + target;
+    }
+    throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(ELOOP));
+}
+
 TAtomicFileStream::TAtomicFileStream(const std::string& targetPath)
 {
     name_ = targetPath;
-    // A device or pipe (say /dev/full or /dev/stdout) cannot be replaced by a rename:
-    // write to it directly.
+    final_ = FollowLinks(targetPath);
+    const auto refuse = [&](const std::string& why) {
+        throw EFCreateError("Cannot create file \"" + targetPath + "\". " + why);
+    };
     struct stat st {};
-    if (::stat(targetPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::stat(final_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw EFCreateError("Cannot create file \"" + targetPath + "\". Is a directory");
-        fd_ = ::open(targetPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd_ < 0)
-            throw EFCreateError("Cannot create file \"" + targetPath + "\". " + ErrnoText());
-        return;
+            refuse(std::strerror(EISDIR));
+        // A device or pipe (say /dev/full or /dev/stdout) cannot be replaced by a rename:
+        // write to it directly.
+        if (!S_ISREG(st.st_mode)) {
+            fd_ = ::open(final_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd_ < 0)
+                refuse(ErrnoText());
+            return;
+        }
+        // The rename would replace a file that may not be written; say so as writing would.
+        if (::faccessat(AT_FDCWD, final_.c_str(), W_OK, AT_EACCESS) != 0)
+            refuse(ErrnoText());
+        targetExisted_ = true;
     }
-    std::string pattern = FolderOf(targetPath) + "/." + NameOf(targetPath) + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    fd_ = ::mkstemp(buf.data());
-    if (fd_ < 0)
-        throw EFCreateError("Cannot create file \"" + targetPath + "\". " + ErrnoText());
-    temp_ = buf.data();
-    // mkstemp makes 0600; an output file gets the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    OpenTemporary(FolderOf(final_));
+    if (targetExisted_) {
+        // The owner first: changing it may clear set-id bits that the mode then restores.
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Only a privileged process may give a file away; the new file stays ours.
+        }
+        if (::fchmod(fd_, st.st_mode & 07777) != 0) {
+            // Nothing more to try: the file keeps the mode it was made with.
+        }
+    }
+}
+
+void TAtomicFileStream::OpenTemporary(const std::string& folder)
+{
+    if (!namedTemporaryFilesOnly) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            unnamed_ = true;
+            return;
+        }
+        // Other errors (a missing folder, no permission) are the answer for a named file too.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw EFCreateError("Cannot create file \"" + name_ + "\". " + ErrnoText());
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = HiddenTemporaryName(final_);
+        fd_ = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            temp_ = temp;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw EFCreateError("Cannot create file \"" + name_ + "\". " + ErrnoText());
 }
 
 TAtomicFileStream::~TAtomicFileStream()
@@ -333,16 +430,39 @@ TAtomicFileStream::~TAtomicFileStream()
         ::unlink(temp_.c_str());
 }
 
+bool TAtomicFileStream::LinkIntoPlace()
+{
+    // A new target gets the file's name at once; an existing one is replaced by a rename
+    // from a name of its own, so readers see the old or the new file, never a mix.
+    if (!targetExisted_ && LinkUnnamed(fd_, final_))
+        return true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp = HiddenTemporaryName(final_);
+        if (LinkUnnamed(fd_, temp)) {
+            temp_ = temp;
+            return false;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    throw EWriteError("Cannot write \"" + name_ + "\": " + ErrnoText());
+}
+
 void TAtomicFileStream::Commit()
 {
     if (committed_)
         return;
     if (fd_ < 0)
         throw EWriteError("Cannot write \"" + name_ + "\": file closed");
+    const bool linkedAsTarget = unnamed_ && LinkIntoPlace();
     const int fd = ReleaseFd();
-    if (::close(fd) != 0)
-        throw EWriteError("Cannot write \"" + name_ + "\": " + ErrnoText());
-    if (!temp_.empty() && ::rename(temp_.c_str(), name_.c_str()) != 0)
+    if (::close(fd) != 0) {
+        const std::string why = ErrnoText();
+        if (linkedAsTarget)
+            ::unlink(final_.c_str());
+        throw EWriteError("Cannot write \"" + name_ + "\": " + why);
+    }
+    if (!temp_.empty() && ::rename(temp_.c_str(), final_.c_str()) != 0)
         throw EWriteError("Cannot write \"" + name_ + "\": " + ErrnoText());
     committed_ = true;
 }

@@ -96,21 +96,43 @@ public:
     const std::string& FileName() const { return name_; }
 };
 
-// Output per the project's rule: the data goes to a temporary name in the target's
-// folder and replaces the target only on Commit. Without Commit the target is untouched
-// and the temporary file is removed when the stream is destroyed.
+// Output per the project's rule: the data goes to a file that has no name until Commit,
+// which links it into the target's folder and renames it over the target. Without Commit
+// the target is untouched, and nothing is left behind, however the process ends. Where the
+// file system cannot make unnamed files, a hidden temporary name beside the target stands
+// in, removed when the stream is destroyed.
+// A symbolic link is written through: the file it names is replaced, the link stays. A
+// target that exists keeps its permission bits (and its owner and group where allowed);
+// a new file gets 0666 less the umask. A target that may not be written is refused at once
+// with the system's reason, as writing to it would be.
 class TAtomicFileStream : public TFdStream {
 public:
     explicit TAtomicFileStream(const std::string& targetPath);
     ~TAtomicFileStream() override;
     void Commit();
     const std::string& TargetPath() const { return name_; }
-    const std::string& TempPath() const { return temp_; }
+    // The file that Commit replaces: the target, or the file its links lead to.
+    const std::string& FinalPath() const { return final_; }
+    // True for a device or pipe, which is written directly: it cannot seek back.
+    bool WritesDirectly() const { return !unnamed_ && temp_.empty(); }
 
 private:
-    std::string temp_;
+    void OpenTemporary(const std::string& folder);
+    // Gives the unnamed file a name: the target's (true) or a temporary one to rename.
+    bool LinkIntoPlace();
+    std::string final_;
+    std::string temp_;  // the named temporary file, when the file system gives no unnamed ones
+    bool unnamed_ = false;
+    bool targetExisted_ = false;
     bool committed_ = false;
 };
+
+// Tests take the named-temporary-file path that file systems without unnamed files take.
+void UseNamedTemporaryFilesOnly(bool namedOnly);
+
+// The file a path leads to after following its symbolic links (the path itself when it is
+// none); the last link's target may not exist yet. Raises EFCreateError on a link loop.
+std::string FollowLinks(const std::string& path);
 
 // Reads a whole file, refusing files larger than maxBytes.
 std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t maxBytes);

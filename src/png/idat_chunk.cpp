@@ -37,6 +37,7 @@ public:
     void EncodeRowsSequential()
     {
         filterer_.StartPass(static_cast<size_t>(geometry_.RowBytes), geometry_.PixelStep);
+        compressor_.Reserve((static_cast<size_t>(geometry_.RowBytes) + 1) * height_);
         for (uint32_t y = 0; y < height_; ++y)
             EncodeRow(y, 0, 1);
         compressor_.FinishDeflate();

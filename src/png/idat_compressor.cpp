@@ -1,12 +1,37 @@
 #include "png/idat_compressor.h"
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <algorithm>
-#include <limits>
+#include <memory>
 
 #include "png/chunk.h"
 #include "png/png_exceptions.h"
 
 namespace png {
+
+namespace {
+
+struct TCompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// A compressor per thread and level, kept: making one costs more than a small picture.
+libdeflate_compressor* CompressorFor(int level)
+{
+    thread_local std::unique_ptr<libdeflate_compressor, TCompressorDeleter> kept;
+    thread_local int keptLevel = -1;
+    if (!kept || keptLevel != level) {
+        kept.reset(libdeflate_alloc_compressor(level));
+        keptLevel = kept ? level : -1;
+        if (!kept)
+            RaisePngError<EPNGOutMemory>();
+    }
+    return kept.get();
+}
+
+}  // namespace
 
 void WriteIdatChunk(platform::TStream& stream, const uint8_t* bytes, size_t count)
 {
@@ -14,64 +39,30 @@ void WriteIdatChunk(platform::TStream& stream, const uint8_t* bytes, size_t coun
     WriteChunk(stream, kIdat, bytes, count);
 }
 
-TIdatCompressor::TIdatCompressor(platform::TStream& destination, int level, size_t bufferSize)
-    : destination_(destination), buffer_(bufferSize)
+TIdatCompressor::TIdatCompressor(platform::TStream& destination, int level, size_t chunkBytes)
+    : destination_(destination), level_(level), chunkBytes_(std::max<size_t>(chunkBytes, 1))
 {
-    const int rc = deflateInit2(&z_, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK)
-        RaiseZlibFailure(rc);
-    z_.next_out = buffer_.data();
-    z_.avail_out = static_cast<uInt>(buffer_.size());
-}
-
-TIdatCompressor::~TIdatCompressor() { deflateEnd(&z_); }
-
-void TIdatCompressor::WriteFullBuffer()
-{
-    WriteIdatChunk(destination_, buffer_.data(), buffer_.size());
-    z_.next_out = buffer_.data();
-    z_.avail_out = static_cast<uInt>(buffer_.size());
+    // The levels zlib knows; the same stream error zlib gave for the others.
+    if (level < 0 || level > 9)
+        RaiseZlibFailure(Z_STREAM_ERROR);
 }
 
 void TIdatCompressor::DeflateRowBytes(const uint8_t* bytes, size_t count)
 {
-    while (count > 0) {
-        const size_t part = std::min<size_t>(count, std::numeric_limits<uInt>::max());
-        z_.next_in = const_cast<Bytef*>(bytes);
-        z_.avail_in = static_cast<uInt>(part);
-        while (z_.avail_in > 0) {
-            // With input and output space both available deflate always progresses; any
-            // other answer is a broken stream and must not spin.
-            const int rc = deflate(&z_, Z_NO_FLUSH);
-            if (rc != Z_OK)
-                RaiseZlibFailure(rc);
-            if (z_.avail_out == 0)
-                WriteFullBuffer();
-        }
-        bytes += part;
-        count -= part;
-    }
+    input_.insert(input_.end(), bytes, bytes + count);
 }
 
 void TIdatCompressor::FinishDeflate()
 {
-    z_.next_in = nullptr;
-    z_.avail_in = 0;
-    for (;;) {
-        const uLong before = z_.total_out;
-        const int rc = deflate(&z_, Z_FINISH);
-        if (rc == Z_STREAM_END)
-            break;
-        if (rc != Z_OK)
-            RaiseZlibFailure(rc);
-        if (z_.avail_out == 0)
-            WriteFullBuffer();
-        else if (z_.total_out == before)
-            RaiseZlibFailure(Z_BUF_ERROR);
-    }
-    const size_t left = buffer_.size() - z_.avail_out;
-    if (left > 0)
-        WriteIdatChunk(destination_, buffer_.data(), left);
+    libdeflate_compressor* compressor = CompressorFor(level_);
+    const size_t room = libdeflate_zlib_compress_bound(compressor, input_.size());
+    const std::unique_ptr<uint8_t[]> output(new uint8_t[room]);
+    const size_t size = libdeflate_zlib_compress(compressor, input_.data(), input_.size(), output.get(), room);
+    if (size == 0)
+        RaiseZlibFailure(Z_BUF_ERROR);  // cannot happen with the bound's room
+    input_ = std::vector<uint8_t>();
+    for (size_t at = 0; at < size; at += chunkBytes_)
+        WriteIdatChunk(destination_, output.get() + at, std::min(chunkBytes_, size - at));
 }
 
 }  // namespace png

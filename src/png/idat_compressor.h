@@ -1,10 +1,11 @@
 #pragma once
-// The deflate stream of the image data and its cutting into IDAT chunks: the output
-// buffer holds bufferSize bytes and goes out as one IDAT chunk each time it is full;
-// what is left at the end goes out as one last chunk. So s compressed bytes make
-// floor((s - 1) / bufferSize) full chunks and one of the rest, never an empty one.
-#include <zlib.h>
-
+// The deflate stream of the image data and its cutting into IDAT chunks: every chunk but
+// the last holds chunkBytes compressed bytes, the last what is left. So s compressed bytes
+// make floor((s - 1) / chunkBytes) full chunks and one of the rest, never an empty one.
+//
+// The filtered rows are gathered and compressed in one go with libdeflate, which finds
+// matches several times faster than zlib at the same level for about the same size; the
+// result is an ordinary zlib stream.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,24 +21,24 @@ void WriteIdatChunk(platform::TStream& stream, const uint8_t* bytes, size_t coun
 
 class TIdatCompressor {
 public:
-    // zlib format, 15-bit window, memory level 8, default strategy, at `level`. A failing
-    // start raises EPNGOutMemory (no memory) or EPNGZLIBError.
-    TIdatCompressor(platform::TStream& destination, int level, size_t bufferSize);
-    ~TIdatCompressor();
+    // A zlib stream at `level` (0 to 9); another level raises EPNGZLIBError.
+    TIdatCompressor(platform::TStream& destination, int level, size_t chunkBytes);
     TIdatCompressor(const TIdatCompressor&) = delete;
     TIdatCompressor& operator=(const TIdatCompressor&) = delete;
 
-    // Compresses without flushing; full buffers are written as they fill.
+    // Room for the bytes to come, when known.
+    void Reserve(size_t bytes) { input_.reserve(bytes); }
+    // Takes bytes of the stream to compress.
     void DeflateRowBytes(const uint8_t* bytes, size_t count);
-    // Ends the stream and writes what is left.
+    // Compresses what was taken and writes it as IDAT chunks. Lack of memory raises
+    // EPNGOutMemory.
     void FinishDeflate();
 
 private:
-    void WriteFullBuffer();
-
     platform::TStream& destination_;
-    std::vector<uint8_t> buffer_;
-    z_stream z_{};
+    int level_;
+    size_t chunkBytes_;
+    std::vector<uint8_t> input_;
 };
 
 }  // namespace png

@@ -141,6 +141,14 @@ int PathKind(const std::string& path)
     return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 int64_t GetFileSize64(const std::string& path)
 {
     struct stat st {};

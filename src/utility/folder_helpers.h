@@ -12,6 +12,9 @@ namespace utility {
 bool FindFileExists(const std::string& path);
 // 0 nothing there, 1 a file, 2 a folder (path trimmed).
 int PathKind(const std::string& path);
+// True when both paths lead to one existing file: through symbolic links, or as two hard
+// links of it.
+bool SameFile(const std::string& a, const std::string& b);
 // Size in bytes of the file at path; 0 for a folder; -1 when nothing is there.
 int64_t GetFileSize64(const std::string& path);
 // Path trimmed; "" gives false. With create, makes the folder and its missing parents.

@@ -441,3 +441,19 @@ TEST_F(BatchTest, DoubleClickLoadsTheCurrentEntryAndTheFolderButtonSetsTheOutput
     form->RzButtonEdit3->ButtonClick();
     EXPECT_EQ(form->RzButtonEdit3->Text(), dir / "chosen/");
 }
+
+// The batch names each GIF after its movie: a movie called x.gif would become its own output.
+TEST_F(BatchTest, AnEntryWhoseOutputWouldBeItselfIsLoggedAndKept)
+{
+    const std::string movie = Movie("x.gif");
+    const std::string other = Movie("y.swf");
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(movie);
+    List({movie, other});
+    form->RadioButton1->SetChecked(true);
+    RunBatch(0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"开始转换,共2个文件",
+                                               "处理失败!转换的目标文件不能是源文件本身! " + movie,
+                                               "处理成功! " + other, "转换完毕! 成功转换1个文件,错误1个"}));
+    EXPECT_EQ(testsupport::ReadFileBytes(movie), bytes);
+    EXPECT_EQ(GifImageCount(dir / "y.gif"), 3);
+}

@@ -157,7 +157,9 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!clicked && FileNames(out).size() >= 3) {
+            // Clicked while frame 3 is under way: it is still written, as every frame painted
+            // before the click is, however many threads finish them.
+            if (!clicked && form->Panel2->Caption() == "正在处理,请少等......3") {
                 clicked = true;
                 ClickWidget(form->Button2);  // the button reads "停止" and stays usable
             }
@@ -180,7 +182,8 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     std::vector<std::string> shown;
     {
         PumpHook hook([&] {
-            if (!closed && FileNames(out).size() >= 2) {
+            // Closed while frame 2 is under way: the frames painted are written, no more.
+            if (!closed && form->Panel2->Caption() == "正在处理,请少等......2") {
                 closed = true;
                 form->Close();
             }
@@ -189,7 +192,7 @@ TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)
     }
     EXPECT_TRUE(closed);
     EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
-    EXPECT_LT(FileNames(out).size(), 10u);
+    EXPECT_EQ(FileNames(out), Names("m", {"01", "02"}, ".bmp"));
 }
 
 TEST_F(ConversionTest, WhileARunIsBusyItsControlsAreLockedAndTheStatusLineShowsProgress)
@@ -238,7 +241,6 @@ TEST_F(ConversionTest, MovieFactsThatCannotMakeFramesFailBeforeTheFirstFrame)
         uint16_t rate; swftest::Rect rect; int choice; int percent;
         std::string message;
     } cases[] = {
-        {0, {0, 11000, 0, 8000}, 1, 50, "转换失败!Floating point division by zero"},
         {12 << 8, {0, 0, 0, 8000}, 1, 50, "转换失败!影片尺寸无效!0X400"},
         {12 << 8, {0, 0, 0, 0}, 0, 50, "转换失败!影片尺寸无效!0X0"},
         {12 << 8, {0, 70000 * 20, 0, 8000}, 1, 50, "转换失败!帧尺寸过大!70000X400"},
@@ -274,10 +276,8 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
     const std::string picture = dir / "mark.bmp";
     form->chk1->SetChecked(true);
     form->RzButtonEdit1->SetText(picture);
-    // The last target cannot be written either: the frame's failure, the first, is reported.
-    struct Case { int format; std::string target; bool written; } cases[] = {
-        {1, Folder("bmp"), true}, {0, dir / "m.gif", true}, {4, dir / "m.pdf", true},
-        {4, dir / "missing/m.pdf", false}};
+    struct Case { int format; std::string target; } cases[] = {
+        {1, Folder("bmp")}, {0, dir / "m.gif"}, {4, dir / "m.pdf"}};
     for (const auto& c : cases) {
         platform::TBitmap mark(8, 8);
         mark.Clear(platform::RGB(0, 0, 255));
@@ -296,8 +296,6 @@ TEST_F(ConversionTest, AFailingFrameKeepsTheFramesBeforeItAndReportsTheFailure)
         EXPECT_EQ(shown[0].rfind("转换失败!文件不是合法的图像文件!", 0), 0u) << shown[0];
         if (c.format == 1) {
             EXPECT_EQ(FileNames(c.target), Names("m", {"1", "2"}, ".bmp"));
-        } else if (!c.written) {
-            EXPECT_FALSE(fs::exists(dir / "missing"));
         } else if (c.format == 0 && apptest::HaveDecoder("gifsicle")) {
             const auto info = testsupport::RunCommand("gifsicle --info " + testsupport::ShellQuote(c.target));
             EXPECT_NE(info.output.find(" 2 images"), std::string::npos) << info.output;

@@ -80,6 +80,9 @@ TEST_F(ConversionTest, GifFramesCarryTheDelayOfTheFrameRateAndStep)
         {12 << 8, "1", "4", "2", 2, "0.16s"},
         {12 << 8, "1", "1", "1000", 1, "83.33s"},
         {1, "1", "1", "1000", 1, "655.35s"},  // 1/256 frame per second: 256 000 000 ms
+        // A header rate of 0 converts at the 12 frames per second the player plays it at.
+        {0, "1", "4", "1", 4, "0.08s"},
+        {0, "1", "4", "2", 2, "0.16s"},
     };
     int k = 0;
     for (const auto& c : cases) {

@@ -19,6 +19,45 @@ using apptest::MainFormTest;
 
 // The item orders carry meaning (format index, watermark position, size choice) and the
 // tags decide what the settings keep.
+// At the form's designed size every caption of the right-hand pages shows in full: no tab
+// lies outside the strip, so none needs the scroll arrows.
+TEST_F(MainFormTest, TheRightHandTabsAllShowAtTheDesignedSize)
+{
+    // The panel keeps its designed width however wide the screen lets the window be.
+    form->Show();
+    ui::Application().ProcessMessages();
+    ASSERT_EQ(form->Panel1->Width(), 228);
+    const platform::TRect strip = form->pgc1->TabStripRect();
+    EXPECT_LE(strip.Right, form->pgc1->Width());
+    const QFontMetrics metrics(form->pgc1->Widget()->font());
+    for (int i = 0; i < form->pgc1->PageCount(); ++i) {
+        const platform::TRect tab = form->pgc1->TabRect(i);
+        const std::string caption = form->pgc1->Pages(i)->Caption();
+        EXPECT_TRUE(tab.Left >= strip.Left && tab.Top >= strip.Top && tab.Right <= strip.Right &&
+                    tab.Bottom <= strip.Bottom)
+            << caption << " at " << tab.Left << "," << tab.Top << " " << tab.Width() << "x" << tab.Height()
+            << " in a strip of " << strip.Width() << "x" << strip.Height();
+        EXPECT_GE(tab.Width(), metrics.horizontalAdvance(QString::fromStdString(caption))) << caption;
+        for (int k = 0; k < i; ++k) {
+            const platform::TRect other = form->pgc1->TabRect(k);
+            const bool apart = tab.Left >= other.Right || tab.Right <= other.Left || tab.Top >= other.Bottom ||
+                               tab.Bottom <= other.Top;
+            EXPECT_TRUE(apart) << caption << " overlaps " << form->pgc1->Pages(k)->Caption();
+        }
+    }
+    // A click on a tab shows its page; the current tab's row lies next to the pages.
+    const platform::TRect text = form->pgc1->TabRect(3);
+    const QPoint at(text.Left + 5, text.Top + 5);
+    QWidget* under = form->pgc1->Widget()->childAt(at);
+    ASSERT_NE(under, nullptr);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(under->mapFrom(form->pgc1->Widget(), at)), QPointF(),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &press);
+    EXPECT_EQ(form->pgc1->ActivePage(), form->TabSheet2);
+    EXPECT_EQ(form->pgc1->TabRect(3).Bottom, form->pgc1->TabStripRect().Bottom);
+    form->Close();
+}
+
 TEST_F(MainFormTest, ControlsHaveTheirDesignedValues)
 {
     Tf_main& f = *form;

@@ -68,3 +68,28 @@ TEST(SwfconvertTool, RunsOneConversionAndReportsItsMessage)
     EXPECT_EQ(b.Width(), 55);
     EXPECT_EQ(b.Height(), 40);
 }
+
+// Neither tool writes over the movie it reads, by its own name or through a link.
+TEST(SwfconvertTool, NeitherToolWritesOverItsMovie)
+{
+    testsupport::TempDir dir;
+    const std::string clip = WriteClip(dir, "clip.swf", 3);
+    const std::vector<uint8_t> bytes = testsupport::ReadFileBytes(clip);
+    std::filesystem::create_symlink(clip, dir / "link.bmp");
+    const std::string q = testsupport::ShellQuote(clip);
+    struct Case { std::string command; std::string output; } cases[] = {
+        {std::string(QZ_SWFCONVERT) + " " + q + " --format gif --out " + q,
+         "转换失败!转换的目标文件不能是源文件本身!\n"},
+        {std::string(QZ_SWFCONVERT) + " " + q + " --format pdf --out " + testsupport::ShellQuote(dir / "link.bmp"),
+         "转换失败!转换的目标文件不能是源文件本身!\n"},
+        {std::string(QZ_SWFRENDER) + " " + q + " " + q, "swfrender: 转换的目标文件不能是源文件本身!\n"},
+        {std::string(QZ_SWFRENDER) + " " + q + " " + testsupport::ShellQuote(dir / "link.bmp"),
+         "swfrender: 转换的目标文件不能是源文件本身!\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = testsupport::RunCommand("{ " + c.command + " 2>&1 >&3 | grep -v QStandardPaths; } 3>&1");
+        EXPECT_EQ(r.output, c.output) << c.command;
+        EXPECT_EQ(testsupport::ReadFileBytes(clip), bytes) << c.command;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+}

@@ -193,6 +193,16 @@ TEST_F(PlayerTest, ClockAdvancesAtTheHeaderRateAndLoops) {
     EXPECT_EQ(player.CurrentFrame(), 4) << "StopPlay does not rewind";
 }
 
+TEST_F(PlayerTest, AHeaderRateOfZeroPlaysAtTwelveFramesPerSecond) {
+    MovieBuilder m = FiveFrameMovie();
+    m.frameRate = 0;
+    flashtest::Load(player, dir, m);
+    EXPECT_EQ(player.FrameRate(), 0.0);
+    EXPECT_EQ(player.PlaybackRate(), 12.0);
+    EXPECT_TRUE(player.AdvanceTime(1000));
+    EXPECT_EQ(player.CurrentFrame(), 3) << "12 frames from frame 1 of 5, looping";
+}
+
 TEST_F(PlayerTest, ShowAllPlacesTheStageWhereTheAspectCropCuts) {
     struct Case {
         int movieW, movieH, controlW, controlH;

@@ -6,6 +6,7 @@
 #include "gif/application_extension.h"
 #include "gif/fixed_palettes.h"
 #include "gif/gif_animation_builder.h"
+#include "gif/gif_animation_writer.h"
 #include "gif/gif_exception.h"
 #include "gif/graphic_control_extension.h"
 #include "gif_test_support.h"
@@ -229,3 +230,78 @@ TEST(AnimationBuilder, CorpusFramesDecodeAndMatchTheReference)
 }
 
 }  // namespace
+
+namespace {
+
+// Frames that change what the header must say: sizes and places that grow the screen,
+// transparency, disposal, a frame of few colours and one of many.
+struct StreamFrame {
+    platform::TBitmap bitmap;
+    bool transparent, dispose;
+    uint32_t delay;
+    uint16_t left, top;
+};
+
+std::vector<StreamFrame> StreamFrames()
+{
+    std::vector<StreamFrame> frames;
+    frames.push_back({Plain(40, 30, platform::RGB(10, 200, 30)), false, false, 100, 0, 0});
+    frames.push_back({RandomBitmap(64, 20, 7, 0, 3), true, true, 40, 5, 0});
+    frames.push_back({RandomBitmap(17, 90, 11, 300, 8), true, false, 0, 0, 12});
+    frames.push_back({Plain(3, 3, platform::clBlack), false, true, 70000, 2, 2});
+    return frames;
+}
+
+}  // namespace
+
+// Written frame by frame, an animation has the bytes of the same frames saved at once.
+TEST(AnimationWriter, StreamedFramesGiveTheSavedPicturesBytes)
+{
+    for (size_t count = 1; count <= 4; ++count) {
+        SCOPED_TRACE(count);
+        std::vector<StreamFrame> a = StreamFrames(), b = StreamFrames();
+        gif::TGifAnimationBuilder builder;
+        builder.BeginGifAnimation(true);
+        for (size_t i = 0; i < count; ++i)
+            builder.AddGifFrame(a[i].bitmap, a[i].transparent, a[i].delay, a[i].left, a[i].top, a[i].dispose);
+        platform::TMemoryStream saved;
+        builder.FinishGifAnimation()->SaveToStream(saved);
+
+        platform::TMemoryStream streamed;
+        streamed.WriteBuffer("xy", 2);  // the GIF starts where the stream stands
+        gif::TGifAnimationWriter writer(streamed);
+        for (size_t i = 0; i < count; ++i)
+            writer.AppendFrame(gif::EncodeGifFrame(b[i].bitmap, i == 0, b[i].transparent, b[i].delay, b[i].left,
+                                                   b[i].top, b[i].dispose));
+        writer.Finish();
+        EXPECT_EQ(writer.FrameCount(), static_cast<int>(count));
+        ASSERT_EQ(streamed.Size(), saved.Size() + 2);
+        EXPECT_TRUE(std::equal(saved.Data().begin(), saved.Data().end(), streamed.Data().begin() + 2));
+    }
+}
+
+TEST(AnimationWriter, RefusalsMatchTheBuilders)
+{
+    platform::TMemoryStream stream;
+    gif::TGifAnimationWriter writer(stream);
+    try {
+        writer.Finish();
+        ADD_FAILURE() << "an animation without frames was written";
+    } catch (const gif::GIFException& e) {
+        EXPECT_STREQ(e.what(), "Unsupported GIF version");
+    }
+    EXPECT_EQ(stream.Size(), 0);
+
+    platform::TBitmap empty;
+    platform::TBitmap wide = Plain(60000, 1, platform::clWhite);
+    struct Case { platform::TBitmap* bitmap; uint16_t left; const char* message; } cases[] = {
+        {&empty, 0, "Image is empty"}, {&wide, 6000, "Invalid image dimensions"}};
+    for (const Case& c : cases) {
+        try {
+            gif::EncodeGifFrame(*c.bitmap, true, false, 0, c.left, 0, false);
+            ADD_FAILURE() << c.message;
+        } catch (const gif::GIFException& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "imaging/font_resolver.h"
+#include "platform/font_resolver.h"
 #include "imaging/text_bitmap.h"
 
 namespace imaging {
@@ -20,7 +20,7 @@ TEST(FontAliases, WindowsNamesReachInstalledFonts)
         {"Arial", "DejaVu Sans"},        {"Tahoma", "DejaVu Sans"},       {"MS Sans Serif", "DejaVu Sans"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ResolveFontFamily(c.name), c.family) << c.name;
+        EXPECT_EQ(platform::ResolveFontFamily(c.name), c.family) << c.name;
 }
 
 TFont FontOf(const char* name, int pixels, TColor color)

@@ -222,13 +222,17 @@ TEST(PageList, BilevelConversionReachesTheTiffWriter)
     EXPECT_NE(files[0], files[1]);
 }
 
+// A TIFF write pumps messages once before every page, and on several threads also while it
+// waits for a page; a PDF write pumps none.
 TEST(PageList, ReportsProgressPerPageThenDone)
 {
+    for (const int workers : {1, 4})
     for (bool pdf : {false, true}) {
-        SCOPED_TRACE(pdf ? "PDF" : "TIFF");
+        SCOPED_TRACE(std::string(pdf ? "PDF " : "TIFF ") + std::to_string(workers));
         TImagePackMView view;
         AddRgbPages(view);
         TImagePackMIO& io = view.MultiIO();
+        io.Workers = workers;
         SetTiffJpeg(io);
         SetPdfJpeg(io);
         std::vector<int> reported;
@@ -243,7 +247,10 @@ TEST(PageList, ReportsProgressPerPageThenDone)
         EXPECT_EQ(pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false), 3);
         EXPECT_EQ(reported, (std::vector<int>{0, 33, 66, 100}));
         EXPECT_EQ(finished, 1);
-        EXPECT_EQ(pumped, pdf ? 0 : 3);
+        if (pdf || workers == 1)
+            EXPECT_EQ(pumped, pdf ? 0 : 3);
+        else
+            EXPECT_GE(pumped, 3);
     }
 }
 
@@ -296,6 +303,72 @@ TEST(PageList, PagesKeptOnDiskWriteTheSameBytesAsPagesInMemory)
     EXPECT_EQ(pdfPlain.Data(), pdfPacked.Data());
     packed.DeleteAt(1);
     EXPECT_EQ(packed.PageImage(1).Width(), 39) << "pages after a deleted one unpack as themselves";
+}
+
+// Pages are encoded on several threads and written in page order: the bytes are those of
+// one thread, whatever each page's compression, and a page that cannot be encoded fails
+// the write there.
+TEST(PageList, PagesEncodedOnWorkersGiveTheBytesOfOneThread)
+{
+    struct PageCase { TTiffPageCompression tiff; TPdfImageCompression pdf; bool bilevel; int quality; };
+    const PageCase pages[] = {
+        {tpcJpeg, pdcJpeg, false, 90},   {tpcLzw, pdcLzw, false, 80},     {tpcG4Fax, pdcG4Fax, true, 80},
+        {tpcDeflate, pdcNone, false, 80}, {tpcPackBits, pdcRunLength, true, 80}, {tpcOldJpeg, pdcJpeg, false, 30},
+        {tpcNone, pdcG3Fax2D, true, 80},  {tpcJpeg, pdcJpeg, false, 10},
+    };
+    auto fill = [&](TImagePackMView& view, int workers) {
+        view.MultiIO().Workers = workers;
+        view.MultiIO().Clock = [] { return TPdfDateTime{2026, 1, 2, 3, 4, 5}; };
+        int n = 0;
+        for (const PageCase& c : pages) {
+            platform::TBitmap b(40 + 3 * n, 25 + n, platform::TPixelFormat::pf24bit);
+            for (int y = 0; y < b.Height(); ++y)
+                for (int x = 0; x < b.Width(); ++x)
+                    b.SetPixel(x, y, RGB(uint8_t(x * 9 + n * 30), uint8_t(y * 13), uint8_t((x * y) ^ n)));
+            ASSERT_EQ(view.MultiIO().AppendPageFromBitmap(b), 1);
+            TIOParamsVals& s = *view.MultiIO().PageSettings(n);
+            s.TiffPageCompression = c.tiff;
+            s.PdfImageCompression = c.pdf;
+            s.JpegInTiffQuality = c.quality;
+            s.JpegQualityLevel = c.quality;
+            if (c.bilevel)
+                s.SampleBits = s.SampleCount = 1;
+            ++n;
+        }
+    };
+    platform::TMemoryStream tiff1, pdf1;
+    TImagePackMView one;
+    fill(one, 1);
+    EXPECT_EQ(one.MultiIO().WriteTiffStream(tiff1, false), 8);
+    EXPECT_EQ(one.MultiIO().WritePdfStream(pdf1), 8);
+    for (int workers : {2, 5}) {
+        SCOPED_TRACE(workers);
+        TImagePackMView many;
+        fill(many, workers);
+        platform::TMemoryStream tiff, pdf;
+        EXPECT_EQ(many.MultiIO().WriteTiffStream(tiff, false), 8);
+        EXPECT_EQ(many.MultiIO().WritePdfStream(pdf), 8);
+        EXPECT_TRUE(tiff.Data() == tiff1.Data());
+        EXPECT_TRUE(pdf.Data() == pdf1.Data());
+        // The PDF pages leave their records as they would on one thread.
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(many.MultiIO().PageSettings(i)->SampleBits, one.MultiIO().PageSettings(i)->SampleBits);
+            EXPECT_EQ(many.MultiIO().PageSettings(i)->PdfImageCompression,
+                      one.MultiIO().PageSettings(i)->PdfImageCompression);
+        }
+
+        // Page 5 cannot be encoded (a negative resolution): pages 0 to 4 are written, the
+        // write fails with the page's reason.
+        many.MultiIO().PageSettings(5)->SetHorzDpi(-3);
+        pagetest::TLimitedStream out(1 << 30);
+        try {
+            many.MultiIO().WriteTiffStream(out, false);
+            ADD_FAILURE() << "reported success";
+        } catch (const EPageWriterError& e) {
+            EXPECT_NE(std::string(e.what()).find("resolution"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(pagetest::ParseTiff(out.Data()).size(), 5u);
+    }
 }
 
 TEST(PageList, SelectedOnlyTiffHoldsTheSelectionInItsOrder)

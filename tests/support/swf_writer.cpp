@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 
@@ -663,6 +664,76 @@ Tag DefineBitsLossless(uint16_t id, int width, int height, const std::vector<RGB
     return RawTag(withAlpha ? kDefineBitsLossless2 : kDefineBitsLossless, w.Data());
 }
 
+namespace {
+
+void WriteFloat(BitWriter& w, float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    w.WriteU32(bits);
+}
+
+void WriteFilter(BitWriter& w, const Filter& f)
+{
+    w.WriteU8(f.kind);
+    switch (f.kind) {
+    case Filter::ColorMatrix:
+        for (size_t i = 0; i < 20; ++i) WriteFloat(w, i < f.matrix.size() ? f.matrix[i] : 0.0f);
+        return;
+    case Filter::Convolution:
+        w.WriteU8(f.columns);
+        w.WriteU8(f.rows);
+        WriteFloat(w, f.divisor);
+        WriteFloat(w, f.bias);
+        for (size_t i = 0; i < size_t(f.columns) * f.rows; ++i) WriteFloat(w, i < f.matrix.size() ? f.matrix[i] : 0.0f);
+        WriteRgba(w, f.color, true);
+        w.WriteUB(0, 6);
+        w.WriteUB(f.clamp ? 1 : 0, 1);
+        w.WriteUB(f.preserveAlpha ? 1 : 0, 1);
+        return;
+    case Filter::GradientGlow:
+    case Filter::GradientBevel:
+        w.WriteU8(static_cast<uint8_t>(f.gradient.size()));
+        for (const auto& stop : f.gradient) WriteRgba(w, stop.second, true);
+        for (const auto& stop : f.gradient) w.WriteU8(stop.first);
+        break;
+    case Filter::Blur:
+        break;
+    case Filter::Bevel:
+        WriteRgba(w, f.color, true);
+        WriteRgba(w, f.secondColor, true);
+        break;
+    default:
+        WriteRgba(w, f.color, true);
+        break;
+    }
+    w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurX)));
+    w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurY)));
+    if (f.kind == Filter::Blur) {
+        w.WriteUB(f.passes, 5);
+        w.WriteUB(0, 3);
+        w.Align();
+        return;
+    }
+    if (f.kind != Filter::Glow) {
+        w.WriteU32(static_cast<uint32_t>(ToFixed16(f.angle)));
+        w.WriteU32(static_cast<uint32_t>(ToFixed16(f.distance)));
+    }
+    w.WriteU16(static_cast<uint16_t>(std::lround(f.strength * 256)));
+    w.WriteUB(f.inner ? 1 : 0, 1);
+    w.WriteUB(f.knockout ? 1 : 0, 1);
+    w.WriteUB(f.compositeSource ? 1 : 0, 1);
+    if (f.kind == Filter::DropShadow || f.kind == Filter::Glow) {
+        w.WriteUB(f.passes, 5);
+    } else {
+        w.WriteUB(f.onTop ? 1 : 0, 1);
+        w.WriteUB(f.passes, 4);
+    }
+    w.Align();
+}
+
+}  // namespace
+
 Tag PlaceObject3(const Place& p)
 {
     BitWriter w;
@@ -678,29 +749,7 @@ Tag PlaceObject3(const Place& p)
     WritePlaceFields(w, p);
     if (p.filters) {
         w.WriteU8(static_cast<uint8_t>(p.filters->size()));
-        for (const Filter& f : *p.filters) {
-            w.WriteU8(f.kind);
-            if (f.kind != Filter::Blur)
-                WriteRgba(w, f.color, true);
-            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurX)));
-            w.WriteU32(static_cast<uint32_t>(ToFixed16(f.blurY)));
-            if (f.kind == Filter::Blur) {
-                w.WriteUB(f.passes, 5);
-                w.WriteUB(0, 3);
-                w.Align();
-                continue;
-            }
-            if (f.kind == Filter::DropShadow) {
-                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.angle)));
-                w.WriteU32(static_cast<uint32_t>(ToFixed16(f.distance)));
-            }
-            w.WriteU16(static_cast<uint16_t>(std::lround(f.strength * 256)));
-            w.WriteUB(f.inner ? 1 : 0, 1);
-            w.WriteUB(f.knockout ? 1 : 0, 1);
-            w.WriteUB(f.compositeSource ? 1 : 0, 1);
-            w.WriteUB(f.passes, 5);
-            w.Align();
-        }
+        for (const Filter& f : *p.filters) WriteFilter(w, f);
     }
     if (p.blendMode)
         w.WriteU8(*p.blendMode);
@@ -736,7 +785,7 @@ Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds
 
 Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances, uint16_t ascent,
-                uint16_t descent)
+                uint16_t descent, const std::vector<KerningPair>& kerning)
 {
     std::vector<Bytes> shapes;
     for (const ShapeBuilder& g : glyphs)
@@ -767,7 +816,12 @@ Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBui
             w.WriteU16(static_cast<uint16_t>(i < advances.size() ? advances[i] : 0));
         for (size_t i = 0; i < glyphs.size(); ++i)
             WriteRect(w, Rect{});
-        w.WriteU16(0);  // no kerning pairs
+        w.WriteU16(static_cast<uint16_t>(kerning.size()));
+        for (const KerningPair& k : kerning) {
+            w.WriteU16(k.left);
+            w.WriteU16(k.right);
+            w.WriteU16(static_cast<uint16_t>(k.adjustment));
+        }
     }
     return RawTag(kDefineFont2, w.Data());
 }

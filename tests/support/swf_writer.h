@@ -173,13 +173,23 @@ Tag RectangleShape(uint16_t id, int32_t x, int32_t y, int32_t w, int32_t h, RGBA
 
 // Surface filters of PlaceObject3 (angles in radians, blur and distance in pixels).
 struct Filter {
-    enum Kind : uint8_t { DropShadow = 0, Blur = 1, Glow = 2 };
+    enum Kind : uint8_t {
+        DropShadow = 0, Blur = 1, Glow = 2, Bevel = 3, GradientGlow = 4, Convolution = 5, ColorMatrix = 6,
+        GradientBevel = 7
+    };
     Kind kind = DropShadow;
-    RGBA color;
+    RGBA color;         // bevels: the first colour, which lights the edges facing the light
+    RGBA secondColor;   // bevels
+    std::vector<std::pair<uint8_t, RGBA>> gradient;  // gradient glows and bevels: ratio and colour
     double blurX = 1, blurY = 1;
     double angle = 0, distance = 0, strength = 1;
-    bool inner = false, knockout = false, compositeSource = true;
+    bool inner = false, knockout = false, compositeSource = true, onTop = false;
     uint8_t passes = 1;
+    // Colour matrix (20 values) or convolution kernel (columns x rows values).
+    std::vector<float> matrix;
+    uint8_t columns = 0, rows = 0;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
 };
 
 struct Place {
@@ -240,11 +250,16 @@ Tag VideoFrame(uint16_t streamId, uint16_t frameNum, const Bytes& packet);
 Tag DefineMorphShape(uint16_t id, const Rect& startBounds, const Rect& endBounds, RGBA startColor, RGBA endColor,
                      const ShapeBuilder& start, const ShapeBuilder& end);
 
+struct KerningPair {
+    uint16_t left = 0, right = 0;  // character codes
+    int16_t adjustment = 0;        // em units
+};
 // DefineFont2 with one glyph per builder (drawn with fill 1 in a 1024-unit em square);
-// with advances it carries the layout (ascent, descent, advances, empty glyph bounds).
+// with advances it carries the layout (ascent, descent, advances, empty glyph bounds,
+// kerning pairs).
 Tag DefineFont2(uint16_t id, const std::string& name, const std::vector<ShapeBuilder>& glyphs,
                 const std::vector<uint16_t>& codes, const std::vector<int16_t>& advances = {},
-                uint16_t ascent = 1024, uint16_t descent = 0);
+                uint16_t ascent = 1024, uint16_t descent = 0, const std::vector<KerningPair>& kerning = {});
 
 struct TextGlyph {
     uint32_t index = 0;

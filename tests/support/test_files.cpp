@@ -1,11 +1,16 @@
 #include "support/test_files.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -78,6 +83,81 @@ std::string ShellQuote(const std::string& s)
             out += c;
     }
     return out + "'";
+}
+
+int RunInUnprivilegedChild(const std::function<int()>& fn)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(100);
+        ::_exit(fn());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 const std::string& outputFile)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& extra : environment)
+            replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    env.insert(env.end(), environment.begin(), environment.end());
+    std::vector<char*> args, envs;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env)
+        envs.push_back(const_cast<char*>(e.c_str()));
+    envs.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int r = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envs.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0)
+        throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+int WaitProgram(int pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 5) {
+        if (condition())
+            return true;
+        ::usleep(5000);
+    }
+    return condition();
+}
+
+std::string UnprivilegedPrefix()
+{
+    return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 }
 
 }  // namespace testsupport

@@ -115,7 +115,8 @@ Value BeginGradientFill(ActionInterpreter& vm, NativeCall& c) {
         double focal = vm.ToNumber(c.Arg(7));
         if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
             f.kind = FillKind::FocalGradient;
-            f.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
+            // Kept as the file format keeps it: in 256ths, cut toward zero.
+            f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
         }
         if (n > 0) fill = f;
     }

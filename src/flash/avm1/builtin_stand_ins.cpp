@@ -38,15 +38,6 @@ Value GetFocus(ActionInterpreter& vm, NativeCall&) {
     return vm.FindClip(focus) ? Value::Str(focus.text) : Value::NullValue();
 }
 
-// A constructor that keeps its arguments under the given names (TextFormat and the like).
-Value TextFormatConstructor(ActionInterpreter& vm, NativeCall& c) {
-    if (!c.construct) return Value{};
-    static const char* names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target",
-                                  "align", "leftMargin", "rightMargin", "indent", "leading"};
-    for (size_t i = 0; i < std::size(names); ++i) vm.Set(c.self, names[i], i < c.Count() ? c.args[i] : Value::NullValue());
-    return c.self;
-}
-
 Value SharedObjectGetLocal(ActionInterpreter& vm, NativeCall&) {
     // Nothing is stored between runs: every movie starts with empty data.
     Value so = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
@@ -128,9 +119,6 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     Method(vm, sound, "getPan", Zero);
     Method(vm, sound, "getBytesLoaded", Zero);
     Method(vm, sound, "getBytesTotal", Zero);
-
-    ObjectId textFormat = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    Class(vm, "TextFormat", TextFormatConstructor, textFormat);
 
     ObjectId sharedObject = Singleton(vm, "SharedObject");
     Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);

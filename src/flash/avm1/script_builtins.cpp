@@ -319,6 +319,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallMathDate(vm);
     InstallMovieClip(vm);
     InstallDrawing(vm);
+    InstallFilters(vm);
     InstallTextField(vm);
     InstallStandIns(vm);
 }

@@ -28,6 +28,12 @@ void InstallMovieClip(ActionInterpreter& vm);
 void InstallDrawing(ActionInterpreter& vm);
 void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
+void InstallFilters(ActionInterpreter& vm);
+
+// A clip's filters as new flash.filters objects, and filter objects (an array of them)
+// as records; what is not a filter object is left out.
+Value FiltersToScript(ActionInterpreter& vm, const std::vector<FilterRecord>& filters);
+std::vector<FilterRecord> FiltersFromScript(ActionInterpreter& vm, const Value& list);
 
 }  // namespace builtins
 }  // namespace flash

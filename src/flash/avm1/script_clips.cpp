@@ -1,8 +1,10 @@
 // Movie clips as scripts see them: target paths, clip members and properties, and the
 // timeline jumps scripts ask for.
+#include <algorithm>
 #include <cmath>
 
 #include "flash/avm1/script_activation.h"
+#include "flash/avm1/script_builtins.h"
 #include "flash/display/clip_properties.h"
 #include "flash/movie/placement_parser.h"
 
@@ -209,9 +211,20 @@ constexpr const char* kBlendModes[] = {"normal", "normal", "layer", "multiply", 
 
 }  // namespace
 
-// The display properties SWF 8 added: opaqueBackground, cacheAsBitmap, blendMode.
+// The display properties SWF 8 added: opaqueBackground, cacheAsBitmap, blendMode, scrollRect,
+// filters.
 bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out) {
-    if (name == "opaqueBackground") {
+    if (name == "scrollRect") {
+        // A new flash.geom.Rectangle each time, in pixels.
+        out = Value{};
+        if (!d.scrollRect) return true;
+        Value rectangle = Get(Get(Get(Value::Obj(script().global), "flash"), "geom"), "Rectangle");
+        out = Construct(rectangle, {Value::Num(d.scrollRect->x / 20), Value::Num(d.scrollRect->y / 20),
+                                    Value::Num(d.scrollRect->width / 20), Value::Num(d.scrollRect->height / 20)});
+    } else if (name == "filters") {
+        std::vector<FilterRecord> filters = d.filters;  // the clip may go while objects are made
+        out = builtins::FiltersToScript(*this, filters);
+    } else if (name == "opaqueBackground") {
         const auto& c = d.opaqueBackground;
         out = c ? Value::Num(uint32_t(c->r) << 16 | uint32_t(c->g) << 8 | c->b) : Value{};
     } else if (name == "cacheAsBitmap") {
@@ -225,7 +238,21 @@ bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::stri
 }
 
 bool ActionInterpreter::SetDisplayMember(const Value& clip, const std::string& name, const Value& value) {
-    if (name == "opaqueBackground") {
+    if (name == "scrollRect") {
+        // Any object with a position and a size; anything else takes the rectangle away.
+        std::optional<ScrollRect> rect;
+        if (FindObject(value)) {
+            auto field = [&](const char* n) {
+                double v = ToNumber(Get(value, n)) * 20;
+                return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0;
+            };
+            rect = ScrollRect{field("x"), field("y"), std::max(0.0, field("width")), std::max(0.0, field("height"))};
+        }
+        if (DisplayObject* d = FindClip(clip)) d->scrollRect = rect;
+    } else if (name == "filters") {
+        std::vector<FilterRecord> filters = builtins::FiltersFromScript(*this, value);
+        if (DisplayObject* d = FindClip(clip)) d->filters = std::move(filters);
+    } else if (name == "opaqueBackground") {
         std::optional<Rgba> colour;
         if (!value.IsNullish()) {
             uint32_t rgb = static_cast<uint32_t>(ToInt32(ToNumber(value)));

@@ -1,10 +1,12 @@
-// Text fields as scripts see them: their text and look as properties, TextFormat, the
-// fields createTextField makes, and the variables fields show.
+// Text fields as scripts see them: their text and look as properties, the measures of
+// their laid-out text, TextFormat and its spans, the fields createTextField makes, and the
+// variables fields show.
+#include <cctype>
 #include <cmath>
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
-#include "flash/text/field_text.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 
@@ -17,6 +19,9 @@ const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& ob
 
 namespace {
 
+// Text and formats a script may pass are bounded like the player's other strings.
+constexpr double kMaxFormatPixels = 10000;
+
 // The field's definition to change: its own copy, made first when it still uses the
 // movie's or shares one with a snapshot.
 EditTextCharacter& ChangeField(const Movie& movie, DisplayObject& object) {
@@ -27,27 +32,53 @@ EditTextCharacter& ChangeField(const Movie& movie, DisplayObject& object) {
     return const_cast<EditTextCharacter&>(*object.field);
 }
 
-std::string PlainText(const EditTextCharacter& f) {
-    if (!f.html) return f.initialText;
-    std::u32string out;
-    std::vector<TextParagraph> paragraphs = ParseFieldText(f.initialText, true, f.align);
-    for (size_t i = 0; i < paragraphs.size(); ++i) {
-        if (i) out.push_back(U'\r');
-        for (const TextRun& run : paragraphs[i].runs) out += run.text;
+// The field's content to change, made from its definition's text first.
+FieldContent& ChangeContent(const Movie& movie, DisplayObject& object) {
+    if (!object.fieldContent || object.fieldContent.use_count() > 1) {
+        const EditTextCharacter* f = TextFieldOf(movie, object);
+        object.fieldContent = std::make_shared<const FieldContent>(
+            object.fieldContent ? *object.fieldContent : f ? InitialContentOf(*f, movie) : FieldContent{FormattedText{}, {}, 0});
     }
-    return EncodeUtf8(out);
+    return const_cast<FieldContent&>(*object.fieldContent);
+}
+
+// The content to read: the object's own, or its definition's (made into scratch).
+const FieldContent& ContentOf(const Movie& movie, const DisplayObject& object, const EditTextCharacter& f,
+                              FieldContent& scratch) {
+    if (object.fieldContent) return *object.fieldContent;
+    scratch = InitialContentOf(f, movie);
+    return scratch;
+}
+
+std::string PlainText(const Movie& movie, const DisplayObject& object, const EditTextCharacter& f) {
+    FieldContent scratch;
+    return EncodeUtf8(ContentOf(movie, object, f, scratch).text.Text());
+}
+
+// New text for a field: HTML read into formats when the field is an HTML one.
+void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& text, bool asHtml) {
+    FieldContent& content = ChangeContent(movie, object);
+    const EditTextCharacter* f = TextFieldOf(movie, object);
+    bool html = asHtml && f && f->html;
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline)
+                        : PlainFieldText(DecodeUtf8(text), content.newFormat);
+    ChangeField(movie, object).hasText = true;
 }
 
 uint32_t Rgb(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
 Rgba FromRgb(uint32_t v) { return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255}; }
 
-const char* AlignName(uint8_t align) {
+const char* AlignName(TextAlign align) {
     switch (align) {
-    case 1: return "right";
-    case 2: return "center";
-    case 3: return "justify";
+    case TextAlign::Right: return "right";
+    case TextAlign::Center: return "center";
+    case TextAlign::Justify: return "justify";
     default: return "left";
     }
+}
+
+FieldLayout LaidOut(const Movie& movie, const DisplayObject& object, const EditTextCharacter& f) {
+    return LayOutField(f, object.fieldContent.get(), movie);
 }
 
 }  // namespace
@@ -56,28 +87,72 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
     DisplayObject* d = FindClip(clip);
     const EditTextCharacter* f = d ? TextFieldOf(movie_, *d) : nullptr;
     if (!f) return false;
-    if (name == "text") out = Value::Str(PlainText(*f));
-    else if (name == "htmlText") out = Value::Str(f->html ? f->initialText : PlainText(*f));
-    else if (name == "html") out = Value::Bool(f->html);
-    else if (name == "border") out = Value::Bool(f->border);
-    else if (name == "background") out = Value::Bool(f->background);
-    else if (name == "borderColor") out = Value::Num(Rgb(f->borderColor));
-    else if (name == "backgroundColor") out = Value::Num(Rgb(f->backgroundColor));
-    else if (name == "textColor") out = Value::Num(Rgb(f->color));
-    else if (name == "wordWrap") out = Value::Bool(f->wordWrap);
-    else if (name == "multiline") out = Value::Bool(f->multiline);
-    else if (name == "embedFonts") out = Value::Bool(f->useOutlines);
-    else if (name == "variable") out = f->variableName.empty() ? Value::NullValue() : Value::Str(f->variableName);
-    else if (name == "autoSize") out = Value::Str(f->autoSize == 1 ? "left" : f->autoSize == 2 ? "center" : f->autoSize == 3 ? "right" : "none");
-    else if (name == "length") out = Value::Num(static_cast<double>(DecodeUtf8(PlainText(*f)).size()));
-    else return false;
+    if ((name == "text" || name == "htmlText") && !f->variableName.empty()) {
+        // A field shows its variable's value at once, not only when the frame ends.
+        std::string variable = f->variableName;
+        ShowVariable(clip, Value::ClipAt(ParentPath(clip.text)), variable);
+        d = FindClip(clip);
+        f = d ? TextFieldOf(movie_, *d) : nullptr;
+        if (!f) return false;
+    }
+    if (name == "text") {
+        out = MakeString(PlainText(movie_, *d, *f));
+    } else if (name == "htmlText") {
+        FieldContent scratch;
+        const FieldContent& content = ContentOf(movie_, *d, *f, scratch);
+        out = MakeString(f->html ? HtmlTextOf(content.text) : EncodeUtf8(content.text.Text()));
+    } else if (name == "html") {
+        out = Value::Bool(f->html);
+    } else if (name == "border") {
+        out = Value::Bool(f->border);
+    } else if (name == "background") {
+        out = Value::Bool(f->background);
+    } else if (name == "borderColor") {
+        out = Value::Num(Rgb(f->borderColor));
+    } else if (name == "backgroundColor") {
+        out = Value::Num(Rgb(f->backgroundColor));
+    } else if (name == "textColor") {
+        FieldContent scratch;
+        out = Value::Num(Rgb(ContentOf(movie_, *d, *f, scratch).text.FormatAt(0).color));
+    } else if (name == "wordWrap") {
+        out = Value::Bool(f->wordWrap);
+    } else if (name == "multiline") {
+        out = Value::Bool(f->multiline);
+    } else if (name == "password") {
+        out = Value::Bool(f->password);
+    } else if (name == "embedFonts") {
+        out = Value::Bool(f->useOutlines);
+    } else if (name == "variable") {
+        out = f->variableName.empty() ? Value::NullValue() : Value::Str(f->variableName);
+    } else if (name == "autoSize") {
+        out = Value::Str(f->autoSize == 1 ? "left" : f->autoSize == 2 ? "center" : f->autoSize == 3 ? "right" : "none");
+    } else if (name == "length") {
+        FieldContent scratch;
+        out = Value::Num(static_cast<double>(ContentOf(movie_, *d, *f, scratch).text.Text().size()));
+    } else if (name == "textWidth" || name == "textHeight") {
+        // Whole pixels, as the reference player reports them.
+        FieldLayout laid = LaidOut(movie_, *d, *f);
+        out = Value::Num(std::trunc(name == "textWidth" ? laid.layout.textWidth : laid.layout.textHeight));
+    } else if (name == "scroll" || name == "maxscroll" || name == "bottomScroll") {
+        // Lines count from 1 here.
+        FieldLayout laid = LaidOut(movie_, *d, *f);
+        size_t maxScroll = laid.layout.MaxScroll(laid.settings.height);
+        size_t scroll = std::min<size_t>(d->fieldContent ? d->fieldContent->scroll : 0, maxScroll);
+        if (name == "scroll") out = Value::Num(scroll + 1.0);
+        else if (name == "maxscroll") out = Value::Num(maxScroll + 1.0);
+        else out = Value::Num(static_cast<double>(laid.layout.VisibleEnd(scroll, laid.settings.height)));
+    } else if (name == "hscroll" || name == "maxhscroll") {
+        out = Value::Num(0);
+    } else {
+        return false;
+    }
     return true;
 }
 
 bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string& name, const Value& value) {
     DisplayObject* d = FindClip(clip);
     if (!d || !TextFieldOf(movie_, *d)) return false;
-    enum Kind { Text, Bool, Colour, Other } kind;
+    enum Kind { Text, Bool, Colour, Number, Other } kind;
     if (name == "autoSize") {
         // true or "left", "center", "right"; false or "none" ends it.
         uint8_t mode = 0;
@@ -85,6 +160,7 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
             mode = value.boolean ? 1 : 0;
         } else {
             std::string s = ToString(value);
+            for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
             mode = s == "left" ? 1 : s == "center" ? 2 : s == "right" ? 3 : 0;
         }
         d = FindClip(clip);
@@ -93,45 +169,50 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     }
     if (name == "text" || name == "htmlText" || name == "variable") kind = Text;
     else if (name == "html" || name == "border" || name == "background" || name == "wordWrap" ||
-             name == "multiline" || name == "embedFonts")
+             name == "multiline" || name == "embedFonts" || name == "password")
         kind = Bool;
     else if (name == "borderColor" || name == "backgroundColor" || name == "textColor") kind = Colour;
+    else if (name == "scroll") kind = Number;
+    else if (name == "textWidth" || name == "textHeight" || name == "length" || name == "maxscroll" ||
+             name == "bottomScroll" || name == "maxhscroll")
+        return true;  // read-only
     else return false;
     // Convert first: a conversion may run script that changes the stage.
     std::string text = kind == Text && !value.IsNullish() ? ToString(value) : std::string();
     bool flag = kind == Bool && ToBoolean(value);
     uint32_t colour = kind == Colour ? static_cast<uint32_t>(ToInt32(ToNumber(value))) : 0;
+    double number = kind == Number ? ToNumber(value) : 0;
     d = FindClip(clip);
     if (!d) return true;
-    EditTextCharacter& f = ChangeField(movie_, *d);
-    if (name == "text") {
-        f.initialText = text;
-        f.hasText = true;
-        if (f.html) f.html = false;
-    } else if (name == "htmlText") {
-        f.initialText = text;
-        f.hasText = true;
-    } else if (name == "variable") {
-        f.variableName = text;
-    } else if (name == "html") {
-        f.html = flag;
-    } else if (name == "border") {
-        f.border = flag;
-    } else if (name == "background") {
-        f.background = flag;
-    } else if (name == "wordWrap") {
-        f.wordWrap = flag;
-    } else if (name == "multiline") {
-        f.multiline = flag;
-    } else if (name == "embedFonts") {
-        f.useOutlines = flag;
-    } else if (name == "borderColor") {
-        f.borderColor = FromRgb(colour);
-    } else if (name == "backgroundColor") {
-        f.backgroundColor = FromRgb(colour);
-    } else {
-        f.color = FromRgb(colour);
+    if (name == "text" || name == "htmlText") {
+        SetFieldText(movie_, *d, text, name == "htmlText");
+        return true;
     }
+    if (name == "textColor") {
+        // The colour of all the text, and of text set later.
+        FieldContent& content = ChangeContent(movie_, *d);
+        TextFormatChange change;
+        change.color = FromRgb(colour);
+        content.text.ApplyFormat(0, content.text.Text().size(), change);
+        change.ApplyTo(content.newFormat);
+        ChangeField(movie_, *d).color = FromRgb(colour);
+        return true;
+    }
+    if (name == "scroll") {
+        if (std::isfinite(number)) ChangeContent(movie_, *d).scroll = static_cast<uint32_t>(std::clamp(number, 1.0, 1.0e6) - 1);
+        return true;
+    }
+    EditTextCharacter& f = ChangeField(movie_, *d);
+    if (name == "variable") f.variableName = text;
+    else if (name == "html") f.html = flag;
+    else if (name == "border") f.border = flag;
+    else if (name == "background") f.background = flag;
+    else if (name == "wordWrap") f.wordWrap = flag;
+    else if (name == "multiline") f.multiline = flag;
+    else if (name == "password") f.password = flag;
+    else if (name == "embedFonts") f.useOutlines = flag;
+    else if (name == "borderColor") f.borderColor = FromRgb(colour);
+    else if (name == "backgroundColor") f.backgroundColor = FromRgb(colour);
     return true;
 }
 
@@ -171,15 +252,18 @@ void ActionInterpreter::ShowVariable(const Value& field, const Value& parent, co
     if (!f) return;
     if (v.IsUndefined()) {
         // A field whose variable does not exist yet gives it its own text.
-        WriteVariable(parent, variable, Value::Str(PlainText(*f)));
+        WriteVariable(parent, variable, Value::Str(PlainText(movie_, *d, *f)));
         return;
     }
     std::string text = ToString(v);
     d = FindClip(field);
-    if (!d || !(f = TextFieldOf(movie_, *d)) || f->initialText == text) return;
-    EditTextCharacter& changed = ChangeField(movie_, *d);
-    changed.initialText = std::move(text);
-    changed.hasText = true;
+    if (!d || !(f = TextFieldOf(movie_, *d))) return;
+    // The variable holds what the field shows: its HTML in an HTML field.
+    FieldContent scratch;
+    const FieldContent& now = ContentOf(movie_, *d, *f, scratch);
+    std::string shown = f->html ? HtmlTextOf(now.text) : EncodeUtf8(now.text.Text());
+    if (shown == text || (!d->fieldContent && f->initialText == text)) return;
+    SetFieldText(movie_, *d, text, true);
 }
 
 namespace {
@@ -192,8 +276,10 @@ Value CreateTextField(ActionInterpreter& vm, NativeCall& c) {
     double depth = vm.ToNumber(c.Arg(1));
     double x = vm.ToNumber(c.Arg(2)), y = vm.ToNumber(c.Arg(3));
     double w = vm.ToNumber(c.Arg(4)), h = vm.ToNumber(c.Arg(5));
-    for (double* v : {&x, &y, &w, &h})
-        if (!std::isfinite(*v)) *v = 0;
+    // Whole pixels, cut toward zero; a negative size counts as its length.
+    for (double* v : {&x, &y, &w, &h}) *v = std::isfinite(*v) ? std::trunc(*v) : 0;
+    w = std::fabs(w);
+    h = std::fabs(h);
     parent = vm.FindClip(c.self);
     if (!parent || !parent->isClip || name.empty() || !std::isfinite(depth) || std::fabs(depth) > 2.0e9) return Value{};
     auto field = std::make_shared<EditTextCharacter>();
@@ -210,63 +296,178 @@ Value CreateTextField(ActionInterpreter& vm, NativeCall& c) {
     return vm.Version() >= 8 ? clip : Value{};
 }
 
-// TextFormat fields onto a field's definition; absent (null) ones stay.
-Value SetTextFormat(ActionInterpreter& vm, NativeCall& c) {
-    Value format = c.Arg(c.Count() > 1 ? c.Count() - 1 : 0);
-    if (!vm.FindObject(format)) return Value{};
+// A TextFormat object's members as a change: null and undefined ones change nothing.
+TextFormatChange ChangeOf(ActionInterpreter& vm, const Value& format) {
+    TextFormatChange c;
     auto get = [&](const char* name) {
         Value v = vm.Get(format, name);
         return v.IsNullish() ? std::optional<Value>() : std::optional<Value>(v);
     };
-    std::optional<Value> font = get("font"), size = get("size"), color = get("color"), bold = get("bold"),
-                         italic = get("italic"), align = get("align"), left = get("leftMargin"),
-                         right = get("rightMargin"), indent = get("indent"), leading = get("leading");
-    std::string fontName = font ? vm.ToString(*font) : std::string();
-    double sizeValue = size ? vm.ToNumber(*size) : NAN;
-    uint32_t rgb = color ? static_cast<uint32_t>(ToInt32(vm.ToNumber(*color))) : 0;
-    std::string alignName = align ? vm.ToString(*align) : std::string();
-    auto pixels = [&](const std::optional<Value>& v) { return v ? vm.ToNumber(*v) : NAN; };
-    double leftValue = pixels(left), rightValue = pixels(right), indentValue = pixels(indent), leadingValue = pixels(leading);
-    bool boldValue = bold && vm.ToBoolean(*bold), italicValue = italic && vm.ToBoolean(*italic);
+    auto pixels = [&](const char* name, std::optional<double>& into, double low) {
+        if (auto v = get(name)) {
+            double n = vm.ToNumber(*v);
+            if (std::isfinite(n)) into = std::clamp(n, low, kMaxFormatPixels);
+        }
+    };
+    if (auto v = get("font")) c.font = vm.ToString(*v);
+    if (auto v = get("size")) {
+        double n = vm.ToNumber(*v);
+        if (std::isfinite(n)) c.size = std::clamp(std::trunc(n), 0.0, 2000.0);
+    }
+    if (auto v = get("color")) c.color = FromRgb(static_cast<uint32_t>(ToInt32(vm.ToNumber(*v))));
+    if (auto v = get("bold")) c.bold = vm.ToBoolean(*v);
+    if (auto v = get("italic")) c.italic = vm.ToBoolean(*v);
+    if (auto v = get("underline")) c.underline = vm.ToBoolean(*v);
+    if (auto v = get("url")) c.url = vm.ToString(*v);
+    if (auto v = get("target")) c.target = vm.ToString(*v);
+    if (auto v = get("align")) {
+        std::string a = vm.ToString(*v);
+        if (a == "left") c.align = TextAlign::Left;
+        else if (a == "right") c.align = TextAlign::Right;
+        else if (a == "center") c.align = TextAlign::Center;
+        else if (a == "justify") c.align = TextAlign::Justify;
+    }
+    pixels("leftMargin", c.leftMargin, 0);
+    pixels("rightMargin", c.rightMargin, 0);
+    pixels("indent", c.indent, -kMaxFormatPixels);
+    pixels("blockIndent", c.blockIndent, 0);
+    pixels("leading", c.leading, -kMaxFormatPixels);
+    pixels("letterSpacing", c.letterSpacing, -kMaxFormatPixels);
+    if (auto v = get("kerning")) c.kerning = vm.ToBoolean(*v);
+    if (auto v = get("bullet")) c.bullet = vm.ToBoolean(*v);
+    if (auto v = get("tabStops")) {
+        if (const ScriptObject* array = vm.FindObject(*v); array && array->kind == ObjectKind::Array) {
+            std::vector<Value> elements = array->elements;
+            std::vector<double> stops;
+            for (const Value& e : elements) {
+                double n = vm.ToNumber(e);
+                if (std::isfinite(n) && stops.size() < 64) stops.push_back(std::clamp(n, 0.0, kMaxFormatPixels));
+            }
+            c.tabStops = stops;
+        }
+    }
+    return c;
+}
+
+// A TextFormat object holding a change: the members it does not set are null.
+Value FormatObject(ActionInterpreter& vm, const TextFormatChange& c) {
+    Value format = vm.Construct(vm.Get(Value::Obj(vm.script().global), "TextFormat"), {});
+    if (!vm.FindObject(format)) return Value{};
+    auto number = [](const std::optional<double>& v) { return v ? Value::Num(*v) : Value::NullValue(); };
+    auto flag = [](const std::optional<bool>& v) { return v ? Value::Bool(*v) : Value::NullValue(); };
+    auto text = [&](const std::optional<std::string>& v) { return v ? vm.MakeString(*v) : Value::NullValue(); };
+    vm.Set(format, "font", text(c.font));
+    vm.Set(format, "size", number(c.size));
+    vm.Set(format, "color", c.color ? Value::Num(Rgb(*c.color)) : Value::NullValue());
+    vm.Set(format, "bold", flag(c.bold));
+    vm.Set(format, "italic", flag(c.italic));
+    vm.Set(format, "underline", flag(c.underline));
+    vm.Set(format, "url", text(c.url));
+    vm.Set(format, "target", text(c.target));
+    vm.Set(format, "align", c.align ? Value::Str(AlignName(*c.align)) : Value::NullValue());
+    vm.Set(format, "leftMargin", number(c.leftMargin));
+    vm.Set(format, "rightMargin", number(c.rightMargin));
+    vm.Set(format, "indent", number(c.indent));
+    vm.Set(format, "leading", number(c.leading));
+    vm.Set(format, "blockIndent", number(c.blockIndent));
+    vm.Set(format, "letterSpacing", number(c.letterSpacing));
+    vm.Set(format, "kerning", flag(c.kerning));
+    vm.Set(format, "bullet", flag(c.bullet));
+    if (c.tabStops) {
+        std::vector<Value> stops;
+        for (double t : *c.tabStops) stops.push_back(Value::Num(t));
+        vm.Set(format, "tabStops", Value::Obj(vm.NewArray(std::move(stops))));
+    } else {
+        vm.Set(format, "tabStops", Value::NullValue());
+    }
+    return format;
+}
+
+// The span [begin, end) that up to two leading index arguments name, within the text:
+// none, the whole text; one, its character.
+struct SpanArguments {
+    size_t count = 0;
+    double begin = 0, end = 0;
+
+    std::pair<size_t, size_t> Within(size_t length) const {
+        auto clamp = [&](double v) { return std::isfinite(v) ? static_cast<size_t>(std::clamp(v, 0.0, double(length))) : 0; };
+        if (count == 0) return {0, length};
+        size_t b = clamp(begin);
+        size_t e = count >= 2 ? clamp(end) : std::min(b + 1, length);
+        return {b, std::max(b, e)};
+    }
+};
+
+SpanArguments SpanOf(ActionInterpreter& vm, NativeCall& c, size_t count) {
+    SpanArguments span;
+    span.count = count;
+    if (count >= 1) span.begin = vm.ToNumber(c.Arg(0));
+    if (count >= 2) span.end = vm.ToNumber(c.Arg(1));
+    return span;
+}
+
+// setTextFormat([begin, [end,]] format): the span's characters, their paragraphs for
+// the paragraph members.
+Value SetTextFormat(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() == 0) return Value{};
+    size_t before = std::min<size_t>(c.Count() - 1, 2);
+    Value format = c.Arg(before);
+    if (!vm.FindObject(format)) return Value{};
+    TextFormatChange change = ChangeOf(vm, format);
+    SpanArguments span = SpanOf(vm, c, before);
     DisplayObject* d = vm.FindClip(c.self);
     if (!d || !TextFieldOf(vm.movie(), *d)) return Value{};
-    if (!d->field || d->field.use_count() > 1) d->field = std::make_shared<const EditTextCharacter>(*TextFieldOf(vm.movie(), *d));
-    EditTextCharacter& f = const_cast<EditTextCharacter&>(*d->field);
-    if (font) {
-        f.fontName = fontName;
-        f.fontId = 0;  // a named system font takes the place of an embedded one
-    }
-    if (std::isfinite(sizeValue)) f.height = static_cast<uint16_t>(std::clamp(sizeValue, 0.0, 3000.0) * 20);
-    if (color) f.color = FromRgb(rgb);
-    if (bold) f.bold = boldValue;
-    if (italic) f.italic = italicValue;
-    if (align) f.align = alignName == "right" ? 1 : alignName == "center" ? 2 : alignName == "justify" ? 3 : 0;
-    auto twips = [](double px) { return static_cast<uint16_t>(std::clamp(px, 0.0, 3000.0) * 20); };
-    if (std::isfinite(leftValue)) f.leftMargin = twips(leftValue);
-    if (std::isfinite(rightValue)) f.rightMargin = twips(rightValue);
-    if (std::isfinite(indentValue)) f.indent = twips(indentValue);
-    if (std::isfinite(leadingValue)) f.leading = static_cast<int16_t>(std::clamp(leadingValue, -1000.0, 1000.0) * 20);
+    FieldContent& content = ChangeContent(vm.movie(), *d);
+    auto [begin, end] = span.Within(content.text.Text().size());
+    content.text.ApplyFormat(begin, end, change);
+    return Value{};
+}
+
+Value SetNewTextFormat(ActionInterpreter& vm, NativeCall& c) {
+    Value format = c.Arg(0);
+    if (!vm.FindObject(format)) return Value{};
+    TextFormatChange change = ChangeOf(vm, format);
+    DisplayObject* d = vm.FindClip(c.self);
+    if (!d || !TextFieldOf(vm.movie(), *d)) return Value{};
+    change.ApplyTo(ChangeContent(vm.movie(), *d).newFormat);
     return Value{};
 }
 
 Value GetTextFormat(ActionInterpreter& vm, NativeCall& c) {
+    SpanArguments span = SpanOf(vm, c, std::min<size_t>(c.Count(), 2));
     DisplayObject* d = vm.FindClip(c.self);
     const EditTextCharacter* f = d ? TextFieldOf(vm.movie(), *d) : nullptr;
     if (!f) return Value{};
-    EditTextCharacter copy = *f;
-    Value format = vm.Construct(vm.Get(Value::Obj(vm.script().global), "TextFormat"), {});
-    if (!vm.FindObject(format)) return Value{};
-    vm.Set(format, "font", Value::Str(copy.fontName));
-    vm.Set(format, "size", Value::Num(copy.height / 20.0));
-    vm.Set(format, "color", Value::Num(Rgb(copy.color)));
-    vm.Set(format, "bold", Value::Bool(copy.bold));
-    vm.Set(format, "italic", Value::Bool(copy.italic));
-    vm.Set(format, "align", Value::Str(AlignName(copy.align)));
-    vm.Set(format, "leftMargin", Value::Num(copy.leftMargin / 20.0));
-    vm.Set(format, "rightMargin", Value::Num(copy.rightMargin / 20.0));
-    vm.Set(format, "indent", Value::Num(copy.indent / 20.0));
-    vm.Set(format, "leading", Value::Num(copy.leading / 20.0));
-    return format;
+    FieldContent scratch;
+    const FieldContent& content = ContentOf(vm.movie(), *d, *f, scratch);
+    auto [begin, end] = span.Within(content.text.Text().size());
+    TextFormatChange common = content.text.CommonFormat(begin, end);
+    return FormatObject(vm, common);
+}
+
+Value GetNewTextFormat(ActionInterpreter& vm, NativeCall& c) {
+    DisplayObject* d = vm.FindClip(c.self);
+    const EditTextCharacter* f = d ? TextFieldOf(vm.movie(), *d) : nullptr;
+    if (!f) return Value{};
+    FieldContent scratch;
+    TextFormat format = ContentOf(vm.movie(), *d, *f, scratch).newFormat;
+    return FormatObject(vm, TextFormatChange::Of(format));
+}
+
+// replaceText(begin, end, text): the new text takes the format of the first character it
+// replaces.
+Value ReplaceText(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() < 3) return Value{};
+    double b = vm.ToNumber(c.Arg(0)), e = vm.ToNumber(c.Arg(1));
+    std::string text = vm.ToString(c.Arg(2));
+    DisplayObject* d = vm.FindClip(c.self);
+    if (!d || !TextFieldOf(vm.movie(), *d) || !std::isfinite(b) || !std::isfinite(e) || b < 0 || e < b) return Value{};
+    FieldContent& content = ChangeContent(vm.movie(), *d);
+    size_t length = content.text.Text().size();
+    size_t begin = static_cast<size_t>(std::min(b, double(length))), end = static_cast<size_t>(std::min(e, double(length)));
+    TextFormat format = content.text.FormatAt(begin);
+    content.text.Replace(begin, end, DecodeUtf8(text), format);
+    return Value{};
 }
 
 Value RemoveTextField(ActionInterpreter& vm, NativeCall& c) {
@@ -276,6 +477,44 @@ Value RemoveTextField(ActionInterpreter& vm, NativeCall& c) {
     if (!d || !parent || d->depth < kScriptDepthOffset) return Value{};
     vm.timeline().Remove(*parent, parentPath, d->depth);
     return Value{};
+}
+
+// new TextFormat(font, size, color, bold, italic, underline, url, target, align,
+// leftMargin, rightMargin, indent, leading): members not given are null.
+Value TextFormatConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    static const char* names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target",
+                                  "align", "leftMargin", "rightMargin", "indent", "leading", "blockIndent",
+                                  "bullet", "tabStops", "letterSpacing", "kerning"};
+    for (size_t i = 0; i < std::size(names); ++i)
+        vm.Set(c.self, names[i], i < 13 && i < c.Count() ? c.args[i] : Value::NullValue());
+    return c.self;
+}
+
+// format.getTextExtent(text[, width]): the text's size in this format (a device font
+// unless the movie embeds the font); with a width, wrapped at it.
+Value GetTextExtent(ActionInterpreter& vm, NativeCall& c) {
+    if (!vm.FindObject(c.self)) return Value{};
+    std::string text = vm.ToString(c.Arg(0));
+    double width = c.Count() > 1 && !c.Arg(1).IsNullish() ? vm.ToNumber(c.Arg(1)) : NAN;
+    TextFormat format;
+    ChangeOf(vm, c.self).ApplyTo(format);
+    FieldSettings settings;
+    settings.wordWrap = std::isfinite(width) && width > 0;
+    settings.width = settings.wordWrap ? std::min(width, kMaxFormatPixels * 100) : 1.0e9;
+    settings.height = 1.0e9;
+    TextLayout layout = LayOutText(PlainFieldText(DecodeUtf8(text), format), settings, vm.movie());
+    double ascent = layout.lines.empty() ? 0 : layout.lines[0].ascent;
+    double descent = layout.lines.empty() ? 0 : layout.lines[0].descent;
+    Value out = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    double textWidth = std::trunc(layout.textWidth), textHeight = std::trunc(layout.textHeight);
+    vm.Set(out, "ascent", Value::Num(ascent));
+    vm.Set(out, "descent", Value::Num(descent));
+    vm.Set(out, "width", Value::Num(textWidth));
+    vm.Set(out, "height", Value::Num(textHeight));
+    vm.Set(out, "textFieldWidth", Value::Num(settings.wordWrap ? width : textWidth + 2 * kTextGutter));
+    vm.Set(out, "textFieldHeight", Value::Num(textHeight + 2 * kTextGutter));
+    return out;
 }
 
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
@@ -289,12 +528,15 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
     p.textField = vm.NewObject(ObjectKind::Plain, p.object);
     Class(vm, "TextField", Self, p.textField);
     Method(vm, p.textField, "setTextFormat", SetTextFormat);
-    Method(vm, p.textField, "setNewTextFormat", SetTextFormat);
+    Method(vm, p.textField, "setNewTextFormat", SetNewTextFormat);
     Method(vm, p.textField, "getTextFormat", GetTextFormat);
-    Method(vm, p.textField, "getNewTextFormat", GetTextFormat);
+    Method(vm, p.textField, "getNewTextFormat", GetNewTextFormat);
+    Method(vm, p.textField, "replaceText", ReplaceText);
     Method(vm, p.textField, "removeTextField", RemoveTextField);
-    for (const char* name : {"replaceSel", "replaceText", "addListener", "removeListener"})
-        Method(vm, p.textField, name, Nothing);
+    for (const char* name : {"replaceSel", "addListener", "removeListener"}) Method(vm, p.textField, name, Nothing);
+    ObjectId textFormat = vm.NewObject(ObjectKind::Plain, p.object);
+    Class(vm, "TextFormat", TextFormatConstructor, textFormat);
+    Method(vm, textFormat, "getTextExtent", GetTextExtent);
 }
 
 }  // namespace flash

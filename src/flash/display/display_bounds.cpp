@@ -40,18 +40,28 @@ Bounds FromRect(const TwipsRect& r) {
     return b;
 }
 
+// An autosized field's bounds follow its text.
+TwipsRect FieldBoundsOf(const Movie& movie, const EditTextCharacter& field, const FieldContent* content) {
+    return field.autoSize ? LayOutField(field, content, movie).bounds : field.bounds;
+}
+
 }  // namespace
 
 Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
+    if (object.scrollRect) {
+        b.Add(0, 0);
+        b.Add(object.scrollRect->width, object.scrollRect->height);
+        return b;
+    }
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
         for (const DisplayObject& child : object.children)
             b.Add(ContentBounds(movie, child, nesting + 1).Transformed(child.matrix));
         return b;
     }
-    if (object.field) return FromRect(object.field->bounds);
+    if (object.field) return FromRect(FieldBoundsOf(movie, *object.field, object.fieldContent.get()));
     const Character* c = movie.Find(object.characterId);
     if (!c) return b;
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) return FromRect(shape->geometry.bounds);
@@ -61,7 +71,7 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
         return b;
     }
     if (const auto* text = std::get_if<TextCharacter>(c)) return FromRect(text->text.bounds);
-    if (const auto* edit = std::get_if<EditTextCharacter>(c)) return FromRect(edit->bounds);
+    if (const auto* edit = std::get_if<EditTextCharacter>(c)) return FromRect(FieldBoundsOf(movie, *edit, nullptr));
     if (const auto* video = std::get_if<VideoCharacter>(c)) {
         // The picture fills the stream's size, a pixel to 20 twips.
         const VideoStreamInfo& info = video->stream.info;

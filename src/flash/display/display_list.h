@@ -12,12 +12,19 @@
 #include "flash/display/drawing.h"
 #include "flash/movie/movie.h"
 #include "flash/movie/swf_records.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 
 // Depths scripts give (attachMovie, swapDepths) sit above the timeline's: script depth 0 is
 // timeline depth 16384.
 constexpr int32_t kScriptDepthOffset = 16384;
+
+// scrollRect: the part of a clip's own space (twips) it shows, moved to its origin; nothing
+// outside it shows.
+struct ScrollRect {
+    double x = 0, y = 0, width = 0, height = 0;
+};
 
 struct DisplayObject {
     int32_t depth = 0;
@@ -32,6 +39,7 @@ struct DisplayObject {
     bool cacheAsBitmap = false;
     bool visible = true;
     std::optional<Rgba> opaqueBackground;  // fills the object's bounds behind it
+    std::optional<ScrollRect> scrollRect;
 
     // Movie clips only: the frame shown (0-based) and the children, sorted by depth.
     bool isClip = false;
@@ -58,6 +66,8 @@ struct DisplayObject {
     // A text field's own definition once a script made the field or changed it (text,
     // colours, format), shared with snapshots until it changes again.
     std::shared_ptr<const EditTextCharacter> field;
+    // A text field's text and formats once a script set them; null: the definition's text.
+    std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
 

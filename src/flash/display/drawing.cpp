@@ -6,6 +6,7 @@
 namespace flash {
 
 void Drawing::SetLineStyle(const std::optional<LineStyle>& style) {
+    geometry_.reset();  // an open fill's closing edge takes the line in force
     if (!style) {
         line_ = 0;
         return;
@@ -16,6 +17,7 @@ void Drawing::SetLineStyle(const std::optional<LineStyle>& style) {
 
 void Drawing::BeginFill(const std::optional<FillStyle>& style) {
     EndFill();
+    geometry_.reset();
     if (!style) return;
     fills_.push_back(*style);
     fill_ = static_cast<uint32_t>(fills_.size());
@@ -29,9 +31,11 @@ void Drawing::EndFill() {
     // The closing edge is drawn with the line style in force, like the others.
     if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
     fill_ = 0;
+    geometry_.reset();
 }
 
 void Drawing::MoveTo(double x, double y) {
+    geometry_.reset();
     // A move inside a fill closes the outline so far and starts another.
     if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
     x_ = fillStartX_ = x;
@@ -65,7 +69,24 @@ void Drawing::AddEdge(double cx, double cy, double x, double y, bool curve, uint
 
 const ShapeGeometry& Drawing::Geometry() const {
     if (geometry_) return *geometry_;
-    auto g = std::make_shared<ShapeGeometry>(BuildGeometryFromEdges(edges_, fills_, lines_, false));
+    // A fill still open is shown closed, its closing edge drawn with the line in force, as
+    // endFill would; the edge is not kept, since drawing may go on from the pen.
+    std::vector<ShapeEdge> closed;
+    const std::vector<ShapeEdge>* edges = &edges_;
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_) && edges_.size() < maxEdges_) {
+        closed = edges_;
+        ShapeEdge e;
+        e.x0 = x_;
+        e.y0 = y_;
+        e.x1 = fillStartX_;
+        e.y1 = fillStartY_;
+        e.fill1 = fill_;
+        e.line = line_;
+        e.group = group_;
+        closed.push_back(e);
+        edges = &closed;
+    }
+    auto g = std::make_shared<ShapeGeometry>(BuildGeometryFromEdges(*edges, fills_, lines_, false));
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     double halfLine = 0;
     for (const ShapeEdge& e : edges_) {

@@ -349,6 +349,7 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
     copy.events = source.events;
     copy.drawing = source.drawing;
     copy.field = source.field;
+    copy.fieldContent = source.fieldContent;
     copy.isClip = source.isClip;
     copy.scriptTransformed = source.scriptTransformed;
     copy.name = name;

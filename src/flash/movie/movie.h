@@ -94,7 +94,7 @@ struct EditTextCharacter {
     uint16_t fontId = 0;
     uint16_t height = 0;
     Rgba color;
-    bool hasText = false, border = false, wordWrap = false, multiline = false, html = false;
+    bool hasText = false, border = false, wordWrap = false, multiline = false, html = false, password = false;
     bool useOutlines = false;
     // The file's border flag means both; scripts set them apart, with their colours.
     bool background = false;

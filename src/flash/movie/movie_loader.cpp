@@ -12,7 +12,7 @@ namespace {
 
 enum TagCode : uint16_t {
     kShowFrame = 1, kDefineShape = 2, kPlaceObject = 4, kRemoveObject = 5, kDefineBits = 6,
-    kDefineButton = 7, kJpegTables = 8, kSetBackgroundColor = 9, kDefineFont = 10, kDefineText = 11,
+    kDefineButton = 7, kJpegTables = 8, kSetBackgroundColor = 9, kDefineFont = 10, kDefineText = 11, kDefineFontInfo = 13, kDefineFontInfo2 = 62,
     kDefineBitsLossless = 20, kDefineBitsJpeg2 = 21, kDefineShape2 = 22, kPlaceObject2 = 26,
     kRemoveObject2 = 28, kDefineShape3 = 32, kDefineText2 = 33, kDefineButton2 = 34,
     kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
@@ -43,12 +43,14 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     t.hasText = f1 & 0x80;
     t.wordWrap = f1 & 0x40;
     t.multiline = f1 & 0x20;
+    t.password = f1 & 0x10;
+    if (f2 & 0x40) t.autoSize = 1;
     t.border = f2 & 0x08;
     t.background = t.border;
     t.html = f2 & 0x02;
     t.useOutlines = f2 & 0x01;
     if (f1 & 0x01) t.fontId = r.U16();
-    if (f2 & 0x80) r.String();
+    if (f2 & 0x80) t.fontName = r.String();  // a font class of a later movie
     if ((f1 & 0x01) || (f2 & 0x80)) t.height = r.U16();
     if (f1 & 0x04) t.color = r.RgbaColor();
     if (f1 & 0x02) r.U16();
@@ -247,6 +249,31 @@ private:
             for (uint32_t i = 0; i < f.font.codes.size(); ++i) f.glyphOfCode.emplace(f.font.codes[i], i);
             uint16_t id = f.font.id;
             Define(id, std::move(f));
+            break;
+        }
+        case kDefineFontInfo:
+        case kDefineFontInfo2: {
+            // The name, style and character codes of a first-version font, defined before.
+            uint16_t id = r.U16();
+            auto it = movie_.dictionary.find(id);
+            const auto* known = it != movie_.dictionary.end() ? std::get_if<FontCharacter>(it->second.get()) : nullptr;
+            if (!known) break;
+            FontCharacter f = *known;
+            auto name = r.Bytes(r.U8());
+            f.font.name.assign(name.begin(), name.end());
+            while (!f.font.name.empty() && f.font.name.back() == '\0') f.font.name.pop_back();
+            uint8_t flags = r.U8();
+            if (tag.code == kDefineFontInfo2) r.U8();  // language
+            f.font.bold = flags & 0x02;
+            f.font.italic = flags & 0x04;
+            bool wide = flags & 0x01;
+            f.font.codes.clear();
+            f.glyphOfCode.clear();
+            for (size_t i = 0; i < f.glyphs.size() && r.Remaining() >= (wide ? 2u : 1u); ++i) {
+                f.font.codes.push_back(wide ? r.U16() : r.U8());
+                f.glyphOfCode.emplace(f.font.codes.back(), static_cast<uint32_t>(i));
+            }
+            movie_.dictionary[id] = std::make_unique<const Character>(std::move(f));
             break;
         }
         case kDefineText:

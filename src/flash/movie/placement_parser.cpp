@@ -68,13 +68,15 @@ FilterRecord ReadFilter(SwfBitReader& r) {
         break;
     }
     case 5: {  // convolution
-        int cols = r.U8();
-        int rows = r.U8();
-        f.matrix.push_back(r.Float32());  // divisor
-        f.matrix.push_back(r.Float32());  // bias
-        for (int i = 0; i < cols * rows; ++i) f.matrix.push_back(r.Float32());
+        f.matrixX = r.U8();
+        f.matrixY = r.U8();
+        f.divisor = r.Float32();
+        f.bias = r.Float32();
+        for (int i = 0; i < f.matrixX * f.matrixY; ++i) f.matrix.push_back(r.Float32());
         f.colors.push_back(r.RgbaColor());
-        r.U8();
+        r.UB(6);
+        f.clamp = r.UB(1);
+        f.preserveAlpha = r.UB(1);
         break;
     }
     case 6:  // colour matrix

@@ -2,6 +2,7 @@
 // Plain records the parser produces from tag bytes: styles, shape records, morph
 // shapes, fonts, texts, buttons and display-list commands. No behaviour lives here.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -93,6 +94,7 @@ struct FontData {
     std::vector<int16_t> advances;
     bool hasLayout = false;
     int ascent = 0, descent = 0, leading = 0;  // glyph units, with the layout
+    std::map<std::pair<uint16_t, uint16_t>, int16_t> kerning;  // character codes -> glyph units
     bool bold = false, italic = false;
     std::string name;
 };
@@ -130,6 +132,10 @@ struct FilterRecord {
     bool inner = false, knockout = false, compositeSource = true, onTop = false;
     int passes = 1;
     std::vector<float> matrix;  // colour matrix or convolution kernel
+    // Convolution only.
+    int matrixX = 0, matrixY = 0;
+    float divisor = 1, bias = 0;
+    bool clamp = true, preserveAlpha = true;
 };
 
 // Clip events of PlaceObject2/3, by the bits of the file's event flags.

@@ -47,6 +47,8 @@ FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
     r.U8();  // language
     auto name = r.Bytes(r.U8());
     font.name.assign(name.begin(), name.end());
+    // Authoring tools often count the name's terminating zero in its length.
+    while (!font.name.empty() && font.name.back() == '\0') font.name.pop_back();
     uint32_t count = r.U16();
     if (version >= 3) font.emSquare = 20480;
     std::span<const uint8_t> table = r.Rest();
@@ -69,6 +71,13 @@ FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
             font.leading = rest.S16();
             for (uint32_t i = 0; i < count; ++i) font.advances.push_back(rest.S16());
             font.hasLayout = true;
+            for (uint32_t i = 0; i < count; ++i) rest.Rect();
+            uint32_t pairs = rest.U16();
+            for (uint32_t i = 0; i < pairs; ++i) {
+                uint16_t left = wideCodes ? rest.U16() : rest.U8();
+                uint16_t right = wideCodes ? rest.U16() : rest.U8();
+                font.kerning[{left, right}] = rest.S16();
+            }
         }
     } catch (const EMovieFormat&) {
         // Codes and layout only serve device text; the glyphs stand without them.

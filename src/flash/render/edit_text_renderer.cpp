@@ -3,192 +3,47 @@
 #include <cmath>
 
 #include "flash/render/shape_renderer.h"
-#include "flash/text/field_text.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 namespace {
 
-// Text starts this far inside the field's bounds: 2 pixels.
-constexpr double kGutter = 40;
-// Size of text in a field that names no font height: 12 pixels.
-constexpr double kDefaultSize = 240;
-constexpr double kMinSystemFontPixels = 0.25;
-constexpr double kMaxSystemFontPixels = 4096;
+// Device text is drawn from hinted glyph pictures between these pixel sizes, from
+// outlines beyond them.
+constexpr double kMinBitmapPixels = 1, kMaxBitmapPixels = 512;
 
 cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
 
-std::string SystemFamily(const std::string& face) {
-    if (face.empty() || face == "_sans") return "sans-serif";
-    if (face == "_serif") return "serif";
-    if (face == "_typewriter") return "monospace";
-    return face;
-}
+// The reference player puts a field on whole pixels the way its processor rounds: to the
+// nearest, halves to even.
+double Snap(double v) { return std::nearbyint(v); }
 
-// One laid-out piece of text: a run's characters on one line.
-struct Piece {
-    const TextRun* run;
-    std::u32string text;
-    double x = 0, width = 0;
-};
+void SetColour(cairo_t* cr, const Rgba& c) { cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
 
-struct Line {
-    std::vector<Piece> pieces;
-    double width = 0, ascent = 0, descent = 0;
-    uint8_t align = 0;
-};
+bool Upright(const Matrix& m) { return m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0; }
 
-class FieldLayout {
-public:
-    FieldLayout(cairo_t* cr, const EditTextCharacter& field, const FontCharacter* font)
-        : cr_(cr), field_(field), font_(font) {
-        embedded_ = font && field.useOutlines && !font->glyphs.empty();
-    }
-
-    bool Embedded() const { return embedded_; }
-
-    double SizeOf(const TextRun& run) const { return run.size.value_or(field_.height > 0 ? field_.height : kDefaultSize); }
-
-    void SelectSystemFont(const TextRun& run) const {
-        std::string face = !run.face.empty() ? run.face : font_ ? font_->font.name : field_.fontName;
-        bool bold = run.bold || field_.bold || (font_ && font_->font.bold);
-        bool italic = run.italic || field_.italic || (font_ && font_->font.italic);
-        cairo_select_font_face(cr_, SystemFamily(face).c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr_, SizeOf(run));
-    }
-
-    double Advance(const TextRun& run, char32_t c) const {
-        double size = SizeOf(run);
-        if (embedded_) {
-            auto it = font_->glyphOfCode.find(static_cast<uint16_t>(c));
-            if (it == font_->glyphOfCode.end() || c > 0xFFFF) return 0;
-            // Text fields lay glyphs out on whole pixels.
-            double advance = it->second < font_->font.advances.size()
-                                 ? font_->font.advances[it->second] * size / font_->font.emSquare
-                                 : size / 2;
-            return std::round(advance / 20) * 20;
-        }
-        std::string utf8 = Utf8(std::u32string(1, c));
-        cairo_text_extents_t e;
-        cairo_text_extents(cr_, utf8.c_str(), &e);
-        return e.x_advance;
-    }
-
-    void Metrics(const TextRun& run, double& ascent, double& descent) const {
-        double size = SizeOf(run);
-        if (embedded_ && font_->font.hasLayout) {
-            ascent = font_->font.ascent * size / font_->font.emSquare;
-            descent = font_->font.descent * size / font_->font.emSquare;
-            return;
-        }
-        if (embedded_) {
-            ascent = size * 0.9;
-            descent = size * 0.2;
-            return;
-        }
-        cairo_font_extents_t e;
-        cairo_font_extents(cr_, &e);
-        ascent = e.ascent;
-        descent = e.descent;
-    }
-
-    static std::string Utf8(const std::u32string& s) {
-        std::string out;
-        for (char32_t cp : s) {
-            if (cp < 0x80) out += static_cast<char>(cp);
-            else if (cp < 0x800) { out += static_cast<char>(0xC0 | cp >> 6); out += static_cast<char>(0x80 | (cp & 63)); }
-            else if (cp < 0x10000) { out += static_cast<char>(0xE0 | cp >> 12); out += static_cast<char>(0x80 | (cp >> 6 & 63)); out += static_cast<char>(0x80 | (cp & 63)); }
-            else if (cp <= 0x10FFFF) { out += static_cast<char>(0xF0 | cp >> 18); out += static_cast<char>(0x80 | (cp >> 12 & 63)); out += static_cast<char>(0x80 | (cp >> 6 & 63)); out += static_cast<char>(0x80 | (cp & 63)); }
-        }
-        return out;
-    }
-
-    std::vector<Line> Layout(const std::vector<TextParagraph>& paragraphs, double width) {
-        std::vector<Line> lines;
-        bool wrap = field_.wordWrap;
-        for (const TextParagraph& p : paragraphs) {
-            Line line;
-            line.align = p.align;
-            auto finish = [&]() {
-                if (line.ascent == 0 && line.descent == 0) {
-                    TextRun empty;
-                    if (!embedded_) SelectSystemFont(empty);
-                    Metrics(empty, line.ascent, line.descent);
-                }
-                lines.push_back(std::move(line));
-                line = Line{};
-                line.align = p.align;
-            };
-            for (const TextRun& run : p.runs) {
-                if (!embedded_) SelectSystemFont(run);
-                double ascent, descent;
-                Metrics(run, ascent, descent);
-                Piece piece{&run, {}, line.width, 0};
-                size_t lastSpace = std::u32string::npos;
-                for (char32_t c : run.text) {
-                    double adv = Advance(run, c);
-                    if (wrap && line.width + adv > width && (!piece.text.empty() || !line.pieces.empty())) {
-                        // Break after the last space when there is one on this line.
-                        std::u32string carry;
-                        if (lastSpace != std::u32string::npos) {
-                            carry = piece.text.substr(lastSpace + 1);
-                            piece.text.resize(lastSpace + 1);
-                        }
-                        double carryWidth = 0;
-                        for (char32_t k : carry) carryWidth += Advance(run, k);
-                        piece.width -= carryWidth;
-                        line.width -= carryWidth;
-                        if (!piece.text.empty()) line.pieces.push_back(piece);
-                        line.ascent = std::max(line.ascent, ascent);
-                        line.descent = std::max(line.descent, descent);
-                        finish();
-                        piece = Piece{&run, carry, 0, carryWidth};
-                        line.width = carryWidth;
-                        lastSpace = std::u32string::npos;
-                    }
-                    if (c == U' ') lastSpace = piece.text.size();
-                    piece.text.push_back(c);
-                    piece.width += adv;
-                    line.width += adv;
-                }
-                line.ascent = std::max(line.ascent, ascent);
-                line.descent = std::max(line.descent, descent);
-                if (!piece.text.empty()) line.pieces.push_back(piece);
-            }
-            finish();
-        }
-        return lines;
-    }
-
-private:
-    cairo_t* cr_;
-    const EditTextCharacter& field_;
-    const FontCharacter* font_;
-    bool embedded_ = false;
-};
-
-void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const TwipsRect& bounds, const EditTextPaint& paint) {
-    const Matrix& m = paint.toDevice;
-    Rgba fill = paint.colorTransform.Apply(field.backgroundColor);
-    Rgba frame = paint.colorTransform.Apply(field.borderColor);
+void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const TwipsRect& bounds, const Matrix& m,
+                const ColorTransform& ct) {
+    Rgba fill = ct.Apply(field.backgroundColor);
+    Rgba frame = ct.Apply(field.borderColor);
     cairo_save(cr);
     if (m.b == 0 && m.c == 0) {
         // Upright fields get their one-pixel frame on whole pixels, as the reference player draws it.
-        double x0 = std::floor(m.a * bounds.xMin + m.tx + 0.5), x1 = std::floor(m.a * bounds.xMax + m.tx + 0.5);
-        double y0 = std::floor(m.d * bounds.yMin + m.ty + 0.5), y1 = std::floor(m.d * bounds.yMax + m.ty + 0.5);
+        double x0 = Snap(m.a * bounds.xMin + m.tx), x1 = Snap(m.a * bounds.xMax + m.tx);
+        double y0 = Snap(m.d * bounds.yMin + m.ty), y1 = Snap(m.d * bounds.yMax + m.ty);
         if (x1 < x0) std::swap(x0, x1);
         if (y1 < y0) std::swap(y0, y1);
         if (field.background) {
-            cairo_set_source_rgba(cr, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, fill.a / 255.0);
+            SetColour(cr, fill);
             cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
             cairo_fill(cr);
         }
         if (field.border) {
-            cairo_set_source_rgba(cr, frame.r / 255.0, frame.g / 255.0, frame.b / 255.0, frame.a / 255.0);
+            SetColour(cr, frame);
             cairo_rectangle(cr, x0, y0, x1 - x0 + 1, 1);
             cairo_rectangle(cr, x0, y0 + 1, 1, y1 - y0);
             cairo_rectangle(cr, x1, y0 + 1, 1, y1 - y0 - 1);
-            cairo_rectangle(cr, x0 + 1, y1, x1 - x0 - 1, 1);
+            cairo_rectangle(cr, x0 + 1, y1, x1 - x0, 1);
             cairo_fill(cr);
         }
     } else {
@@ -197,13 +52,14 @@ void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const TwipsRect& bo
         const TwipsRect& b = bounds;
         cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
         if (field.background) {
-            cairo_set_source_rgba(cr, fill.r / 255.0, fill.g / 255.0, fill.b / 255.0, fill.a / 255.0);
+            SetColour(cr, fill);
             cairo_fill_preserve(cr);
         }
         if (field.border) {
+            // The frame stays one pixel wide however the field is scaled.
             cairo_identity_matrix(cr);
             cairo_set_line_width(cr, 1);
-            cairo_set_source_rgba(cr, frame.r / 255.0, frame.g / 255.0, frame.b / 255.0, frame.a / 255.0);
+            SetColour(cr, frame);
             cairo_stroke(cr);
         }
         cairo_new_path(cr);
@@ -211,122 +67,225 @@ void DrawBorder(cairo_t* cr, const EditTextCharacter& field, const TwipsRect& bo
     cairo_restore(cr);
 }
 
-// An autosized field's bounds: its text's width and height and the gutters, kept in
-// place at the left, centre or right.
-TwipsRect FittedBounds(cairo_t* cr, const EditTextCharacter& field, const FontCharacter* font,
-                       const std::vector<TextParagraph>& paragraphs, const Matrix& toDevice) {
-    TwipsRect b = field.bounds;
-    double width = 0, height = 0;
-    bool empty = true;
-    for (const TextParagraph& p : paragraphs)
-        for (const TextRun& run : p.runs) empty = empty && run.text.empty();
-    if (!empty) {
-        cairo_save(cr);
-        cairo_matrix_t cm = ToCairo(toDevice);
-        cairo_set_matrix(cr, &cm);
-        FieldLayout layout(cr, field, font);
-        double wrapWidth = field.wordWrap ? std::max(0.0, double(b.xMax - b.xMin) - kGutter - field.leftMargin -
-                                                                    field.rightMargin - field.indent)
-                                          : 1e12;
-        std::vector<Line> lines = layout.Layout(paragraphs, wrapWidth);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            width = std::max(width, lines[i].width + (i == 0 ? field.indent : 0));
-            height += lines[i].ascent + lines[i].descent + (i + 1 < lines.size() ? field.leading : 0);
+// A device glyph's outline as a path, the glyph's em scaled to `size` twips at (x, y).
+void AppendOutline(cairo_t* cr, const std::vector<OutlineCommand>& outline, double size, double x, double y) {
+    for (const OutlineCommand& c : outline) {
+        auto px = [&](int i) { return x + c.x[i] * size; };
+        auto py = [&](int i) { return y + c.y[i] * size; };
+        switch (c.kind) {
+        case OutlineCommand::Move: cairo_move_to(cr, px(0), py(0)); break;
+        case OutlineCommand::Line: cairo_line_to(cr, px(0), py(0)); break;
+        case OutlineCommand::Quad: {
+            double x0, y0;
+            cairo_get_current_point(cr, &x0, &y0);
+            cairo_curve_to(cr, x0 + 2.0 / 3 * (px(0) - x0), y0 + 2.0 / 3 * (py(0) - y0), px(1) + 2.0 / 3 * (px(0) - px(1)),
+                           py(1) + 2.0 / 3 * (py(0) - py(1)), px(1), py(1));
+            break;
         }
-        width += field.leftMargin + field.rightMargin;
-        cairo_restore(cr);
+        case OutlineCommand::Cubic: cairo_curve_to(cr, px(0), py(0), px(1), py(1), px(2), py(2)); break;
+        case OutlineCommand::Close: cairo_close_path(cr); break;
+        }
     }
-    double fitted = std::ceil((width + 2 * kGutter) / 20) * 20;
-    auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };
-    if (!field.wordWrap) {
-        if (field.autoSize == 2) b.xMin = clamp((b.xMin + b.xMax - fitted) / 2);
-        else if (field.autoSize == 3) b.xMin = clamp(b.xMax - fitted);
-        b.xMax = clamp(b.xMin + fitted);
-    }
-    b.yMax = clamp(b.yMin + std::ceil((height + 2 * kGutter) / 20) * 20);
-    return b;
 }
+
+// A hinted glyph picture in the current source colour, its pen position on whole pixels.
+void PaintGlyphPicture(cairo_t* cr, const GlyphBitmap& bitmap, double x, double baseline) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.width, bitmap.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int r = 0; r < bitmap.height; ++r)
+        std::copy_n(&bitmap.coverage[size_t(r) * bitmap.width], bitmap.width, data + size_t(r) * stride);
+    cairo_surface_mark_dirty(s);
+    cairo_mask_surface(cr, s, x + bitmap.left, baseline - bitmap.top);
+    cairo_surface_destroy(s);
+}
+
+class FieldPainter {
+public:
+    FieldPainter(cairo_t* cr, const EditTextPaint& paint, BitmapCache& bitmaps, const FieldLayout& laid)
+        : cr_(cr), paint_(paint), bitmaps_(bitmaps), laid_(laid) {}
+
+    void Paint(const ColorTransform& ct) {
+        const TextLayout& layout = laid_.layout;
+        cairo_save(cr_);
+        // A field that masks others masks with all its glyphs, unclipped by its bounds.
+        if (!paint_.mask) ClipToTextArea();
+        size_t end = layout.VisibleEnd(laid_.scroll, laid_.settings.height);
+        // Scrolled text moves up by the lines above the first one shown.
+        lift_ = laid_.scroll < layout.lines.size() ? layout.lines[laid_.scroll].top - kTextGutter : 0;
+        for (size_t i = laid_.scroll; i < end; ++i) {
+            const LaidLine& line = layout.lines[i];
+            for (const GlyphRun& run : line.runs) {
+                Rgba colour = paint_.mask ? Rgba{255, 255, 255, 255} : ct.Apply(run.color);
+                if (run.font.embedded) PaintEmbedded(run, line, colour);
+                else if (run.font.device) PaintDevice(run, line, colour);
+                if (run.underline && !paint_.mask) PaintUnderline(run, line, colour);
+            }
+        }
+        cairo_restore(cr_);
+    }
+
+private:
+    double FieldX(double px) const { return laid_.bounds.xMin + px * 20; }
+    double FieldY(double px) const { return laid_.bounds.yMin + (px - lift_) * 20; }
+
+    void ClipToTextArea() {
+        const TwipsRect& b = laid_.bounds;
+        const Matrix& m = paint_.toDevice;
+        double g = kTextGutter * 20;
+        if (m.b == 0 && m.c == 0) {
+            double x0 = Snap(m.a * (b.xMin + g) + m.tx), x1 = Snap(m.a * (b.xMax - g) + m.tx);
+            double y0 = Snap(m.d * (b.yMin + g) + m.ty), y1 = Snap(m.d * (b.yMax - g) + m.ty);
+            if (x1 < x0) std::swap(x0, x1);
+            if (y1 < y0) std::swap(y0, y1);
+            cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+        } else {
+            cairo_matrix_t cm = ToCairo(m);
+            cairo_set_matrix(cr_, &cm);
+            cairo_rectangle(cr_, b.xMin + g, b.yMin + g, b.xMax - b.xMin - 2 * g, b.yMax - b.yMin - 2 * g);
+            cairo_identity_matrix(cr_);
+        }
+        cairo_clip(cr_);
+    }
+
+    void PaintEmbedded(const GlyphRun& run, const LaidLine& line, const Rgba& colour) {
+        const FontCharacter& font = *run.font.embedded;
+        double em = font.font.emSquare > 0 ? font.font.emSquare : 1024;
+        double s = run.size * 20 / em;
+        for (const PlacedGlyph& g : run.glyphs) {
+            if (g.index >= font.glyphs.size()) continue;
+            ShapePaint glyph;
+            glyph.toDevice = Matrix::Concat(paint_.toDevice, Matrix{s, 0, 0, s, FieldX(g.x), FieldY(line.baseline)});
+            glyph.solid = &colour;
+            glyph.mask = paint_.mask;
+            DrawShape(cr_, font.glyphs[g.index], glyph, bitmaps_);
+        }
+    }
+
+    void PaintDevice(const GlyphRun& run, const LaidLine& line, const Rgba& colour) {
+        const Matrix& m = paint_.toDevice;
+        // The matrix takes twips to pixels: 20 times it is the field's scale.
+        double sx = m.a * 20, sy = m.d * 20;
+        double pixels = run.size * sy;
+        if (Upright(m) && pixels >= kMinBitmapPixels && pixels <= kMaxBitmapPixels && !paint_.mask) {
+            // Hinted pictures on whole pixels from the field's snapped corner.
+            double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);
+            double baseline = oy + std::round((line.baseline - lift_) * sy);
+            SetColour(cr_, colour);
+            for (const PlacedGlyph& g : run.glyphs) {
+                auto bitmap = run.font.device->Bitmap(g.index, pixels);
+                if (!bitmap) continue;
+                PaintGlyphPicture(cr_, *bitmap, ox + std::round(g.x * sx), baseline);
+            }
+            return;
+        }
+        cairo_save(cr_);
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr_, &cm);
+        for (const PlacedGlyph& g : run.glyphs)
+            AppendOutline(cr_, run.font.device->Outline(g.index), run.size * 20, FieldX(g.x), FieldY(line.baseline));
+        SetColour(cr_, colour);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
+
+    void PaintUnderline(const GlyphRun& run, const LaidLine& line, const Rgba& colour) {
+        const Matrix& m = paint_.toDevice;
+        double below = std::max(1.0, std::round(line.descent / 2));
+        cairo_save(cr_);
+        SetColour(cr_, colour);
+        if (Upright(m)) {
+            double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);
+            double y = oy + std::round((line.baseline - lift_ + below) * m.d * 20);
+            double x0 = ox + std::round(run.x0 * m.a * 20), x1 = ox + std::round(run.x1 * m.a * 20);
+            cairo_rectangle(cr_, x0, y, x1 - x0, std::max(1.0, std::round(m.d * 20)));
+        } else {
+            cairo_matrix_t cm = ToCairo(m);
+            cairo_set_matrix(cr_, &cm);
+            cairo_rectangle(cr_, FieldX(run.x0), FieldY(line.baseline + below), (run.x1 - run.x0) * 20, 20);
+        }
+        cairo_fill(cr_);
+        cairo_restore(cr_);
+    }
+
+    cairo_t* cr_;
+    const EditTextPaint& paint_;
+    BitmapCache& bitmaps_;
+    const FieldLayout& laid_;
+    double lift_ = 0;
+};
 
 }  // namespace
 
-void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,
-                  BitmapCache& bitmaps) {
-    if (!Invertible(paint.toDevice)) return;
-    std::vector<TextParagraph> paragraphs = ParseFieldText(field.initialText, field.html, field.align);
-    const Character* c = movie.Find(field.fontId);
-    const FontCharacter* font = c ? std::get_if<FontCharacter>(c) : nullptr;
-    TwipsRect b = field.bounds;
-    if (field.autoSize) b = FittedBounds(cr, field, font, paragraphs, paint.toDevice);
-    if (paint.mask) {
-        cairo_save(cr);
-        cairo_matrix_t cm = ToCairo(paint.toDevice);
-        cairo_set_matrix(cr, &cm);
-        cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_fill(cr);
-        cairo_restore(cr);
-        return;
-    }
-    if (field.border || field.background) DrawBorder(cr, field, b, paint);
+void DrawDeviceText(cairo_t* cr, const std::string& fontName, bool bold, bool italic, double pixels, const Rgba& colour,
+                    const Matrix& m, double baseline, const std::vector<DeviceGlyph>& glyphs, bool mask) {
+    if (!Upright(m) || glyphs.empty()) return;
+    const DeviceFont* font = FindDeviceFont(fontName, bold, italic);
+    if (!font) return;
+    double size = pixels * m.d * 20;
     cairo_save(cr);
-    cairo_matrix_t cm = ToCairo(paint.toDevice);
-    cairo_set_matrix(cr, &cm);
-    cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
-    cairo_clip(cr);
-    FieldLayout layout(cr, field, font);
-    if (!layout.Embedded()) {
-        // System fonts are asked only for sizes a screen can show; FreeType and Cairo
-        // misbehave on glyphs hundreds of thousands of pixels tall.
-        double scale = std::sqrt(std::fabs(paint.toDevice.Determinant()));
-        TextRun plain;
-        double smallest = layout.SizeOf(plain), largest = smallest;
-        for (const TextParagraph& p : paragraphs)
-            for (const TextRun& run : p.runs) {
-                smallest = std::min(smallest, layout.SizeOf(run));
-                largest = std::max(largest, layout.SizeOf(run));
-            }
-        if (!(smallest * scale >= kMinSystemFontPixels && largest * scale <= kMaxSystemFontPixels)) {
-            cairo_restore(cr);
-            return;
-        }
+    SetColour(cr, mask ? Rgba{255, 255, 255, 255} : colour);
+    bool pictures = size >= kMinBitmapPixels && size <= kMaxBitmapPixels && !mask;
+    double y = Snap(m.d * baseline + m.ty);
+    if (!pictures) {
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr, &cm);
     }
-    double left = b.xMin + kGutter + field.leftMargin;
-    double right = b.xMax - kGutter - field.rightMargin;
-    // Words wrap at the right edge of the field itself; the right gutter only pads alignment.
-    std::vector<Line> lines = layout.Layout(paragraphs, std::max(0.0, right + kGutter - left - field.indent));
-    double y = b.yMin + kGutter;
-    for (const Line& line : lines) {
-        double baseline = y + line.ascent;
-        double x = left + (&line == &lines.front() ? field.indent : 0);
-        if (line.align == 1) x = right - line.width;
-        if (line.align == 2) x = (left + right - line.width) / 2;
-        for (const Piece& piece : line.pieces) {
-            const TextRun& run = *piece.run;
-            Rgba colour = paint.colorTransform.Apply(run.color.value_or(field.color));
-            double size = layout.SizeOf(run);
-            if (layout.Embedded()) {
-                double px = x + piece.x;
-                for (char32_t ch : piece.text) {
-                    auto it = font->glyphOfCode.find(static_cast<uint16_t>(ch));
-                    if (it != font->glyphOfCode.end() && ch <= 0xFFFF && it->second < font->glyphs.size()) {
-                        ShapePaint glyph;
-                        double s = size / font->font.emSquare;
-                        glyph.toDevice = Matrix::Concat(paint.toDevice, Matrix{s, 0, 0, s, px, baseline});
-                        glyph.solid = &colour;
-                        DrawShape(cr, font->glyphs[it->second], glyph, bitmaps);
-                    }
-                    px += layout.Advance(run, ch);
-                }
-            } else {
-                layout.SelectSystemFont(run);
-                cairo_set_source_rgba(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0);
-                cairo_move_to(cr, x + piece.x, baseline);
-                cairo_show_text(cr, FieldLayout::Utf8(piece.text).c_str());
+    for (const DeviceGlyph& g : glyphs) {
+        const DeviceFont* f = font;
+        uint32_t index = f->GlyphOf(g.code);
+        if (!index) {
+            const DeviceFont* other = FindFallbackDeviceFont(fontName, bold, italic, g.code);
+            if (other && other->GlyphOf(g.code)) {
+                f = other;
+                index = other->GlyphOf(g.code);
             }
         }
-        y = baseline + line.descent + field.leading;
+        if (!index) continue;
+        if (pictures) {
+            if (auto bitmap = f->Bitmap(index, size)) PaintGlyphPicture(cr, *bitmap, Snap(m.a * g.x + m.tx), y);
+        } else {
+            AppendOutline(cr, f->Outline(index), pixels * 20, g.x, baseline);
+        }
     }
+    if (!pictures) cairo_fill(cr);
     cairo_restore(cr);
+}
+
+void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
+                  const EditTextPaint& paint, BitmapCache& bitmaps) {
+    const Matrix& m = paint.toDevice;
+    if (!Invertible(m)) return;
+    // Device text can be neither turned nor mirrored: such a field shows nothing at all.
+    bool device = !field.useOutlines;
+    if (device && !Upright(m)) return;
+    FieldLayout laid = LayOutField(field, content, movie);
+    // Device text and its field take colour but not transparency from a colour transform.
+    ColorTransform ct = paint.colorTransform;
+    if (device) {
+        ct.aMult = 1;
+        ct.aAdd = 0;
+    }
+    if (paint.mask) {
+        if (field.background || field.border) {
+            cairo_save(cr);
+            cairo_matrix_t cm = ToCairo(m);
+            cairo_set_matrix(cr, &cm);
+            const TwipsRect& b = laid.bounds;
+            cairo_rectangle(cr, b.xMin, b.yMin, b.xMax - b.xMin, b.yMax - b.yMin);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+    } else if (field.border || field.background) {
+        DrawBorder(cr, field, laid.bounds, m, ct);
+    }
+    FieldPainter(cr, paint, bitmaps, laid).Paint(ct);
 }
 
 }  // namespace flash

@@ -1,11 +1,12 @@
 #pragma once
-// Draws text fields (DefineEditText): border and background, the initial text laid out
-// in lines with the field's font (embedded glyph outlines, or a system font found
-// through fontconfig), alignment, margins and word wrap, clipped to the field.
+// Draws text fields (DefineEditText): border and background, and the text as the text
+// layer lays it out, in glyph outlines of the movie's fonts or hinted glyphs of device
+// fonts, clipped to the text area.
 #include <cairo.h>
 
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/text/field_model.h"
 
 namespace flash {
 
@@ -15,7 +16,18 @@ struct EditTextPaint {
     bool mask = false;
 };
 
-void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const EditTextPaint& paint,
-                  BitmapCache& bitmaps);
+// Static text in a font the movie only names (its glyphs carry no outlines): the system's
+// font of that name draws the characters at the text's own pen positions (twips of the
+// object's space), upright only, as device text always is.
+struct DeviceGlyph {
+    char32_t code = 0;
+    double x = 0;
+};
+void DrawDeviceText(cairo_t* cr, const std::string& fontName, bool bold, bool italic, double pixels, const Rgba& colour,
+                    const Matrix& toDevice, double baseline, const std::vector<DeviceGlyph>& glyphs, bool mask);
+
+// content: what scripts made of the field's text; null for the definition's own.
+void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& field, const FieldContent* content,
+                  const EditTextPaint& paint, BitmapCache& bitmaps);
 
 }  // namespace flash

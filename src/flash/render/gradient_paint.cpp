@@ -1,6 +1,7 @@
 #include "flash/render/gradient_paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -43,8 +44,34 @@ bool Invertible(const Matrix& m) {
 // a picture of their ramp; smaller ones as Cairo gradients.
 constexpr double kMinStripRadius = 32;
 
-// The ramp as gradient stops where it bends; straight runs between need none.
-void AddRampStops(cairo_pattern_t* p, const GradientRamp& ramp) {
+// The ramp as gradient stops where it bends; straight runs between need none. Cairo
+// mixes linearly between stops, so a ramp mixed in linear light, which bends a little at
+// every entry, gets a stop wherever the straight line from the last one would be off by
+// more than a level.
+void AddRampStops(cairo_pattern_t* p, const GradientRamp& ramp, bool curved) {
+    auto add = [&](int i) {
+        const Rgba& c = ramp[i];
+        cairo_pattern_add_color_stop_rgba(p, i / 255.0, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+    };
+    if (curved) {
+        auto channels = [](const Rgba& c) { return std::array<int, 4>{c.r, c.g, c.b, c.a}; };
+        auto straight = [&](int from, int to) {
+            auto a = channels(ramp[from]), b = channels(ramp[to]);
+            for (int j = from + 1; j < to; ++j) {
+                auto m = channels(ramp[j]);
+                double t = double(j - from) / (to - from);
+                for (int k = 0; k < 4; ++k)
+                    if (std::fabs(a[k] + (b[k] - a[k]) * t - m[k]) > 1) return false;
+            }
+            return true;
+        };
+        int last = 0;
+        add(0);
+        for (int i = 2; i <= 255; ++i)
+            if (!straight(last, i)) add(last = i - 1);
+        add(255);
+        return;
+    }
     for (int i = 0; i < 256; ++i) {
         bool needed = i == 0 || i == 255;
         if (!needed) {
@@ -52,9 +79,7 @@ void AddRampStops(cairo_pattern_t* p, const GradientRamp& ramp) {
             auto bends = [](int x, int y, int z) { return std::abs(x + z - 2 * y) > 1; };
             needed = bends(a.r, b.r, c.r) || bends(a.g, b.g, c.g) || bends(a.b, b.b, c.b) || bends(a.a, b.a, c.a);
         }
-        if (!needed) continue;
-        const Rgba& c = ramp[i];
-        cairo_pattern_add_color_stop_rgba(p, i / 255.0, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+        if (needed) add(i);
     }
 }
 
@@ -91,14 +116,20 @@ void SetStripSource(cairo_t* cr, const FillStyle& fill, const GradientRamp& ramp
 }  // namespace
 
 GradientRamp BuildRamp(const Gradient& g, const ColorTransform& transform) {
-    // Each ratio at least one past the one before; a stop pushed past 255 is dropped.
-    std::vector<std::pair<int, Rgba>> stops;
+    // Each stop sits at least one entry past the one before, and one pushed past 255 is
+    // dropped. Between two stops the colours mix by the stops' own ratios, so after a stop
+    // whose ratio went back the mix starts part of the way along.
+    struct Stop {
+        int ratio, at;
+        Rgba color;
+    };
+    std::vector<Stop> stops;
     int last = -1;
     for (const GradientStop& s : g.stops) {
-        int ratio = std::max<int>(s.ratio, last + 1);
-        if (ratio > 255) break;
-        stops.push_back({ratio, transform.Apply(s.color)});
-        last = ratio;
+        int at = std::max<int>(s.ratio, last + 1);
+        if (at > 255) break;
+        stops.push_back({s.ratio, at, transform.Apply(s.color)});
+        last = at;
     }
     GradientRamp ramp;
     if (stops.empty()) {
@@ -107,16 +138,17 @@ GradientRamp BuildRamp(const Gradient& g, const ColorTransform& transform) {
     }
     size_t k = 0;
     for (int i = 0; i < 256; ++i) {
-        while (k + 1 < stops.size() && stops[k + 1].first <= i) ++k;
-        const auto& [r0, c0] = stops[k];
-        if (i <= r0 || k + 1 == stops.size()) {
-            ramp[i] = c0;
+        while (k + 1 < stops.size() && stops[k + 1].at <= i) ++k;
+        const Stop& a = stops[k];
+        if (i <= a.at || k + 1 == stops.size()) {
+            ramp[i] = a.color;
             continue;
         }
-        const auto& [r1, c1] = stops[k + 1];
-        double t = double(i - r0) / (r1 - r0);
+        const Stop& b = stops[k + 1];
+        double t = std::clamp(double(i - a.ratio) / std::max(1, b.ratio - a.ratio), 0.0, 1.0);
+        const Rgba &c0 = a.color, &c1 = b.color;
         if (g.linearRgb) {
-            auto mix = [t](uint8_t a, uint8_t b) { return FromLinear(ToLinear(a) + (ToLinear(b) - ToLinear(a)) * t); };
+            auto mix = [t](uint8_t x, uint8_t y) { return FromLinear(ToLinear(x) + (ToLinear(y) - ToLinear(x)) * t); };
             ramp[i] = {mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), Mix(c0.a, c1.a, t)};
         } else {
             ramp[i] = {Mix(c0.r, c1.r, t), Mix(c0.g, c1.g, t), Mix(c0.b, c1.b, t), Mix(c0.a, c1.a, t)};
@@ -144,10 +176,12 @@ bool SetGradientSource(cairo_t* cr, const FillStyle& fill, const Matrix& toDevic
     double unit = kGradientHalf / half;
     Matrix toPattern = Matrix::Concat(fill.matrix, Matrix{unit, 0, 0, unit, 0, 0});
     if (!Invertible(toPattern)) return false;
-    double focal = fill.kind == FillKind::FocalGradient ? fill.gradient.focalPoint * half : 0;
+    // The reference player stops the focal point short of the edge, where the rings would
+    // crowd into one pixel.
+    double focal = fill.kind == FillKind::FocalGradient ? std::clamp(fill.gradient.focalPoint, -0.98, 0.98) * half : 0;
     cairo_pattern_t* p = fill.kind == FillKind::LinearGradient ? cairo_pattern_create_linear(-half, 0, half, 0)
                                                                 : cairo_pattern_create_radial(focal, 0, 0, 0, 0, half);
-    AddRampStops(p, ramp);
+    AddRampStops(p, ramp, fill.gradient.linearRgb);
     cairo_pattern_set_extend(p, ExtendOf(fill.gradient.spread));
     cairo_matrix_t m = ToCairo(toPattern);
     cairo_matrix_invert(&m);

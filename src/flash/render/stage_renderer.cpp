@@ -1,5 +1,6 @@
 #include "flash/render/stage_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/display/display_bounds.h"
@@ -12,6 +13,9 @@ namespace flash {
 namespace {
 
 cairo_matrix_t ToCairo(const Matrix& m) { return {m.a, m.b, m.c, m.d, m.tx, m.ty}; }
+
+// Cached as a bitmap, as the reference player caches every object with filters too.
+bool Cached(const DisplayObject& o) { return o.cacheAsBitmap || !o.filters.empty(); }
 
 cairo_operator_t OperatorOf(BlendMode mode) {
     switch (mode) {
@@ -29,10 +33,92 @@ cairo_operator_t OperatorOf(BlendMode mode) {
     }
 }
 
+// Subtract has no Cairo operator: the layer is drawn into an image over what it may touch
+// and taken from the target's pixels by hand, as a separable blend of the background less
+// the object (never below 0).
+void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return;
+    double ox, oy, x0, y0, x1, y1;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_restore(cr);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const int left = std::max(0, static_cast<int>(std::floor(x0 + ox)));
+    const int top = std::max(0, static_cast<int>(std::floor(y0 + oy)));
+    const int right = std::min(width, static_cast<int>(std::ceil(x1 + ox)));
+    const int bottom = std::min(height, static_cast<int>(std::ceil(y1 + oy)));
+    if (left >= right || top >= bottom) return;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, right - left, bottom - top);
+    cairo_t* sub = cairo_create(image);
+    cairo_translate(sub, ox - left, oy - top);
+    cairo_set_source(sub, layer);
+    cairo_paint_with_alpha(sub, alpha);
+    cairo_destroy(sub);
+    cairo_surface_flush(image);
+    cairo_surface_flush(target);
+    const bool opaque = format == CAIRO_FORMAT_RGB24;
+    const int stride = cairo_image_surface_get_stride(target), imageStride = cairo_image_surface_get_stride(image);
+    uint8_t* base = cairo_image_surface_get_data(target);
+    const uint8_t* over = cairo_image_surface_get_data(image);
+    for (int y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * stride);
+        const auto* src = reinterpret_cast<const uint32_t*>(over + size_t(y - top) * imageStride);
+        for (int x = left; x < right; ++x) {
+            uint32_t s = src[x - left];
+            if (!s) continue;
+            uint32_t b = row[x];
+            // Premultiplied: c = b + s - as*b - ab*s + max(0, as*b - ab*s).
+            int as = s >> 24, ab = opaque ? 255 : int(b >> 24);
+            uint32_t out = uint32_t(std::min(255, as + ab - (as * ab + 127) / 255)) << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                int cb = b >> shift & 255, cs = s >> shift & 255;
+                int v = cb * 255 + cs * 255 - as * cb - ab * cs + std::max(0, as * cb - ab * cs);
+                out |= uint32_t(std::clamp((v + 127) / 255, 0, 255)) << shift;
+            }
+            row[x] = opaque ? (out | 0xff000000u) : out;
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+    cairo_surface_destroy(image);
+}
+
+// A colour transform laid on the pixels of a layer's image; its transparent pixels stay so.
+void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(layer, &surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+        return;
+    cairo_surface_flush(surface);
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    uint8_t* data = cairo_image_surface_get_data(surface);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t a = p >> 24;
+            if (!a) continue;
+            auto straight = [&](int shift) { return uint8_t(std::min<uint32_t>(255, ((p >> shift & 255) * 255 + a / 2) / a)); };
+            Rgba c = t.Apply(Rgba{straight(16), straight(8), straight(0), uint8_t(a)});
+            auto pre = [&](uint8_t v) { return uint32_t((v * c.a + 127) / 255); };
+            row[x] = uint32_t(c.a) << 24 | pre(c.r) << 16 | pre(c.g) << 8 | pre(c.b);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+}
+
 }  // namespace
 
 void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
+    scaleX_ = std::hypot(stage.a, stage.b) * 20;
+    scaleY_ = std::hypot(stage.c, stage.d) * 20;
     root_ = &root;
     stage_ = stage;
     // Scripts may move or colour the root itself.
@@ -64,7 +150,10 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
             cairo_pattern_t* content = cairo_pop_group(cr);
             cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
             Frame maskFrame = parent;
-            maskFrame.mask = true;
+            // A mask is its shapes, whatever their colour, unless it and everything it masks
+            // are cached as bitmaps: then its alpha masks.
+            maskFrame.mask = parent.mask || !Cached(object) ||
+                             !std::all_of(list.begin() + long(i) + 1, list.begin() + long(j), Cached);
             RenderObject(cr, object, maskFrame);
             cairo_pattern_t* mask = cairo_pop_group(cr);
             cairo_set_source(cr, content);
@@ -101,6 +190,14 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
     frame.matrix = Matrix::Concat(stage_, toStage);
+    PushScrollRect(cr, *mask, frame.matrix, true);  // a mask is never cut by it
+    if (Cached(object) && Cached(*mask)) {
+        // Both cached as bitmaps: the mask's alpha masks, its filters and alpha included.
+        frame.colorTransform = mask->colorTransform;
+        frame.inLayer = true;
+        RenderPlaced(cr, *mask, Frame{}, frame);
+        return true;
+    }
     frame.mask = true;
     RenderContent(cr, *mask, frame);
     return true;
@@ -132,28 +229,72 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
     if (object.focused && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
-    if (object.cacheAsBitmap && !parent.mask) {
+    if ((object.cacheAsBitmap || !object.filters.empty()) && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
-        Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
-        if (!b.empty) {
+        // The reference player caches no bitmap past its largest size; such an object is
+        // drawn as it stands.
+        Bounds b = PaintedBounds(object, frame.matrix, parent.nesting);
+        FilterSpread spread = SpreadOfFilters(object);
+        double width = std::ceil(b.x1) - std::floor(b.x0) + spread.left + spread.right;
+        double height = std::ceil(b.y1) - std::floor(b.y0) + spread.top + spread.bottom;
+        if (!b.empty && width < 1e9 && height < 1e9 && FilterLimits::BitmapFits(int64_t(width), int64_t(height))) {
             frame.matrix.tx += std::floor(b.x0 + 0.5) - b.x0;
             frame.matrix.ty += std::floor(b.y0 + 0.5) - b.y0;
+            frame.asBitmap = true;
         }
     }
     frame.mask = parent.mask;
     frame.inLayer = parent.inLayer;
     frame.inScriptMask = false;
     frame.nesting = parent.nesting + 1;
+    if (PushScrollRect(cr, object, frame.matrix, frame.mask)) {
+        RenderPlaced(cr, object, parent, frame);
+        cairo_restore(cr);
+        return;
+    }
+    RenderPlaced(cr, object, parent, frame);
+}
+
+bool StageRenderer::PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask) {
+    if (!object.scrollRect) return false;
+    const ScrollRect& r = *object.scrollRect;
+    // Drawn as a mask, the clip keeps the move but, as the reference player shows, not the cut.
+    if (mask) {
+        matrix = Matrix::Concat(matrix, Matrix{1, 0, 0, 1, -r.x, -r.y});
+        return false;
+    }
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (Invertible(matrix)) {
+        cairo_matrix_t m = ToCairo(matrix);
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, 0, 0, r.width, r.height);
+        cairo_identity_matrix(cr);
+    }
+    cairo_clip(cr);  // no path (an object squashed flat): nothing shows
+    matrix = Matrix::Concat(matrix, Matrix{1, 0, 0, 1, -r.x, -r.y});
+    return true;
+}
+
+void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame) {
     BlendMode blend = object.blendMode;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
     bool filtered = !parent.mask && !object.filters.empty();
-    if (parent.mask || (blend == BlendMode::Normal && !filtered)) {
+    // A cached bitmap takes its colour transform as a whole, filters' effects included.
+    const bool asBitmap = frame.asBitmap && !parent.mask;
+    frame.asBitmap = false;
+    if (parent.mask || (blend == BlendMode::Normal && !filtered && !(asBitmap && !frame.colorTransform.IsIdentity()))) {
         RenderContent(cr, object, frame);
         return;
     }
     frame.inLayer = true;
     double alpha = 1;
+    ColorTransform onBitmap;
+    if (asBitmap) {
+        onBitmap = frame.colorTransform;
+        frame.colorTransform = ColorTransform{};
+    }
     if (blend == BlendMode::Layer && frame.colorTransform.aAdd == 0) {
         // A layer takes its alpha as a whole instead of per child.
         alpha = std::clamp(frame.colorTransform.aMult, 0.0, 1.0);
@@ -165,6 +306,14 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
         cairo_push_group(cr);
         RenderContent(cr, object, frame);
         group = cairo_pop_group(cr);
+    }
+    if (!onBitmap.IsIdentity()) {
+        const bool alphaOnly = onBitmap.rMult == 1 && onBitmap.gMult == 1 && onBitmap.bMult == 1 &&
+                               onBitmap.rAdd == 0 && onBitmap.gAdd == 0 && onBitmap.bAdd == 0 && onBitmap.aAdd == 0;
+        if (alphaOnly)
+            alpha *= std::clamp(onBitmap.aMult, 0.0, 1.0);
+        else
+            TransformPixels(group, onBitmap);
     }
     cairo_save(cr);
     if (blend == BlendMode::Invert) {
@@ -180,30 +329,79 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
                 cairo_clip(cr);
             }
         }
-        cairo_set_operator(cr, OperatorOf(blend));
-        cairo_set_source(cr, group);
-        cairo_paint_with_alpha(cr, alpha);
+        if (blend == BlendMode::Subtract) {
+            SubtractLayer(cr, group, alpha);
+        } else {
+            cairo_set_operator(cr, OperatorOf(blend));
+            cairo_set_source(cr, group);
+            cairo_paint_with_alpha(cr, alpha);
+        }
     }
     cairo_restore(cr);
     cairo_pattern_destroy(group);
 }
 
+FilterSpace StageRenderer::StageFilterSpace() const {
+    // Filters work in the stage's pixels: they follow the stage's scale, not the object's.
+    FilterSpace space;
+    space.scaleX = scaleX_;
+    space.scaleY = scaleY_;
+    space.wholePixelMoves = true;
+    return space;
+}
+
+FilterSpread StageRenderer::SpreadOfFilters(const DisplayObject& object) const {
+    if (object.filters.empty()) return {};
+    return SpreadOf(BitmapFiltersOf(object.filters), StageFilterSpace());
+}
+
+Bounds StageRenderer::PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const {
+    Bounds b;
+    if (nesting > movie_.limits.maxNesting || !object.visible) return b;
+    if (object.isClip && !object.scrollRect) {
+        if (object.drawing && !object.drawing->Empty()) {
+            const TwipsRect& r = object.drawing->Geometry().bounds;
+            Bounds d;
+            d.Add(r.xMin, r.yMin);
+            d.Add(r.xMax, r.yMax);
+            b = d.Transformed(toDevice);
+        }
+        for (const DisplayObject& child : object.children) {
+            Bounds c = PaintedBounds(child, Matrix::Concat(toDevice, child.matrix), nesting + 1);
+            FilterSpread s = SpreadOfFilters(child);
+            if (!c.empty) {
+                c.Add(c.x0 - s.left, c.y0 - s.top);
+                c.Add(c.x1 + s.right, c.y1 + s.bottom);
+            }
+            b.Add(c);
+        }
+        return b;
+    }
+    return ContentBounds(movie_, object).Transformed(toDevice);
+}
+
 cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
-    // The object is drawn into an image of its own with room for what the filters spread.
-    int margin = FilterMargin(object.filters, pixelScale_) + 8;
+    // The object's pixels, with what the filters of its children spread.
+    Bounds b = PaintedBounds(object, frame.matrix, frame.nesting);
+    if (b.empty) return nullptr;
+    const std::vector<BitmapFilter> filters = BitmapFiltersOf(object.filters);
+    FilterSpace space = StageFilterSpace();
+    const FilterSpread spread = SpreadOf(filters, space);
+    // The filtered bitmap holds the object's whole pixels and what the filters spread;
+    // the reference player draws none too large, and shows the object unfiltered instead.
+    const double sx0 = std::floor(b.x0), sy0 = std::floor(b.y0), sx1 = std::ceil(b.x1), sy1 = std::ceil(b.y1);
+    const double x0 = sx0 - spread.left, y0 = sy0 - spread.top, x1 = sx1 + spread.right, y1 = sy1 + spread.bottom;
+    if (!(x1 - x0 < 1e9 && y1 - y0 < 1e9) || !FilterLimits::BitmapFits(int64_t(x1 - x0), int64_t(y1 - y0)))
+        return nullptr;
+    // Only the part that can reach what is visible is drawn.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
-    double x0 = cx0 - margin, y0 = cy0 - margin, x1 = cx1 + margin, y1 = cy1 + margin;
-    if (!b.empty) {
-        x0 = std::max(x0, b.x0 - margin);
-        y0 = std::max(y0, b.y0 - margin);
-        x1 = std::min(x1, b.x1 + margin);
-        y1 = std::min(y1, b.y1 + margin);
-    }
-    int left = static_cast<int>(std::floor(x0)), top = static_cast<int>(std::floor(y0));
-    int width = static_cast<int>(std::ceil(x1)) - left, height = static_cast<int>(std::ceil(y1)) - top;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxFilterPixels) return nullptr;
+    const int reach = std::max({spread.left, spread.top, spread.right, spread.bottom});
+    const int left = static_cast<int>(std::max(x0, std::floor(cx0) - reach));
+    const int top = static_cast<int>(std::max(y0, std::floor(cy0) - reach));
+    const int width = static_cast<int>(std::min(x1, std::ceil(cx1) + reach)) - left;
+    const int height = static_cast<int>(std::min(y1, std::ceil(cy1) + reach)) - top;
+    if (width <= 0 || height <= 0) return nullptr;
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -215,9 +413,13 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     RenderContent(sub, object, inner);
     cairo_destroy(sub);
     cairo_surface_flush(image);
-    FilterImage pixels{width, height, cairo_image_surface_get_stride(image) / 4,
-                       reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
-    ApplyFilters(pixels, object.filters, pixelScale_);
+    PixelView pixels{width, height, cairo_image_surface_get_stride(image) / 4,
+                     reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
+    space.sourceX = static_cast<int>(sx0) - left;
+    space.sourceY = static_cast<int>(sy0) - top;
+    space.sourceWidth = static_cast<int>(sx1 - sx0);
+    space.sourceHeight = static_cast<int>(sy1 - sy0);
+    for (const BitmapFilter& f : filters) ApplyFilter(pixels, f, space);
     cairo_surface_mark_dirty(image);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);
@@ -254,7 +456,8 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         return;
     }
     if (object.field) {
-        DrawEditText(cr, movie_, *object.field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *object.field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
         return;
     }
     const Character* c = movie_.Find(object.characterId);
@@ -270,13 +473,26 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
-        DrawEditText(cr, movie_, *field, EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+        DrawEditText(cr, movie_, *field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {
         RenderVideo(cr, object, *video, frame);
     }
 }
+
+namespace {
+
+// A font whose glyphs carry no outlines only names the system font to draw with.
+bool DeviceOnly(const FontCharacter& font) {
+    if (font.font.codes.empty() || font.font.name.empty()) return false;
+    for (const ShapeGeometry& g : font.glyphs)
+        if (!g.items.empty()) return false;
+    return true;
+}
+
+}  // namespace
 
 void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame) {
     Matrix base = Matrix::Concat(frame.matrix, text.text.matrix);
@@ -286,6 +502,21 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
         if (!font) continue;
         double scale = record.height / font->font.emSquare;
         double x = record.x;
+        if (DeviceOnly(*font)) {
+            // The font names a system font; the text keeps its own pen positions.
+            std::vector<DeviceGlyph> glyphs;
+            for (const GlyphEntry& g : record.glyphs) {
+                if (g.index < font->font.codes.size()) glyphs.push_back({font->font.codes[g.index], x});
+                x += g.advance;
+            }
+            ColorTransform opaque = frame.colorTransform;  // device text takes no transparency
+            opaque.aMult = 1;
+            opaque.aAdd = 0;
+            Rgba colour = opaque.Apply(record.color);
+            DrawDeviceText(cr, font->font.name, font->font.bold, font->font.italic, record.height / 20.0, colour, base,
+                           record.y, glyphs, frame.mask);
+            continue;
+        }
         for (const GlyphEntry& g : record.glyphs) {
             if (g.index < font->glyphs.size()) {
                 ShapePaint paint;

@@ -10,6 +10,7 @@
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/bitmap_filters.h"
 #include "flash/render/video_surfaces.h"
 
 namespace flash {
@@ -28,11 +29,23 @@ private:
         bool mask = false;
         bool inLayer = false;  // drawn into the group of an ancestor with a blend mode
         bool inScriptMask = false;  // this object's own setMask is being applied
+        bool asBitmap = false;      // the object is drawn as a cached bitmap
         int nesting = 0;
     };
     void RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end, const Frame& parent);
     void RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent);
+    // The object in its layer (blend mode, filters) or straight onto cr.
+    void RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame);
+    // Moves matrix (the object's space to the device) to the content of the object's
+    // scrollRect and, unless drawing a mask, clips cr to it. True when it clipped: the
+    // caller then owes a cairo_restore.
+    bool PushScrollRect(cairo_t* cr, const DisplayObject& object, Matrix& matrix, bool mask);
     void RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame);
+    // Device pixels the object may paint (the spread of its children's filters included, its
+    // own filters not); toDevice: its own space to the device.
+    Bounds PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const;
+    FilterSpace StageFilterSpace() const;
+    FilterSpread SpreadOfFilters(const DisplayObject& object) const;
     // The object drawn with its filters, as a pattern in device space; nullptr when too large.
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);
@@ -55,7 +68,7 @@ private:
     VideoSurfaces videos_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
     double pixelScale_ = 1;  // device pixels per stage pixel
-    static constexpr int64_t kMaxFilterPixels = int64_t(1) << 24;
+    double scaleX_ = 1, scaleY_ = 1;  // the same along each axis
 };
 
 }  // namespace flash

@@ -1,9 +1,146 @@
 #include "flash/text/field_text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <map>
 
 namespace flash {
+
+const TextFormat& FormattedText::FormatAt(size_t index) const {
+    if (index >= text_.size() && !text_.empty()) index = text_.size() - 1;
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index, [](size_t i, const Run& r) { return i < r.begin; });
+    return it == runs_.begin() ? runs_.front().format : std::prev(it)->format;
+}
+
+void FormattedText::Append(std::u32string_view text, const TextFormat& format) {
+    Replace(text_.size(), text_.size(), text, format);
+}
+
+void FormattedText::Replace(size_t begin, size_t end, std::u32string_view text, const TextFormat& format) {
+    begin = std::min(begin, text_.size());
+    end = std::clamp(end, begin, text_.size());
+    std::vector<Run> out;
+    for (size_t i = 0; i < runs_.size(); ++i)
+        if (runs_[i].begin < begin) out.push_back(runs_[i]);
+    if (!text.empty() || text_.size() == end - begin) out.push_back({begin, format});
+    for (size_t i = 0; i < runs_.size(); ++i)
+        if (RunEnd(i) > end) out.push_back({std::max(runs_[i].begin, end) - (end - begin) + text.size(), runs_[i].format});
+    text_.replace(begin, end - begin, text);
+    runs_ = std::move(out);
+    Merge();
+}
+
+void FormattedText::ApplyFormat(size_t begin, size_t end, const TextFormatChange& change) {
+    begin = std::min(begin, text_.size());
+    end = std::clamp(end, begin, text_.size());
+    if (text_.empty()) {
+        change.ApplyTo(runs_.front().format);
+        return;
+    }
+    auto apply = [&](size_t from, size_t to, const TextFormatChange& c) {
+        if (from >= to) return;
+        std::vector<Run> out;
+        for (size_t i = 0; i < runs_.size(); ++i) {
+            size_t s = runs_[i].begin, e = RunEnd(i);
+            if (s < from) out.push_back({s, runs_[i].format});
+            size_t a = std::max(s, from), b = std::min(e, to);
+            if (a < b) {
+                TextFormat f = runs_[i].format;
+                c.ApplyTo(f);
+                out.push_back({a, f});
+            }
+            if (e > to) out.push_back({std::max(s, to), runs_[i].format});
+        }
+        runs_ = std::move(out);
+    };
+    TextFormatChange characters = change, paragraphs;
+    characters.align.reset();
+    characters.leftMargin.reset();
+    characters.rightMargin.reset();
+    characters.indent.reset();
+    characters.blockIndent.reset();
+    characters.leading.reset();
+    characters.bullet.reset();
+    characters.tabStops.reset();
+    paragraphs.align = change.align;
+    paragraphs.leftMargin = change.leftMargin;
+    paragraphs.rightMargin = change.rightMargin;
+    paragraphs.indent = change.indent;
+    paragraphs.blockIndent = change.blockIndent;
+    paragraphs.leading = change.leading;
+    paragraphs.bullet = change.bullet;
+    paragraphs.tabStops = change.tabStops;
+    apply(begin, end, characters);
+    if (change.ChangesParagraph()) {
+        size_t from = ParagraphStart(begin);
+        size_t to = ParagraphEnd(end > begin ? end - 1 : begin);
+        apply(from, std::min(to + 1, text_.size()), paragraphs);
+    }
+    Merge();
+}
+
+TextFormatChange FormattedText::CommonFormat(size_t begin, size_t end) const {
+    begin = std::min(begin, text_.size());
+    end = std::clamp(end, begin, text_.size());
+    TextFormatChange common = TextFormatChange::Of(FormatAt(begin));
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        size_t s = runs_[i].begin, e = RunEnd(i);
+        if (e > begin && s < end) common.KeepCommon(runs_[i].format);
+    }
+    // Paragraph members come from the paragraphs the span touches.
+    if (end > begin) {
+        for (size_t p = ParagraphStart(begin); p < end; p = ParagraphEnd(p) + 1) {
+            const TextFormat& f = FormatAt(p);
+            if (common.align && *common.align != f.align) common.align.reset();
+            if (common.leftMargin && *common.leftMargin != f.leftMargin) common.leftMargin.reset();
+            if (common.rightMargin && *common.rightMargin != f.rightMargin) common.rightMargin.reset();
+            if (common.indent && *common.indent != f.indent) common.indent.reset();
+            if (common.blockIndent && *common.blockIndent != f.blockIndent) common.blockIndent.reset();
+            if (common.leading && *common.leading != f.leading) common.leading.reset();
+            if (common.bullet && *common.bullet != f.bullet) common.bullet.reset();
+            if (common.tabStops && *common.tabStops != f.tabStops) common.tabStops.reset();
+        }
+    }
+    return common;
+}
+
+size_t FormattedText::ParagraphStart(size_t index) const {
+    index = std::min(index, text_.size());
+    while (index > 0 && text_[index - 1] != U'\r') --index;
+    return index;
+}
+
+size_t FormattedText::ParagraphEnd(size_t index) const {
+    size_t end = text_.find(U'\r', std::min(index, text_.size()));
+    return end == std::u32string::npos ? text_.size() : end;
+}
+
+void FormattedText::Merge() {
+    std::vector<Run> out;
+    for (size_t i = 0; i < runs_.size(); ++i) {
+        bool empty = RunEnd(i) <= runs_[i].begin;
+        if (empty && !text_.empty()) continue;
+        if (!out.empty() && (out.back().format == runs_[i].format || empty)) continue;
+        out.push_back(runs_[i]);
+    }
+    if (out.empty()) out.push_back(runs_.back());
+    out.front().begin = 0;
+    runs_ = std::move(out);
+}
+
+FormattedText PlainFieldText(std::u32string_view text, const TextFormat& format) {
+    std::u32string clean;
+    clean.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
+        clean.push_back(text[i] == U'\n' ? U'\r' : text[i]);
+    }
+    FormattedText out(format);
+    out.Append(clean, format);
+    return out;
+}
 
 namespace {
 
@@ -40,153 +177,318 @@ std::map<std::string, std::string> Attributes(const std::string& tag) {
     return attrs;
 }
 
+std::optional<double> Number(const std::string& s) {
+    size_t start = 0;
+    while (start < s.size() && std::isspace(static_cast<unsigned char>(s[start]))) ++start;
+    if (start < s.size() && s[start] == '+') ++start;
+    double v = 0;
+    auto [end, ec] = std::from_chars(s.data() + start, s.data() + s.size(), v);
+    if (ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    return v;
+}
+
 std::optional<Rgba> ParseColor(const std::string& v) {
-    if (v.size() != 7 || v[0] != '#') return std::nullopt;
+    if (v.size() < 2 || v[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
-    for (size_t k = 1; k < 7; ++k) {
-        if (!std::isxdigit(static_cast<unsigned char>(v[k]))) return std::nullopt;
-        rgb = rgb << 4 | static_cast<uint32_t>(std::stoi(std::string(1, v[k]), nullptr, 16));
+    for (size_t k = 1; k < v.size() && k < 7; ++k) {
+        char c = v[k];
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        rgb = rgb << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     return Rgba{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 255};
 }
 
-uint8_t AlignOf(const std::string& v, uint8_t fallback) {
+std::optional<TextAlign> AlignOf(const std::string& v) {
     std::string a = Lower(v);
-    return a == "left" ? 0 : a == "right" ? 1 : a == "center" ? 2 : a == "justify" ? 3 : fallback;
+    if (a == "left") return TextAlign::Left;
+    if (a == "right") return TextAlign::Right;
+    if (a == "center") return TextAlign::Center;
+    if (a == "justify") return TextAlign::Justify;
+    return std::nullopt;
 }
 
-std::string DecodeEntities(const std::string& s) {
-    static const std::map<std::string, std::string> named = {
-        {"lt", "<"}, {"gt", ">"}, {"amp", "&"}, {"quot", "\""}, {"apos", "'"}, {"nbsp", "\xC2\xA0"}};
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '&') {
-            out += s[i];
-            continue;
-        }
-        size_t end = s.find(';', i);
-        if (end == std::string::npos || end - i > 10) {
-            out += s[i];
-            continue;
-        }
+void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
+    static const std::map<std::string, char32_t> named = {
+        {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xA0}};
+    size_t end = s.find(';', i);
+    if (end != std::string::npos && end - i <= 10) {
         std::string name = s.substr(i + 1, end - i - 1);
         if (auto it = named.find(Lower(name)); it != named.end()) {
-            out += it->second;
-        } else if (name.size() > 1 && name[0] == '#') {
-            char32_t cp = 0;
-            bool hex = name[1] == 'x' || name[1] == 'X';
-            for (size_t k = hex ? 2 : 1; k < name.size(); ++k) {
-                if (!std::isxdigit(static_cast<unsigned char>(name[k]))) break;
-                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(std::stoi(std::string(1, name[k]), nullptr, 16));
-                if (cp > 0x10FFFF) break;
-            }
-            // Re-encode as UTF-8.
-            if (cp < 0x80) out += static_cast<char>(cp);
-            else if (cp < 0x800) { out += static_cast<char>(0xC0 | cp >> 6); out += static_cast<char>(0x80 | (cp & 63)); }
-            else if (cp < 0x10000) { out += static_cast<char>(0xE0 | cp >> 12); out += static_cast<char>(0x80 | (cp >> 6 & 63)); out += static_cast<char>(0x80 | (cp & 63)); }
-            else { out += static_cast<char>(0xF0 | cp >> 18); out += static_cast<char>(0x80 | (cp >> 12 & 63)); out += static_cast<char>(0x80 | (cp >> 6 & 63)); out += static_cast<char>(0x80 | (cp & 63)); }
-        } else {
-            out += s.substr(i, end - i + 1);
+            out.push_back(it->second);
+            i = end + 1;
+            return;
         }
-        i = end;
+        if (name.size() > 1 && name[0] == '#') {
+            bool hex = name[1] == 'x' || name[1] == 'X';
+            uint32_t cp = 0;
+            const char* first = name.data() + (hex ? 2 : 1);
+            auto [p, ec] = std::from_chars(first, name.data() + name.size(), cp, hex ? 16 : 10);
+            if (ec == std::errc() && p == name.data() + name.size() && cp <= 0x10FFFF && p != first) {
+                out.push_back(static_cast<char32_t>(cp));
+                i = end + 1;
+                return;
+            }
+        }
+    }
+    out.push_back(U'&');
+    ++i;
+}
+
+struct OpenTag {
+    std::string name;
+    TextFormat format;
+};
+
+}  // namespace
+
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline) {
+    FormattedText out(base);
+    std::vector<OpenTag> open{{"", base}};
+    bool pendingBreak = false;
+    TextFormat breakFormat = base;
+    auto flushBreak = [&] {
+        if (pendingBreak) out.Append(U"\r", breakFormat);
+        pendingBreak = false;
+    };
+    // A p or li starts its own paragraph.
+    auto startParagraph = [&] {
+        flushBreak();
+        if (multiline && !out.Text().empty() && out.Text().back() != U'\r') out.Append(U"\r", open.back().format);
+    };
+    auto endParagraph = [&](const TextFormat& format) {
+        if (!multiline) return;
+        pendingBreak = true;
+        breakFormat = format;
+    };
+    size_t i = 0;
+    std::u32string chunk;
+    while (i < html.size()) {
+        if (html[i] == '<') {
+            size_t end = html.find('>', i);
+            if (end == std::string::npos) break;
+            std::string tag = html.substr(i + 1, end - i - 1);
+            i = end + 1;
+            bool closing = !tag.empty() && tag[0] == '/';
+            size_t nameStart = closing ? 1 : 0;
+            size_t nameEnd = tag.find_first_of(" \t\r\n/", nameStart);
+            std::string name = Lower(tag.substr(nameStart, nameEnd == std::string::npos ? std::string::npos : nameEnd - nameStart));
+            if (closing) {
+                for (size_t k = open.size(); k-- > 1;) {
+                    if (open[k].name != name) continue;
+                    TextFormat closed = open.back().format;
+                    open.resize(k);
+                    if (name == "p" || name == "li") endParagraph(closed);
+                    break;
+                }
+                continue;
+            }
+            if (name == "br" || name == "sbr") {
+                flushBreak();
+                if (multiline) out.Append(U"\r", open.back().format);
+                continue;
+            }
+            TextFormat f = open.back().format;
+            auto attrs = Attributes(tag);
+            if (name == "p") {
+                startParagraph();
+                if (auto a = AlignOf(attrs["align"])) f.align = *a;
+            } else if (name == "li") {
+                startParagraph();
+                f.bullet = true;
+            } else if (name == "b") {
+                f.bold = true;
+            } else if (name == "i") {
+                f.italic = true;
+            } else if (name == "u") {
+                f.underline = true;
+            } else if (name == "a") {
+                if (attrs.count("href")) f.url = attrs["href"];
+                if (attrs.count("target")) f.target = attrs["target"];
+            } else if (name == "font") {
+                if (attrs.count("face")) f.font = attrs["face"];
+                if (auto c = attrs.count("color") ? ParseColor(attrs["color"]) : std::nullopt) f.color = *c;
+                if (attrs.count("size")) {
+                    const std::string& s = attrs["size"];
+                    bool relative = !s.empty() && (s[0] == '+' || s[0] == '-');
+                    if (auto v = Number(s)) f.size = std::clamp(relative ? f.size + *v : *v, 0.0, 2000.0);
+                }
+                if (auto v = attrs.count("letterspacing") ? Number(attrs["letterspacing"]) : std::nullopt)
+                    f.letterSpacing = std::clamp(*v, -1000.0, 1000.0);
+                if (auto v = attrs.count("kerning") ? Number(attrs["kerning"]) : std::nullopt) f.kerning = *v != 0;
+            } else if (name == "textformat") {
+                auto px = [&](const char* key, double& into) {
+                    if (auto v = attrs.count(key) ? Number(attrs[key]) : std::nullopt) into = std::clamp(*v, -10000.0, 10000.0);
+                };
+                px("blockindent", f.blockIndent);
+                px("indent", f.indent);
+                px("leading", f.leading);
+                px("leftmargin", f.leftMargin);
+                px("rightmargin", f.rightMargin);
+                if (attrs.count("tabstops")) {
+                    f.tabStops.clear();
+                    std::string list = attrs["tabstops"];
+                    size_t at = 0;
+                    while (at <= list.size() && f.tabStops.size() < 64) {
+                        size_t comma = list.find(',', at);
+                        if (auto v = Number(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at)))
+                            f.tabStops.push_back(*v);
+                        if (comma == std::string::npos) break;
+                        at = comma + 1;
+                    }
+                }
+            } else if (name != "span") {
+                continue;  // img and unknown tags hold no text
+            }
+            open.push_back({name, f});
+            continue;
+        }
+        size_t next = html.find('<', i);
+        if (next == std::string::npos) next = html.size();
+        chunk.clear();
+        for (size_t k = i; k < next;) {
+            if (html[k] == '&') {
+                AppendEntity(chunk, html, k);
+                continue;
+            }
+            size_t stop = html.find('&', k);
+            if (stop == std::string::npos || stop > next) stop = next;
+            std::u32string decoded = DecodeUtf8(html.substr(k, stop - k));
+            // Line breaks in the source break lines too; "\r\n" is one.
+            for (size_t d = 0; d < decoded.size(); ++d) {
+                if (decoded[d] == U'\r' && d + 1 < decoded.size() && decoded[d + 1] == U'\n') continue;
+                chunk.push_back(decoded[d] == U'\n' ? U'\r' : decoded[d]);
+            }
+            k = stop;
+        }
+        i = next;
+        if (chunk.empty()) continue;
+        flushBreak();
+        out.Append(chunk, open.back().format);
     }
     return out;
 }
 
+namespace {
+
+std::string NumberText(double v) {
+    if (!std::isfinite(v)) return "0";
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, end);
+}
+
+std::string ColorText(const Rgba& c) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s = "#";
+    for (uint8_t v : {c.r, c.g, c.b}) {
+        s += digits[v >> 4];
+        s += digits[v & 15];
+    }
+    return s;
+}
+
+std::string Escaped(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        switch (c) {
+        case U'<': out += "&lt;"; break;
+        case U'>': out += "&gt;"; break;
+        case U'&': out += "&amp;"; break;
+        case U'"': out += "&quot;"; break;
+        default: AppendUtf8(out, c);
+        }
+    }
+    return out;
+}
+
+const char* AlignText(TextAlign a) {
+    switch (a) {
+    case TextAlign::Right: return "RIGHT";
+    case TextAlign::Center: return "CENTER";
+    case TextAlign::Justify: return "JUSTIFY";
+    default: return "LEFT";
+    }
+}
+
+std::string FontAttributes(const TextFormat& f, const TextFormat* than) {
+    std::string s;
+    if (!than || f.font != than->font) s += " FACE=\"" + Escaped(DecodeUtf8(f.font)) + "\"";
+    if (!than || f.size != than->size) s += " SIZE=\"" + NumberText(f.size) + "\"";
+    if (!than || f.color != than->color) s += " COLOR=\"" + ColorText(f.color) + "\"";
+    if (!than || f.letterSpacing != than->letterSpacing) s += " LETTERSPACING=\"" + NumberText(f.letterSpacing) + "\"";
+    if (!than || f.kerning != than->kerning) s += " KERNING=\"" + std::string(f.kerning ? "1" : "0") + "\"";
+    return s;
+}
+
 }  // namespace
 
-std::vector<TextParagraph> ParseFieldText(const std::string& text, bool html, uint8_t align) {
-    std::vector<TextParagraph> paragraphs(1);
-    paragraphs[0].align = align;
-    auto newParagraph = [&](uint8_t a) {
-        paragraphs.emplace_back();
-        paragraphs.back().align = a;
-    };
-    if (!html) {
-        std::u32string all = DecodeUtf8(text);
-        std::u32string line;
-        for (size_t i = 0; i < all.size(); ++i) {
-            if (all[i] == U'\r' || all[i] == U'\n') {
-                paragraphs.back().runs.push_back({line});
-                line.clear();
-                if (all[i] == U'\r' && i + 1 < all.size() && all[i + 1] == U'\n') ++i;
-                newParagraph(align);
+std::string HtmlTextOf(const FormattedText& text) {
+    const std::u32string& all = text.Text();
+    std::string out;
+    size_t start = 0;
+    do {
+        size_t end = text.ParagraphEnd(start);
+        const TextFormat& p = text.FormatAt(start);
+        std::string block;
+        if (p.indent) block += " INDENT=\"" + NumberText(p.indent) + "\"";
+        if (p.blockIndent) block += " BLOCKINDENT=\"" + NumberText(p.blockIndent) + "\"";
+        if (p.leftMargin) block += " LEFTMARGIN=\"" + NumberText(p.leftMargin) + "\"";
+        if (p.rightMargin) block += " RIGHTMARGIN=\"" + NumberText(p.rightMargin) + "\"";
+        if (p.leading) block += " LEADING=\"" + NumberText(p.leading) + "\"";
+        if (!p.tabStops.empty()) {
+            std::string stops;
+            for (double t : p.tabStops) stops += (stops.empty() ? "" : ",") + NumberText(t);
+            block += " TABSTOPS=\"" + stops + "\"";
+        }
+        if (!block.empty()) out += "<TEXTFORMAT" + block + ">";
+        out += p.bullet ? "<LI>" : std::string("<P ALIGN=\"") + AlignText(p.align) + "\">";
+        out += "<FONT" + FontAttributes(p, nullptr) + ">";
+        // Runs that differ from the font around them open a FONT inside it with what
+        // differs; a run that goes back to an open font closes those opened since.
+        std::vector<const TextFormat*> fonts{&p};
+        auto sameFont = [](const TextFormat& a, const TextFormat& b) {
+            return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
+                   a.kerning == b.kerning;
+        };
+        for (size_t r = 0; r < text.Runs().size(); ++r) {
+            size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), end);
+            if (s >= e) continue;
+            const TextFormat& f = text.Runs()[r].format;
+            size_t open = fonts.size();
+            while (open > 0 && !sameFont(*fonts[open - 1], f)) --open;
+            if (open > 0) {
+                for (; fonts.size() > open; fonts.pop_back()) out += "</FONT>";
             } else {
-                line.push_back(all[i]);
+                out += "<FONT" + FontAttributes(f, fonts.back()) + ">";
+                fonts.push_back(&f);
             }
-        }
-        paragraphs.back().runs.push_back({line});
-        return paragraphs;
-    }
-    std::vector<TextRun> styles(1);  // a stack of open font styles
-    bool paragraphUsed = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '<') {
-            size_t end = text.find('>', i);
-            if (end == std::string::npos) break;
-            std::string tag = text.substr(i + 1, end - i - 1);
-            i = end + 1;
-            bool closing = !tag.empty() && tag[0] == '/';
-            std::string name = Lower(tag.substr(closing ? 1 : 0, tag.find_first_of(" \t\r\n/") - (closing ? 1 : 0)));
-            if (closing && name.empty()) name = Lower(tag.substr(1));
-            if (name == "br") {
-                newParagraph(paragraphs.back().align);
-            } else if (name == "p" || name == "li") {
-                if (!closing) {
-                    uint8_t a = AlignOf(Attributes(tag)["align"], align);
-                    if (paragraphUsed) newParagraph(a);
-                    else paragraphs.back().align = a;
-                    paragraphUsed = true;
-                } else {
-                    paragraphUsed = true;
-                }
-            } else if (name == "font" || name == "b" || name == "i" || name == "u") {
-                if (closing) {
-                    if (styles.size() > 1) styles.pop_back();
-                    continue;
-                }
-                TextRun style = styles.back();
-                style.text.clear();
-                if (name == "b") style.bold = true;
-                if (name == "i") style.italic = true;
-                if (name == "font") {
-                    auto attrs = Attributes(tag);
-                    if (attrs.count("face")) style.face = attrs["face"];
-                    if (attrs.count("color")) style.color = ParseColor(attrs["color"]);
-                    if (attrs.count("size")) {
-                        char* endp = nullptr;
-                        double px = std::strtod(attrs["size"].c_str(), &endp);
-                        if (endp != attrs["size"].c_str() && px > 0 && px < 2000) style.size = px * 20;
-                    }
-                }
-                styles.push_back(style);
+            std::string before, after;
+            if (!f.url.empty()) {
+                before += "<A HREF=\"" + Escaped(DecodeUtf8(f.url)) + "\" TARGET=\"" + Escaped(DecodeUtf8(f.target)) + "\">";
+                after = "</A>" + after;
             }
-            continue;
-        }
-        size_t next = text.find('<', i);
-        if (next == std::string::npos) next = text.size();
-        TextRun run = styles.back();
-        run.text = DecodeUtf8(DecodeEntities(text.substr(i, next - i)));
-        i = next;
-        // Line breaks inside HTML text are breaks too.
-        std::u32string part;
-        for (char32_t c : run.text) {
-            if (c == U'\r' || c == U'\n') {
-                TextRun piece = run;
-                piece.text = part;
-                paragraphs.back().runs.push_back(piece);
-                part.clear();
-                newParagraph(paragraphs.back().align);
-            } else {
-                part.push_back(c);
+            if (f.bold) {
+                before += "<B>";
+                after = "</B>" + after;
             }
+            if (f.italic) {
+                before += "<I>";
+                after = "</I>" + after;
+            }
+            if (f.underline) {
+                before += "<U>";
+                after = "</U>" + after;
+            }
+            out += before + Escaped(std::u32string_view(all).substr(s, e - s)) + after;
         }
-        run.text = part;
-        if (!run.text.empty()) paragraphs.back().runs.push_back(run);
-        paragraphUsed = true;
-    }
-    return paragraphs;
+        for (; fonts.size() > 1; fonts.pop_back()) out += "</FONT>";
+        out += "</FONT>";
+        out += p.bullet ? "</LI>" : "</P>";
+        if (!block.empty()) out += "</TEXTFORMAT>";
+        start = end + 1;
+    } while (start < all.size());
+    return out;
 }
 
 }  // namespace flash

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flash/video/h263_deblocking.h"
+#include "flash/video/screen_video_blocks.h"
 #include "flash/video/yuv_conversion.h"
 
 extern "C" {
@@ -27,8 +28,20 @@ AVCodecID CodecIdOf(uint8_t codecId) {
     return AV_CODEC_ID_NONE;
 }
 
+constexpr size_t kScalerSlack = 16;  // pixels
+
 bool IsVp6(uint8_t codecId) {
     return codecId == uint8_t(VideoCodec::Vp6) || codecId == uint8_t(VideoCodec::Vp6Alpha);
+}
+
+// Pictures start black: blocks a stream never sends (screen video frames may send only
+// some) show so, never whatever the memory held before.
+int ZeroedBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    int result = avcodec_default_get_buffer2(context, frame, flags);
+    if (result < 0) return result;
+    for (AVBufferRef* buffer : frame->buf)
+        if (buffer) std::memset(buffer->data, 0, buffer->size);
+    return 0;
 }
 
 // A movie's broken packets are expected input, not news for the terminal.
@@ -48,6 +61,7 @@ struct VideoDecoder::Impl {
     SwsContext* scaler = nullptr;
     std::vector<uint8_t> padded;
     DeblockedPlanes deblocked;
+    std::unique_ptr<ScreenVideoBlocks> screenBlocks;  // screen video streams only
 
     ~Impl() {
         sws_freeContext(scaler);
@@ -64,6 +78,7 @@ struct VideoDecoder::Impl {
         packet = av_packet_alloc();
         if (!context || !frame || !packet) return false;
         context->thread_count = 1;  // pictures in order, no worker threads per stream
+        context->get_buffer2 = ZeroedBuffer;
         // A backstop behind the header checks; the library counts padded, aligned sizes.
         context->max_pixels = 2 * limits.maxPixels + (int64_t(1) << 16);
         if (IsVp6(info.codecId) && info.deblocking == uint8_t(VideoDeblocking::Off))
@@ -87,6 +102,8 @@ VideoDecoder::VideoDecoder(const VideoStreamInfo& info, const VideoLimits& limit
     QuietLibraryLog();
     impl_->info = info;
     impl_->limits = limits;
+    if (info.codecId == uint8_t(VideoCodec::ScreenVideo) || info.codecId == uint8_t(VideoCodec::ScreenVideoV2))
+        impl_->screenBlocks = std::make_unique<ScreenVideoBlocks>(info.codecId == uint8_t(VideoCodec::ScreenVideoV2));
     if (!impl_->Open()) avcodec_free_context(&impl_->context);
 }
 
@@ -98,6 +115,7 @@ bool VideoDecoder::Decode(std::span<const uint8_t> data, const VideoPacketInfo& 
     if (int64_t(header.codedWidth) * header.codedHeight > d.limits.maxPixels) return false;
     if (int64_t(d.info.width) * d.info.height > d.limits.maxPixels) return false;
     if (data.size() > size_t(INT32_MAX) - AV_INPUT_BUFFER_PADDING_SIZE) return false;
+    if (d.screenBlocks && !d.screenBlocks->Complete(data, header.keyframe)) return false;
 
     // The library reads a little past a packet's end; the padding must be zeros.
     d.padded.assign(data.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -129,10 +147,12 @@ bool VideoDecoder::Impl::Convert(const VideoPacketInfo& header, VideoImage& pict
         sourceHeight = height;
     }
 
+    bool rescaling = sourceWidth != width || sourceHeight != height;
     VideoImage source;
     source.width = sourceWidth;
     source.height = sourceHeight;
-    source.pixels.resize(size_t(sourceWidth) * sourceHeight);
+    // The scaler's vector code reads a little past the end of the picture it scales.
+    source.pixels.resize(size_t(sourceWidth) * sourceHeight + (rescaling ? size_t(sourceWidth) + kScalerSlack : 0));
     auto format = static_cast<AVPixelFormat>(frame->format);
     if (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVA420P) {
         YuvPlanes planes{frame->data[0], frame->data[1], frame->data[2], nullptr,
@@ -156,7 +176,7 @@ bool VideoDecoder::Impl::Convert(const VideoPacketInfo& header, VideoImage& pict
         if (!Rescale(frame->data, frame->linesize, format, sourceWidth, sourceHeight, source)) return false;
         for (uint32_t& p : source.pixels) p |= 0xFF000000u;
     }
-    if (sourceWidth == width && sourceHeight == height) {
+    if (!rescaling) {
         picture = std::move(source);
         return true;
     }

@@ -11,10 +11,13 @@
 class QApplication;
 class QWidget;
 class QEvent;
+class QSocketNotifier;
+class QTranslator;
 
 namespace ui {
 
 class TForm;
+void CatchEndSignals();
 
 // The two window messages the hook passes on, with their Windows codes.
 enum : uint32_t { WM_LBUTTONDBLCLK = 0x0203, WM_RBUTTONDOWN = 0x0204 };
@@ -25,6 +28,7 @@ struct TMsg {
     int x = 0, y = 0;      // screen position of the mouse
 };
 using TMessageEvent = std::function<void(TMsg& msg, bool& handled)>;
+using TNotifyProc = std::function<void()>;
 
 class TApplication {
 public:
@@ -58,18 +62,39 @@ public:
     // The default error box: the message, the application title, an error icon.
     void ShowException(const std::string& message);
 
+    // Ends the session as the user's close would, for a signal (its number) or a caller:
+    // dialogs and boxes open now are cancelled, none opened later waits for an answer,
+    // OnEnd runs and the main form closes. Only the first request counts.
+    void RequestEnd(int signal = 0);
+    // True once the session is ending: long work stops and drops what it has not finished.
+    bool Ending() const { return ending_; }
+    // The signal that ended the session; 0 when none did.
+    int EndSignal() const { return endSignal_; }
+    TNotifyProc OnEnd;
+
     // Every event, before its first receiver: the message hook and forms' key preview.
     bool FilterEvent(QWidget* receiver, QEvent* e);
 
 private:
+    friend void CatchEndSignals();
+    void WatchEndSignals();
     int argc_ = 1;
     std::vector<char*> argv_;
     std::string argv0_ = "QzSwfConverter";
     std::unique_ptr<QApplication> qapp_;
     std::string title_;
     TForm* mainForm_ = nullptr;
+    bool ending_ = false;
+    int endSignal_ = 0;
+    std::unique_ptr<QSocketNotifier> endNotifier_;
+    std::unique_ptr<QTranslator> qtTranslator_;
 };
 
 TApplication& Application();
+
+// From now on SIGTERM and SIGINT end the session through TApplication::RequestEnd once the
+// message loop sees them, instead of killing the process at once; a second one kills it.
+// Call before anything that must be tidied away exists.
+void CatchEndSignals();
 
 }  // namespace ui

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionTab>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -41,6 +43,129 @@ protected:
 
 private:
     const TPanel* panel_;
+};
+
+
+// Tabs in as many rows as their captions need, as a multi-line page control shows them:
+// rows are filled in order, each stretched to the strip's width, and the row that holds
+// the current tab lies next to the pages. The hidden tab bar stays the model: its texts,
+// its current index and the switch a click asks of it.
+class TabRows : public QWidget {
+public:
+    TabRows(QTabBar* model, QWidget* parent) : QWidget(parent), model_(model)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        QObject::connect(model_, &QTabBar::currentChanged, this, [this] { update(); });
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return static_cast<int>(Rows(width).size()) * TabHeight(); }
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : 200;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+    // Where each tab lies at the strip's present width.
+    std::vector<QRect> Layout() const
+    {
+        std::vector<std::vector<int>> rows = Rows(width());
+        // The current tab's row goes last, next to the pages; the rows above keep their order.
+        const int current = model_->currentIndex();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (std::find(rows[r].begin(), rows[r].end(), current) != rows[r].end()) {
+                std::rotate(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(r) + 1, rows.end());
+                break;
+            }
+        }
+        std::vector<QRect> rects(static_cast<size_t>(model_->count()));
+        const int h = TabHeight();
+        for (size_t r = 0; r < rows.size(); ++r) {
+            int used = 0;
+            for (int i : rows[r])
+                used += TabWidth(i);
+            const int extra = std::max(0, width() - used);
+            int x = 0;
+            for (size_t k = 0; k < rows[r].size(); ++k) {
+                const int i = rows[r][k];
+                // The room left over is shared out, the remainder to the first tabs.
+                const int n = static_cast<int>(rows[r].size());
+                const int share = extra / n + (static_cast<int>(k) < extra % n ? 1 : 0);
+                const int w = TabWidth(i) + share;
+                rects[static_cast<size_t>(i)] = QRect(x, static_cast<int>(r) * h, w, h);
+                x += w;
+            }
+        }
+        return rects;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const std::vector<QRect> rects = Layout();
+        const int current = model_->currentIndex();
+        // The current tab last: a style may let it overlap its neighbours.
+        std::vector<int> order;
+        for (int i = 0; i < model_->count(); ++i)
+            if (i != current)
+                order.push_back(i);
+        if (current >= 0)
+            order.push_back(current);
+        for (int i : order) {
+            QStyleOptionTab opt;
+            opt.initFrom(this);
+            opt.shape = QTabBar::RoundedNorth;
+            opt.text = model_->tabText(i);
+            opt.rect = rects[static_cast<size_t>(i)];
+            opt.position = QStyleOptionTab::Middle;
+            if (i == current)
+                opt.state |= QStyle::State_Selected;
+            else
+                opt.state &= ~QStyle::State_Selected;
+            style()->drawControl(QStyle::CE_TabBarTab, &opt, &painter, this);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        const std::vector<QRect> rects = Layout();
+        for (size_t i = 0; i < rects.size(); ++i)
+            if (rects[i].contains(e->position().toPoint()))
+                model_->setCurrentIndex(static_cast<int>(i));
+    }
+
+    void resizeEvent(QResizeEvent*) override { updateGeometry(); }
+
+private:
+    // A caption with a little room on either side.
+    static constexpr int kPadding = 6;
+
+    int TabWidth(int index) const { return fontMetrics().horizontalAdvance(model_->tabText(index)) + 2 * kPadding; }
+    int TabHeight() const { return model_->sizeHint().height(); }
+
+    std::vector<std::vector<int>> Rows(int width) const
+    {
+        std::vector<std::vector<int>> rows;
+        int x = 0;
+        for (int i = 0; i < model_->count(); ++i) {
+            const int w = TabWidth(i);
+            if (rows.empty() || (x + w > width && !rows.back().empty())) {
+                rows.emplace_back();
+                x = 0;
+            }
+            rows.back().push_back(i);
+            x += w;
+        }
+        return rows;
+    }
+
+    QTabBar* model_;
 };
 
 }  // namespace
@@ -163,6 +288,46 @@ void TPageControl::SetCaptionOf(TTabSheet* page)
     const int i = page->PageIndex();
     if (i >= 0)
         tabs_->setTabText(i, QStr(page->Caption()));
+    if (rows_) {
+        rows_->updateGeometry();
+        rows_->update();
+    }
+}
+
+void TPageControl::SetMultiLine(bool multiLine)
+{
+    if (multiLine == (rows_ != nullptr))
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(Widget()->layout());
+    if (multiLine) {
+        rows_ = new TabRows(tabs_, Widget());
+        rows_->setFont(tabs_->font());
+        layout->insertWidget(0, rows_);
+        tabs_->hide();
+    } else {
+        delete rows_;
+        rows_ = nullptr;
+        tabs_->show();
+    }
+}
+
+platform::TRect TPageControl::TabStripRect() const
+{
+    const QWidget* strip = rows_ ? static_cast<QWidget*>(rows_) : tabs_;
+    const QRect r = strip->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+platform::TRect TPageControl::TabRect(int index) const
+{
+    if (index < 0 || index >= PageCount())
+        return {};
+    QRect r;
+    if (rows_)
+        r = static_cast<const TabRows*>(rows_)->Layout()[static_cast<size_t>(index)].translated(rows_->pos());
+    else
+        r = tabs_->tabRect(index).translated(tabs_->pos());
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 int TPageControl::ActivePageIndex() const { return stack_->currentIndex(); }

@@ -67,6 +67,12 @@ public:
     void SetActivePage(TTabSheet* page);
     // A switch as the user makes it with the tabs: OnChanging may refuse it. True when it happened.
     bool SelectPageByUser(int index);
+    // Tabs in as many rows as their captions need instead of one row with scroll arrows.
+    void SetMultiLine(bool multiLine);
+    bool MultiLine() const { return rows_ != nullptr; }
+    // The strip that holds the tabs, and where a tab lies, in the control's own coordinates.
+    platform::TRect TabStripRect() const;
+    platform::TRect TabRect(int index) const;
 
     TTabChangingEvent OnChanging;
     TNotifyEvent OnChange;
@@ -77,6 +83,7 @@ private:
     void SetCaptionOf(TTabSheet* page);
 
     QTabBar* tabs_ = nullptr;
+    QWidget* rows_ = nullptr;  // the multi-line strip, when there is one
     QStackedWidget* stack_ = nullptr;
     std::vector<TTabSheet*> pages_;
     bool switching_ = false;

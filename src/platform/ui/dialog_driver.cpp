@@ -1,5 +1,6 @@
 #include "platform/ui/dialog_driver.h"
 
+
 namespace ui {
 
 namespace {
@@ -77,15 +78,24 @@ int TScriptedDialogs::ShowModal(TForm& form)
 }
 
 namespace {
+
 TDialogDriver* g_driver = nullptr;
+
 TQtDialogDriver& QtDriver()
 {
     static TQtDialogDriver driver;
     return driver;
 }
+
 }  // namespace
 
 TDialogDriver& DialogDriver() { return g_driver ? *g_driver : QtDriver(); }
+
+int TCancellingDialogs::MessageBox(const std::string&, const std::string&, uint32_t flags, void*)
+{
+    return (flags & 0x0Fu) == kMbOk ? kIdOk : kIdCancel;
+}
+
 void SetDialogDriver(TDialogDriver* driver) { g_driver = driver; }
 
 int MessageBox(const std::string& text, const std::string& caption, uint32_t flags, void* owner)

@@ -63,6 +63,19 @@ public:
     int ShowModal(TForm& form) override;
 };
 
+// Cancels every dialog unseen (a message box with one button counts as answered): the
+// dialogs of a program that is ending, where nothing may wait for an answer.
+class TCancellingDialogs : public TDialogDriver {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t flags, void* owner) override;
+    bool FileDialog(TFileDialogRequest&) override { return false; }
+    bool FontDialog(platform::TFont&) override { return false; }
+    bool ColorDialog(platform::TColor&) override { return false; }
+    bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
+    bool ChooseFolder(const std::string&, const std::string&, void*, std::string&) override { return false; }
+    int ShowModal(TForm&) override { return kIdCancel; }
+};
+
 // Records requests and answers from queues; an empty queue answers "cancel" (message
 // boxes: IDOK).
 class TScriptedDialogs : public TDialogDriver {

@@ -88,6 +88,13 @@ TEST_F(ScriptDrawing, TheDrawingApiFillsStrokesAndLayers) {
     CallOn(closed, "_root", "lineTo", {80, 80});
     CallOn(closed, "_root", "endFill", {});
 
+    A open;  // never ended: still shown closed, the closing edge stroked
+    CallOn(open, "_root", "lineStyle", {2, 0x000000});
+    CallOn(open, "_root", "beginFill", {0xFFFF00});
+    CallOn(open, "_root", "moveTo", {20, 20});
+    CallOn(open, "_root", "lineTo", {80, 20});
+    CallOn(open, "_root", "lineTo", {80, 80});
+
     A gradient;  // a linear gradient from red at the left to blue at the right of a box
     gradient.Push({"box", 0}).Op(op::InitObject).Op(op::SetVariable);
     for (auto [field, value] : std::vector<std::pair<const char*, PushItem>>{
@@ -109,6 +116,7 @@ TEST_F(ScriptDrawing, TheDrawingApiFillsStrokesAndLayers) {
         {"fill and stroke", filled, {{40, 40, 0xFF0000}, {20, 40, 0x00FF00}, {61, 40, 0x00FF00}, {10, 10, kWhite}}},
         {"later fills lie above", layered, {{20, 20, 0x0000FF}, {40, 40, 0xFF0000}, {65, 65, 0xFF0000}}},
         {"the closing edge", closed, {{70, 40, 0xFFFF00}, {50, 50, 0x000000}, {30, 70, kWhite}}},
+        {"a fill left open", open, {{70, 40, 0xFFFF00}, {50, 50, 0x000000}, {30, 70, kWhite}}},
         {"gradient", gradient, {{1, 50, 0xFF0000, 8}, {98, 50, 0x0000FF, 8}, {50, 50, 0x800080, 8}}},
         {"clear", cleared, {{40, 40, kWhite}, {20, 40, kWhite}}},
         {"nothing before SWF 6", old, {{40, 40, kWhite}}, 5},
@@ -184,7 +192,9 @@ TEST(ScriptTextFields, AFieldShowsItsVariable) {
     auto movie = flashtest::RunMovie(m);
     auto text = [&] {
         const flash::DisplayObject* o = flashtest::Clip(movie.state, "shown");
-        return o ? flash::TextFieldOf(*movie.movie, *o)->initialText : std::string("<none>");
+        if (!o) return std::string("<none>");
+        if (o->fieldContent) return flash::EncodeUtf8(o->fieldContent->text.Text());
+        return flash::TextFieldOf(*movie.movie, *o)->initialText;
     };
     EXPECT_EQ(text(), "start");
     EXPECT_EQ(flashtest::Var(movie.state, "score"), "start");  // the field gave the variable its text

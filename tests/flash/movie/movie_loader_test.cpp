@@ -243,3 +243,29 @@ TEST(MovieLoader, GathersVideoFramesIntoTheirStreams) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MovieLoader, FontInfoNamesAFirstVersionFontAndItsCharacters) {
+    // DefineFont 5 with two empty glyphs (offsets 4 and 5, each a bare end record), then
+    // DefineFontInfo: name "Arial", bold, wide codes 'x' and U+4E2D.
+    Bytes font = {5, 0, 4, 0, 5, 0, 0x00, 0x00};
+    Bytes info = {5, 0, 5, 'A', 'r', 'i', 'a', 'l', 0x03, 'x', 0, 0x2D, 0x4E};
+    // A DefineFontInfo for an unknown font and one cut short are passed over.
+    Bytes stray = {9, 0, 1, 'Z', 0x00};
+    Bytes cut = {5, 0, 9, 'A'};
+    MovieBuilder m;
+    m.Add(RawTag(10, font)).Add(RawTag(13, info)).Add(RawTag(13, stray)).Add(RawTag(62, cut)).Add(ShowFrame());
+    auto movie = Load(m);
+    const auto* f = std::get_if<flash::FontCharacter>(movie->Find(5));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->font.name, "Arial");
+    EXPECT_TRUE(f->font.bold);
+    EXPECT_FALSE(f->font.italic);
+    ASSERT_EQ(f->font.codes.size(), 2u);
+    EXPECT_EQ(f->glyphOfCode.at('x'), 0u);
+    EXPECT_EQ(f->glyphOfCode.at(0x4E2D), 1u);
+    EXPECT_EQ(movie->Find(9), nullptr);
+}
+
+}  // namespace

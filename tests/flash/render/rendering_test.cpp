@@ -70,6 +70,21 @@ TEST(Rendering, MorphShapeIsDrawnAtThePlacedRatio) {
     }
 }
 
+TEST(Rendering, StaticTextInANamedFontDrawsTheSystemsGlyphs) {
+    // A font without outlines names the system font; the text keeps its own advances.
+    ShapeBuilder none(3);
+    MovieBuilder m = Stage();
+    m.Add(DefineFont2(1, "DejaVu Sans", {none, none}, {'I', 'l'}));
+    // 400-twip (20 px) text on a baseline at y = 600 twips (30 px): 'I' at x = 5 px, 'l' at 25 px.
+    m.Add(DefineText(2, Rect{0, 1000, 0, 800}, 1, 400, RGBA{0, 0, 255, 255}, 100, 600, {{0, 400}, {1, 400}}));
+    m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    // DejaVu Sans 'I' is a stem about 2.9 px wide, 2 px right of the pen; 'l' likewise.
+    ExpectPixels(m,
+                 {{8, 20, 0x0000FF}, {8, 31, 0xFFFFFF}, {4, 20, 0xFFFFFF}, {14, 20, 0xFFFFFF},
+                  {28, 20, 0x0000FF}, {24, 20, 0xFFFFFF}},
+                 "device text");
+}
+
 TEST(Rendering, StaticTextDrawsGlyphShapesWithAdvancesAndColour) {
     // Glyph 0: a full em square; glyph 1: the left half of the em.
     ShapeBuilder full(3), half(3);
@@ -151,21 +166,20 @@ TEST(Rendering, ColourTransformsComposeThroughNestedClips) {
 TEST(Rendering, BlendModesCombineWithWhatIsBelow) {
     struct Case {
         uint8_t mode;
+        RGBA bottom, top;
         uint32_t expected;
     } cases[] = {
-        {3, 0x402010},   // multiply: (128,64,32) x (128,128,128)
-        {8, 0xC0A090},   // add: (128,64,32) + (64,96,112)... see colours below
-        {4, 0xA0A0A0},   // screen
-        {1, 0x406080},   // normal: the top colour
+        {3, {128, 64, 32, 255}, {128, 128, 128, 255}, 0x402010},   // multiply
+        {8, {128, 64, 32, 255}, {64, 96, 112, 255}, 0xC0A090},     // add
+        {4, {128, 128, 128, 255}, {64, 64, 64, 255}, 0xA0A0A0},    // screen
+        {1, {128, 64, 32, 255}, {64, 96, 128, 255}, 0x406080},     // normal: the top colour
+        {9, {128, 64, 32, 255}, {64, 96, 16, 255}, 0x400010},      // subtract, never below 0
+        {9, {128, 64, 32, 255}, {64, 96, 16, 128}, 0x602018},      // half of it for a half-transparent top
     };
     for (const Case& c : cases) {
         MovieBuilder m = Stage();
-        RGBA bottom{128, 64, 32, 255};
-        RGBA top = c.mode == 3 ? RGBA{128, 128, 128, 255} : c.mode == 8 ? RGBA{64, 96, 112, 255}
-                   : c.mode == 4 ? RGBA{64, 64, 64, 255} : RGBA{64, 96, 128, 255};
-        if (c.mode == 4) bottom = RGBA{128, 128, 128, 255};
-        m.Add(RectangleShape(1, 0, 0, 800, 800, bottom));
-        m.Add(RectangleShape(2, 0, 0, 800, 800, top));
+        m.Add(RectangleShape(1, 0, 0, 800, 800, c.bottom));
+        m.Add(RectangleShape(2, 0, 0, 800, 800, c.top));
         m.Add(PlaceObject(1, 1, Matrix{}));
         Place p;
         p.characterId = 2;
@@ -198,6 +212,28 @@ TEST(Rendering, GradientRampFollowsThePlayersRatioRules) {
     // A stop pushed past 255 is dropped: the last kept colour pads the end.
     ExpectPixels(movie({{254, kRed}, {0, kBlue}, {0, kGreen}}), {{20, 5, 0xFF0000}, {39, 5, 0xFF0000, 16}},
                  "stops past the end");
+    // After a stop whose ratio went back (blue, 64, placed at 129) the mix towards the next
+    // follows the stops' own ratios: at ratio 163, three quarters of the way from 64 to 192.
+    ExpectPixels(movie({{0, kRed}, {128, kGreen}, {64, kBlue}, {192, kRed}}), {{25, 5, 0xC5003A, 10}},
+                 "mix after a ratio going back");
+}
+
+TEST(Rendering, RadialRampsMixInLinearLight) {
+    auto movie = [](FillStyle::Kind kind, uint8_t interpolation) {
+        ShapeBuilder s(4);
+        FillStyle g;
+        g.kind = kind;
+        g.interpolation = interpolation;
+        g.matrix = Matrix::Scale(800.0 / 32768, 800.0 / 32768, 400, 400);  // radius 20 px at the middle
+        g.stops = {{0, RGBA{0, 0, 0, 255}}, {255, RGBA{255, 255, 255, 255}}};
+        s.Rectangle(0, 0, 800, 800, s.AddFill(g));
+        MovieBuilder m = Stage();
+        m.Add(s.Build(1, Rect{0, 800, 0, 800})).Add(PlaceObject(1, 1, Matrix{})).Add(ShowFrame());
+        return m;
+    };
+    // Halfway out, black to white mixed in linear light is far lighter than mixed in sRGB.
+    ExpectPixels(movie(FillStyle::Radial, 0), {{30, 20, 0x808080, 12}}, "sRGB");
+    ExpectPixels(movie(FillStyle::Radial, 1), {{30, 20, 0xBCBCBC, 12}}, "linear light");
 }
 
 TEST(Rendering, HairlinesAreAtLeastOnePixelWide) {
@@ -269,11 +305,11 @@ TEST(Rendering, TextFieldBorderSitsOnWholePixels) {
     field.bounds = Rect{0, 100, 0, 100};  // 5 x 5 px
     field.border = true;
     m.Add(DefineEditText(1, field)).Add(PlaceObject(1, 1, Matrix::Translate(200, 200))).Add(ShowFrame());
-    // The frame covers the top row and left column up to x = y = 15 and the right and
-    // bottom ones short of the corner; inside is white.
+    // The frame covers the rows and columns x = 10, 15 and y = 10, 15 with their corners;
+    // inside is white.
     ExpectPixels(m,
                  {{10, 10, 0x000000}, {15, 10, 0x000000}, {10, 15, 0x000000}, {15, 14, 0x000000}, {14, 15, 0x000000},
-                  {15, 15, 0x00FF00}, {12, 12, 0xFFFFFF}, {16, 12, 0x00FF00}},
+                  {15, 15, 0x000000}, {12, 12, 0xFFFFFF}, {16, 12, 0x00FF00}, {12, 16, 0x00FF00}},
                  "border");
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -203,6 +207,30 @@ TEST(WindowApplication, HandlerErrorsGoToTheErrorBox)
 
 // The hook sees right presses and left double-clicks of any control, with the control's
 // handle; marking one handled keeps it from the control.
+// The go-to-frame input box and the file dialogs are Qt's own: their labels and buttons
+// come from Qt's Chinese translations.
+TEST(WindowApplication, QtsOwnDialogsSpeakChinese)
+{
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog, true);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    const auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text().toStdString(), "查找范围：");
+    const auto* fileButtons = files.findChild<QDialogButtonBox*>();
+    ASSERT_NE(fileButtons, nullptr);
+    EXPECT_EQ(fileButtons->button(QDialogButtonBox::Open)->text().toStdString(), "打开(&O)");
+    EXPECT_EQ(fileButtons->button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+
+    QInputDialog input;
+    input.show();
+    const auto* inputButtons = input.findChild<QDialogButtonBox*>();
+    ASSERT_NE(inputButtons, nullptr);
+    EXPECT_EQ(inputButtons->button(QDialogButtonBox::Ok)->text().toStdString(), "确定");
+    EXPECT_EQ(inputButtons->button(QDialogButtonBox::Cancel)->text().toStdString(), "取消");
+    input.hide();
+}
+
 TEST(WindowApplication, MessageHookSeesRightPressAndDoubleClick)
 {
     TForm form(nullptr);

@@ -1,14 +1,15 @@
-#include "imaging/font_resolver.h"
+#include "platform/font_resolver.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include "platform/exceptions.h"
 
-namespace imaging {
+namespace platform {
 
 namespace internal {
 extern const char* const kFontAliasesConf;
@@ -30,6 +31,7 @@ public:
 
     FT_Face Face(const std::string& file, int index)
     {
+        std::lock_guard<std::mutex> hold(lock_);
         const auto key = std::make_pair(file, index);
         auto it = faces_.find(key);
         if (it != faces_.end())
@@ -66,6 +68,7 @@ private:
 
     FT_Library library_ = nullptr;
     FcConfig* config_ = nullptr;
+    std::mutex lock_;
     std::map<std::pair<std::string, int>, FT_Face> faces_;
 };
 
@@ -80,7 +83,7 @@ struct CharSetFree {
 };
 using PatternPtr = std::unique_ptr<FcPattern, PatternFree>;
 
-PatternPtr RequestPattern(const internal::TFontRequest& r)
+PatternPtr RequestPattern(const TFontRequest& r)
 {
     PatternPtr p(FcPatternCreate());
     FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(r.Family.c_str()));
@@ -94,40 +97,40 @@ PatternPtr RequestPattern(const internal::TFontRequest& r)
     return p;
 }
 
-FT_Face FaceOf(FcPattern* font)
+std::optional<TFontFile> FileOf(FcPattern* font)
 {
     FcChar8* file = nullptr;
-    int index = 0;
     if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
-        return nullptr;
-    FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    return FontWorld::Instance().Face(reinterpret_cast<const char*>(file), index);
-}
-
-}  // namespace
-
-std::string ResolveFontFamily(const std::string& name)
-{
-    PatternPtr p = RequestPattern({name, false, false, false});
-    FcResult result = FcResultNoMatch;
-    PatternPtr font(FcFontMatch(FontWorld::Instance().Config(), p.get(), &result));
+        return std::nullopt;
+    TFontFile out;
+    out.Path = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(font, FC_INDEX, 0, &out.Index);
     FcChar8* family = nullptr;
-    if (!font || FcPatternGetString(font.get(), FC_FAMILY, 0, &family) != FcResultMatch)
-        return {};
-    return reinterpret_cast<const char*>(family);
+    if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
+        out.Family = reinterpret_cast<const char*>(family);
+    int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    out.Bold = weight >= FC_WEIGHT_DEMIBOLD;
+    out.Italic = slant != FC_SLANT_ROMAN;
+    return out;
 }
 
-namespace internal {
+FT_Face FaceOf(FcPattern* font)
+{
+    std::optional<TFontFile> file = FileOf(font);
+    return file ? FontWorld::Instance().Face(file->Path, file->Index) : nullptr;
+}
 
-FT_Face OpenFace(const TFontRequest& request)
+PatternPtr BestMatch(const TFontRequest& request)
 {
     PatternPtr p = RequestPattern(request);
     FcResult result = FcResultNoMatch;
-    PatternPtr font(FcFontMatch(FontWorld::Instance().Config(), p.get(), &result));
-    return font ? FaceOf(font.get()) : nullptr;
+    return PatternPtr(FcFontMatch(FontWorld::Instance().Config(), p.get(), &result));
 }
 
-FT_Face FallbackFace(const TFontRequest& request, uint32_t codepoint)
+// The first font of the request's fallback list that has the character, prepared for use.
+PatternPtr FallbackMatch(const TFontRequest& request, uint32_t codepoint)
 {
     PatternPtr p = RequestPattern(request);
     std::unique_ptr<FcCharSet, CharSetFree> wanted(FcCharSetCreate());
@@ -140,15 +143,45 @@ FT_Face FallbackFace(const TFontRequest& request, uint32_t codepoint)
         return nullptr;
     for (int i = 0; i < set->nfont; ++i) {
         FcCharSet* has = nullptr;
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, codepoint)) {
-            PatternPtr font(FcFontRenderPrepare(FontWorld::Instance().Config(), p.get(), set->fonts[i]));
-            if (FT_Face face = font ? FaceOf(font.get()) : nullptr)
-                return face;
-        }
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, codepoint))
+            return PatternPtr(FcFontRenderPrepare(FontWorld::Instance().Config(), p.get(), set->fonts[i]));
     }
     return nullptr;
 }
 
-}  // namespace internal
+}  // namespace
 
-}  // namespace imaging
+std::string ResolveFontFamily(const std::string& name)
+{
+    PatternPtr font = BestMatch({name, false, false, false});
+    FcChar8* family = nullptr;
+    if (!font || FcPatternGetString(font.get(), FC_FAMILY, 0, &family) != FcResultMatch)
+        return {};
+    return reinterpret_cast<const char*>(family);
+}
+
+FT_Face OpenFontFace(const TFontRequest& request)
+{
+    PatternPtr font = BestMatch(request);
+    return font ? FaceOf(font.get()) : nullptr;
+}
+
+FT_Face FallbackFontFace(const TFontRequest& request, uint32_t codepoint)
+{
+    PatternPtr font = FallbackMatch(request, codepoint);
+    return font ? FaceOf(font.get()) : nullptr;
+}
+
+std::optional<TFontFile> FindFontFile(const TFontRequest& request)
+{
+    PatternPtr font = BestMatch(request);
+    return font ? FileOf(font.get()) : std::nullopt;
+}
+
+std::optional<TFontFile> FindFallbackFontFile(const TFontRequest& request, uint32_t codepoint)
+{
+    PatternPtr font = FallbackMatch(request, codepoint);
+    return font ? FileOf(font.get()) : std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+// Text fields through ActionScript 1/2: the text and its formats (TextFormat spans, the
+// format new text takes, htmlText written back), the measures of the laid-out text, and
+// TextFormat.getTextExtent, read back from the variables the scripts leave.
+#include <gtest/gtest.h>
+
+#include "flash/avm1/script_test_util.h"
+
+using namespace swftest;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+// target.method(args..., variable) with its result left on the stack; the last argument,
+// when named, is that variable's value.
+A& Call(A& a, const char* target, const char* method, std::vector<PushItem> args, const char* variable = nullptr) {
+    if (variable) a.Push({variable}).Op(op::GetVariable);
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+    int count = int(args.size()) + (variable ? 1 : 0);
+    return a.Push({count, target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
+}
+// name = target.member
+A& Read(A& a, const char* name, const char* target, const char* member) {
+    return a.Push({name, target}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::SetVariable);
+}
+// target.member = value
+A& Write(A& a, const char* target, const char* member, PushItem value) {
+    return a.Push({target}).Op(op::GetVariable).Push({member, value}).Op(op::SetMember);
+}
+
+A Field() {
+    A a;
+    // createTextField("t", 1, 2.7, 3.2, 300.9, -40.5): whole pixels, a negative size counts as its length.
+    Call(a, "_root", "createTextField", {"t", 1, 2.7, 3.2, 300.9, -40.5}).Op(op::Pop);
+    Write(a, "t", "text", "abc");
+    // f = new TextFormat(); f.bold = true;
+    a.Push({"f", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+    Write(a, "f", "bold", true);
+    return a;
+}
+
+TEST(ScriptTextFormat, FormatsSpansAndNewText) {
+    A a = Field();
+    Read(a, "x", "t", "_x");
+    Read(a, "w", "t", "_width");
+    Read(a, "h", "t", "_height");
+    Call(a, "t", "setTextFormat", {1, 2}, "f").Op(op::Pop);
+    // The middle letter is bold; the whole text is not all bold.
+    a.Push({"middle"});
+    Call(a, "t", "getTextFormat", {1, 2}).Push({"bold"}).Op(op::GetMember).Op(op::SetVariable);
+    a.Push({"all"});
+    Call(a, "t", "getTextFormat", {}).Push({"bold"}).Op(op::GetMember).Op(op::SetVariable);
+    Write(a, "t", "html", true);
+    Read(a, "html", "t", "htmlText");
+    // New text takes the field's new-text format, not the one set on the old text.
+    Write(a, "t", "text", "xyz");
+    a.Push({"after"});
+    Call(a, "t", "getTextFormat", {1, 2}).Push({"bold"}).Op(op::GetMember).Op(op::SetVariable);
+    Call(a, "t", "setNewTextFormat", {}, "f").Op(op::Pop);
+    Write(a, "t", "htmlText", "<p align='right'>one</p><p>two</p>");
+    Read(a, "text", "t", "text");
+    a.Push({"newBold"});
+    Call(a, "t", "getTextFormat", {0}).Push({"bold"}).Op(op::GetMember).Op(op::SetVariable);
+    a.Push({"align"});
+    Call(a, "t", "getTextFormat", {0}).Push({"align"}).Op(op::GetMember).Op(op::SetVariable);
+    Call(a, "t", "replaceText", {1, 2, "XY"}).Op(op::Pop);
+    Read(a, "replaced", "t", "text");
+    Read(a, "length", "t", "length");
+    auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
+    const auto& s = movie.state;
+    EXPECT_EQ(flashtest::Var(s, "x"), "2");
+    EXPECT_EQ(flashtest::Var(s, "w"), "300");
+    EXPECT_EQ(flashtest::Var(s, "h"), "40");
+    EXPECT_EQ(flashtest::Var(s, "middle"), "true");
+    EXPECT_EQ(flashtest::Var(s, "all"), "null");
+    EXPECT_EQ(flashtest::Var(s, "html"),
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\">a<B>b</B>c</FONT></P>");
+    EXPECT_EQ(flashtest::Var(s, "after"), "false");
+    EXPECT_EQ(flashtest::Var(s, "text"), "onetwo");  // the field is not multiline: one line
+    EXPECT_EQ(flashtest::Var(s, "newBold"), "true");
+    EXPECT_EQ(flashtest::Var(s, "align"), "right");
+    EXPECT_EQ(flashtest::Var(s, "replaced"), "oXYetwo");
+    EXPECT_EQ(flashtest::Var(s, "length"), "7");
+}
+
+TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
+    A a;
+    Call(a, "_root", "createTextField", {"t", 1, 0, 0, 200, 20}).Op(op::Pop);
+    a.Push({"f", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+    Write(a, "f", "font", "DejaVu Sans");
+    Call(a, "t", "setNewTextFormat", {}, "f").Op(op::Pop);
+    Write(a, "t", "text", "Hello World");
+    Read(a, "width", "t", "textWidth");
+    Read(a, "height", "t", "textHeight");
+    // Three lines in a field two lines high scroll by one.
+    Write(a, "t", "text", "a\rb\rc");
+    Read(a, "maxscroll", "t", "maxscroll");
+    Read(a, "bottom", "t", "bottomScroll");
+    Write(a, "t", "scroll", 5);
+    Read(a, "scroll", "t", "scroll");
+    Write(a, "t", "autoSize", "RIGHT");
+    Read(a, "autoSize", "t", "autoSize");
+    Read(a, "fitted", "t", "_height");
+    a.Push({"extent"});
+    Call(a, "f", "getTextExtent", {"Hello World"}).Op(op::SetVariable);
+    Read(a, "extentWidth", "extent", "width");
+    Read(a, "fieldWidth", "extent", "textFieldWidth");
+    Read(a, "ascent", "extent", "ascent");
+    auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
+    const auto& s = movie.state;
+    // DejaVu Sans at 12 px: 70 px wide, 11 + 3 px a line.
+    EXPECT_EQ(flashtest::Var(s, "width"), "70");
+    EXPECT_EQ(flashtest::Var(s, "height"), "14");
+    EXPECT_EQ(flashtest::Var(s, "maxscroll"), "3");
+    EXPECT_EQ(flashtest::Var(s, "bottom"), "1");
+    EXPECT_EQ(flashtest::Var(s, "scroll"), "3");
+    EXPECT_EQ(flashtest::Var(s, "autoSize"), "right");
+    EXPECT_EQ(flashtest::Var(s, "fitted"), "46");  // three lines and the gutters
+    EXPECT_EQ(flashtest::Var(s, "extentWidth"), "70");
+    EXPECT_EQ(flashtest::Var(s, "fieldWidth"), "74");
+    EXPECT_EQ(flashtest::Var(s, "ascent"), "11");
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// Field text and its layout: HTML read into formatted text and written back as the
+// reference player writes it, format spans, and lines laid out with an embedded box font
+// (exact em arithmetic) and with DejaVu Sans, the device font that is always installed.
+#include "flash/text/text_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "flash/movie/movie_loader.h"
+#include "flash/text/field_text.h"
+#include "support/swf_writer.h"
+
+using namespace swftest;
+
+namespace flash {
+namespace {
+
+std::u32string U(const char* s) { return DecodeUtf8(s); }
+std::string Shown(const std::u32string& s) {
+    std::string out = EncodeUtf8(s);
+    for (char& c : out)
+        if (c == '\r') c = '|';
+    return out;
+}
+
+TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
+    struct Case {
+        const char* name;
+        const char* html;
+        bool multiline;
+        const char* text;  // "|" stands for a paragraph end
+    };
+    const Case cases[] = {
+        {"paragraphs end at the next one, not at the text's end", "<p>a</p><p>b</p>", true, "a|b"},
+        {"a single-line field keeps one line", "<p>line 1</p> <p>line 2</p> <b>x</b>", false, "line 1 line 2 x"},
+        {"br breaks a multiline field", "a<br>b<BR/>c", true, "a|b|c"},
+        {"br is nothing in a single-line field", "a<br>b", false, "ab"},
+        {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b"},
+        {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
+        {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
+        {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
+        {"unclosed tags end the text", "a<b", true, "a"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline).Text()), c.text) << c.name;
+}
+
+TEST(HtmlText, TagsSetTheFormats) {
+    TextFormat base;
+    base.size = 10;
+    FormattedText t = ParseHtmlText(
+        "<p align='center'><font face=\"Arial\" size=\"+4\" color=\"#FF8000\" letterSpacing=\"1.5\" kerning=\"1\">a</font>"
+        "<b><i><u>b</u></i></b><a href=\"http://x\" target=\"_blank\">c</a></p>"
+        "<textformat leftmargin=\"5\" indent=\"3\" blockindent=\"7\" leading=\"2\" tabstops=\"10,20\"><li>d</li></textformat>",
+        base, true);
+    ASSERT_EQ(Shown(t.Text()), "abc|d");
+    const TextFormat& a = t.FormatAt(0);
+    EXPECT_EQ(a.font, "Arial");
+    EXPECT_EQ(a.size, 14);
+    EXPECT_EQ(a.color, (Rgba{255, 128, 0, 255}));
+    EXPECT_EQ(a.letterSpacing, 1.5);
+    EXPECT_TRUE(a.kerning);
+    EXPECT_EQ(a.align, TextAlign::Center);
+    const TextFormat& b = t.FormatAt(1);
+    EXPECT_TRUE(b.bold && b.italic && b.underline);
+    EXPECT_EQ(b.size, 10);
+    EXPECT_EQ(t.FormatAt(2).url, "http://x");
+    EXPECT_EQ(t.FormatAt(2).target, "_blank");
+    const TextFormat& d = t.FormatAt(4);
+    EXPECT_TRUE(d.bullet);
+    EXPECT_EQ(d.leftMargin, 5);
+    EXPECT_EQ(d.indent, 3);
+    EXPECT_EQ(d.blockIndent, 7);
+    EXPECT_EQ(d.leading, 2);
+    EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
+}
+
+TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
+    TextFormat base;
+    base.leading = 2;
+    base.leftMargin = 5;
+    FormattedText t = PlainFieldText(U("hello bolded world\rnext line"), base);
+    TextFormatChange noLeft;
+    noLeft.leftMargin = 0;
+    t.ApplyFormat(19, 20, noLeft);
+    TextFormatChange face;
+    face.font = "Noto Sans";
+    t.ApplyFormat(4, 10, face);
+    TextFormatChange bold;
+    bold.bold = true;
+    t.ApplyFormat(13, 18, bold);
+    EXPECT_EQ(HtmlTextOf(t),
+              "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">hell<FONT FACE=\"Noto Sans\">o bold</FONT>ed <B>world</B>"
+              "</FONT></P></TEXTFORMAT><TEXTFORMAT LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">next line</FONT></P></TEXTFORMAT>");
+    EXPECT_EQ(HtmlTextOf(FormattedText{}),
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"></FONT></P>");
+    // Markup in the text is escaped; read back, it is the same text.
+    FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
+    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, true).Text(), markup.Text());
+}
+
+TEST(FormattedText, ReplacesAndFormatsSpans) {
+    TextFormat red, blue;
+    red.color = {255, 0, 0, 255};
+    blue.color = {0, 0, 255, 255};
+    FormattedText t = PlainFieldText(U("abcdef"), red);
+    t.Replace(2, 4, U("XYZ"), blue);
+    EXPECT_EQ(Shown(t.Text()), "abXYZef");
+    EXPECT_EQ(t.FormatAt(1).color, red.color);
+    EXPECT_EQ(t.FormatAt(2).color, blue.color);
+    EXPECT_EQ(t.FormatAt(4).color, blue.color);
+    EXPECT_EQ(t.FormatAt(5).color, red.color);
+    EXPECT_EQ(t.Runs().size(), 3u);
+    // What a span has in common: the colour differs across it, the size does not.
+    TextFormatChange common = t.CommonFormat(1, 3);
+    EXPECT_FALSE(common.color);
+    EXPECT_EQ(common.size, 12);
+    // Paragraph members reach the whole paragraph; character members only the span.
+    t.Replace(0, t.Text().size(), U("one\rtwo\rthree"), red);
+    TextFormatChange change;
+    change.align = TextAlign::Right;
+    change.bold = true;
+    t.ApplyFormat(5, 6, change);
+    EXPECT_EQ(t.FormatAt(0).align, TextAlign::Left);
+    EXPECT_EQ(t.FormatAt(4).align, TextAlign::Right);
+    EXPECT_EQ(t.FormatAt(7).align, TextAlign::Right);
+    EXPECT_EQ(t.FormatAt(8).align, TextAlign::Left);
+    EXPECT_FALSE(t.FormatAt(4).bold);
+    EXPECT_TRUE(t.FormatAt(5).bold);
+    EXPECT_FALSE(t.FormatAt(6).bold);
+    // Deleting everything keeps a format for what is typed next.
+    t.Replace(0, t.Text().size(), U(""), blue);
+    EXPECT_TRUE(t.Text().empty());
+    EXPECT_EQ(t.FormatAt(0).color, blue.color);
+}
+
+// A movie with one embedded font "Box": 'A' and ' ' advance 0.5 em, 'W' 1 em; ascent
+// 0.75 em, descent 0.25 em; the pair "AW" kerns by -0.25 em.
+class EmbeddedLayout : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShapeBuilder box(3);
+        box.Fill1(1).MoveTo(0, -512).LineTo(512, -512).LineTo(512, 0).LineTo(0, 0).LineTo(0, -512);
+        MovieBuilder m;
+        m.Add(DefineFont2(1, "Box", {box, box, box}, {'A', ' ', 'W'}, {512, 512, 1024}, 768, 256, {{'A', 'W', -256}}));
+        Bytes bytes = m.Build();
+        movie_ = LoadMovie(bytes, {});
+    }
+
+    TextLayout Lay(const char* text, TextFormat f, double width, bool wrap) {
+        f.font = "Box";
+        f.size = 20;  // 1 em = 20 px: 'A' advances 10 px
+        FieldSettings s;
+        s.width = width;
+        s.height = 100;
+        s.wordWrap = wrap;
+        s.embedFonts = true;
+        return LayOutText(PlainFieldText(U(text), f), s, *movie_);
+    }
+
+    std::unique_ptr<Movie> movie_;
+};
+
+TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double width;
+        bool wrap;
+        TextFormatChange format;
+        std::vector<std::pair<size_t, size_t>> lines;  // characters of each line
+        std::vector<double> lefts;                     // where each line starts
+    };
+    TextFormatChange right, center, margins, justify, block;
+    right.align = TextAlign::Right;
+    center.align = TextAlign::Center;
+    margins.leftMargin = 3;
+    margins.rightMargin = 5;
+    margins.indent = 4;
+    justify.align = TextAlign::Justify;
+    block.blockIndent = 6;
+    const Case cases[] = {
+        {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}},
+        {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}},
+        // 32 px fit "AA " (trailing space hangs) but not "AA AA".
+        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}},
+        {"a word longer than the line breaks inside", "AAAAA", 32, true, {}, {{0, 3}, {3, 5}}, {2, 2}},
+        {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}},
+        // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
+        {"right", "AA", 100, false, right, {{0, 2}}, {80}},
+        {"center", "AA", 100, false, center, {{0, 2}}, {41}},
+        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}},
+        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}},
+    };
+    for (const Case& c : cases) {
+        TextFormat f;
+        c.format.ApplyTo(f);
+        TextLayout layout = Lay(c.text, f, c.width, c.wrap);
+        ASSERT_EQ(layout.lines.size(), c.lines.size()) << c.name;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(layout.lines[i].begin, c.lines[i].first) << c.name << " line " << i;
+            EXPECT_EQ(layout.lines[i].end, c.lines[i].second) << c.name << " line " << i;
+            EXPECT_DOUBLE_EQ(layout.lines[i].left, c.lefts[i]) << c.name << " line " << i;
+        }
+    }
+}
+
+TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
+    TextFormat f;
+    f.letterSpacing = 2;
+    TextLayout spaced = Lay("AAA", f, 200, false);
+    ASSERT_EQ(spaced.lines[0].runs.size(), 1u);
+    const auto& g = spaced.lines[0].runs[0].glyphs;
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_DOUBLE_EQ(g[1].x - g[0].x, 12);
+    // Spacing after the last letter does not count.
+    EXPECT_DOUBLE_EQ(spaced.textWidth, 34);
+
+    TextFormat kerned;
+    kerned.kerning = true;
+    TextLayout k = Lay("AW", kerned, 200, false);
+    EXPECT_DOUBLE_EQ(k.lines[0].runs[0].glyphs[1].x - k.lines[0].runs[0].glyphs[0].x, 5);
+    EXPECT_DOUBLE_EQ(Lay("AW", {}, 200, false).lines[0].runs[0].glyphs[1].x, 12);
+
+    // Justified lines widen at their spaces; the paragraph's last line does not.
+    TextFormat justified;
+    justified.align = TextAlign::Justify;
+    TextLayout j = Lay("A A AAAAAA", justified, 62, true);
+    ASSERT_EQ(j.lines.size(), 2u);
+    const auto& first = j.lines[0].runs[0].glyphs;
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
+    EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
+}
+
+TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
+    TextFormat f;
+    f.leading = 5;
+    // A line is 15 px ascent + 5 px descent tall.
+    TextLayout one = Lay("A", f, 100, false);
+    EXPECT_DOUBLE_EQ(one.lines[0].baseline, 2 + 15);
+    // One line counts its leading; several count only the gaps between them.
+    EXPECT_DOUBLE_EQ(one.textHeight, 25);
+    TextLayout three = Lay("A\rA\rA", f, 100, false);
+    ASSERT_EQ(three.lines.size(), 3u);
+    EXPECT_DOUBLE_EQ(three.lines[1].top, 2 + 25);
+    EXPECT_DOUBLE_EQ(three.lines[2].baseline, 2 + 50 + 15);
+    EXPECT_DOUBLE_EQ(three.textHeight, 70);
+    EXPECT_DOUBLE_EQ(three.textWidth, 10);
+    // Lines that do not fit whole are not shown, but the first always is.
+    EXPECT_EQ(three.VisibleEnd(0, 54), 2u);
+    EXPECT_EQ(three.VisibleEnd(0, 10), 1u);
+    EXPECT_EQ(three.VisibleEnd(1, 54), 3u);
+    EXPECT_EQ(three.MaxScroll(54), 1u);
+    EXPECT_EQ(three.MaxScroll(200), 0u);
+}
+
+TEST_F(EmbeddedLayout, FieldsWithoutTheFontShowNothing) {
+    TextFormat f;
+    FieldSettings s;
+    s.width = 100;
+    s.height = 100;
+    s.embedFonts = true;
+    f.font = "Missing";
+    TextLayout layout = LayOutText(PlainFieldText(U("AA"), f), s, *movie_);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_TRUE(layout.lines[0].runs.empty());
+}
+
+TEST(DeviceLayout, UsesTheHintedFontsWholePixelMetrics) {
+    // DejaVu Sans at 12 px: 11 px above and 3 below the baseline; "Hello World" is 70
+    // whole pixels wide, as the reference player's autosized fields show.
+    Movie none;
+    TextFormat f;
+    f.font = "DejaVu Sans";
+    f.size = 12;
+    FieldSettings s;
+    s.width = 200;
+    s.height = 100;
+    TextLayout layout = LayOutText(PlainFieldText(U("Hello World"), f), s, none);
+    ASSERT_EQ(layout.lines.size(), 1u);
+    EXPECT_TRUE(layout.deviceText);
+    EXPECT_EQ(layout.lines[0].ascent, 11);
+    EXPECT_EQ(layout.lines[0].descent, 3);
+    EXPECT_EQ(layout.lines[0].baseline, 13);
+    EXPECT_EQ(layout.textWidth, 70);
+    for (const GlyphRun& run : layout.lines[0].runs)
+        for (const PlacedGlyph& g : run.glyphs) EXPECT_EQ(g.x, std::round(g.x));
+    // Centred device text starts on a whole pixel.
+    f.align = TextAlign::Center;
+    TextLayout centred = LayOutText(PlainFieldText(U("Hello World"), f), s, none);
+    EXPECT_EQ(centred.lines[0].left, 2 + std::floor((198 - 70) / 2.0));
+}
+
+TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
+    Movie none;
+    TextFormat f;
+    f.font = "DejaVu Sans";
+    FieldSettings s;
+    s.width = 120;
+    s.height = 100;
+    s.wordWrap = true;
+    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
+    ASSERT_EQ(layout.lines.size(), 2u);
+    // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
+    ASSERT_FALSE(layout.lines[0].runs.empty());
+    EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);
+    EXPECT_EQ(layout.lines[0].runs[0].glyphs[0].x, 2);
+    EXPECT_EQ(layout.lines[0].left, 2 + 18);
+    EXPECT_EQ(layout.lines[1].left, 2 + 18);
+}
+
+TEST(DeviceLayout, GenericNamesAndUnknownFontsFindAFont) {
+    for (const char* name : {"_sans", "_serif", "_typewriter", "Arial", "Times New Roman", "No Such Font"}) {
+        const DeviceFont* font = FindDeviceFont(name, false, false);
+        ASSERT_NE(font, nullptr) << name;
+        EXPECT_NE(font->GlyphOf(U'A'), 0u) << name;
+        EXPECT_GT(font->Advance(font->GlyphOf(U'A'), 12), 0) << name;
+    }
+    const DeviceFont* glyphs = FindDeviceFont("_sans", false, false);
+    auto bitmap = glyphs->Bitmap(glyphs->GlyphOf(U'H'), 12);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->top, 9);  // the cap height, hinted to whole pixels
+    EXPECT_EQ(glyphs->Bitmap(glyphs->GlyphOf(U' '), 12), nullptr);
+}
+
+}  // namespace
+}  // namespace flash
