@@ -68,11 +68,13 @@ void EventDispatcherObject::ClearRefs() {
 void DisplayObjectObject::Trace(Tracer& t) {
     EventDispatcherObject::Trace(t);
     for (auto& [frame, f] : frameScripts) TraceValue(t, f);
+    TraceValue(t, graphics);
 }
 
 void DisplayObjectObject::ClearRefs() {
     EventDispatcherObject::ClearRefs();
     frameScripts.clear();
+    graphics = Value();
 }
 
 void EventObject::Trace(Tracer& t) {
@@ -92,6 +94,7 @@ void EventObject::ClearRefs() {
 StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::make_unique<Machine>(LimitsFor(movie))) {
     machine_->host = this;
     machine_->AddNatives(StageNatives());
+    drawingRoom = movie.limits.script.drawingEdges;
 }
 
 StageBinding::~StageBinding() {
@@ -454,6 +457,7 @@ void StageBinding::RunTimers() {
 }
 
 void StageBinding::FrameStart() {
+    drawingRoom = movie_.limits.script.drawingEdges;
     RunTimers();
     lastParents_.clear();
     lastFrames_.clear();
