@@ -14,6 +14,9 @@ using namespace lib;
 Value Zero(Machine&) { return Value::Int(0); }
 Value One(Machine&) { return Value::Int(1); }
 
+// An optional parameter: its default only when not passed (undefined passed is NaN).
+double Opt(Machine& m, Args args, size_t i, double def) { return i < args.size() ? m.ToNumber(args[i]) : def; }
+
 double Num(Machine& m, const Value& self, const char* name) { return m.ToNumber(m.Get(self, name)); }
 void SetNum(Machine& m, const Value& self, const char* name, double v) { m.Set(self, name, Value::Number(v)); }
 
@@ -53,8 +56,8 @@ const Value& ObjectArg(Machine& m, Args args, size_t i, const char16_t* name) {
 // --- Point ---
 
 Value PointConstruct(Machine& m, const Value& self, Args args) {
-    SetNum(m, self, "x", NumberArg(m, args, 0, 0));
-    SetNum(m, self, "y", NumberArg(m, args, 1, 0));
+    SetNum(m, self, "x", Opt(m, args, 0, 0));
+    SetNum(m, self, "y", Opt(m, args, 1, 0));
     return Value();
 }
 
@@ -150,7 +153,7 @@ void SetRect(Machine& m, const Value& self, const Rect& r) {
 bool IsEmpty(const Rect& r) { return !(r.w > 0) || !(r.h > 0); }
 
 Value RectConstruct(Machine& m, const Value& self, Args args) {
-    SetRect(m, self, {NumberArg(m, args, 0, 0), NumberArg(m, args, 1, 0), NumberArg(m, args, 2, 0), NumberArg(m, args, 3, 0)});
+    SetRect(m, self, {Opt(m, args, 0, 0), Opt(m, args, 1, 0), Opt(m, args, 2, 0), Opt(m, args, 3, 0)});
     return Value();
 }
 
@@ -338,8 +341,8 @@ Affine Then(const Affine& f, const Affine& s) {
 }
 
 Value MatrixConstruct(Machine& m, const Value& self, Args args) {
-    SetAffine(m, self, {NumberArg(m, args, 0, 1), NumberArg(m, args, 1, 0), NumberArg(m, args, 2, 0),
-                        NumberArg(m, args, 3, 1), NumberArg(m, args, 4, 0), NumberArg(m, args, 5, 0)});
+    SetAffine(m, self, {Opt(m, args, 0, 1), Opt(m, args, 1, 0), Opt(m, args, 2, 0),
+                        Opt(m, args, 3, 1), Opt(m, args, 4, 0), Opt(m, args, 5, 0)});
     return Value();
 }
 
@@ -398,7 +401,7 @@ Value MatrixInvert(Machine& m, const Value& self, Args) {
 
 void Box(Machine& m, const Value& self, Args args, bool gradient) {
     double sx = m.ToNumber(args[0]), sy = m.ToNumber(args[1]);
-    double r = NumberArg(m, args, 2, 0), tx = NumberArg(m, args, 3, 0), ty = NumberArg(m, args, 4, 0);
+    double r = Opt(m, args, 2, 0), tx = Opt(m, args, 3, 0), ty = Opt(m, args, 4, 0);
     if (gradient) {
         // The gradient square is 1638.4 pixels wide, centred on the box.
         tx += sx / 2;
@@ -451,7 +454,7 @@ constexpr const char* kColorFields[] = {"redMultiplier", "greenMultiplier", "blu
                                         "redOffset",     "greenOffset",     "blueOffset",     "alphaOffset"};
 
 Value ColorConstruct(Machine& m, const Value& self, Args args) {
-    for (size_t i = 0; i < 8; ++i) SetNum(m, self, kColorFields[i], NumberArg(m, args, i, i < 4 ? 1 : 0));
+    for (size_t i = 0; i < 8; ++i) SetNum(m, self, kColorFields[i], Opt(m, args, i, i < 4 ? 1 : 0));
     return Value();
 }
 
