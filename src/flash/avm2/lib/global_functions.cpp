@@ -97,8 +97,8 @@ const char16_t* kHex = u"0123456789ABCDEF";
 
 Value Escape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined arrives as null.
-    if (args[0].IsUndefined()) return Value::Null();
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
     std::u16string s = Text(m, args[0]), out;
     for (char16_t c : s) {
         bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -119,8 +119,8 @@ Value Escape(Machine& m, const Value&, Args args) {
 
 Value Unescape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined arrives as null.
-    if (args[0].IsUndefined()) return Value::Null();
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
     std::u16string s = Text(m, args[0]), out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == u'%') {

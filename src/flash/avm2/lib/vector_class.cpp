@@ -33,6 +33,16 @@ public:
         }
     }
 
+    // What pop and shift give when empty: undefined made a number by the numeric vectors.
+    Value NothingLeft() const {
+        switch (builtin) {
+        case BuiltinType::Int:
+        case BuiltinType::UInt: return Value::Int(0);
+        case BuiltinType::Number: return Value::Number(NAN);
+        default: return Value();
+        }
+    }
+
     std::optional<uint32_t> Index(Machine& m, const PropName& n, bool& numeric) {
         numeric = false;
         if (n.attribute) return std::nullopt;
@@ -175,7 +185,7 @@ Value Push(Machine& m, const Value& self, Args args) {
 Value Pop(Machine& m, const Value& self, Args) {
     VectorObject* v = Self(m, self);
     CheckFixed(m, v);
-    if (v->elements.empty()) return v->Empty();
+    if (v->elements.empty()) return v->NothingLeft();
     Value r = v->elements.back();
     v->elements.pop_back();
     return r;
@@ -184,7 +194,7 @@ Value Pop(Machine& m, const Value& self, Args) {
 Value Shift(Machine& m, const Value& self, Args) {
     VectorObject* v = Self(m, self);
     CheckFixed(m, v);
-    if (v->elements.empty()) return v->Empty();
+    if (v->elements.empty()) return v->NothingLeft();
     Value r = v->elements.front();
     v->elements.erase(v->elements.begin());
     return r;
