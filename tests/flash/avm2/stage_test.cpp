@@ -275,7 +275,10 @@ TEST(Avm2Stage, GeometryClassesAndCoordinateSpaces) {
     c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(0).Op(kCallPropVoid, a.b.QName("beginFill"), 1);
     c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(20).PushByte(10).PushByte(40).PushByte(30);
     c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    // Off the display list a sprite has no root; added to the document it has the document.
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")); });
     c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")).Op(kGetLocal0).Op(kStrictEquals); });
     trace([&](Code& x) {
         x.Op(kGetLocal1);
         New(a, x, "flash.geom", "Point", {5, 5});
@@ -293,6 +296,8 @@ TEST(Avm2Stage, GeometryClassesAndCoordinateSpaces) {
               "(x=5, y=5, w=5, h=5)\n"
               "(a=2, b=0, c=0, d=3, tx=5, ty=6)\n"
               "(x=7, y=9)\n"
+              "null\n"
+              "true\n"
               "(x=105, y=5)\n"
               "(x=120, y=10, w=40, h=30)\n"
               "(a=1, b=0, c=0, d=1, tx=100, ty=0)\n"

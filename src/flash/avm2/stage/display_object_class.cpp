@@ -92,14 +92,8 @@ Value GetRoot(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
     if (!n) return Value::Null();
     if (b.OnStage(*n)) return b.ObjectValue(b.state().root);
-    // Off the stage the topmost ancestor stands for the root.
-    flash::DisplayObject* top = n;
-    for (int i = 0; i < 64; ++i) {
-        flash::DisplayObject* p = b.ParentOf(*top);
-        if (!p) break;
-        top = p;
-    }
-    return b.ObjectValue(*top);
+    // Off the display list an object has no root.
+    return Value::Null();
 }
 
 Value GetStage(Machine& m, const Value& self, Args) {
