@@ -287,6 +287,28 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
          [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
         {"splice() splices nothing and returns nothing",
          [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "splice", {}); }, "undefined"},
+        {"the player's own errors print as Error",
+         [](Program& p) {
+             uint32_t eof = p.b.QName("EOFError", p.b.PackageNs("flash.errors"));
+             p.code.Op(kFindPropStrict, eof);
+             PushString(p, "x");
+             p.code.Op(kConstructProp, eof, 1);
+         },
+         "Error: x"},
+        {"a ByteArray's text keeps its zero bytes, which the log leaves out",
+         [call](Program& p) {
+             uint32_t ba = p.b.QName("ByteArray", p.b.PackageNs("flash.utils"));
+             p.code.Op(kFindPropStrict, ba).Op(kConstructProp, ba, 0).Op(kSetLocal1);
+             for (int32_t b : {65, 0, 66}) {
+                 p.code.Op(kGetLocal1);
+                 call(p, "writeByte", {b});
+                 p.code.Op(kPop);
+             }
+             p.code.Op(kGetLocal1);
+             call(p, "toString", {});
+             p.code.Op(kDup).Op(kGetProperty, p.b.QName("length")).Op(kAdd);
+         },
+         "AB3"},
         {"an empty int vector pops 0", emptyPop("int", ""), "0"},
         {"an empty Number vector pops NaN", emptyPop("Number", ""), "NaN"},
         {"an empty String vector pops undefined", emptyPop("String", ""), "undefined"},
