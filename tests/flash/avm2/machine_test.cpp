@@ -320,6 +320,15 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
     }
 }
 
+TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
+    Program p;
+    p.Trace([](Program& q) {
+        PushInt(q, 5);
+        q.code.Op(kConstructProp, q.b.QName("foo"), 0);
+    });
+    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
+}
+
 TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
     Program p;
     p.code.Label("loop").Branch(kJump, "loop");
