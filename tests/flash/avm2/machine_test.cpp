@@ -309,6 +309,14 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
              p.code.Op(kDup).Op(kGetProperty, p.b.QName("length")).Op(kAdd);
          },
          "AB3"},
+        {"a Number vector's new slots hold 0",
+         [](Program& p) {
+             p.code.Op(kGetLex, p.b.QName("Vector", p.b.PackageNs("__AS3__.vec")));
+             p.code.Op(kGetLex, p.b.QName("Number")).Op(kApplyType, 1).Op(kConstruct, 0).Op(kDup);
+             p.code.PushByte(2).Op(kSetProperty, p.b.QName("length"));
+             p.code.PushByte(1).Op(kGetProperty, p.b.MultinameL(p.b.NsSet({p.b.PackageNs()})));
+         },
+         "0"},
         {"an empty int vector pops 0", emptyPop("int", ""), "0"},
         {"an empty Number vector pops NaN", emptyPop("Number", ""), "NaN"},
         {"an empty String vector pops undefined", emptyPop("String", ""), "undefined"},

@@ -23,12 +23,12 @@ public:
     BuiltinType builtin;
 
     Value Coerce(Machine& m, const Value& v) const { return m.CoerceTo(v, builtin, type); }
-    // The value a new slot holds: 0 or NaN in the numeric vectors, null in the others.
+    // The value a new slot holds: 0 in the numeric vectors, null in the others.
     Value Empty() const {
         switch (builtin) {
         case BuiltinType::Int:
         case BuiltinType::UInt: return Value::Int(0);
-        case BuiltinType::Number: return Value::Number(NAN);
+        case BuiltinType::Number: return Value::Number(0);
         default: return type ? Value::Null() : Value();
         }
     }
