@@ -337,6 +337,17 @@ TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
     EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
 }
 
+TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {
+    Program p;
+    p.Trace([](Program& q) {
+        uint32_t get = q.b.QName("getDefinitionByName", q.b.PackageNs("flash.utils"));
+        q.code.Op(kFindPropStrict, get);
+        PushString(q, "some.package.Nope");
+        q.code.Op(kCallProperty, get, 1);
+    });
+    EXPECT_EQ(p.Run(), "uncaught ReferenceError: Error #1065: Variable Nope is not defined.\n");
+}
+
 TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
     Program p;
     p.code.Label("loop").Branch(kJump, "loop");

@@ -303,7 +303,8 @@ Value GetDefinitionByName(Machine& m, const Value&, Args args) {
     n.ns = m.PackageNs(pkg);
     n.hasPublic = pkg.empty();
     Object* holder = m.FindDefinition(n);
-    if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {name});
+    // The message names the definition without its package.
+    if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {local->text()});
     return m.GetProperty(Value::Obj(holder), n);
 }
 
