@@ -485,7 +485,9 @@ void StageBinding::DispatchRemovals() {
     lastParents_.clear();
     // While they hear it, clips still show the frame they were on.
     removing_ = true;
-    for (auto& [o, parentSerial] : gone) {
+    for (auto& entry : gone) {
+        DisplayObjectObject* o = entry.first.get();
+        uint32_t parentSerial = entry.second;
         // The timeline took it away: it hears removed with its old ancestors above it.
         std::vector<Ref<DisplayObjectObject>> chain;
         for (uint32_t p = parentSerial; p && chain.size() < kMaxNesting;) {
@@ -496,9 +498,9 @@ void StageBinding::DispatchRemovals() {
         }
         chain.push_back(Stage());
         Ref<EventObject> e = NewEvent("removed", true);
-        Guarded([&] { Dispatch(o.get(), e.get(), chain); });
+        Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
-        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        Guarded([&] { Dispatch(o, r.get(), {}); });
     }
     removing_ = false;
 }
