@@ -7,6 +7,7 @@
 // one frame's shape and filter work).
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -84,6 +85,10 @@ public:
     void SetSize(int width, int height);
     int Width() const;
     int Height() const;
+
+    // Receives every line the movie's scripts print with trace() (ActionScript 1/2 and 3),
+    // from the next load on; an empty function drops them.
+    void SetTraceSink(std::function<void(const std::string&)> sink);
 
     // Draws the frame shown into target at (0, 0); target becomes Width() x Height(), 24 bits.
     void PaintTo(platform::TBitmap& target) const;

@@ -25,6 +25,10 @@ public:
     void Tick(StageState& state, std::optional<uint32_t> rootFrame = std::nullopt);
     // True once the movie's scripts stopped for good in state (see ScriptMachine::Stopped).
     bool ScriptsStopped(const StageState& state) const { return scripts_ && scripts_->Stopped(state); }
+    // trace() output of the movie's scripts.
+    void SetTraceSink(TraceSink sink);
+    // Whether stages can be copied as snapshots (see ScriptMachine::CopyableState).
+    bool CopyableState() const { return !scripts_ || scripts_->CopyableState(); }
 
 private:
     TimelineExecutor timeline_;
