@@ -242,6 +242,112 @@ TEST(Machine, ForInVisitsDynamicPropertiesInOrder) {
     EXPECT_EQ(p.Run(), "b\na\n");
 }
 
+TEST(Machine, ForInGivesIndexNamesAsNumbers) {
+    // {"1": 0, "01": 0, "x": 0}: only the canonical integer name comes back a number.
+    Program p;
+    for (const char* name : {"1", "01", "x"}) p.code.Op(kPushString, p.b.String(name)).PushByte(0);
+    p.code.Op(kNewObject, 3).Op(kSetLocal1).PushByte(0).Op(kSetLocal2);
+    p.code.Branch(kJump, "test").Label("body");
+    p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).Op(kTypeOf); });
+    p.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
+    EXPECT_EQ(p.Run(), "number\nstring\nstring\n");
+}
+
+TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
+    auto call = [](Program& p, const char* method, std::vector<int32_t> args) {
+        for (int32_t a : args) PushInt(p, a);
+        p.code.Op(kCallProperty, p.b.QName(method), static_cast<uint32_t>(args.size()));
+    };
+    // An empty Vector.<type>'s pop().
+    auto emptyPop = [call](const char* type, const char* ns) {
+        return [call, type, ns](Program& p) {
+            p.code.Op(kGetLex, p.b.QName("Vector", p.b.PackageNs("__AS3__.vec")));
+            p.code.Op(kGetLex, p.b.QName(type, p.b.PackageNs(ns))).Op(kApplyType, 1).Op(kConstruct, 0);
+            call(p, "pop", {});
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"escape(undefined) escapes null's text",
+         [](Program& p) {
+             p.code.Op(kFindPropStrict, p.b.QName("escape")).Op(kPushUndefined).Op(kCallProperty, p.b.QName("escape"), 1);
+         },
+         "null"},
+        {"substr with a negative length counts from the end",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {1, -2}); }, "bcdef"},
+        {"substr whose negative length reaches the end gives nothing",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {2, -2}); }, ""},
+        {"substr with a length past the end stops there",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {3, 9}); }, "defg"},
+        {"lastIndexOf from before the first element looks at the first",
+         [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
+        {"splice() splices nothing and returns nothing",
+         [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "splice", {}); }, "undefined"},
+        {"the player's own errors print as Error",
+         [](Program& p) {
+             uint32_t eof = p.b.QName("EOFError", p.b.PackageNs("flash.errors"));
+             p.code.Op(kFindPropStrict, eof);
+             PushString(p, "x");
+             p.code.Op(kConstructProp, eof, 1);
+         },
+         "Error: x"},
+        {"a ByteArray's text keeps its zero bytes, which the log leaves out",
+         [call](Program& p) {
+             uint32_t ba = p.b.QName("ByteArray", p.b.PackageNs("flash.utils"));
+             p.code.Op(kFindPropStrict, ba).Op(kConstructProp, ba, 0).Op(kSetLocal1);
+             for (int32_t b : {65, 0, 66}) {
+                 p.code.Op(kGetLocal1);
+                 call(p, "writeByte", {b});
+                 p.code.Op(kPop);
+             }
+             p.code.Op(kGetLocal1);
+             call(p, "toString", {});
+             p.code.Op(kDup).Op(kGetProperty, p.b.QName("length")).Op(kAdd);
+         },
+         "AB3"},
+        {"a Number vector's new slots hold 0",
+         [](Program& p) {
+             p.code.Op(kGetLex, p.b.QName("Vector", p.b.PackageNs("__AS3__.vec")));
+             p.code.Op(kGetLex, p.b.QName("Number")).Op(kApplyType, 1).Op(kConstruct, 0).Op(kDup);
+             p.code.PushByte(2).Op(kSetProperty, p.b.QName("length"));
+             p.code.PushByte(1).Op(kGetProperty, p.b.MultinameL(p.b.NsSet({p.b.PackageNs()})));
+         },
+         "0"},
+        {"an empty int vector pops 0", emptyPop("int", ""), "0"},
+        {"an empty Number vector pops NaN", emptyPop("Number", ""), "NaN"},
+        {"an empty String vector pops undefined", emptyPop("String", ""), "undefined"},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.Trace(c.value);
+        EXPECT_EQ(p.Run(), std::string(c.expected) + "\n") << c.name;
+    }
+}
+
+TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
+    Program p;
+    p.Trace([](Program& q) {
+        PushInt(q, 5);
+        q.code.Op(kConstructProp, q.b.QName("foo"), 0);
+    });
+    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
+}
+
+TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {
+    Program p;
+    p.Trace([](Program& q) {
+        uint32_t get = q.b.QName("getDefinitionByName", q.b.PackageNs("flash.utils"));
+        q.code.Op(kFindPropStrict, get);
+        PushString(q, "some.package.Nope");
+        q.code.Op(kCallProperty, get, 1);
+    });
+    EXPECT_EQ(p.Run(), "uncaught ReferenceError: Error #1065: Variable Nope is not defined.\n");
+}
+
 TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
     Program p;
     p.code.Label("loop").Branch(kJump, "loop");

@@ -188,6 +188,123 @@ TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
     EXPECT_TRUE(flashtest::SamePixels(forward, flashtest::Paint(player)));
 }
 
+// new <pkg>::<name>(<pushed arguments>) left on the stack.
+void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args) {
+    uint32_t cls = a.b.QName(name, a.b.PackageNs(pkg));
+    c.Op(kFindPropStrict, cls);
+    for (int8_t v : args) c.PushByte(v);
+    c.Op(kConstructProp, cls, static_cast<uint32_t>(args.size()));
+}
+
+TEST(Avm2Stage, GraphicsDrawsIntoItsShapeAndSpriteAndClearWipesIt) {
+    // A new Shape gets a red rectangle and a red circle; the document's own graphics get a
+    // red square that clear() wipes again.
+    As3Movie a;
+    uint32_t graphics = a.b.QName("graphics");
+    auto call = [&](Code& c, uint8_t local, const char* method, const std::vector<int32_t>& args) {
+        c.Op(local).Op(kGetProperty, graphics);
+        for (int32_t v : args) c.Op(kPushInt, a.b.Int(v));
+        c.Op(kCallPropVoid, a.b.QName(method), static_cast<uint32_t>(args.size()));
+    };
+    Code& c = a.ctor;
+    New(a, c, "flash.display", "Shape", {});
+    c.Op(kSetLocal1);
+    call(c, kGetLocal1, "beginFill", {0xFF0000});
+    call(c, kGetLocal1, "drawRect", {20, 10, 40, 30});
+    call(c, kGetLocal1, "drawCircle", {150, 50, 20});
+    call(c, kGetLocal1, "endFill", {});
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    call(c, kGetLocal0, "beginFill", {0xFF0000});
+    call(c, kGetLocal0, "drawRect", {0, 60, 30, 30});
+    call(c, kGetLocal0, "clear", {});
+    call(c, kGetLocal0, "beginFill", {0xFF0000});
+    call(c, kGetLocal0, "drawRoundRect", {100, 80, 40, 16, 8});
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, a.Movie({}, 1));
+    player.SetSize(200, 100);
+    platform::TBitmap shot = flashtest::Paint(player);
+    struct Case {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } cases[] = {
+        {40, 25, 0xFF0000, "inside the rectangle"},
+        {70, 25, 0xFFFFFF, "right of the rectangle"},
+        {150, 50, 0xFF0000, "the circle's centre"},
+        {150, 32, 0xFF0000, "just inside the circle's top"},
+        {133, 33, 0xFFFFFF, "the corner of the circle's box"},
+        {15, 75, 0xFFFFFF, "the square clear() wiped"},
+        {120, 88, 0xFF0000, "the rounded rectangle"},
+        {100, 80, 0xFFFFFF, "its rounded corner"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(shot, k.x, k.y), k.colour) << k.what;
+}
+
+TEST(Avm2Stage, GeometryClassesAndCoordinateSpaces) {
+    As3Movie a;
+    Code& c = a.ctor;
+    auto trace = [&](const std::function<void(Code&)>& value) { a.Trace(c, value); };
+    // new Point(1, 2).add(new Point(3, 4))
+    trace([&](Code& x) {
+        New(a, x, "flash.geom", "Point", {1, 2});
+        New(a, x, "flash.geom", "Point", {3, 4});
+        x.Op(kCallProperty, a.b.QName("add"), 1);
+    });
+    // new Rectangle(0, 0, 10, 10).intersection(new Rectangle(5, 5, 10, 10))
+    trace([&](Code& x) {
+        New(a, x, "flash.geom", "Rectangle", {0, 0, 10, 10});
+        New(a, x, "flash.geom", "Rectangle", {5, 5, 10, 10});
+        x.Op(kCallProperty, a.b.QName("intersection"), 1);
+    });
+    // m = new Matrix(); m.scale(2, 3); m.translate(5, 6); trace(m); trace(m.transformPoint(new Point(1, 1)))
+    New(a, c, "flash.geom", "Matrix", {});
+    c.Op(kSetLocal2);
+    c.Op(kGetLocal2).PushByte(2).PushByte(3).Op(kCallPropVoid, a.b.QName("scale"), 2);
+    c.Op(kGetLocal2).PushByte(5).PushByte(6).Op(kCallPropVoid, a.b.QName("translate"), 2);
+    trace([&](Code& x) { x.Op(kGetLocal2); });
+    trace([&](Code& x) {
+        x.Op(kGetLocal2);
+        New(a, x, "flash.geom", "Point", {1, 1});
+        x.Op(kCallProperty, a.b.QName("transformPoint"), 1);
+    });
+    // s = new Sprite(); s.x = 100; s.graphics.beginFill(0); s.graphics.drawRect(20, 10, 40, 30); addChild(s)
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(100).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(0).Op(kCallPropVoid, a.b.QName("beginFill"), 1);
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(20).PushByte(10).PushByte(40).PushByte(30);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    // Off the display list a sprite has no root; added to the document it has the document.
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")); });
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")).Op(kGetLocal0).Op(kStrictEquals); });
+    trace([&](Code& x) {
+        x.Op(kGetLocal1);
+        New(a, x, "flash.geom", "Point", {5, 5});
+        x.Op(kCallProperty, a.b.QName("localToGlobal"), 1);
+    });
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetLocal0).Op(kCallProperty, a.b.QName("getBounds"), 1); });
+    // s.transform.matrix, after the transform took a rotation-free scale
+    trace([&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("transform")).Op(kGetProperty, a.b.QName("matrix"));
+    });
+    trace([&](Code& x) { x.Op(kGetLocal1).PushByte(125).PushByte(20).Op(kCallProperty, a.b.QName("hitTestPoint"), 2); });
+    trace([&](Code& x) { x.Op(kGetLocal1).PushByte(10).PushByte(20).Op(kCallProperty, a.b.QName("hitTestPoint"), 2); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "(x=4, y=6)\n"
+              "(x=5, y=5, w=5, h=5)\n"
+              "(a=2, b=0, c=0, d=3, tx=5, ty=6)\n"
+              "(x=7, y=9)\n"
+              "null\n"
+              "true\n"
+              "(x=105, y=5)\n"
+              "(x=120, y=10, w=40, h=30)\n"
+              "(a=1, b=0, c=0, d=1, tx=100, ty=0)\n"
+              "true\n"
+              "false\n");
+}
+
 TEST(Avm2Stage, AnUncaughtErrorPrintsItsStackTraceAndTheMovieGoesOn) {
     As3Movie a;
     Code f1;

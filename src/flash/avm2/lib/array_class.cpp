@@ -181,7 +181,8 @@ Value Slice(Machine& m, const Value& self, Args args) {
 }
 
 Value Splice(Machine& m, const Value& self, Args args) {
-    if (args.size() == 0) return Value::Obj(m.NewArray());
+    // Without arguments nothing is spliced and nothing returned, as the reference player has it.
+    if (args.size() == 0) return Value();
     double n = LengthOf(m, self);
     uint32_t start = static_cast<uint32_t>(RelativeIndex(ToInteger(m, args[0]), n));
     double dc = args.size() > 1 ? ToInteger(m, args[1]) : n - start;
@@ -233,8 +234,8 @@ Value LastIndexOf(Machine& m, const Value& self, Args args) {
     if (n == 0) return Value::Int(-1);
     double from = args.size() > 1 ? ToInteger(m, args[1]) : n - 1.0;
     if (from < 0) from += n;
-    if (from < 0) return Value::Int(-1);
-    from = std::min(from, n - 1.0);
+    // A start before the first element still looks at the first, as the reference player does.
+    from = std::clamp(from, 0.0, n - 1.0);
     for (int64_t i = static_cast<int64_t>(from); i >= 0; --i)
         if (m.StrictEquals(GetIndex(m, self, static_cast<uint32_t>(i)), args[0])) return Value::Int(static_cast<int32_t>(i));
     return Value::Int(-1);

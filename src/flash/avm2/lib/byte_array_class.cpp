@@ -231,8 +231,12 @@ Value Clear(Machine& m, const Value& self, Args) {
     return Value();
 }
 Value ToStringMethod(Machine& m, const Value& self, Args) {
+    // Unlike the reads, the whole array's text: zero bytes stay in it.
     ByteArrayObject* b = Self(m, self);
-    return Utf8Value(m, b->bytes.data(), b->bytes.size());
+    const uint8_t* p = b->bytes.data();
+    size_t n = b->bytes.size();
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3, n -= 3;
+    return Str(m, Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(p), n)));
 }
 
 // zlib: with its header for "zlib", raw for "deflate".

@@ -30,8 +30,28 @@ public:
 
 Object* Allocate(Machine& m, ClassObject* cls) { return new ErrorObject(m, cls); }
 
+// The player's own errors (flash.errors) name themselves "Error" in each instance, as
+// their constructors leave Error's name in place: "Error: Error #2030: ...".
+bool IsPlayerError(Machine& m, ErrorObject* e) {
+    static constexpr std::string_view kPlayerErrors[] = {
+        "flash.errors::IOError",     "flash.errors::IllegalOperationError", "flash.errors::InvalidSWFError",
+        "flash.errors::MemoryError", "flash.errors::ScriptTimeoutError",    "flash.errors::StackOverflowError"};
+    Traits* t = e->classObject() ? e->classObject()->instanceTraits() : nullptr;
+    if (!t) return false;
+    for (std::string_view name : kPlayerErrors) {
+        ClassObject* c = m.FindClass(name);
+        if (c && t->IsSubtypeOf(c->instanceTraits())) return true;
+    }
+    return false;
+}
+
 Value Construct(Machine& m, const Value& self, Args args) {
     auto* e = m.This<ErrorObject>(self, "Error");
+    if (IsPlayerError(m, e)) {
+        PropName n = m.Public(m.names().name.get());
+        e->SetDynamic(m, n, Ascii(m, "Error"));
+        e->SetEnumerable(m, n, false);
+    }
     if (args.size() > 0 && !args[0].IsUndefined()) m.Set(self, "message", Value::Str(m.ToString(args[0])));
     e->errorID = args.size() > 1 ? m.ToInt32(args[1]) : 0;
     return Value();

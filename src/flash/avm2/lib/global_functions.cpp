@@ -97,8 +97,8 @@ const char16_t* kHex = u"0123456789ABCDEF";
 
 Value Escape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined arrives as null.
-    if (args[0].IsUndefined()) return Value::Null();
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
     std::u16string s = Text(m, args[0]), out;
     for (char16_t c : s) {
         bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -119,8 +119,8 @@ Value Escape(Machine& m, const Value&, Args args) {
 
 Value Unescape(Machine& m, const Value&, Args args) {
     if (args.size() == 0) return Value::Str(m.names().undefined);
-    // The parameter is a String: undefined arrives as null.
-    if (args[0].IsUndefined()) return Value::Null();
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
     std::u16string s = Text(m, args[0]), out;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == u'%') {
@@ -303,7 +303,8 @@ Value GetDefinitionByName(Machine& m, const Value&, Args args) {
     n.ns = m.PackageNs(pkg);
     n.hasPublic = pkg.empty();
     Object* holder = m.FindDefinition(n);
-    if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {name});
+    // The message names the definition without its package.
+    if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {local->text()});
     return m.GetProperty(Value::Obj(holder), n);
 }
 

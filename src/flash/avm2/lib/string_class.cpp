@@ -94,7 +94,13 @@ Value Substr(Machine& m, const Value& self, Args args) {
     double len = static_cast<double>(s->length());
     double start = RelativeIndex(ToInteger(m, args[0]), len);
     double count = args.size() > 1 && !args[1].IsUndefined() ? ToInteger(m, args[1]) : len;
-    count = std::min(std::max(count, 0.0), len - start);
+    if (count < 0) {
+        // The reference player counts a negative length back from the string's end and
+        // gives nothing when that reaches the end from start.
+        count = std::max(len + count, 0.0);
+        if (start + count >= len) return Value::Str(m.names().empty);
+    }
+    count = std::min(count, len - start);
     if (count <= 0) return Value::Str(m.names().empty);
     return Str(m, s->text().substr(static_cast<size_t>(start), static_cast<size_t>(count)));
 }

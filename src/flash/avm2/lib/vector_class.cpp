@@ -23,13 +23,23 @@ public:
     BuiltinType builtin;
 
     Value Coerce(Machine& m, const Value& v) const { return m.CoerceTo(v, builtin, type); }
-    // The value a new slot holds: 0 or NaN in the numeric vectors, null in the others.
+    // The value a new slot holds: 0 in the numeric vectors, null in the others.
     Value Empty() const {
         switch (builtin) {
         case BuiltinType::Int:
         case BuiltinType::UInt: return Value::Int(0);
-        case BuiltinType::Number: return Value::Number(NAN);
+        case BuiltinType::Number: return Value::Number(0);
         default: return type ? Value::Null() : Value();
+        }
+    }
+
+    // What pop and shift give when empty: undefined made a number by the numeric vectors.
+    Value NothingLeft() const {
+        switch (builtin) {
+        case BuiltinType::Int:
+        case BuiltinType::UInt: return Value::Int(0);
+        case BuiltinType::Number: return Value::Number(NAN);
+        default: return Value();
         }
     }
 
@@ -175,7 +185,7 @@ Value Push(Machine& m, const Value& self, Args args) {
 Value Pop(Machine& m, const Value& self, Args) {
     VectorObject* v = Self(m, self);
     CheckFixed(m, v);
-    if (v->elements.empty()) return v->Empty();
+    if (v->elements.empty()) return v->NothingLeft();
     Value r = v->elements.back();
     v->elements.pop_back();
     return r;
@@ -184,7 +194,7 @@ Value Pop(Machine& m, const Value& self, Args) {
 Value Shift(Machine& m, const Value& self, Args) {
     VectorObject* v = Self(m, self);
     CheckFixed(m, v);
-    if (v->elements.empty()) return v->Empty();
+    if (v->elements.empty()) return v->NothingLeft();
     Value r = v->elements.front();
     v->elements.erase(v->elements.begin());
     return r;

@@ -365,6 +365,7 @@ AVM2_NATIVES(container_classes) {
     s.qname = "flash.display::Sprite";
     s.base = "flash.display::DisplayObjectContainer";
     s.members = {
+        Getter("graphics", GraphicsOf),
         Variable("buttonMode", False, BuiltinType::Boolean),
         Variable("useHandCursor", True, BuiltinType::Boolean),
         Variable("hitArea", Null),

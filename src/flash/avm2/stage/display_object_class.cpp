@@ -92,14 +92,8 @@ Value GetRoot(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
     if (!n) return Value::Null();
     if (b.OnStage(*n)) return b.ObjectValue(b.state().root);
-    // Off the stage the topmost ancestor stands for the root.
-    flash::DisplayObject* top = n;
-    for (int i = 0; i < 64; ++i) {
-        flash::DisplayObject* p = b.ParentOf(*top);
-        if (!p) break;
-        top = p;
-    }
-    return b.ObjectValue(*top);
+    // Off the display list an object has no root.
+    return Value::Null();
 }
 
 Value GetStage(Machine& m, const Value& self, Args) {
@@ -116,13 +110,26 @@ Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
 
+// The blend modes by their number in the file format (1 is normal too).
+constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                       "hardlight"};
+
 Value GetBlendMode(Machine& m, const Value& self, Args) {
-    static const char* kNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
-                                   "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
-                                   "hardlight", "shader"};
     flash::DisplayObject* n = Node(m, self);
     size_t i = n ? static_cast<size_t>(n->blendMode) : 0;
-    return Ascii(m, i < std::size(kNames) ? kNames[i] : "normal");
+    return Ascii(m, i < std::size(kBlendNames) ? kBlendNames[i] : "normal");
+}
+
+Value SetBlendMode(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"blendMode"});
+    std::string name = m.ToString(args[0])->ToUtf8();
+    size_t i = 0;
+    while (i < std::size(kBlendNames) && name != kBlendNames[i]) ++i;
+    // "shader" is accepted but has no shader to blend with: it draws as normal.
+    if (i == std::size(kBlendNames) && name != "shader") m.Throw(ErrorType::ArgumentError, 2008, {u"blendMode"});
+    if (flash::DisplayObject* n = Node(m, self)) n->blendMode = i < std::size(kBlendNames) ? static_cast<BlendMode>(i) : BlendMode::Normal;
+    return Value();
 }
 
 Value GetCacheAsBitmap(Machine& m, const Value& self, Args) {
@@ -172,7 +179,7 @@ std::vector<NativeMember> DisplayMembers() {
         Getter("z", Zero),
         Setter("z", Ignore),
         Getter("blendMode", GetBlendMode),
-        Setter("blendMode", Ignore),
+        Setter("blendMode", SetBlendMode),
         Getter("cacheAsBitmap", GetCacheAsBitmap),
         Setter("cacheAsBitmap", SetCacheAsBitmap),
         Variable("mask", Null),
@@ -199,6 +206,7 @@ AVM2_NATIVES(display_object_class) {
     d.alloc = Allocate;
     d.construct = Construct;
     d.members = DisplayMembers();
+    for (NativeMember& g : DisplayGeometryMembers()) d.members.push_back(g);
     d.interfaces = {"flash.display::IBitmapDrawable"};
     registry.Add(std::move(d));
     NativeClass i;
@@ -218,7 +226,9 @@ AVM2_NATIVES(display_object_class) {
     drawable.base = nullptr;
     drawable.flags = kInterface;
     registry.Add(std::move(drawable));
-    registry.Add(Leaf("flash.display::Shape", "flash.display::DisplayObject"));
+    NativeClass shape = Leaf("flash.display::Shape", "flash.display::DisplayObject");
+    shape.members = {Getter("graphics", GraphicsOf)};
+    registry.Add(std::move(shape));
     registry.Add(Leaf("flash.display::MorphShape", "flash.display::DisplayObject"));
     registry.Add(Leaf("flash.text::StaticText", "flash.display::DisplayObject"));
     NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");

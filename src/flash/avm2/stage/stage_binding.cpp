@@ -68,11 +68,13 @@ void EventDispatcherObject::ClearRefs() {
 void DisplayObjectObject::Trace(Tracer& t) {
     EventDispatcherObject::Trace(t);
     for (auto& [frame, f] : frameScripts) TraceValue(t, f);
+    TraceValue(t, graphics);
 }
 
 void DisplayObjectObject::ClearRefs() {
     EventDispatcherObject::ClearRefs();
     frameScripts.clear();
+    graphics = Value();
 }
 
 void EventObject::Trace(Tracer& t) {
@@ -92,6 +94,7 @@ void EventObject::ClearRefs() {
 StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::make_unique<Machine>(LimitsFor(movie))) {
     machine_->host = this;
     machine_->AddNatives(StageNatives());
+    drawingRoom = movie.limits.script.drawingEdges;
 }
 
 StageBinding::~StageBinding() {
@@ -454,6 +457,7 @@ void StageBinding::RunTimers() {
 }
 
 void StageBinding::FrameStart() {
+    drawingRoom = movie_.limits.script.drawingEdges;
     RunTimers();
     lastParents_.clear();
     lastFrames_.clear();
@@ -481,7 +485,9 @@ void StageBinding::DispatchRemovals() {
     lastParents_.clear();
     // While they hear it, clips still show the frame they were on.
     removing_ = true;
-    for (auto& [o, parentSerial] : gone) {
+    for (auto& entry : gone) {
+        DisplayObjectObject* o = entry.first.get();
+        uint32_t parentSerial = entry.second;
         // The timeline took it away: it hears removed with its old ancestors above it.
         std::vector<Ref<DisplayObjectObject>> chain;
         for (uint32_t p = parentSerial; p && chain.size() < kMaxNesting;) {
@@ -492,9 +498,9 @@ void StageBinding::DispatchRemovals() {
         }
         chain.push_back(Stage());
         Ref<EventObject> e = NewEvent("removed", true);
-        Guarded([&] { Dispatch(o.get(), e.get(), chain); });
+        Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
-        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        Guarded([&] { Dispatch(o, r.get(), {}); });
     }
     removing_ = false;
 }

@@ -64,6 +64,7 @@ public:
     std::map<uint32_t, Value> frameScripts;
     int64_t lastScriptFrame = -1;
     bool constructed = false;
+    Value graphics;  // the Graphics of a Shape or Sprite, made on first use
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -222,6 +223,7 @@ private:
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
     uint64_t frames = 0;  // frames of playback since load, for the clock
+    size_t drawingRoom = 0;  // edges scripts may still draw in this frame
 };
 
 template <typename F>
@@ -234,6 +236,12 @@ void StageBinding::Guarded(F&& f) {
     } catch (const ScriptAbort&) {
     }
 }
+
+// DisplayObject's transform and its methods across coordinate spaces.
+std::vector<NativeMember> DisplayGeometryMembers();
+
+// The graphics property of Shape and Sprite.
+Value GraphicsOf(Machine& m, const Value& self, Args args);
 
 // Registers the display, event and text classes of the binding.
 const NativeRegistry& StageNatives();

@@ -90,6 +90,8 @@ void Machine::Trace(const std::string& line) {
     std::string out;
     out.reserve(line.size());
     for (size_t i = 0; i < line.size(); ++i) {
+        // The log shows no zero characters: text after one goes on.
+        if (line[i] == '\0') continue;
         if (line[i] != '\r') out.push_back(line[i]);
         else if (i + 1 >= line.size() || line[i + 1] != '\n') out.push_back('\n');
     }

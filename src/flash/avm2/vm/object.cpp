@@ -137,9 +137,31 @@ uint32_t Object::NextIndex(Machine&, uint32_t index) {
     return 0;
 }
 
+namespace {
+
+// A name that is the text of a non-negative integer in canonical form ("0", "17"), as the
+// reference player keeps such names: as numbers, which for-in then gives back.
+bool IsIndexName(const String& s, uint32_t& out) {
+    const std::u16string& t = s.text();
+    if (t.empty() || t.size() > 10 || (t.size() > 1 && t[0] == u'0')) return false;
+    uint64_t v = 0;
+    for (char16_t c : t) {
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c - u'0');
+    }
+    if (v > 0x7FFFFFFF) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
 Value Object::NameAt(Machine&, uint32_t index) {
     const DynamicProperties::Entry* e = dyn_ && index > 0 ? dyn_->At(index - 1) : nullptr;
-    return e ? Value::Str(e->key) : Value();
+    if (!e) return Value();
+    uint32_t i;
+    if (IsIndexName(*e->key, i)) return Value::Int(static_cast<int32_t>(i));
+    return Value::Str(e->key);
 }
 
 Value Object::ValueAt(Machine&, uint32_t index) {

@@ -213,7 +213,10 @@ Value Machine::CallProperty(const Value& obj, PropName& n, Args args, bool useNu
 }
 
 Value Machine::ConstructProperty(const Value& obj, PropName& n, Args args) {
-    Value ctor = GetProperty(obj, n);
+    Value ctor;
+    // A primitive's missing property is no constructor, not a missing property.
+    if (obj.IsNullish() || obj.IsObject()) ctor = GetProperty(obj, n);
+    else if (!TryGetProperty(obj, n, ctor)) Throw(ErrorType::TypeError, 1007);
     if (!ctor.IsObject()) Throw(ErrorType::TypeError, 1007);
     return ctor.AsObject()->Construct(*this, args);
 }
