@@ -36,6 +36,13 @@ void ActionInterpreter::Push(Value v) {
     stack_.push_back(std::move(v));
 }
 
+std::pair<double, double> ActionInterpreter::PopNumbers() {
+    Value right = Pop();
+    Value left = Pop();
+    double l = ToNumber(left);
+    return {l, ToNumber(right)};
+}
+
 std::vector<Value> ActionInterpreter::PopArgs() {
     double n = ToNumber(Pop());
     size_t count = n > 0 ? static_cast<size_t>(std::min(n, static_cast<double>(stack_.size()))) : 0;

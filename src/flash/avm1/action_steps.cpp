@@ -1,4 +1,5 @@
 // One action record at a time: the stack machine's instructions.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -129,7 +130,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
 
     // Arithmetic.
     case op::Add: {
-        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        auto [c, b] = PopNumbers();
         Push(Value::Num(c + b));
         break;
     }
@@ -137,7 +138,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::Multiply:
     case op::Divide:
     case op::Modulo: {
-        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        auto [c, b] = PopNumbers();
         double v = r.code == op::Subtract ? c - b
                  : r.code == op::Multiply ? c * b
                  : r.code == op::Divide   ? (b == 0 && version < 5 ? kNaN : c / b)
@@ -147,18 +148,17 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::Add2: {
-        Value b = ToPrimitive(Pop()), c = ToPrimitive(Pop());
+        Value b = Pop(), c = Pop();
+        // A clip is no string here: clip + 1 adds numbers.
+        c = c.kind == Value::Clip ? c : ToPrimitive(c);
+        b = b.kind == Value::Clip ? b : ToPrimitive(b);
         if (b.kind == Value::String || c.kind == Value::String) Push(MakeString(ToString(c) + ToString(b)));
         else Push(Value::Num(ToNumber(c) + ToNumber(b)));
         break;
     }
     case op::Increment: Push(Value::Num(ToNumber(Pop()) + 1)); break;
     case op::Decrement: Push(Value::Num(ToNumber(Pop()) - 1)); break;
-    case op::ToInteger: {
-        double d = ToNumber(Pop());
-        Push(Value::Num(std::isfinite(d) ? std::trunc(d) : (std::isnan(d) ? 0 : d)));
-        break;
-    }
+    case op::ToInteger: Push(Value::Num(ToInt32(ToNumber(Pop())))); break;
     case op::ToNumber: Push(Value::Num(ToNumber(Pop()))); break;
     case op::ToString: Push(MakeString(ToString(Pop()))); break;
     case op::BitAnd:
@@ -167,7 +167,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::BitLShift:
     case op::BitRShift:
     case op::BitURShift: {
-        int32_t b = ToInt32(ToNumber(Pop())), c = ToInt32(ToNumber(Pop()));
+        auto [left, right] = PopNumbers();
+        int32_t c = ToInt32(left), b = ToInt32(right);
         double v = 0;
         switch (r.code) {
         case op::BitAnd: v = c & b; break;
@@ -175,7 +176,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         case op::BitXor: v = c ^ b; break;
         case op::BitLShift: v = static_cast<int32_t>(static_cast<uint32_t>(c) << (b & 31)); break;
         case op::BitRShift: v = c >> (b & 31); break;
-        default: v = static_cast<uint32_t>(c) >> (b & 31); break;
+        // The unsigned shift's result is read back as a signed number, as the reference does.
+        default: v = static_cast<int32_t>(static_cast<uint32_t>(c) >> (b & 31)); break;
         }
         Push(Value::Num(v));
         break;
@@ -183,12 +185,12 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
 
     // Comparison and logic.
     case op::Equals: {
-        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        auto [c, b] = PopNumbers();
         Push(truth(c == b));
         break;
     }
     case op::Less: {
-        double b = ToNumber(Pop()), c = ToNumber(Pop());
+        auto [c, b] = PopNumbers();
         Push(truth(c < b));
         break;
     }
@@ -228,14 +230,16 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::StringEquals:
     case op::StringLess:
     case op::StringGreater: {
-        std::string b = ToString(Pop()), c = ToString(Pop());
+        Value right = Pop();
+        std::string c = ToString(Pop()), b = ToString(right);
         bool v = r.code == op::StringEquals ? c == b : r.code == op::StringLess ? c < b : c > b;
         Push(truth(v));
         break;
     }
     case op::StringAdd: {
-        std::string b = ToString(Pop());
-        Push(MakeString(ToString(Pop()) + b));
+        Value right = Pop();
+        std::string c = ToString(Pop());
+        Push(MakeString(c + ToString(right)));
         break;
     }
     case op::StringLength:
@@ -457,7 +461,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::Enumerate2: {
         Value object = r.code == op::Enumerate ? GetVariable(a, ToString(Pop())) : Pop();
         std::vector<std::string> keys = Keys(object);
-        Push(Value::NullValue());
+        Push(Value{});  // the end of the names
         for (auto it = keys.rbegin(); it != keys.rend(); ++it) Push(Value::Str(*it));
         break;
     }
@@ -544,12 +548,10 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::Trace: {
         Value v = Pop();
         if (trace_ && *trace_) {
-            // Carriage returns print as line ends, as the reference player's log shows them.
-            std::string text = ToString(v), line;
-            for (size_t i = 0; i < text.size(); ++i) {
-                if (text[i] != '\r') line.push_back(text[i]);
-                else if (i + 1 >= text.size() || text[i + 1] != '\n') line.push_back('\n');
-            }
+            // undefined prints its name in every version; carriage returns print as line
+            // ends, as the reference player's log shows them.
+            std::string line = v.IsUndefined() ? "undefined" : ToString(v);
+            std::replace(line.begin(), line.end(), '\r', '\n');
             (*trace_)(line);
         }
         break;

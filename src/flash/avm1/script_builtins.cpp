@@ -266,7 +266,8 @@ void InstallBuiltins(ActionInterpreter& vm) {
     Prototypes& p = s.protos;
     p.object = vm.NewObject(ObjectKind::Plain, 0);
     p.function = vm.NewObject(ObjectKind::Plain, p.object);
-    s.global = vm.NewObject(ObjectKind::Plain, p.object);
+    // The global object has no prototype: with nothing to convert it by, it equals undefined.
+    s.global = vm.NewObject(ObjectKind::Plain, 0);
 
     ObjectId object = Class(vm, "Object", ObjectConstructor, p.object);
     Method(vm, p.object, "toString", ObjectToString);
@@ -311,8 +312,10 @@ void InstallBuiltins(ActionInterpreter& vm) {
                              "loadVariablesNum", "unloadMovieNum", "print", "printAsBitmap", "printNum",
                              "showRedrawRegions"})
         Method(vm, g, name, Nothing);
-    Constant(vm, g, "NaN", Value::Num(std::nan("")));
-    Constant(vm, g, "Infinity", Value::Num(HUGE_VAL));
+    if (vm.Version() >= 5) {  // the first scripting version knows neither
+        Constant(vm, g, "NaN", Value::Num(std::nan("")));
+        Constant(vm, g, "Infinity", Value::Num(HUGE_VAL));
+    }
 
     InstallArray(vm);
     InstallStringNumberBoolean(vm);

@@ -139,7 +139,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = true;
         return Value::ClipAt(kRoot);
     }
-    if (SameName(name, "_global", ignoreCase)) {
+    if (Version() >= 6 && SameName(name, "_global", ignoreCase)) {
         found = true;
         return Value::Obj(script_.global);
     }

@@ -160,27 +160,36 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
 }
 
 std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
+    // Newest first, as the reference player lists them: an object's own properties, a
+    // clip's named children (placed before scripts could set anything on it), then what
+    // the prototypes add.
     std::vector<std::string> keys;
+    PropertyMap seen(PropertyNameLess{script_.heap.IgnoreCase()});
+    auto add = [&](const std::string& name, bool enumerable) {
+        if (seen.count(name)) return;
+        seen[name];
+        if (enumerable) keys.push_back(name);
+    };
     ObjectId id = 0;
+    const DisplayObject* clip = nullptr;
     if (object.kind == Value::Object) {
         id = object.object;
     } else if (object.kind == Value::Clip) {
-        DisplayObject* d = FindClip(object);
-        if (!d) return keys;
-        for (const DisplayObject& child : d->children)
-            if (!child.name.empty()) keys.push_back(child.name);
-        id = d->object;
+        clip = FindClip(object);
+        if (!clip) return keys;
+        id = clip->object;
+        if (!script_.heap.Find(id)) id = script_.protos.clip;
     }
-    PropertyMap seen(PropertyNameLess{script_.heap.IgnoreCase()});
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
         const ScriptObject* o = script_.heap.Find(id);
         if (!o) break;
         if (hops == 0 && o->kind == ObjectKind::Array)
-            for (size_t i = 0; i < o->elements.size(); ++i) keys.push_back(std::to_string(i));
-        for (const auto& [name, p] : o->properties) {
-            if (seen.count(name)) continue;
-            seen[name];
-            if (!(p.flags & Property::DontEnum)) keys.push_back(name);
+            for (size_t i = o->elements.size(); i-- > 0;) add(std::to_string(i), true);
+        for (const auto* entry : o->properties.NewestFirst()) add(entry->first, !(entry->second.flags & Property::DontEnum));
+        if (clip) {
+            for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it)
+                if (!it->name.empty()) add(it->name, true);
+            clip = nullptr;
         }
         id = o->proto;
     }
@@ -251,7 +260,7 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     }
     if (SameName(name, "this", ignoreCase)) return a.self;
     if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
-    if (SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
+    if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
     if (a.isFunction && SameName(name, "arguments", ignoreCase)) return Value::Obj(a.Arguments(*this));
     if (a.isFunction && SameName(name, "super", ignoreCase)) return a.Super(*this);
     bool found = false;

@@ -1,5 +1,7 @@
 #include "flash/avm1/script_object.h"
 
+#include <algorithm>
+
 namespace flash {
 namespace {
 
@@ -15,6 +17,14 @@ bool PropertyNameLess::operator()(const std::string& a, const std::string& b) co
         if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     }
     return a.size() < b.size();
+}
+
+std::vector<const PropertyMap::Map::value_type*> PropertyMap::NewestFirst() const {
+    std::vector<const Map::value_type*> list;
+    list.reserve(map_.size());
+    for (const auto& entry : map_) list.push_back(&entry);
+    std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->second.order > b->second.order; });
+    return list;
 }
 
 ObjectHeap::ObjectHeap(const ObjectHeap& other)

@@ -31,9 +31,63 @@ struct Property {
     ObjectId getter = 0, setter = 0;  // addProperty
     uint8_t flags = 0;
     enum : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+    // When the slot was made in its object: for..in lists the newest first. A slot keeps
+    // its place when a whole property is assigned to it.
+    uint32_t order = 0;
+
+    Property() = default;
+    Property(const Property&) = default;
+    Property(Property&&) noexcept = default;
+    Property& operator=(const Property& other) {
+        Assign(other);
+        return *this;
+    }
+    Property& operator=(Property&& other) noexcept {
+        Assign(other);
+        return *this;
+    }
+
+private:
+    void Assign(const Property& other) {
+        value = other.value;
+        getter = other.getter;
+        setter = other.setter;
+        flags = other.flags;
+    }
 };
 
-using PropertyMap = std::map<std::string, Property, PropertyNameLess>;
+// An object's properties: looked up by name (the map), listed in the order they were made.
+class PropertyMap {
+public:
+    using Map = std::map<std::string, Property, PropertyNameLess>;
+    using iterator = Map::iterator;
+    using const_iterator = Map::const_iterator;
+
+    PropertyMap() = default;
+    explicit PropertyMap(PropertyNameLess less) : map_(less) {}
+
+    Property& operator[](const std::string& name) {
+        auto [it, made] = map_.try_emplace(name);
+        if (made) it->second.order = ++made_;
+        return it->second;
+    }
+    iterator find(const std::string& name) { return map_.find(name); }
+    const_iterator find(const std::string& name) const { return map_.find(name); }
+    size_t count(const std::string& name) const { return map_.count(name); }
+    iterator erase(iterator it) { return map_.erase(it); }
+    iterator begin() { return map_.begin(); }
+    iterator end() { return map_.end(); }
+    const_iterator begin() const { return map_.begin(); }
+    const_iterator end() const { return map_.end(); }
+    size_t size() const { return map_.size(); }
+    bool empty() const { return map_.empty(); }
+    // The properties newest first, as for..in lists them.
+    std::vector<const Map::value_type*> NewestFirst() const;
+
+private:
+    Map map_;
+    uint32_t made_ = 0;
+};
 
 // Super: what super names in a method; primitive is this, proto where lookups start.
 enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip, Super };

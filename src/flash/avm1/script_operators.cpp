@@ -26,13 +26,18 @@ Value ActionInterpreter::ToPrimitive(const Value& v, bool preferString) {
     if (!o) return v.kind == Value::Object ? Value{} : v;
     if (IsFunctionKind(o)) return Value::Str("[type Function]");
     if (o->kind == ObjectKind::Date) preferString = true;
+    bool methods = false;
     for (int pass = 0; pass < 2; ++pass) {
         const char* method = (pass == 0) != preferString ? "valueOf" : "toString";
         Value f = Get(v, method);
         if (!IsFunctionKind(FindObject(f))) continue;
+        methods = true;
         Value result = Call(f, v, {});
         if (!result.IsObjectLike()) return result;
     }
+    // An object with neither method (its prototype taken away) is undefined to arithmetic
+    // and comparisons, and prints as its type.
+    if (!methods) return preferString ? Value::Str("[type Object]") : Value{};
     return Value::Str(o->kind == ObjectKind::Array ? "" : "[object Object]");
 }
 
@@ -60,7 +65,12 @@ double ActionInterpreter::ToNumber(const Value& v) {
     case Value::Number: return v.number;
     case Value::String:
         if (v.text.empty()) return Version() >= 7 ? kNaN : 0;
-        return StringToNumber(v.text);
+        if (Version() <= 4) {
+            // The first scripting version reads the number at the start, else 0.
+            double d = ParseFloatPrefix(v.text);
+            return std::isnan(d) ? 0 : d;
+        }
+        return StringToNumber(v.text, Version());
     case Value::Clip: return kNaN;
     case Value::Object: {
         Value p = ToPrimitive(v);
@@ -80,7 +90,7 @@ bool ActionInterpreter::ToBoolean(const Value& v) {
         if (Version() >= 7) return !v.text.empty();
         {
             // Older movies read a string as the number it holds.
-            double d = StringToNumber(v.text);
+            double d = ToNumber(v);
             return d != 0 && !std::isnan(d);
         }
     case Value::Clip:
@@ -142,8 +152,14 @@ bool ActionInterpreter::StrictEquals(const Value& a, const Value& b) {
 }
 
 bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
+    // NaN equals NaN here, unlike in strict equality.
+    if (a.kind == Value::Number && b.kind == Value::Number)
+        return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
     if (a.kind == b.kind) return StrictEquals(a, b);
     if (a.IsNullish() && b.IsNullish()) return true;
+    // An object that converts to nothing equals undefined and null.
+    if (a.kind == Value::Object && b.IsNullish()) return ToPrimitive(a).IsNullish();
+    if (b.kind == Value::Object && a.IsNullish()) return ToPrimitive(b).IsNullish();
     if (a.IsNullish() || b.IsNullish()) return false;
     if (a.kind == Value::Boolean) return LooseEquals(Value::Num(a.boolean ? 1 : 0), b);
     if (b.kind == Value::Boolean) return LooseEquals(a, Value::Num(b.boolean ? 1 : 0));

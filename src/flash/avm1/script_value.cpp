@@ -58,20 +58,28 @@ std::string NumberToRadixString(double d, int radix) {
     return out;
 }
 
-double StringToNumber(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsSpace(s[b])) ++b;
-    while (e > b && IsSpace(s[e - 1])) --e;
-    s = s.substr(b, e - b);
-    if (s.empty()) return std::numeric_limits<double>::quiet_NaN();
-    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+double StringToNumber(std::string_view s, int version) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // Spaces may lead, not trail.
+    size_t b = 0;
+    while (b < s.size() && IsSpace(s[b])) ++b;
+    s.remove_prefix(b);
+    if (s.empty()) return kNaN;
+    if (version >= 6 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        std::string_view digits = s.substr(2);
+        bool negative = false;
+        if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+            negative = digits[0] == '-';
+            digits.remove_prefix(1);
+        }
+        if (digits.empty()) return kNaN;
         double v = 0;
-        for (char c : s.substr(2)) {
+        for (char c : digits) {
             int d = DigitValue(c);
-            if (d >= 16) return std::numeric_limits<double>::quiet_NaN();
+            if (d >= 16) return kNaN;
             v = v * 16 + d;
         }
-        return v;
+        return negative ? -v : v;
     }
     std::string_view body = s;
     bool negative = false;
@@ -79,15 +87,19 @@ double StringToNumber(std::string_view s) {
         negative = body[0] == '-';
         body.remove_prefix(1);
     }
-    if (body == "Infinity") return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.'))
-        return std::numeric_limits<double>::quiet_NaN();
+    if (body.empty() || !(std::isdigit(static_cast<unsigned char>(body[0])) || body[0] == '.')) return kNaN;
+    if (version >= 6 && body.size() > 1 && body[0] == '0' &&
+        body.find_first_not_of("01234567") == std::string_view::npos) {
+        double v = 0;
+        for (char c : body) v = v * 8 + (c - '0');
+        return negative ? -v : v;
+    }
     double v = 0;
     auto r = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range) {
         v = std::numeric_limits<double>::infinity();
     } else if (r.ec != std::errc() || r.ptr != body.data() + body.size()) {
-        return std::numeric_limits<double>::quiet_NaN();
+        return kNaN;
     }
     return negative ? -v : v;
 }
@@ -140,7 +152,7 @@ double ParseFloatPrefix(std::string_view s) {
             n = m;
         }
     }
-    return StringToNumber(s.substr(0, n));
+    return StringToNumber(s.substr(0, n), 5);  // decimal only
 }
 
 int32_t ToInt32(double d) {

@@ -45,9 +45,10 @@ struct Value {
 std::string NumberToString(double d);
 // A number in the given radix (2..36) for Number.toString(radix).
 std::string NumberToRadixString(double d, int radix);
-// String to number as the player converts: surrounding spaces allowed, decimal with
-// optional exponent, or "0x" hexadecimal; anything else is NaN; "" is NaN.
-double StringToNumber(std::string_view s);
+// String to number as the player converts: leading spaces allowed, decimal with
+// optional exponent; from SWF 6 also "0x" hexadecimal (a sign may follow the "0x") and
+// octal for a leading 0 with only octal digits; anything else is NaN; "" is NaN.
+double StringToNumber(std::string_view s, int version = 7);
 // parseInt and parseFloat read the longest number at the start.
 double ParseIntPrefix(std::string_view s, int radix);
 double ParseFloatPrefix(std::string_view s);

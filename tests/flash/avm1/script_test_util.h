@@ -32,6 +32,18 @@ inline RunningMovie RunMovie(const swftest::MovieBuilder& builder, const flash::
     return m;
 }
 
+// What the movie's scripts traced in its first frames, one "\n"-ended line per trace.
+inline std::string Traced(const swftest::MovieBuilder& builder, int frames = 1) {
+    swftest::Bytes bytes = builder.Build();
+    auto movie = flash::LoadMovie(bytes, {});
+    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
+    std::string out;
+    runner.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flash::StageState state = runner.Load();
+    for (int i = 1; i < frames; ++i) runner.Tick(state);
+    return out;
+}
+
 // The display object at a dotted path below the root ("" is the root), or null.
 inline const flash::DisplayObject* Clip(const flash::StageState& state, const std::string& path) {
     const flash::DisplayObject* o = &state.root;

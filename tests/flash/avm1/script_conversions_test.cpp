@@ -1,0 +1,113 @@
+// Conversions, equality and enumeration as the reference player's scripts see them,
+// checked through what a one-frame movie traces.
+#include <gtest/gtest.h>
+
+#include "flash/avm1/script_test_util.h"
+#include "flash/movie/action_reader.h"
+
+using namespace swftest;
+using flashtest::Traced;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+struct Case {
+    const char* name;
+    uint8_t version;
+    A code;
+    const char* want;  // the traced lines
+};
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(Traced(flashtest::OneFrame(c.code, c.version)), c.want) << c.name;
+}
+
+// Traces the number the string converts to.
+A NumberOf(const char* text) { return A().Push({text}).Op(op::ToNumber).Op(op::Trace); }
+
+// o = {}; then a function under o.valueOf that appends mark to the variable log and returns value.
+A ObjectLogging(const char* name, const char* mark, int value) {
+    A a;
+    a.Push({name, 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({name}).Op(op::GetVariable).Push({"valueOf"});
+    a.DefineFunction("", {}, A().Push({"log", "log"}).Op(op::GetVariable).Push({mark}).Op(op::Add2).Op(op::SetVariable)
+                                 .Push({value}).Op(op::Return));
+    a.Op(op::SetMember);
+    return a;
+}
+
+TEST(ScriptConversions, StringsToNumbersByVersion) {
+    std::vector<Case> cases = {
+        {"a leading zero reads as octal from SWF 6", 6, NumberOf("010"), "8\n"},
+        {"octal needs octal digits", 6, NumberOf("019"), "19\n"},
+        {"SWF 5 reads a leading zero as decimal", 5, NumberOf("010"), "10\n"},
+        {"hexadecimal from SWF 6, a sign after 0x", 6, NumberOf("0x-10"), "-16\n"},
+        {"SWF 5 knows no hexadecimal", 5, NumberOf("0x10"), "NaN\n"},
+        {"spaces may lead", 7, NumberOf(" \r5"), "5\n"},
+        {"spaces may not trail", 7, NumberOf("5 "), "NaN\n"},
+        {"Infinity is no number text", 7, NumberOf("Infinity"), "NaN\n"},
+        {"SWF 4 reads the number at the start", 4, A().Push({"300", "150a"}).Op(op::Add).Op(op::Trace), "450\n"},
+        {"SWF 4 reads no number as 0", 4, A().Push({"ab", "cd"}).Op(op::Add).Op(op::Trace), "0\n"},
+        {"parseFloat stays decimal", 7, A().Push({"010", 1, "parseFloat"}).Op(op::CallFunction).Op(op::Trace), "10\n"},
+    };
+    RunCases(cases);
+}
+
+TEST(ScriptConversions, IntegersWrapToThirtyTwoBits) {
+    std::vector<Case> cases = {
+        {"int() wraps into the signed range", 7, A().Push({4294967295.0}).Op(op::ToInteger).Op(op::Trace), "-1\n"},
+        {"int() of infinity", 7, A().Push({1, 0}).Op(op::Divide).Op(op::ToInteger).Op(op::Trace), "0\n"},
+        {"unsigned shift reads back signed", 8, A().Push({-3, 0}).Op(op::BitURShift).Op(op::Trace), "-3\n"},
+        {"unsigned shift of a negative number", 8, A().Push({-3, 1}).Op(op::BitURShift).Op(op::Trace), "2147483646\n"},
+    };
+    RunCases(cases);
+}
+
+TEST(ScriptConversions, EqualityAndOperandOrder) {
+    A bare;  // o = {}; o.__proto__ = undefined: an object with nothing to convert it by
+    bare.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    bare.Push({"o"}).Op(op::GetVariable).Push({"__proto__", Undefined{}}).Op(op::SetMember);
+    std::vector<Case> cases = {
+        {"NaN equals NaN loosely", 6, A().Push({"NaN"}).Op(op::GetVariable).Op(op::PushDuplicate).Op(op::Equals2).Op(op::Trace), "true\n"},
+        {"but not strictly", 6, A().Push({"NaN"}).Op(op::GetVariable).Op(op::PushDuplicate).Op(op::StrictEquals).Op(op::Trace), "false\n"},
+        {"an object without a prototype equals undefined", 6,
+         A(bare).Push({"o"}).Op(op::GetVariable).Push({Undefined{}}).Op(op::Equals2).Op(op::Trace), "true\n"},
+        {"and prints as its type", 6, A(bare).Push({"o"}).Op(op::GetVariable).Op(op::Trace), "[type Object]\n"},
+        {"a plain object is not undefined", 6,
+         A().Push({0}).Op(op::InitObject).Push({Null{}}).Op(op::Equals2).Op(op::Trace), "false\n"},
+        {"_global equals undefined", 6, A().Push({"_global"}).Op(op::GetVariable).Push({Undefined{}}).Op(op::Equals2).Op(op::Trace), "true\n"},
+        {"SWF 5 has no _global", 5, A().Push({"_global"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
+        {"SWF 4 has no NaN", 4, A().Push({"NaN"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
+        {"the left operand converts first", 6,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Subtract)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
+         "-1LR\n"},
+        {"a clip is no string to typed add", 7, A().Push({"_root"}).Op(op::GetVariable).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
+    };
+    RunCases(cases);
+}
+
+TEST(ScriptConversions, TraceAndEnumeration) {
+    // o = {}; o.x = 1; o.y = 2; o.z = 3; delete o.y; o.y = 4; for (k in o) trace(k);
+    A forIn;
+    forIn.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    for (const char* k : {"x", "y", "z"}) forIn.Push({"o"}).Op(op::GetVariable).Push({k, 1}).Op(op::SetMember);
+    forIn.Push({"o"}).Op(op::GetVariable).Push({"y"}).Op(op::Delete).Op(op::Pop);
+    forIn.Push({"o"}).Op(op::GetVariable).Push({"y", 4}).Op(op::SetMember);
+    forIn.Push({"o"}).Op(op::GetVariable).Push({"x", 5}).Op(op::SetMember);  // set again: keeps its place
+    forIn.Push({"o"}).Op(op::GetVariable).Op(op::Enumerate2);
+    forIn.Label("loop").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("loop");
+    std::vector<Case> cases = {
+        {"undefined prints its name before SWF 7", 6, A().Push({Undefined{}}).Op(op::Trace), "undefined\n"},
+        {"but joins as empty text", 6, A().Push({"a", Undefined{}}).Op(op::Add2).Op(op::Trace), "a\n"},
+        {"every carriage return ends a line", 7, A().Push({"a\rb\r\nc"}).Op(op::Trace), "a\nb\n\nc\n"},
+        {"for..in lists the newest first and ends with undefined", 6, forIn, "y\nz\nx\nundefined\n"},
+    };
+    RunCases(cases);
+}
+
+}  // namespace
