@@ -223,6 +223,7 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.originClip = timeline;
     a.args = args;
     a.callee = function;
+    a.caller = running_;
     a.home = home;
     a.isFunction = true;
     a.locals = NewObject(ObjectKind::Plain, 0);
@@ -253,8 +254,14 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     ++depth_;
     struct Leave {
         int& d;
-        ~Leave() { --d; }
-    } leave{depth_};
+        ObjectId& running;
+        ObjectId caller;
+        ~Leave() {
+            --d;
+            running = caller;
+        }
+    } leave{depth_, running_, running_};
+    running_ = function;
     Run(a, f.begin, f.end);
     stack_.resize(std::min(stack_.size(), base));
     return a.result;

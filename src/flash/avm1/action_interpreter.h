@@ -170,6 +170,7 @@ private:
     uint64_t budget_ = 0;
     const TraceSink* trace_ = nullptr;
     int depth_ = 0;
+    ObjectId running_ = 0;  // the script function running now
 };
 
 }  // namespace flash

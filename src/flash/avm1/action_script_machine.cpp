@@ -95,6 +95,9 @@ public:
     }
     void RunQueue() override;
     void Finish() override {
+        // What fell due within the frame (loads that failed at once) is told before it ends;
+        // interval timers fall due only in later frames.
+        if (!script_.stopped) RunTimers();
         if (!script_.stopped) ShowVariables();
         NoteBudget();
         Collect();
@@ -223,7 +226,7 @@ void ActionScriptFrame::Collect() {
     std::vector<ObjectId> roots{s.global};
     const Prototypes& p = s.protos;
     for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error,
-                        p.textField})
+                        p.textField, p.broadcaster})
         roots.push_back(id);
     for (const auto& [name, id] : s.classes) roots.push_back(id);
     for (const IntervalTimer& t : s.intervals) {

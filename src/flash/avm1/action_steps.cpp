@@ -58,7 +58,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
             a.target = *path;
         } else {
-            a.target = "\x01";  // no such clip: the actions up to the next SetTarget go nowhere
+            a.target = "_level0";  // no such clip: the reference player falls back to the root
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
@@ -68,10 +68,10 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string s = target.kind == Value::Clip ? target.text : ToString(target);
         if (target.kind != Value::Clip && s.empty()) {
             a.target = a.origin;
-        } else if (auto path = ResolveTarget(a.target, target)) {
+        } else if (auto path = ResolveTarget(a.target, target.kind == Value::Clip ? target : Value::Str(s))) {
             a.target = *path;
         } else {
-            a.target = "\x01";
+            a.target = "_level0";
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;

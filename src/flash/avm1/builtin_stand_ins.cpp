@@ -68,8 +68,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     Method(vm, key, "isToggled", False);
     Method(vm, key, "getCode", Zero);
     Method(vm, key, "getAscii", Zero);
-    Method(vm, key, "addListener", Nothing);
-    Method(vm, key, "removeListener", False);
+    InitializeBroadcaster(vm, Value::Obj(key));
     static const std::pair<const char*, int> keys[] = {
         {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20}, {"ESCAPE", 27},
         {"SPACE", 32}, {"PGUP", 33}, {"PGDN", 34}, {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39},
@@ -78,7 +77,8 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     for (const auto& [name, code] : keys) Constant(vm, key, name, Value::Num(code));
 
     ObjectId mouse = Singleton(vm, "Mouse");
-    for (const char* m : {"show", "hide", "addListener", "removeListener"}) Method(vm, mouse, m, Nothing);
+    for (const char* m : {"show", "hide"}) Method(vm, mouse, m, Nothing);
+    InitializeBroadcaster(vm, Value::Obj(mouse));
 
     ObjectId stage = Singleton(vm, "Stage");
     const TwipsRect& frame = vm.movie().header.frame;
@@ -86,7 +86,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     vm.Set(Value::Obj(stage), "height", Value::Num((frame.yMax - frame.yMin) / 20));
     vm.Set(Value::Obj(stage), "scaleMode", Value::Str("showAll"));
     vm.Set(Value::Obj(stage), "align", Value::Str(""));
-    for (const char* m : {"addListener", "removeListener"}) Method(vm, stage, m, Nothing);
+    InitializeBroadcaster(vm, Value::Obj(stage));
 
     ObjectId selection = Singleton(vm, "Selection");
     Method(vm, selection, "getFocus", GetFocus);
@@ -95,7 +95,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     Method(vm, selection, "getEndIndex", Zero);
     Method(vm, selection, "getCaretIndex", Zero);
     Method(vm, selection, "setSelection", Nothing);
-    Method(vm, selection, "addListener", Nothing);
+    InitializeBroadcaster(vm, Value::Obj(selection));
 
     ObjectId system = Singleton(vm, "System");
     Value capabilities = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
@@ -109,6 +109,9 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     vm.Set(Value::Obj(system), "security", security);
     for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) Method(vm, security.object, m, Nothing);
     Method(vm, system, "showSettings", Nothing);
+    Value ime = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(Value::Obj(system), "IME", ime);
+    InitializeBroadcaster(vm, ime);
     Method(vm, system, "setClipboard", False);
 
     ObjectId sound = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
@@ -128,7 +131,6 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     QuietClass(vm, "LoadVars", {"load", "sendAndLoad", "send", "addRequestHeader", "decode"});
     QuietClass(vm, "NetConnection", {"connect", "close", "call", "addHeader"});
     QuietClass(vm, "NetStream", {"play", "pause", "seek", "close", "setBufferTime"});
-    QuietClass(vm, "MovieClipLoader", {"loadClip", "unloadClip", "addListener", "removeListener", "getProgress"});
     QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
     QuietClass(vm, "XMLSocket", {"connect", "send", "close"});
     QuietClass(vm, "ContextMenu", {"hideBuiltInItems", "copy"});

@@ -23,6 +23,7 @@ struct ActionInterpreter::Activation {
     ObjectId locals = 0;       // a function's own variables
     bool isFunction = false;
     ObjectId callee = 0;
+    ObjectId caller = 0;  // the function that called this one; 0 from a frame or event
     ObjectId home = 0;  // the prototype the running method was found on
     std::vector<Value> args;
     ObjectId arguments = 0;
@@ -39,6 +40,10 @@ struct ActionInterpreter::Activation {
             callee_.value = Value::Obj(callee);
             callee_.flags = Property::DontEnum;
             vm.Object(arguments).properties["callee"] = callee_;
+            Property caller_;
+            caller_.value = caller ? Value::Obj(caller) : Value::NullValue();
+            caller_.flags = Property::DontEnum;
+            vm.Object(arguments).properties["caller"] = caller_;
         }
         return arguments;
     }

@@ -71,6 +71,7 @@ Value ObjectValueOf(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() == 0) return Value::Bool(false);
     std::string name = vm.ToString(c.Arg(0));
     if (c.self.kind == Value::Clip) return Value::Bool(vm.Has(c.self, name));
     ScriptObject* o = vm.FindObject(c.self);
@@ -113,8 +114,12 @@ Value AddProperty(ActionInterpreter& vm, NativeCall& c) {
 Value Unwatch(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 
 Value RegisterClass(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() < 2) return Value::Bool(false);
     std::string name = vm.ToString(c.Arg(0));
-    if (vm.FindObject(c.Arg(1))) vm.script().classes[name] = c.Arg(1).object;
+    const ScriptObject* ctor = vm.FindObject(c.Arg(1));
+    bool function = ctor && (ctor->kind == ObjectKind::Function || ctor->kind == ObjectKind::Native);
+    if (!function && !c.Arg(1).IsNullish()) return Value::Bool(false);
+    if (function) vm.script().classes[name] = c.Arg(1).object;
     else vm.script().classes.erase(name);
     return Value::Bool(true);
 }
@@ -134,14 +139,21 @@ Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
     return vm.Call(c.self, c.Arg(0), std::move(args));
 }
 
-Value FunctionConstructor(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
+// Function(x) answers x itself; Function() a bare object, without a prototype.
+Value FunctionConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() > 0) return c.args[0];
+    if (c.construct) return c.self;
+    return Value::Obj(vm.NewObject(ObjectKind::Plain, 0));
+}
 
 // Globals
 
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 Value ParseInt(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() == 0) return Value{};
     int64_t radix = IntArg(vm, c, 1, 0);
+    if (radix == 0 && c.Count() > 1 && !c.args[1].IsUndefined()) return Value::Num(std::nan(""));
     return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), static_cast<int>(radix)));
 }
 
@@ -324,6 +336,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallDrawing(vm);
     InstallFilters(vm);
     InstallTextField(vm);
+    InstallBroadcaster(vm);
     InstallStandIns(vm);
 }
 

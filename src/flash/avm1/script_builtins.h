@@ -29,6 +29,11 @@ void InstallDrawing(ActionInterpreter& vm);
 void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
+void InstallBroadcaster(ActionInterpreter& vm);
+
+// AsBroadcaster.initialize: an empty _listeners list and, with methods, AsBroadcaster's
+// addListener, removeListener and broadcastMessage on target.
+void InitializeBroadcaster(ActionInterpreter& vm, const Value& target, bool methods = true);
 
 // A clip's filters as new flash.filters objects, and filter objects (an array of them)
 // as records; what is not a filter object is left out.

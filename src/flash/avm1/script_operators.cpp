@@ -45,7 +45,9 @@ std::string ActionInterpreter::ToString(const Value& v) {
     switch (v.kind) {
     case Value::Undefined: return Version() >= 7 ? "undefined" : "";
     case Value::Null: return "null";
-    case Value::Boolean: return v.boolean ? "true" : "false";
+    case Value::Boolean:
+        if (Version() <= 4) return v.boolean ? "1" : "0";  // the first scripting version had no booleans
+        return v.boolean ? "true" : "false";
     case Value::Number: return NumberToString(v.number);
     case Value::String: return v.text;
     case Value::Clip: return v.text;

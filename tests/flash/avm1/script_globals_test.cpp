@@ -1,0 +1,112 @@
+// Global functions, AsBroadcaster and the scope rules of calls and tellTarget, checked
+// through what one-frame movies trace.
+#include <gtest/gtest.h>
+
+#include "flash/avm1/script_test_util.h"
+#include "flash/movie/action_reader.h"
+
+using namespace swftest;
+using flashtest::Traced;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+struct Case {
+    const char* name;
+    uint8_t version;
+    A code;
+    const char* want;
+};
+
+void RunCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) EXPECT_EQ(Traced(flashtest::OneFrame(c.code, c.version)), c.want) << c.name;
+}
+
+// Calls name(args) and traces the result; args are pushed last first.
+A TraceCall(std::initializer_list<PushItem> argsReversed, int count, const char* name) {
+    return A().Push(argsReversed).Push({count, name}).Op(op::CallFunction).Op(op::Trace);
+}
+
+// object.method(args) with the result left on the stack.
+A& CallMethod(A& a, std::initializer_list<PushItem> argsReversed, int count, const char* object, const char* method) {
+    a.Push(argsReversed).Push({count, object}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
+    return a;
+}
+
+TEST(ScriptGlobals, FunctionsAnswerOddArguments) {
+    std::vector<Case> cases = {
+        {"parseInt of nothing is undefined", 7, TraceCall({}, 0, "parseInt"), "undefined\n"},
+        {"parseInt with radix 0 is NaN", 7, TraceCall({0, "100"}, 2, "parseInt"), "NaN\n"},
+        {"parseInt with radix 2", 7, TraceCall({2, "100"}, 2, "parseInt"), "4\n"},
+        {"Function(x) is x", 7, TraceCall({"abc"}, 1, "Function"), "abc\n"},
+        {"Function() is a bare object", 7, TraceCall({}, 0, "Function"), "[type Object]\n"},
+        {"SWF 4 prints booleans as numbers", 4, A().Push({true}).Op(op::Trace), "1\n"},
+    };
+    A registerCases;
+    for (auto* args : {"none", "number", "null"}) {
+        if (std::string(args) == "none") CallMethod(registerCases, {"Foo"}, 1, "Object", "registerClass");
+        else if (std::string(args) == "number") CallMethod(registerCases, {5, "Foo"}, 2, "Object", "registerClass");
+        else CallMethod(registerCases, {Null{}, "Foo"}, 2, "Object", "registerClass");
+        registerCases.Op(op::Trace);
+    }
+    cases.push_back({"registerClass refuses too few arguments and a non-function", 7, registerCases, "false\nfalse\ntrue\n"});
+    RunCases(cases);
+}
+
+TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
+    A a;
+    // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};
+    // b.addListener(l) twice; then its listener count, a broadcast, two removals.
+    a.Push({"b", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"b"}).Op(op::GetVariable).Push({1, "AsBroadcaster"}).Op(op::GetVariable).Push({"initialize"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"l", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"l"}).Op(op::GetVariable).Push({"onPing"});
+    a.DefineFunction("", {"x"}, A().Push({"this"}).Op(op::GetVariable).Push({"l"}).Op(op::GetVariable).Op(op::StrictEquals)
+                                    .Op(op::Trace).Push({"x"}).Op(op::GetVariable).Op(op::Trace));
+    a.Op(op::SetMember);
+    for (int i = 0; i < 2; ++i)
+        a.Push({"l"}).Op(op::GetVariable).Push({1, "b"}).Op(op::GetVariable).Push({"addListener"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"b"}).Op(op::GetVariable).Push({"_listeners"}).Op(op::GetMember).Push({"length"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({7, "onPing", 2, "b"}).Op(op::GetVariable).Push({"broadcastMessage"}).Op(op::CallMethod).Op(op::Trace);
+    for (int i = 0; i < 2; ++i)
+        a.Push({"l"}).Op(op::GetVariable).Push({1, "b"}).Op(op::GetVariable).Push({"removeListener"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"Key"}).Op(op::GetVariable).Push({"addListener"}).Op(op::GetMember);
+    a.Push({"AsBroadcaster"}).Op(op::GetVariable).Push({"addListener"}).Op(op::GetMember).Op(op::StrictEquals).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "1\ntrue\n7\ntrue\ntrue\nfalse\ntrue\n");
+}
+
+TEST(ScriptGlobals, AFailedLoadIsToldWithinItsFrame) {
+    // mcl = new MovieClipLoader(); mcl.onLoadError = function (t, why) { trace(why); };
+    // mcl.loadClip("missing.swf", _root); trace("asked");
+    A a;
+    a.Push({"mcl", 0, "MovieClipLoader"}).Op(op::NewObject).Op(op::SetVariable);
+    a.Push({"mcl"}).Op(op::GetVariable).Push({"onLoadError"});
+    a.DefineFunction("", {"t", "why"}, A().Push({"why"}).Op(op::GetVariable).Op(op::Trace));
+    a.Op(op::SetMember);
+    a.Push({"_root"}).Op(op::GetVariable).Push({"missing.swf", 2, "mcl"}).Op(op::GetVariable).Push({"loadClip"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"asked"}).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "true\nasked\nURLNotFound\n");
+}
+
+TEST(ScriptGlobals, CallersAndTargets) {
+    // function inner() { trace(arguments.caller == outer); } function outer() { inner(); }
+    A callers;
+    callers.DefineFunction("inner", {}, A().Push({"arguments"}).Op(op::GetVariable).Push({"caller"}).Op(op::GetMember)
+                                           .Push({"outer"}).Op(op::GetVariable).Op(op::StrictEquals).Op(op::Trace));
+    callers.DefineFunction("outer", {}, A().Push({0, "inner"}).Op(op::CallFunction).Op(op::Pop));
+    callers.Push({0, "outer"}).Op(op::CallFunction).Op(op::Pop);
+    callers.DefineFunction("top", {}, A().Push({"arguments"}).Op(op::GetVariable).Push({"caller"}).Op(op::GetMember).Op(op::Trace));
+    callers.Push({0, "top"}).Op(op::CallFunction).Op(op::Pop);
+    // n = "root"; tellTarget("nowhere") { trace(n); }
+    A target;
+    target.SetVar("n", "root").SetTarget("nowhere").Push({"n"}).Op(op::GetVariable).Op(op::Trace).SetTarget("");
+    std::vector<Case> cases = {
+        {"arguments.caller names the calling function, null at the top", 7, callers, "true\nnull\n"},
+        {"tellTarget of a missing clip acts on the root", 5, target, "root\n"},
+    };
+    RunCases(cases);
+}
+
+}  // namespace
