@@ -154,6 +154,8 @@ private:
     bool ResizeTextField(const Value& clip, bool width, double pixels);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
+    // The same past the object's watchers.
+    void StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
 
     void GotoFrameNumber(Activation& a, int64_t frame, bool play);
     void GotoLabel(Activation& a, const std::string& label, bool play);

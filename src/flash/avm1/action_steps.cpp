@@ -435,7 +435,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         for (size_t i = 0; i < count; ++i) {
             Value value = Pop();
             std::string key = ToString(Pop());
-            Object(id).properties[key].value = std::move(value);
+            if (key == "__proto__") Object(id).proto = value.kind == Value::Object ? value.object : 0;
+            else Object(id).properties[key].value = std::move(value);
         }
         Push(Value::Obj(id));
         break;

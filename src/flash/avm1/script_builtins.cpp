@@ -111,7 +111,29 @@ Value AddProperty(ActionInterpreter& vm, NativeCall& c) {
     return Value::Bool(true);
 }
 
-Value Unwatch(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
+Value Watch(ActionInterpreter& vm, NativeCall& c) {
+    const ScriptObject* f = vm.FindObject(c.Arg(1));
+    if (c.Count() < 2 || !f || (f->kind != ObjectKind::Function && f->kind != ObjectKind::Native))
+        return Value::Bool(false);
+    ObjectId self = SelfObject(vm, c.self);
+    if (!self) return Value::Bool(false);
+    std::string name = vm.ToString(c.Arg(0));
+    auto& watches = vm.Object(self).watches;
+    std::erase_if(watches, [&](const PropertyWatch& w) { return SameName(w.name, name, vm.script().heap.IgnoreCase()); });
+    if (watches.size() >= 1024) return Value::Bool(false);
+    watches.push_back({name, c.Arg(1).object, c.Arg(2)});
+    return Value::Bool(true);
+}
+
+Value Unwatch(ActionInterpreter& vm, NativeCall& c) {
+    ObjectId self = SelfObject(vm, c.self);
+    if (!self || c.Count() == 0) return Value::Bool(false);
+    std::string name = vm.ToString(c.Arg(0));
+    size_t removed = std::erase_if(vm.Object(self).watches, [&](const PropertyWatch& w) {
+        return SameName(w.name, name, vm.script().heap.IgnoreCase());
+    });
+    return Value::Bool(removed > 0);
+}
 
 Value RegisterClass(ActionInterpreter& vm, NativeCall& c) {
     if (c.Count() < 2) return Value::Bool(false);
@@ -289,7 +311,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     Method(vm, p.object, "isPropertyEnumerable", IsPropertyEnumerable);
     Method(vm, p.object, "isPrototypeOf", IsPrototypeOf);
     Method(vm, p.object, "addProperty", AddProperty);
-    Method(vm, p.object, "watch", Unwatch);
+    Method(vm, p.object, "watch", Watch);
     Method(vm, p.object, "unwatch", Unwatch);
     Method(vm, object, "registerClass", RegisterClass);
 

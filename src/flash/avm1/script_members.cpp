@@ -1,4 +1,5 @@
 // Members of objects, clips and primitives, and variables along the scope chain.
+#include <algorithm>
 #include <cmath>
 
 #include "flash/avm1/script_activation.h"
@@ -89,6 +90,34 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
             return;
         }
     }
+    if (!o->watches.empty()) {
+        const bool ignoreCase = script_.heap.IgnoreCase();
+        auto w = std::find_if(o->watches.begin(), o->watches.end(),
+                              [&](const PropertyWatch& x) { return SameName(x.name, name, ignoreCase); });
+        if (w != o->watches.end()) {
+            // The watcher's answer is what gets stored; one that throws leaves undefined.
+            PropertyWatch watch = *w;
+            // The old value as stored along the prototypes; getters are not asked.
+            Value old;
+            ObjectId holder = HolderOf(id, name);
+            if (const ScriptObject* h = script_.heap.Find(holder)) old = h->properties.find(name)->second.value;
+            Value stored;
+            try {
+                stored = Call(Value::Obj(watch.callback), self, {Value::Str(name), old, value, watch.userData});
+            } catch (const ScriptThrow&) {
+                StoreMember(id, name, Value{}, self);
+                throw;
+            }
+            StoreMember(id, name, stored, self);
+            return;
+        }
+    }
+    StoreMember(id, name, value, self);
+}
+
+void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
+    ScriptObject* o = script_.heap.Find(id);
+    if (!o) return;
     // A property with a setter anywhere up the chain takes the value.
     ObjectId current = id;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {

@@ -98,6 +98,10 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
             Mark(p.setter, work);
         }
         for (const Value& v : o.elements) markValue(v);
+        for (const PropertyWatch& w : o.watches) {
+            Mark(w.callback, work);
+            markValue(w.userData);
+        }
         for (const Value& v : o.scope) markValue(v);
         markValue(o.primitive);
     }

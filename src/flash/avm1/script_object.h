@@ -43,7 +43,10 @@ struct Property {
         return *this;
     }
     Property& operator=(Property&& other) noexcept {
-        Assign(other);
+        value = std::move(other.value);
+        getter = other.getter;
+        setter = other.setter;
+        flags = other.flags;
         return *this;
     }
 
@@ -89,6 +92,13 @@ private:
     uint32_t made_ = 0;
 };
 
+// Object.watch: a function that sees, and may change, every value assigned to a property.
+struct PropertyWatch {
+    std::string name;
+    ObjectId callback = 0;
+    Value userData;
+};
+
 // Super: what super names in a method; primitive is this, proto where lookups start.
 enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip, Super };
 
@@ -111,6 +121,7 @@ struct ScriptObject {
     Value definedIn;  // a clip
     NativeFunction native = nullptr;  // Native
     ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
+    std::vector<PropertyWatch> watches;
 };
 
 class ObjectHeap {

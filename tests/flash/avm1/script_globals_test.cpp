@@ -109,4 +109,33 @@ TEST(ScriptGlobals, CallersAndTargets) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, WatchersSeeAndChangeAssignments) {
+    // o = {v: 1}; o.watch("v", function (name, old, now, data) { trace(name + old + now + data); return now * 10; }, "!");
+    A a;
+    a.Push({"o", "v", 1, 1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"!"});
+    a.DefineFunction("", {"name", "old", "now", "data"},
+                     A().Push({"name"}).Op(op::GetVariable).Push({"old"}).Op(op::GetVariable).Op(op::Add2)
+                         .Push({"now"}).Op(op::GetVariable).Op(op::Add2).Push({"data"}).Op(op::GetVariable).Op(op::Add2)
+                         .Op(op::Trace).Push({"now"}).Op(op::GetVariable).Push({10}).Op(op::Multiply).Op(op::Return));
+    a.Push({"v", 3, "o"}).Op(op::GetVariable).Push({"watch"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Push({"v", 2}).Op(op::SetMember);
+    a.Push({"o"}).Op(op::GetVariable).Push({"v"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({"v", 1, "o"}).Op(op::GetVariable).Push({"unwatch"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Push({"v", 3}).Op(op::SetMember);
+    a.Push({"o"}).Op(op::GetVariable).Push({"v"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({"v", 1, "o"}).Op(op::GetVariable).Push({"unwatch"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"v", 1, "o"}).Op(op::GetVariable).Push({"watch"}).Op(op::CallMethod).Op(op::Trace);  // no function
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "true\nv12!\n20\ntrue\n3\nfalse\nfalse\n");
+}
+
+TEST(ScriptGlobals, ObjectLiteralsSetTheirPrototype) {
+    // p = {k: "inherited"}; o = {__proto__: p}; trace(o.k);
+    A a;
+    a.Push({"p", "k", "inherited", 1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"o", "__proto__", "p"}).Op(op::GetVariable).Push({1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"o"}).Op(op::GetVariable).Push({"k"}).Op(op::GetMember).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "inherited\n");
+}
+
 }  // namespace
