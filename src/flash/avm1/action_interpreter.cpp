@@ -17,6 +17,16 @@ ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, Scri
     ResetBudget();
 }
 
+void ActionInterpreter::Uncaught(const Value& thrown) {
+    if (!trace_ || !*trace_) return;
+    std::string text;
+    try {
+        text = ToString(thrown);
+    } catch (const ScriptThrow&) {
+    }
+    (*trace_)("Warning: Uncaught exception, " + text);
+}
+
 void ActionInterpreter::ResetBudget() { budget_ = movie_.limits.script.instructionsPerFrame; }
 
 void ActionInterpreter::Spend() {
@@ -131,7 +141,8 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     try {
         Run(a, 0, static_cast<uint32_t>(program->records.size()));
     } catch (const ScriptAbort&) {
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& thrown) {
+        Uncaught(thrown.value);
     }
     stack_.resize(std::min(stack_.size(), base));
     depth_ = depth;

@@ -51,6 +51,8 @@ public:
     bool BudgetSpent() const { return budget_ == 0; }
     // Frame actions or a clip event in a clip (this = the clip).
     void RunInClip(const ActionProgram& program, const Value& clip);
+    // A value a script threw that no try caught: the reference player's debug log says so.
+    void Uncaught(const Value& thrown);
     // Calls a function value; undefined when it is not one. Script errors end the call quietly.
     // home: the prototype the function was found on, where super starts looking.
     Value Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home = 0);

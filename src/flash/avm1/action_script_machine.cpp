@@ -43,13 +43,14 @@ void ClipRoots(const DisplayObject& o, std::vector<ObjectId>& roots) {
     for (const DisplayObject& child : o.children) ClipRoots(child, roots);
 }
 
-// Calls that end quietly when the script goes wrong.
+// Calls that end quietly when the script goes wrong; a throw no script caught is logged.
 template <typename F>
-void Guarded(F&& f) {
+void Guarded(ActionInterpreter& vm, F&& f) {
     try {
         f();
     } catch (const ScriptAbort&) {
-    } catch (const ScriptThrow&) {
+    } catch (const ScriptThrow& thrown) {
+        vm.Uncaught(thrown.value);
     }
 }
 
@@ -139,10 +140,10 @@ void ActionScriptFrame::RunQueue() {
         case PendingScript::Method: {
             DisplayObject* d = vm_.FindClip(clip);
             if (!d || !HasFunctionMember(script_.heap, d->object, s.method)) break;
-            Guarded([&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
+            Guarded(vm_, [&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
             break;
         }
-        case PendingScript::Construct: Guarded([&] { vm_.ConstructClip(clip, s.method); }); break;
+        case PendingScript::Construct: Guarded(vm_, [&] { vm_.ConstructClip(clip, s.method); }); break;
         }
     }
     NoteBudget();
@@ -160,7 +161,7 @@ void ActionScriptFrame::RunTimers() {
             IntervalTimer timer = *it;
             if (timer.once) s.intervals.erase(it);
             else it->due += it->period;
-            Guarded([&] {
+            Guarded(vm_, [&] {
                 if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
                 else vm_.CallMethod(timer.function, timer.method, timer.args);
             });
@@ -216,7 +217,7 @@ void ActionScriptFrame::ShowVariables() {
     walk.Visit(state_.root, "_level0", 0);
     for (const Bound& b : bound) {
         if (vm_.BudgetSpent()) break;
-        Guarded([&] { vm_.ShowVariable(b.field, b.parent, b.variable); });
+        Guarded(vm_, [&] { vm_.ShowVariable(b.field, b.parent, b.variable); });
     }
 }
 

@@ -299,19 +299,26 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         const TryHeader& t = *r.tryBlock;
         uint32_t begin = a.pc;
         try {
-            Run(a, begin, t.catchBegin);
-        } catch (const ScriptThrow& thrown) {
-            if (!t.hasCatch) {
-                if (t.hasFinally) Run(a, t.finallyBegin, t.end);
-                throw;
+            try {
+                Run(a, begin, t.catchBegin);
+            } catch (const ScriptThrow& thrown) {
+                if (!t.hasCatch) throw;
+                a.done = false;
+                if (t.catchInRegister) {
+                    if (t.catchRegister < a.registers.size()) a.registers[t.catchRegister] = thrown.value;
+                } else {
+                    DefineLocal(a, t.catchName, thrown.value);
+                }
+                Run(a, t.catchBegin, t.finallyBegin);
             }
+        } catch (const ScriptThrow&) {
+            // What the try or catch block lets out passes on once the finally block has run,
+            // unless that block returns.
+            if (!t.hasFinally) throw;
             a.done = false;
-            if (t.catchInRegister) {
-                if (t.catchRegister < a.registers.size()) a.registers[t.catchRegister] = thrown.value;
-            } else {
-                DefineLocal(a, t.catchName, thrown.value);
-            }
-            Run(a, t.catchBegin, t.finallyBegin);
+            Run(a, t.finallyBegin, t.end);
+            if (!a.done) throw;
+            break;
         }
         uint32_t resume = a.pc;
         bool done = a.done;

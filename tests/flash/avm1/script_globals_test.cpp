@@ -138,4 +138,25 @@ TEST(ScriptGlobals, ObjectLiteralsSetTheirPrototype) {
     EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "inherited\n");
 }
 
+TEST(ScriptGlobals, ThrowsPassThroughFinallyAndReachTheLog) {
+    // try { throw "a"; } catch (e) { trace("caught " + e); throw "b"; } finally { trace("finally"); }
+    A body, handler, cleanup;
+    body.Push({"a"}).Op(op::Throw);
+    handler.Push({"caught ", "e"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace).Push({"b"}).Op(op::Throw);
+    cleanup.Push({"finally"}).Op(op::Trace);
+    A rethrow;
+    rethrow.Try(body, "e", &handler, &cleanup).Push({"not reached"}).Op(op::Trace);
+    // function f() { try { throw "c"; } finally { return "returned"; } } trace(f());
+    A returnBody;
+    returnBody.Push({"returned"}).Op(op::Return);
+    A swallowed;
+    swallowed.DefineFunction("f", {}, A().Try(A().Push({"c"}).Op(op::Throw), "", nullptr, &returnBody));
+    swallowed.Push({0, "f"}).Op(op::CallFunction).Op(op::Trace);
+    std::vector<Case> cases = {
+        {"a throw from catch runs finally, then reaches the log", 7, rethrow, "caught a\nfinally\nWarning: Uncaught exception, b\n"},
+        {"a return in finally ends the throw", 7, swallowed, "returned\n"},
+    };
+    RunCases(cases);
+}
+
 }  // namespace
