@@ -20,8 +20,8 @@ const std::string* ActionInterpreter::Constant(Activation& a, uint32_t index) {
 
 void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     const int version = Version();
-    // Results of the comparisons and logic of the first scripting version are numbers.
-    auto truth = [&](bool b) { return version >= 5 ? Value::Bool(b) : Value::Num(b ? 1 : 0); };
+    // Comparisons and logic give booleans in every version; SWF 4 prints them as 1 and 0.
+    auto truth = [](bool b) { return Value::Bool(b); };
     switch (r.code) {
     case op::End: a.done = true; break;
 
@@ -185,7 +185,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
 
     // Comparison and logic.
     case op::Equals: {
-        auto [c, b] = PopNumbers();
+        // The reference converts the right operand first here.
+        double b = ToNumber(Pop()), c = ToNumber(Pop());
         Push(truth(c == b));
         break;
     }

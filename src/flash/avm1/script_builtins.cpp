@@ -181,9 +181,15 @@ Value ParseInt(ActionInterpreter& vm, NativeCall& c) {
 
 Value ParseFloat(ActionInterpreter& vm, NativeCall& c) { return Value::Num(ParseFloatPrefix(vm.ToString(c.Arg(0)))); }
 
-Value IsNaN(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isnan(vm.ToNumber(c.Arg(0)))); }
+// isNaN and isFinite read nothing and "" as NaN in every version.
+double NumberArg(ActionInterpreter& vm, const Value& v) {
+    if (v.IsNullish() || (v.kind == Value::String && v.text.empty())) return std::nan("");
+    return vm.ToNumber(v);
+}
 
-Value IsFinite(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isfinite(vm.ToNumber(c.Arg(0)))); }
+Value IsNaN(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isnan(NumberArg(vm, c.Arg(0)))); }
+
+Value IsFinite(ActionInterpreter& vm, NativeCall& c) { return Value::Bool(std::isfinite(NumberArg(vm, c.Arg(0)))); }
 
 Value Escape(ActionInterpreter& vm, NativeCall& c) {
     static const char* hex = "0123456789ABCDEF";

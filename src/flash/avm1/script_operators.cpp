@@ -157,6 +157,13 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     // NaN equals NaN here, unlike in strict equality.
     if (a.kind == Value::Number && b.kind == Value::Number)
         return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+    if (Version() <= 5 && a.kind == Value::Object && b.kind == Value::Object) {
+        // SWF 5 compares two objects by their values, the right one converted first.
+        Value pb = ToPrimitive(b);
+        Value pa = ToPrimitive(a);
+        if (pa.IsObjectLike() || pb.IsObjectLike()) return a.object == b.object;
+        return LooseEquals(pa, pb);
+    }
     if (a.kind == b.kind) return StrictEquals(a, b);
     if (a.IsNullish() && b.IsNullish()) return true;
     // An object that converts to nothing equals undefined and null.
@@ -174,7 +181,9 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
 }
 
 Value ActionInterpreter::LessThan(const Value& a, const Value& b) {
-    Value pa = ToPrimitive(a), pb = ToPrimitive(b);
+    // A clip is no string to compare: it reads as NaN.
+    Value pa = a.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(a);
+    Value pb = b.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(b);
     if (pa.kind == Value::String && pb.kind == Value::String) return Value::Bool(pa.text < pb.text);
     double x = ToNumber(pa), y = ToNumber(pb);
     if (std::isnan(x) || std::isnan(y)) return Value{};

@@ -70,7 +70,7 @@ TEST(ActionInterpreter, OperatorsFollowTheMovieVersion) {
         {"strict equality tells types apart", 6, R([](A& a) { a.Push({1, "1"}).Op(op::StrictEquals); }), "false"},
         {"comparison with NaN is undefined", 6, R([](A& a) { a.Push({1, "x"}).Op(op::ToNumber).Op(op::Less2); }), "undefined"},
         {"strings compare as strings", 6, R([](A& a) { a.Push({"b", "a"}).Op(op::Greater); }), "true"},
-        {"SWF 4 logic gives numbers", 4, R([](A& a) { a.Push({1, 1}).Op(op::And); }), "1"},
+        {"SWF 4 logic gives booleans", 4, R([](A& a) { a.Push({1, 1}).Op(op::And).Op(op::TypeOf); }), "boolean"},
         {"SWF 5 logic gives booleans", 5, R([](A& a) { a.Push({1, 0}).Op(op::Or); }), "true"},
         {"undefined reads as empty text before SWF 7", 6, R([](A& a) { a.Push({"x", Undefined{}}).Op(op::Add2); }), "x"},
         {"undefined reads as its name from SWF 7", 7, R([](A& a) { a.Push({"x", Undefined{}}).Op(op::Add2); }), "xundefined"},

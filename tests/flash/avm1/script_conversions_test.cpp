@@ -86,6 +86,20 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
              .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Subtract)
              .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
          "-1LR\n"},
+        {"SWF 5 compares two objects by value", 5,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 1).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Equals2)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
+         "trueRL\n"},
+        {"SWF 6 compares two objects by identity", 6,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 1).Body())
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Equals2).Op(op::Trace),
+         "false\n"},
+        {"SWF 4 comparisons give booleans printed as numbers", 4,
+         A().Push({3, 2}).Op(op::Less).Op(op::PushDuplicate).Op(op::Trace).Op(op::TypeOf).Op(op::Trace), "0\nboolean\n"},
+        {"a clip compares as NaN", 6, A().Push({"a", "_root"}).Op(op::GetVariable).Op(op::Greater).Op(op::Trace), "undefined\n"},
+        {"isFinite reads empty text as NaN", 6, A().Push({"", 1, "isFinite"}).Op(op::CallFunction).Op(op::Trace), "false\n"},
         {"a clip is no string to typed add", 7, A().Push({"_root"}).Op(op::GetVariable).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
     };
     RunCases(cases);
