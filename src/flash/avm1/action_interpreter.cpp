@@ -1,5 +1,6 @@
 #include "flash/avm1/action_interpreter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/avm1/script_activation.h"
@@ -15,6 +16,9 @@ ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, Scri
                                      TimelineExecutor& timeline, ScriptQueue& queue)
     : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue) {
     ResetBudget();
+    // A movie's own ScriptLimits count the frame's script as the first level.
+    maxDepth_ = movie.limits.script.callDepth;
+    if (movie.maxRecursion > 0) maxDepth_ = std::min(maxDepth_, movie.maxRecursion - 1);
 }
 
 void ActionInterpreter::Uncaught(const Value& thrown) {
@@ -151,7 +155,7 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
 Value ActionInterpreter::Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home) {
     ScriptObject* f = FindObject(function);
     if (!f) return Value{};
-    if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
+    if (depth_ >= maxDepth_) throw ScriptAbort{};
     if (f->kind == ObjectKind::Native && f->native) {
         NativeCall call{self, std::move(args), false};
         NativeFunction fn = f->native;
@@ -181,7 +185,7 @@ Value ActionInterpreter::CallMethod(const Value& object, const std::string& name
 Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> args) {
     ScriptObject* f = FindObject(constructor);
     if (!f || (f->kind != ObjectKind::Function && f->kind != ObjectKind::Native)) return Value{};
-    if (depth_ >= movie_.limits.script.callDepth) throw ScriptAbort{};
+    if (depth_ >= maxDepth_) throw ScriptAbort{};
     ObjectId proto = PrototypeOf(constructor.object);
     ObjectId made = NewObject(ObjectKind::Plain, proto ? proto : script_.protos.object);
     Value self = Value::Obj(made);

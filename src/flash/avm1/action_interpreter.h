@@ -174,6 +174,7 @@ private:
     uint64_t budget_ = 0;
     const TraceSink* trace_ = nullptr;
     int depth_ = 0;
+    int maxDepth_ = 0;  // nested calls allowed
     ObjectId running_ = 0;  // the script function running now
 };
 

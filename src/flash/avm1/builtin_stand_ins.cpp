@@ -107,6 +107,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     vm.Set(capabilities, "hasAudio", Value::Bool(false));
     Value security = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
     vm.Set(Value::Obj(system), "security", security);
+    vm.Set(security, "sandboxType", Value::Str("localWithFile"));  // a movie played from a file
     for (const char* m : {"allowDomain", "allowInsecureDomain", "loadPolicyFile"}) Method(vm, security.object, m, Nothing);
     Method(vm, system, "showSettings", Nothing);
     Value ime = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));

@@ -64,6 +64,8 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
             return it->second.value;
         }
         current = o->proto;
+        // A prototype chain that loops ends the script, as in the reference player.
+        if (hops + 1 == kMaxProtoHops && current) throw ScriptAbort{};
     }
     return Value{};
 }

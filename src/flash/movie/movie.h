@@ -130,6 +130,7 @@ public:
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
     bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
     bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
+    uint16_t maxRecursion = 0;                // ScriptLimits: script levels the movie allows; 0 when not given
 
     uint8_t Version() const { return header.version; }
 

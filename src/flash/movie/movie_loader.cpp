@@ -19,7 +19,7 @@ enum TagCode : uint16_t {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
-    kSymbolClass = 76, kDoAbc2 = 82,
+    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -130,6 +130,9 @@ public:
                     break;
                 case kFileAttributes:
                     if (topLevel) movie_.actionScript3 = r.U8() & 0x08;
+                    break;
+                case kScriptLimits:
+                    if (topLevel) movie_.maxRecursion = r.U16();
                     break;
                 case kRemoveObject:
                     frame.push_back(ParseRemoveObject(r, 1));

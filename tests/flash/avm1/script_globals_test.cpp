@@ -159,4 +159,27 @@ TEST(ScriptGlobals, ThrowsPassThroughFinallyAndReachTheLog) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, TheMovieLimitsRecursionAndLoopsEndTheScript) {
+    // function down() { trace("in"); down(); } down(); trace("after"); in a movie allowing 4 levels.
+    A recursion;
+    recursion.DefineFunction("down", {}, A().Push({"in"}).Op(op::Trace).Push({0, "down"}).Op(op::CallFunction).Op(op::Pop));
+    recursion.Push({0, "down"}).Op(op::CallFunction).Op(op::Pop).Push({"after"}).Op(op::Trace);
+    swftest::MovieBuilder limited = flashtest::OneFrame(recursion, 7);
+    limited.tags.insert(limited.tags.begin(), RawTag(65, {4, 0, 10, 0}));
+    EXPECT_EQ(Traced(limited), "in\nin\nin\n") << "the frame's script is the first of 4 levels";
+
+    // a = {}; a.__proto__ = a; trace(a.missing); trace("after");
+    A loop;
+    loop.Push({"a", 0}).Op(op::InitObject).Op(op::SetVariable);
+    loop.Push({"a"}).Op(op::GetVariable).Push({"__proto__", "a"}).Op(op::GetVariable).Op(op::SetMember);
+    loop.Push({"a"}).Op(op::GetVariable).Push({"missing"}).Op(op::GetMember).Op(op::Trace).Push({"after"}).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(loop, 6)), "") << "a prototype loop";
+}
+
+TEST(ScriptGlobals, SystemAnswersAsForAMovieFromAFile) {
+    A a;
+    a.Push({"System"}).Op(op::GetVariable).Push({"security"}).Op(op::GetMember).Push({"sandboxType"}).Op(op::GetMember).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 8)), "localWithFile\n");
+}
+
 }  // namespace
