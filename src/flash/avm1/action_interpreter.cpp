@@ -205,6 +205,8 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     c.value = constructor;
     c.flags = Property::DontEnum;
     Object(made).properties["__constructor__"] = c;
+    // Before SWF 7 the new object also keeps its constructor as its own property.
+    if (Version() <= 6) Object(made).properties["constructor"] = c;
     CallScript(constructor.object, self, args, proto);
     return self;
 }

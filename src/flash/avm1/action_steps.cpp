@@ -488,8 +488,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::ImplementsOp: {
-        Pop();
-        PopArgs();
+        Value ctor = Pop();
+        std::vector<Value> interfaces = PopArgs();
+        ObjectId proto = FindObject(ctor) ? PrototypeOf(ctor.object) : 0;
+        if (!proto) break;
+        std::vector<ObjectId>& list = Object(proto).interfaces;
+        list.clear();
+        for (const Value& i : interfaces)
+            if (i.kind == Value::Object && list.size() < 256) list.push_back(i.object);
         break;
     }
     case op::Extends: {

@@ -241,10 +241,28 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
         const ScriptObject* o = script_.heap.Find(d->object);
         current = o ? o->proto : script_.protos.clip;
     }
+    // Along the prototypes: the constructor's prototype, or a class that implements it.
+    int budget = kMaxProtoHops;
+    std::vector<ObjectId> work;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
         if (current == proto) return true;
         const ScriptObject* o = script_.heap.Find(current);
-        current = o ? o->proto : 0;
+        if (!o) break;
+        for (ObjectId i : o->interfaces) work.push_back(i);
+        current = o->proto;
+    }
+    // Interfaces, and the interfaces they extend or implement in turn.
+    while (!work.empty() && budget-- > 0) {
+        ObjectId iface = work.back();
+        work.pop_back();
+        ObjectId p = PrototypeOf(iface);
+        for (int hops = 0; p && hops < kMaxProtoHops; ++hops) {
+            if (p == proto) return true;
+            const ScriptObject* o = script_.heap.Find(p);
+            if (!o) break;
+            for (ObjectId i : o->interfaces) work.push_back(i);
+            p = o->proto;
+        }
     }
     return false;
 }

@@ -98,6 +98,7 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
             Mark(p.setter, work);
         }
         for (const Value& v : o.elements) markValue(v);
+        for (ObjectId i : o.interfaces) Mark(i, work);
         for (const PropertyWatch& w : o.watches) {
             Mark(w.callback, work);
             markValue(w.userData);

@@ -122,6 +122,7 @@ struct ScriptObject {
     NativeFunction native = nullptr;  // Native
     ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
     std::vector<PropertyWatch> watches;
+    std::vector<ObjectId> interfaces;  // a class prototype: the interfaces implements named
 };
 
 class ObjectHeap {

@@ -182,4 +182,23 @@ TEST(ScriptGlobals, SystemAnswersAsForAMovieFromAFile) {
     EXPECT_EQ(Traced(flashtest::OneFrame(a, 8)), "localWithFile\n");
 }
 
+TEST(ScriptGlobals, ClassesAndInterfaces) {
+    // function I() {} function J() {} function C() {} C implements I; x = new C();
+    // trace(x instanceof I); trace(x instanceof J); trace(x.hasOwnProperty("constructor"));
+    auto program = [] {
+        A a;
+        for (const char* f : {"I", "J", "C"}) a.DefineFunction(f, {}, A());
+        a.Push({"I"}).Op(op::GetVariable).Push({1, "C"}).Op(op::GetVariable).Op(op::ImplementsOp);
+        a.Push({"x", 0, "C"}).Op(op::NewObject).Op(op::SetVariable);
+        for (const char* f : {"I", "J"}) a.Push({"x"}).Op(op::GetVariable).Push({f}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+        a.Push({"constructor", 1, "x"}).Op(op::GetVariable).Push({"hasOwnProperty"}).Op(op::CallMethod).Op(op::Trace);
+        return a;
+    };
+    std::vector<Case> cases = {
+        {"an instance of an implemented interface; SWF 6 keeps the constructor on it", 6, program(), "true\nfalse\ntrue\n"},
+        {"SWF 7 keeps the constructor only on the prototype", 7, program(), "true\nfalse\nfalse\n"},
+    };
+    RunCases(cases);
+}
+
 }  // namespace
