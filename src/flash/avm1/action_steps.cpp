@@ -541,7 +541,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value source = Pop();
         auto path = ResolveTarget(a.target, source);
         if (path && std::isfinite(depth)) {
-            std::vector<Value> args{Value::Str(name), Value::Num(depth)};
+            // The record's depth is the timeline's, 16384 above what scripts call a depth.
+            std::vector<Value> args{Value::Str(name), Value::Num(depth - 16384)};
             CallMethod(source.kind == Value::Clip ? source : Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
         }
         break;

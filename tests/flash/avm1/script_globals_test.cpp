@@ -201,4 +201,21 @@ TEST(ScriptGlobals, ClassesAndInterfaces) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, DuplicateRecordsTakeTimelineDepths) {
+    // duplicateMovieClip(mc, "dup", 1) compiles to CloneSprite with depth 16384 + 1.
+    MovieBuilder m;
+    m.version = 6;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p));
+    A a;
+    a.Push({"mc", "dup", 16385}).Op(op::CloneSprite);
+    a.Push({0, "dup"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::Trace);
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(Traced(m), "1\n");
+}
+
 }  // namespace
