@@ -111,6 +111,8 @@ public:
     // A target given as a string ("/a/b", "../c", "_root.d", "e") or a clip value, from base.
     std::optional<std::string> ResolveTarget(const std::string& base, const Value& target);
     std::string ParentPath(const std::string& path) const;
+    // A named shape, static text or picture: scripts reach its clip by its name.
+    bool StandsForItsParent(const DisplayObject& child) const;
     // "/a/b" of the slash syntax; "/" for the root.
     std::string SlashPath(const std::string& path) const;
     ObjectId ClipObject(const Value& clip);  // made on first use; 0 when the clip is gone

@@ -38,6 +38,15 @@ std::string ActionInterpreter::SlashPath(const std::string& path) const {
     return out;
 }
 
+// Shapes, static text and pictures are no script objects: a name given to one stands for
+// the clip that holds it, as in the reference player.
+bool ActionInterpreter::StandsForItsParent(const DisplayObject& child) const {
+    if (child.isClip || child.isRoot || TextFieldOf(movie_, child)) return false;
+    const Character* c = movie_.Find(child.characterId);
+    return c && (std::holds_alternative<ShapeCharacter>(*c) || std::holds_alternative<MorphCharacter>(*c) ||
+                 std::holds_alternative<BitmapCharacter>(*c) || std::holds_alternative<TextCharacter>(*c));
+}
+
 std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& base, const Value& target) {
     if (target.kind == Value::Clip) {
         if (!FindClip(target)) return std::nullopt;
@@ -87,7 +96,7 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
             }
         }
         if (!child) return std::nullopt;
-        path = ChildPath(path, child->name);
+        if (!StandsForItsParent(*child)) path = ChildPath(path, child->name);
     }
     if (!FindClip(path)) return std::nullopt;
     return path;
@@ -170,6 +179,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     for (const DisplayObject& child : d->children) {
         if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
             found = true;
+            if (StandsForItsParent(child)) return clip;
             return Value::ClipAt(ChildPath(path, child.name), child.serial);
         }
     }

@@ -218,4 +218,19 @@ TEST(ScriptGlobals, DuplicateRecordsTakeTimelineDepths) {
     EXPECT_EQ(Traced(m), "1\n");
 }
 
+TEST(ScriptGlobals, ANamedShapeStandsForItsClip) {
+    MovieBuilder m;
+    m.version = 6;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(RectangleShape(1, 0, 0, 200, 200, RGBA{255, 0, 0, 255}));
+    Place p;
+    p.characterId = 1;
+    p.name = "box";
+    m.Add(PlaceObject2(p));
+    A a;
+    a.Push({"box"}).Op(op::GetVariable).Op(op::PushDuplicate).Op(op::Trace).Op(op::TypeOf).Op(op::Trace);
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(Traced(m), "_level0\nmovieclip\n");
+}
+
 }  // namespace
