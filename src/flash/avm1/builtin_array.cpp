@@ -83,7 +83,11 @@ Value Slice(ActionInterpreter& vm, NativeCall& c) {
 
 Value Splice(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
-    if (!a || c.Count() == 0) return Value{};
+    // No start, or a count that is undefined or negative, changes nothing.
+    if (!a || c.Count() == 0 || c.args[0].IsUndefined()) return Value{};
+    if (c.Count() > 1 && (c.args[1].IsUndefined() || vm.ToNumber(c.args[1]) < 0)) return Value{};
+    a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
     size_t size = a->elements.size();
     size_t from = Clip(IntArg(vm, c, 0, 0), size);
     int64_t count = IntArg(vm, c, 1, static_cast<int64_t>(size - from));

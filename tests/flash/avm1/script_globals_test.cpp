@@ -233,4 +233,22 @@ TEST(ScriptGlobals, ANamedShapeStandsForItsClip) {
     EXPECT_EQ(Traced(m), "_level0\nmovieclip\n");
 }
 
+TEST(ScriptGlobals, SpliceWithoutAStartOrWithANegativeCountChangesNothing) {
+    // a = [1, 2, 3]; trace(a.splice(args)); trace(a);
+    auto splice = [](std::initializer_list<PushItem> argsReversed, int count) {
+        A a;
+        a.Push({"a", 3, 2, 1, 3}).Op(op::InitArray).Op(op::SetVariable);
+        a.Push(argsReversed).Push({count, "a"}).Op(op::GetVariable).Push({"splice"}).Op(op::CallMethod).Op(op::Trace);
+        a.Push({"a"}).Op(op::GetVariable).Op(op::Trace);
+        return a;
+    };
+    std::vector<Case> cases = {
+        {"no start", 7, splice({Undefined{}}, 1), "undefined\n1,2,3\n"},
+        {"a negative count", 7, splice({-2, 1}, 2), "undefined\n1,2,3\n"},
+        {"an undefined count", 7, splice({Undefined{}, 1}, 2), "undefined\n1,2,3\n"},
+        {"a start alone removes the rest", 7, splice({1}, 1), "2,3\n1\n"},
+    };
+    RunCases(cases);
+}
+
 }  // namespace
