@@ -904,7 +904,7 @@ Tag DefineEditText(uint16_t id, const EditText& f)
     w.WriteU16(f.rightMargin);
     w.WriteU16(static_cast<uint16_t>(f.indent));
     w.WriteU16(static_cast<uint16_t>(f.leading));
-    w.WriteString("");  // variable name
+    w.WriteString(f.variable);
     if (!f.text.empty())
         w.WriteString(f.text);
     return RawTag(kDefineEditText, w.Data());

@@ -288,6 +288,7 @@ struct EditText {
     uint16_t leftMargin = 0, rightMargin = 0;  // twips
     int16_t indent = 0, leading = 0;
     std::string text;
+    std::string variable;  // the variable the field shows; "" for none
 };
 Tag DefineEditText(uint16_t id, const EditText& field);
 

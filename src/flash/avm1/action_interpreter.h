@@ -126,7 +126,8 @@ public:
     void WriteVariable(const Value& clip, const std::string& name, const Value& value);
     // A text field showing its variable: the variable's value as its text, or, while the
     // variable does not exist, the field's text as the variable's first value.
-    void ShowVariable(const Value& field, const Value& parent, const std::string& variable);
+    // newOnly: only a variable that does not exist yet is given the field's text.
+    void ShowVariable(const Value& field, const Value& parent, const std::string& variable, bool newOnly = false);
     double NextRandom();  // 0 <= x < 1 from the seeded generator
 
 private:

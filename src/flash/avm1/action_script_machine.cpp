@@ -95,6 +95,7 @@ public:
         RunQueue();
     }
     void RunQueue() override;
+    void BindNewFields() { ShowVariables(true); }
     void Finish() override {
         // What fell due within the frame (loads that failed at once) is told before it ends;
         // interval timers fall due only in later frames.
@@ -111,7 +112,7 @@ private:
     }
     void RunTimers();
     void QueueEnterFrame();
-    void ShowVariables();
+    void ShowVariables(bool newOnly = false);
     void Collect();
 
     const Movie& movie_;
@@ -127,6 +128,8 @@ void ActionScriptFrame::RunQueue() {
         queue_.clear();
         return;
     }
+    // Fields placed in this frame give their variables a first value before any script reads them.
+    BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {
         PendingScript s = std::move(queue_.front());
         queue_.pop_front();
@@ -193,7 +196,7 @@ void ActionScriptFrame::QueueEnterFrame() {
     walk.Visit(state_.root, "_level0", 0);
 }
 
-void ActionScriptFrame::ShowVariables() {
+void ActionScriptFrame::ShowVariables(bool newOnly) {
     struct Bound {
         Value field, parent;
         std::string variable;
@@ -217,7 +220,7 @@ void ActionScriptFrame::ShowVariables() {
     walk.Visit(state_.root, "_level0", 0);
     for (const Bound& b : bound) {
         if (vm_.BudgetSpent()) break;
-        Guarded(vm_, [&] { vm_.ShowVariable(b.field, b.parent, b.variable); });
+        Guarded(vm_, [&] { vm_.ShowVariable(b.field, b.parent, b.variable, newOnly); });
     }
 }
 

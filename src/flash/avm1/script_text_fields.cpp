@@ -248,16 +248,19 @@ void ActionInterpreter::WriteVariable(const Value& clip, const std::string& name
     SetVariable(a, name, value);
 }
 
-void ActionInterpreter::ShowVariable(const Value& field, const Value& parent, const std::string& variable) {
+void ActionInterpreter::ShowVariable(const Value& field, const Value& parent, const std::string& variable,
+                                     bool newOnly) {
     Value v = ReadVariable(parent, variable);
     DisplayObject* d = FindClip(field);
     const EditTextCharacter* f = d ? TextFieldOf(movie_, *d) : nullptr;
     if (!f) return;
     if (v.IsUndefined()) {
-        // A field whose variable does not exist yet gives it its own text.
-        WriteVariable(parent, variable, Value::Str(PlainText(movie_, *d, *f)));
+        // A field whose variable does not exist yet gives it its own text; a field
+        // defined without text makes no variable.
+        if (f->hasText || d->fieldContent) WriteVariable(parent, variable, Value::Str(PlainText(movie_, *d, *f)));
         return;
     }
+    if (newOnly) return;
     std::string text = ToString(v);
     d = FindClip(field);
     if (!d || !(f = TextFieldOf(movie_, *d))) return;

@@ -251,4 +251,31 @@ TEST(ScriptGlobals, SpliceWithoutAStartOrWithANegativeCountChangesNothing) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, AFieldGivesItsVariableItsTextBeforeTheFrameScripts) {
+    // Two fields bound to variables, one defined with text and one without; the frame's
+    // script reads both variables.
+    MovieBuilder m;
+    m.version = 6;
+    m.frame = {0, 2000, 0, 2000};
+    EditText withText;
+    withText.bounds = {0, 1000, 0, 400};
+    withText.text = "hello";
+    withText.variable = "greeting";
+    EditText empty = withText;
+    empty.text = "";
+    empty.variable = "nothing";
+    m.Add(DefineEditText(1, withText)).Add(DefineEditText(2, empty));
+    for (uint16_t id : {1, 2}) {
+        Place p;
+        p.characterId = id;
+        p.depth = id;
+        m.Add(PlaceObject2(p));
+    }
+    A a;
+    a.Push({"greeting"}).Op(op::GetVariable).Op(op::Trace);
+    a.Push({"nothing"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace);
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(Traced(m), "hello\nundefined\n");
+}
+
 }  // namespace
