@@ -1,5 +1,7 @@
 // Quiet stand-ins for what needs a user, a network, sound or storage: scripts that use
 // them run on, seeing no key pressed, the mouse at rest, no sound and nothing loaded.
+#include <cctype>
+
 #include "flash/avm1/script_builtins.h"
 
 namespace flash {
@@ -31,6 +33,24 @@ Value SetFocus(ActionInterpreter& vm, NativeCall& c) {
     vm.script().focus = target;
     if (DisplayObject* d = vm.FindClip(target)) d->focused = !TextFieldOf(vm.movie(), *d);
     return Value::Bool(true);
+}
+
+// Stage.displayState: scripts may ask for full screen, which only tells Stage's listeners;
+// the picture stays as it is.
+Value GetDisplayState(ActionInterpreter& vm, NativeCall&) {
+    return Value::Str(vm.script().fullScreen ? "fullScreen" : "normal");
+}
+
+Value SetDisplayState(ActionInterpreter& vm, NativeCall& c) {
+    std::string s = vm.ToString(c.Arg(0));
+    for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (s != "fullscreen" && s != "normal") return Value{};
+    bool full = s == "fullscreen";
+    if (full == vm.script().fullScreen) return Value{};
+    vm.script().fullScreen = full;
+    Value stage = vm.Get(Value::Obj(vm.script().global), "Stage");
+    vm.CallMethod(stage, "broadcastMessage", {Value::Str("onFullScreen"), Value::Bool(full)});
+    return Value{};
 }
 
 Value GetFocus(ActionInterpreter& vm, NativeCall&) {
@@ -87,6 +107,11 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     vm.Set(Value::Obj(stage), "scaleMode", Value::Str("showAll"));
     vm.Set(Value::Obj(stage), "align", Value::Str(""));
     InitializeBroadcaster(vm, Value::Obj(stage));
+    Property displayState;
+    displayState.getter = vm.NewNative(GetDisplayState);
+    displayState.setter = vm.NewNative(SetDisplayState);
+    displayState.flags = Property::DontEnum | Property::DontDelete;
+    vm.Object(stage).properties["displayState"] = displayState;
 
     ObjectId selection = Singleton(vm, "Selection");
     Method(vm, selection, "getFocus", GetFocus);

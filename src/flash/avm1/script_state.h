@@ -40,6 +40,7 @@ struct ScriptState {
     Prototypes protos;
     uint64_t random = kRandomSeed;
     Value focus;                              // the clip Selection.setFocus gave the focus to
+    bool fullScreen = false;                  // Stage.displayState as scripts set it
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;

@@ -278,4 +278,20 @@ TEST(ScriptGlobals, AFieldGivesItsVariableItsTextBeforeTheFrameScripts) {
     EXPECT_EQ(Traced(m), "hello\nundefined\n");
 }
 
+TEST(ScriptGlobals, StageDisplayStateTellsListeners) {
+    // l = {onFullScreen: function (full) { trace("full " + full); }}; Stage.addListener(l);
+    // then displayState set to "other", "FULLSCREEN", "fullScreen", "normal", each read back.
+    A a;
+    a.Push({"l", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"l"}).Op(op::GetVariable).Push({"onFullScreen"});
+    a.DefineFunction("", {"full"}, A().Push({"full ", "full"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace));
+    a.Op(op::SetMember);
+    a.Push({"l"}).Op(op::GetVariable).Push({1, "Stage"}).Op(op::GetVariable).Push({"addListener"}).Op(op::CallMethod).Op(op::Pop);
+    for (const char* state : {"other", "FULLSCREEN", "fullScreen", "normal"}) {
+        a.Push({"Stage"}).Op(op::GetVariable).Push({"displayState", state}).Op(op::SetMember);
+        a.Push({"Stage"}).Op(op::GetVariable).Push({"displayState"}).Op(op::GetMember).Op(op::Trace);
+    }
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 8)), "normal\nfull true\nfullScreen\nfullScreen\nfull false\nnormal\n");
+}
+
 }  // namespace
