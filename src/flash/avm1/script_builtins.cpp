@@ -230,10 +230,13 @@ Value AddTimer(ActionInterpreter& vm, NativeCall& c, bool once) {
     IntervalTimer t;
     size_t next = 1;
     ScriptObject* f = vm.FindObject(c.Arg(0));
-    bool byName = c.Count() >= 3 && c.args[1].kind == Value::String &&
-                  !(f && (f->kind == ObjectKind::Function || f->kind == ObjectKind::Native));
+    bool function = f && (f->kind == ObjectKind::Function || f->kind == ObjectKind::Native);
+    // A function and a period, or an object, a method's name and a period; anything else
+    // sets nothing going.
+    if (function ? c.Count() < 2 : !(c.Arg(0).IsObjectLike() && c.Count() >= 3 && c.args[1].kind == Value::String))
+        return Value{};
     t.function = c.Arg(0);
-    if (byName) {
+    if (!function) {
         t.method = c.args[1].text;
         next = 2;
     }

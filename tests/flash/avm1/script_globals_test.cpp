@@ -294,4 +294,14 @@ TEST(ScriptGlobals, StageDisplayStateTellsListeners) {
     EXPECT_EQ(Traced(flashtest::OneFrame(a, 8)), "normal\nfull true\nfullScreen\nfullScreen\nfull false\nnormal\n");
 }
 
+TEST(ScriptGlobals, SetIntervalRefusesWhatItCannotCall) {
+    A a;
+    a.DefineFunction("tick", {}, A());
+    a.Raw(TraceCall({5}, 1, "setInterval").Body());                          // a number
+    a.Push({"tick"}).Op(op::GetVariable).Push({1, "setInterval"}).Op(op::CallFunction).Op(op::Trace);  // no period
+    a.Push({"m", 0}).Op(op::InitObject).Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Trace);   // no period
+    a.Push({10}).Push({"tick"}).Op(op::GetVariable).Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "undefined\nundefined\nundefined\n1\n");
+}
+
 }  // namespace
