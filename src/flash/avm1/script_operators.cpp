@@ -175,8 +175,20 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     if (a.kind == Value::Number && b.kind == Value::String) return a.number == ToNumber(b);
     if (a.kind == Value::String && b.kind == Value::Number) return ToNumber(a) == b.number;
     if (a.IsObjectLike() && b.IsObjectLike()) return false;
-    if (a.IsObjectLike()) return LooseEquals(ToPrimitive(a), b);
-    if (b.IsObjectLike()) return LooseEquals(a, ToPrimitive(b));
+    // An object meets a primitive through valueOf alone; toString is not asked.
+    auto value = [&](const Value& v) {
+        if (v.kind != Value::Object || IsFunctionKind(FindObject(v))) return ToPrimitive(v);
+        Value f = Get(v, "valueOf");
+        return IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : ToPrimitive(v);
+    };
+    if (a.IsObjectLike()) {
+        Value p = value(a);
+        return !p.IsObjectLike() && LooseEquals(p, b);
+    }
+    if (b.IsObjectLike()) {
+        Value p = value(b);
+        return !p.IsObjectLike() && LooseEquals(a, p);
+    }
     return false;
 }
 

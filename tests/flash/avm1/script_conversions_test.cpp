@@ -100,6 +100,10 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
          A().Push({3, 2}).Op(op::Less).Op(op::PushDuplicate).Op(op::Trace).Op(op::TypeOf).Op(op::Trace), "0\nboolean\n"},
         {"a clip compares as NaN", 6, A().Push({"a", "_root"}).Op(op::GetVariable).Op(op::Greater).Op(op::Trace), "undefined\n"},
         {"isFinite reads empty text as NaN", 6, A().Push({"", 1, "isFinite"}).Op(op::CallFunction).Op(op::Trace), "false\n"},
+        {"an object equals a string through valueOf alone", 7,
+         A().Push({"toString"}).DefineFunction("", {}, A().Push({"s"}).Op(op::Return)).Push({1}).Op(op::InitObject)
+             .Push({"s"}).Op(op::Equals2).Op(op::Trace),
+         "false\n"},
         {"a clip is no string to typed add", 7, A().Push({"_root"}).Op(op::GetVariable).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
     };
     RunCases(cases);
