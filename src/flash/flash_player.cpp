@@ -138,7 +138,7 @@ void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
             cairo_clip(cr);
             double s = k / 20.0;
             Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
-            renderer->Render(cr, state.root, stage);
+            renderer->Render(cr, state.root, stage, &state.bitmaps);
         }
     }
     cairo_destroy(cr);

@@ -177,6 +177,7 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
             ~Leave() { --d; }
         } leave{depth_};
         Value result = native(*this, call);
+        if (call.refused) return Value{};
         return result.IsObjectLike() ? result : call.self;
     }
     Property c;

@@ -25,6 +25,7 @@ struct NativeCall {
     Value self;  // this; the new object when called with new
     std::vector<Value> args;
     bool construct = false;
+    bool refused = false;  // a constructor that failed: new gives undefined
     const Value& Arg(size_t i) const;
     size_t Count() const { return args.size(); }
 };

@@ -26,6 +26,8 @@ public:
     void CurveTo(double cx, double cy, double x, double y);
 
     bool Empty() const { return edges_.empty(); }
+    // The script bitmaps (their ids) fills show.
+    std::vector<uint32_t> ScriptBitmaps() const;
     size_t EdgeCount() const { return edges_.size(); }
     // Built when first asked for after a change.
     const ShapeGeometry& Geometry() const;

@@ -115,7 +115,14 @@ void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
 
 }  // namespace
 
-void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
+void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage,
+                           const ScriptBitmaps* scriptBitmaps) {
+    bitmaps_.UseScriptBitmaps(scriptBitmaps);
+    RenderStage(cr, root, stage);
+    bitmaps_.UseScriptBitmaps(nullptr);
+}
+
+void StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
     scaleX_ = std::hypot(stage.a, stage.b) * 20;
     scaleY_ = std::hypot(stage.c, stage.d) * 20;
@@ -453,6 +460,12 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
             DrawShape(cr, object.drawing->Geometry(), paint, bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
+        return;
+    }
+    if (object.bitmap) {
+        if (cairo_surface_t* s = bitmaps_.ScriptSurface(object.bitmap, frame.mask ? ColorTransform{} : frame.colorTransform))
+            DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), frame,
+                        object.bitmapSmoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         return;
     }
     if (object.field) {

@@ -20,9 +20,12 @@ public:
     explicit StageRenderer(const Movie& movie) : movie_(movie), bitmaps_(movie), videos_(movie) {}
 
     // stage: twips of the stage to device pixels.
-    void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
+    // scriptBitmaps: the bitmaps scripts made, which attached bitmaps and bitmap fills show.
+    void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage,
+                const ScriptBitmaps* scriptBitmaps = nullptr);
 
 private:
+    void RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
     struct Frame {
         Matrix matrix;
         ColorTransform colorTransform;

@@ -1,0 +1,61 @@
+// BitmapData.draw: display objects and bitmaps drawn into a bitmap by the stage's renderer,
+// so that what scripts capture looks as the stage would show it.
+#include <cairo.h>
+
+#include "flash/display/display_list.h"
+#include "flash/render/bitmap_data.h"
+#include "flash/render/stage_renderer.h"
+
+namespace flash {
+
+void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, const DrawParams& params,
+                            const ScriptBitmaps* scriptBitmaps) {
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(pixels_.data()), CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return;
+    }
+    cairo_t* cr = cairo_create(surface);
+    if (params.clip) {
+        cairo_rectangle(cr, params.clip->x, params.clip->y, params.clip->width, params.clip->height);
+        cairo_clip(cr);
+    }
+    // The object without its own place and colour: the draw's matrix and colour transform
+    // stand for them; it goes under a stand-in root, so that its blend mode and filters apply.
+    DisplayObject holder;
+    holder.isClip = true;
+    DisplayObject copy = object;
+    copy.matrix = Matrix{};
+    copy.colorTransform = params.colorTransform;
+    copy.blendMode = params.blendMode;
+    copy.visible = true;
+    copy.depth = 1;
+    copy.clipDepth = 0;
+    copy.isMask = false;
+    copy.maskPath.clear();
+    holder.children.push_back(std::move(copy));
+    const Matrix& m = params.matrix;
+    Matrix stage{m.a / 20, m.b / 20, m.c / 20, m.d / 20, m.tx, m.ty};
+    StageRenderer renderer(movie);
+    renderer.Render(cr, holder, stage, scriptBitmaps);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+    if (!transparent_)
+        for (uint32_t& p : pixels_) p = Unpremultiply(p) | 0xFF000000u;
+}
+
+void BitmapData::DrawBitmap(const Movie& movie, const BitmapData& source, const DrawParams& params) {
+    // The source as an attached bitmap of a stand-in object, under a table of its own.
+    constexpr uint32_t kSourceId = 1;
+    ScriptBitmaps table;
+    std::shared_ptr<BitmapData> copy(new BitmapData(source));
+    table.emplace(kSourceId, std::move(copy));
+    DisplayObject object;
+    object.bitmap = kSourceId;
+    object.bitmapSmoothing = params.smoothing;
+    DrawObject(movie, object, params, &table);
+}
+
+}  // namespace flash
