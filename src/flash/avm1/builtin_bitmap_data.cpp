@@ -432,6 +432,10 @@ Value Draw(ActionInterpreter& vm, NativeCall& c) {
     } else if (const DisplayObject* clip = vm.FindClip(c.Arg(0))) {
         DisplayObject copy = *clip;  // drawing must not see the list change under it
         ScriptBitmaps table = vm.state().bitmaps;
+        const Value& v = c.Arg(0);
+        if (v.kind == Value::Clip &&
+            FindDisplayObject(vm.state().root, v.text, vm.Version() < 7, v.object, &p.objectToScene))
+            p.scene = &vm.state().root;
         Mutable(vm, c.self)->DrawObject(vm.movie(), copy, p, &table);
     }
     return Value{};

@@ -18,6 +18,7 @@
 namespace flash {
 
 class Movie;
+struct DisplayObject;
 
 // Channel bits as scripts give them.
 enum BitmapChannel : uint32_t { kRedChannel = 1, kGreenChannel = 2, kBlueChannel = 4, kAlphaChannel = 8 };
@@ -112,6 +113,10 @@ public:
         BlendMode blendMode = BlendMode::Normal;
         std::optional<PixelRect> clip;
         bool smoothing = false;
+        // Where the object sits: the stage's root and the object's space to the root's
+        // twips, for the clips that mask it.
+        const DisplayObject* scene = nullptr;
+        Matrix objectToScene;
     };
     // scriptBitmaps: the stage's, for the bitmaps the object shows.
     void DrawObject(const Movie& movie, const DisplayObject& object, const DrawParams& params,

@@ -2,6 +2,8 @@
 // so that what scripts capture looks as the stage would show it.
 #include <cairo.h>
 
+#include <cmath>
+
 #include "flash/display/display_list.h"
 #include "flash/render/bitmap_data.h"
 #include "flash/render/stage_renderer.h"
@@ -32,12 +34,19 @@ void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, con
     copy.visible = true;
     copy.depth = 1;
     copy.clipDepth = 0;
-    copy.isMask = false;
-    copy.maskPath.clear();
     holder.children.push_back(std::move(copy));
     const Matrix& m = params.matrix;
     Matrix stage{m.a / 20, m.b / 20, m.c / 20, m.d / 20, m.tx, m.ty};
     StageRenderer renderer(movie);
+    if (params.scene) {
+        const Matrix& o = params.objectToScene;
+        double det = o.Determinant();
+        if (det != 0 && std::isfinite(det)) {
+            Matrix inverse{o.d / det, -o.b / det, -o.c / det, o.a / det, (o.c * o.ty - o.d * o.tx) / det,
+                           (o.b * o.tx - o.a * o.ty) / det};
+            renderer.UseMaskScene(params.scene, Matrix::Concat(stage, inverse));
+        }
+    }
     renderer.Render(cr, holder, stage, scriptBitmaps);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
@@ -51,11 +60,24 @@ void BitmapData::DrawBitmap(const Movie& movie, const BitmapData& source, const 
     constexpr uint32_t kSourceId = 1;
     ScriptBitmaps table;
     std::shared_ptr<BitmapData> copy(new BitmapData(source));
+    DrawParams plain = params;
+    if (!params.colorTransform.IsIdentity()) {
+        // The colour transform works on the bitmap's own pixels: what is fully transparent
+        // stays so, whatever the alpha offset.
+        const ColorTransform& t = params.colorTransform;
+        for (uint32_t& p : copy->pixels_) {
+            if (p >> 24 == 0) continue;
+            uint32_t u = Unpremultiply(p);
+            Rgba c = t.Apply(Rgba{uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u), uint8_t(u >> 24)});
+            p = Premultiply(uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+        }
+        plain.colorTransform = ColorTransform{};
+    }
     table.emplace(kSourceId, std::move(copy));
     DisplayObject object;
     object.bitmap = kSourceId;
     object.bitmapSmoothing = params.smoothing;
-    DrawObject(movie, object, params, &table);
+    DrawObject(movie, object, plain, &table);
 }
 
 }  // namespace flash

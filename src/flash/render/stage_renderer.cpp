@@ -190,13 +190,14 @@ void StageRenderer::DrawFocusFrame(cairo_t* cr) {
 
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Matrix toStage;
+    const DisplayObject* scene = maskScene_ ? maskScene_ : root_;
     const DisplayObject* mask =
-        root_ ? FindDisplayObject(*root_, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
+        scene ? FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
               : nullptr;
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
-    frame.matrix = Matrix::Concat(stage_, toStage);
+    frame.matrix = Matrix::Concat(maskScene_ ? maskStage_ : stage_, toStage);
     PushScrollRect(cr, *mask, frame.matrix, true);  // a mask is never cut by it
     if (Cached(object) && Cached(*mask)) {
         // Both cached as bitmaps: the mask's alpha masks, its filters and alpha included.

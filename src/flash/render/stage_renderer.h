@@ -23,6 +23,12 @@ public:
     // scriptBitmaps: the bitmaps scripts made, which attached bitmaps and bitmap fills show.
     void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage,
                 const ScriptBitmaps* scriptBitmaps = nullptr);
+    // Drawing a detached copy (BitmapData.draw): the clips that mask it (setMask) are
+    // looked up in scene, whose twips rootToDevice maps; applies to the next Render.
+    void UseMaskScene(const DisplayObject* scene, const Matrix& rootToDevice) {
+        maskScene_ = scene;
+        maskStage_ = rootToDevice;
+    }
 
 private:
     void RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
@@ -65,6 +71,8 @@ private:
 
     const Movie& movie_;
     const DisplayObject* root_ = nullptr;
+    const DisplayObject* maskScene_ = nullptr;
+    Matrix maskStage_;
     Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
     Matrix stage_;
     BitmapCache bitmaps_;
