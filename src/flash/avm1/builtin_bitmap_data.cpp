@@ -354,11 +354,12 @@ Value HitTest(ActionInterpreter& vm, NativeCall& c) {
     if (!b) return kNoBitmap;
     if (c.Count() < 3) return Value{};
     auto [x, y] = PointOf(vm, c.Arg(0));
-    uint32_t threshold = std::min<uint32_t>(Color(vm, c.Arg(1)), 255);
+    // A fully transparent pixel never hits, whatever the threshold.
+    uint32_t threshold = std::clamp<uint32_t>(Color(vm, c.Arg(1)), 1, 255);
     const Value& other = c.Arg(2);
     if (const BitmapData* o = Bitmap(vm, other)) {
         auto [ox, oy] = PointOf(vm, c.Arg(3));
-        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : std::min<uint32_t>(Color(vm, c.Arg(4)), 255);
+        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : std::clamp<uint32_t>(Color(vm, c.Arg(4)), 1, 255);
         return Value::Bool(b->HitBitmap(x, y, threshold, *o, ox, oy, t2));
     }
     if (!vm.FindObject(other)) return Value{};
@@ -521,6 +522,10 @@ void builtins::InstallBitmapData(ActionInterpreter& vm) {
     Constant(vm, ctor, "prototype", Value::Obj(proto));
     Constant(vm, proto, "constructor", Value::Obj(ctor));
     Method(vm, ctor, "loadBitmap", LoadBitmap);
+    // The channel bits, as plain (enumerable) properties of the class.
+    for (const auto& [name, bit] : {std::pair{"RED_CHANNEL", 1}, {"GREEN_CHANNEL", 2}, {"BLUE_CHANNEL", 4},
+                                    {"ALPHA_CHANNEL", 8}})
+        vm.Set(Value::Obj(ctor), name, Value::Num(bit));
     Getter(vm, proto, "width", Width);
     Getter(vm, proto, "height", Height);
     Getter(vm, proto, "transparent", Transparent);
