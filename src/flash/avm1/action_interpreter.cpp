@@ -24,6 +24,14 @@ void ActionInterpreter::Spend() {
     --budget_;
 }
 
+void ActionInterpreter::SpendWork(uint64_t instructions) {
+    if (budget_ < instructions) {
+        budget_ = 0;
+        throw ScriptAbort{true};
+    }
+    budget_ -= instructions;
+}
+
 Value ActionInterpreter::Pop() {
     if (stack_.empty()) return Value{};  // an empty stack gives undefined
     Value v = std::move(stack_.back());

@@ -28,10 +28,21 @@ const BitmapData* Bitmap(ActionInterpreter& vm, const Value& v) {
     return id ? vm.state().bitmaps[id].get() : nullptr;
 }
 
+// Pixel work costs the frame's script budget an instruction per this many pixels, so
+// that no loop of bitmap calls can hold a frame without bound.
+constexpr int64_t kPixelsPerInstruction = 64;
+
+void Charge(ActionInterpreter& vm, int64_t pixels) { vm.SpendWork(uint64_t(pixels / kPixelsPerInstruction) + 1); }
+
+int64_t Area(const BitmapData& b) { return int64_t(b.Width()) * b.Height(); }
+
 // The pixels to change: copied first while a snapshot or a frame being drawn shares them.
-BitmapData* Mutable(ActionInterpreter& vm, const Value& v) {
+// work: the pixels the operation goes through (every pixel when -1).
+BitmapData* Mutable(ActionInterpreter& vm, const Value& v, int64_t work = -1) {
     ObjectId id = BitmapId(vm, v);
     if (!id) return nullptr;
+    const BitmapData& current = *vm.state().bitmaps[id];
+    Charge(vm, work < 0 ? Area(current) : work);
     std::shared_ptr<const BitmapData>& slot = vm.state().bitmaps[id];
     if (slot.use_count() > 1) slot = std::make_shared<BitmapData>(*slot);
     return const_cast<BitmapData*>(slot.get());
@@ -144,13 +155,13 @@ Value GetPixel32(ActionInterpreter& vm, NativeCall& c) {
     return Value::Num(int32_t(b->GetPixel32(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)))));
 }
 Value SetPixel(ActionInterpreter& vm, NativeCall& c) {
-    BitmapData* b = Mutable(vm, c.self);
+    BitmapData* b = Mutable(vm, c.self, 1);
     if (!b) return kNoBitmap;
     if (c.Count() >= 3) b->SetPixel(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
     return Value{};
 }
 Value SetPixel32(ActionInterpreter& vm, NativeCall& c) {
-    BitmapData* b = Mutable(vm, c.self);
+    BitmapData* b = Mutable(vm, c.self, 1);
     if (!b) return kNoBitmap;
     if (c.Count() >= 3) b->SetPixel32(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
     return Value{};
@@ -232,6 +243,8 @@ Value ApplyFilter(ActionInterpreter& vm, NativeCall& c) {
     auto t = TransferOf(vm, c);
     auto record = FilterFromScript(vm, c.Arg(3));
     if (!t || !record) return kNoBitmap;
+    // Filters pass over the pixels several times (blur passes, shadows and their blur).
+    Charge(vm, Area(*Bitmap(vm, c.self)) * 4);
     Mutable(vm, c.self)->ApplyFilter(*t->source, t->rect, t->x, t->y, BitmapFilterOf(*record));
     return Value::Num(0);
 }
@@ -264,6 +277,7 @@ Value PerlinNoise(ActionInterpreter& vm, NativeCall& c) {
     p.fractalNoise = vm.ToBoolean(c.Arg(5));
     p.channels = c.Arg(6).IsUndefined() ? 7 : Color(vm, c.Arg(6));
     p.grayScale = vm.ToBoolean(c.Arg(7));
+    Charge(vm, Area(*b) * p.octaves * 4);
     if (ScriptObject* offsets = vm.FindObject(c.Arg(8)); offsets && offsets->kind == ObjectKind::Array) {
         std::vector<Value> points = offsets->elements;
         for (size_t i = 0; i < points.size() && i < 32; ++i)
@@ -345,6 +359,7 @@ Value FloodFill(ActionInterpreter& vm, NativeCall& c) {
 Value GetColorBoundsRect(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b || c.Count() < 2) return kNoBitmap;
+    Charge(vm, Area(*b));
     bool find = c.Arg(2).IsUndefined() ? true : vm.ToBoolean(c.Arg(2));
     return RectValue(vm, b->ColorBoundsRect(Color(vm, c.Arg(0)), Color(vm, c.Arg(1)), find));
 }
@@ -353,6 +368,7 @@ Value HitTest(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b) return kNoBitmap;
     if (c.Count() < 3) return Value{};
+    Charge(vm, Area(*b));
     auto [x, y] = PointOf(vm, c.Arg(0));
     // A fully transparent pixel never hits, whatever the threshold.
     uint32_t threshold = std::clamp<uint32_t>(Color(vm, c.Arg(1)), 1, 255);
@@ -376,6 +392,7 @@ Value Compare(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* o = Bitmap(vm, c.Arg(0));
     if (!b) return kNoBitmap;
     if (!o) return Value::Num(-2);
+    Charge(vm, Area(*b));
     std::shared_ptr<BitmapData> difference;
     int result = b->Compare(*o, difference);
     if (result != 1) return Value::Num(result);
@@ -385,6 +402,7 @@ Value Compare(ActionInterpreter& vm, NativeCall& c) {
 Value Clone(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b) return kNoBitmap;
+    Charge(vm, Area(*b));
     return NewBitmapObject(vm, std::make_shared<BitmapData>(*b));
 }
 

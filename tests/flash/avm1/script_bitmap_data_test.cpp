@@ -118,6 +118,25 @@ TEST_F(ScriptBitmapData, ScriptsReadWhatTheyWrote) {
     EXPECT_EQ(m.state.bitmaps.size(), 1u);  // the clone's; the disposed one's pixels are gone
 }
 
+TEST_F(ScriptBitmapData, PixelWorkSpendsTheFramesBudget) {
+    // An endless loop over a large bitmap ends with the frame's budget instead of holding
+    // the frame: the script stops there, and the next frame's scripts run.
+    MovieBuilder m = Stage();
+    A first;
+    Let(first, "b", "display", "BitmapData", {4000, 4000, true, 0});
+    Let(first, "r", "geom", "Rectangle", {0, 0, 4000, 4000});
+    first.Label("again");
+    CallOn(first, "b", "fillRect", {V("r"), double(0xFF00FF00u)});
+    first.Jump("again");
+    first.SetVar("after", 1);
+    m.Add(DoAction(first)).Add(ShowFrame());
+    m.Add(DoAction(A().SetVar("second", 1).Op(op::Stop))).Add(ShowFrame());
+    auto run = flashtest::RunMovie(m);
+    EXPECT_EQ(Var(run.state, "after"), "undefined");
+    run.Tick();
+    EXPECT_EQ(Var(run.state, "second"), "1");
+}
+
 TEST_F(ScriptBitmapData, OlderMoviesHaveNoBitmapData) {
     A a;
     Let(a, "b", "display", "BitmapData", {4, 3});
