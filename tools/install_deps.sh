@@ -11,7 +11,7 @@ build_pkgs=(
 )
 test_pkgs=(
   imagemagick gifsicle giflib-tools pngcheck libtiff-tools qpdf poppler-utils
-  libjpeg-turbo-progs python3 python3-pil xvfb xauth clang libclang-rt-14-dev locales
+  libjpeg-turbo-progs python3 python3-pil xvfb xauth clang libclang-rt-14-dev locales dbus-daemon
 )
 
 want=("${build_pkgs[@]}")

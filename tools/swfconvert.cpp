@@ -1,18 +1,21 @@
 // swfconvert MOVIE --format gif|bmp|jpg|sound|pdf|tif|png --out PATH [--from N] [--to M]
 //            [--step S] [--size-choice 0-3] [--percent P] [--width W] [--height H]
-//            [--transparent] [--jpeg-quality Q]
+//            [--transparent] [--jpeg-quality Q] [--window WxH]
 // Runs one conversion the way a user does it, without a display: makes the main window under
-// Qt's offscreen platform with a fresh settings folder, loads MOVIE through the file button,
+// Qt's offscreen platform with a fresh settings folder, shows it laid out at WxH (default the
+// window's designed 978x620, which decides what "现大小" captures), loads MOVIE through the file button,
 // sets the controls, presses the output button and answers its dialog with PATH (a file for
 // gif, pdf and tif, a folder for the others). Prints the final message on one line and exits
 // 0 only when it is "转换成功!". SIGTERM and SIGINT stop the run as the stop button does,
 // without writing its unfinished file: it prints "转换中断!", removes its temporary folder
 // and exits with 128 + the signal's number.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/main_form.h"
@@ -28,7 +31,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: swfconvert MOVIE --format gif|bmp|jpg|sound|pdf|tif|png --out PATH [--from N] [--to M] [--step S]\n"
     "                  [--size-choice 0-3] [--percent P] [--width W] [--height H] [--transparent]\n"
-    "                  [--jpeg-quality Q]\n";
+    "                  [--jpeg-quality Q] [--window WxH]\n";
+
+// The main window's designed size.
+constexpr int kDesignedWidth = 978;
+constexpr int kDesignedHeight = 620;
 
 struct Options {
     std::string movie;
@@ -36,6 +43,8 @@ struct Options {
     std::string out;
     std::optional<int64_t> from, to, step, sizeChoice, percent, width, height, jpegQuality;
     bool transparent = false;
+    int windowWidth = kDesignedWidth;
+    int windowHeight = kDesignedHeight;
 };
 
 int Usage(const std::string& problem)
@@ -71,6 +80,15 @@ std::optional<std::string> Parse(int argc, char** argv, Options& o)
             o.format = f->second;
         } else if (arg == "--out" && hasValue) {
             o.out = argv[++i];
+        } else if (arg == "--window" && hasValue) {
+            const std::string size = argv[++i];
+            const size_t x = size.find('x');
+            const auto w = platform::TryStrToInt(size.substr(0, x));
+            const auto h = x == std::string::npos ? std::nullopt : platform::TryStrToInt(size.substr(x + 1));
+            if (!w || !h || *w < 100 || *h < 100 || *w > 10000 || *h > 10000)
+                return "--window takes WxH, each side 100 to 10000";
+            o.windowWidth = static_cast<int>(*w);
+            o.windowHeight = static_cast<int>(*h);
         } else if (arg == "--transparent") {
             o.transparent = true;
         } else if (const auto n = numbers.find(arg); n != numbers.end() && hasValue) {
@@ -107,8 +125,18 @@ std::string Convert(const Options& o)
     std::string result;
     try {
         app::Tf_main form;
-        form.FormShow(&form);
-        form.Timer1Timer(&form);
+        // Shown as the program shows it: the deferred start-up fills the screen's work area,
+        // then the window takes the stated size and lays its controls out, so the movie
+        // control has the size a user's window of that size gives it.
+        form.Show();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!form.FIdle && std::chrono::steady_clock::now() < deadline)
+            ui::Application().ProcessMessages();
+        if (!form.FIdle)
+            throw std::runtime_error("the window did not start");
+        form.SetBounds(0, 0, o.windowWidth, o.windowHeight);
+        for (int i = 0; i < 3; ++i)
+            ui::Application().ProcessMessages();
         try {
             dialogs.fileAnswers.push_back({o.movie});
             form.Button1Click(form.Button1);

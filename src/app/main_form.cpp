@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "flash/flash_player.h"
+#include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "platform/delphi_math.h"
 #include "platform/exceptions.h"
@@ -38,6 +39,8 @@ Tf_main::Tf_main(TComponent* owner) : TForm(owner)
     SetCaption(BaseCaption());
     SetClientSize(978, 620);
     ImagePackMView1 = std::make_unique<pagewriters::TImagePackMView>();
+    // A long PDF or TIFF write keeps the window answering, the stop button among it.
+    ImagePackMView1->MultiIO().ProcessMessages = [] { Application().ProcessMessages(); };
 
     CreateTopLevel();
     CreateSinglePage();

@@ -1,6 +1,7 @@
 // The batch page: the movie list and its buttons, the output place, and the batch run that
 // converts every listed movie with the driver and logs each outcome.
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/frame_outputs.h"
@@ -71,6 +72,8 @@ void Tf_main::SpeedButton3Click(TComponent*)
     options.showProgress = true;
     std::vector<std::string> found;
     int64_t totalSize = 0;
+    // A stop left by an earlier run is over; only a stop during this scan ends it.
+    utility::StopRequested = false;
     SetEnabled(false);
     try {
         if (ListBox1->Count() == 0) {
@@ -178,6 +181,10 @@ void Tf_main::ConvertBatch()
         RzProgressBar1->SetTotalParts(count);
         RzProgressBar1->SetPartsComplete(0);
         RzProgressBar1->Show();
+        // The machine stays awake for the whole list, not while the summary waits.
+        std::optional<utility::TAwakeSpan> awake;
+        awake.emplace();
+        utility::KeepAwake();
         for (int i = 0; i < count && i < ListBox1->Count(); ++i) {
             const std::string path = ListBox1->Item(i);
             if (!IsReadableMovie(path)) {
@@ -213,6 +220,7 @@ void Tf_main::ConvertBatch()
                 ++failed;
             }
         }
+        awake.reset();
         if (!stopped) {
             const std::string summary =
                 failed == 0 ? "转换完毕! 成功转换" + total + "个文件"

@@ -92,7 +92,13 @@ void Tf_main::Button2Click(TComponent*)
     LockControlsForRun();
     try {
         std::string err;
-        const bool ok = ConvertMovie(FMovieFile, out, err);
+        bool ok = false;
+        {
+            // The machine stays awake while the run works, not while its message waits.
+            const utility::TAwakeSpan awake;
+            utility::KeepAwake();
+            ok = ConvertMovie(FMovieFile, out, err);
+        }
         if (!utility::StopRequested)
             utility::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
     } catch (const std::exception& e) {

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "app/desktop_sleep_inhibitor.h"
 #include "app/main_form.h"
 #include "app/qt_user_dialogs.h"
 #include "app/single_instance.h"
 #include "app/snapshot_folders.h"
 #include "app/wait_window_form.h"
+#include "platform/clipboard.h"
 #include "platform/ui/application.h"
+#include "platform/ui/qt_clipboard.h"
 #include "utility/utility_unit.h"
 
 namespace app {
@@ -29,6 +32,10 @@ int ProgramMain(int argc, char** argv)
     utility::SetUserDialogs(&dialogs);
     TQtWaitWindowView waitView;
     utility::SetWaitWindowView(&waitView);
+    TDesktopSleepInhibitor inhibitor(QString::fromUtf8(kAppTitle));
+    utility::SetSleepInhibitor(&inhibitor);
+    ui::TQtClipboard clipboard;
+    platform::SetClipboard(&clipboard);
     int result = 0;
     {
         auto form = std::make_unique<Tf_main>();
@@ -37,6 +44,8 @@ int ProgramMain(int argc, char** argv)
         ui::Application().OnMessage = nullptr;
         ui::Application().SetMainForm(nullptr);
     }
+    platform::SetClipboard(nullptr);
+    utility::SetSleepInhibitor(nullptr);
     utility::CloseWaitWindow();
     utility::SetWaitWindowView(nullptr);
     utility::SetUserDialogs(nullptr);

@@ -1,6 +1,8 @@
-// Frames from bitmaps: indexed bitmaps keep their indices and colour table, other formats
-// go through the colour reduction first; a transparent bitmap brings its mask along.
+// Frames from bitmaps and other pictures: indexed bitmaps keep their indices and colour
+// table, other formats go through the colour reduction first; a transparent bitmap brings
+// its mask along. Pictures come in through their copy into a bitmap.
 #include <cstring>
+#include <exception>
 
 #include "gif/color_reduction.h"
 #include "gif/dib_access.h"
@@ -127,7 +129,28 @@ platform::TBitmap TransparencyMaskOf(const platform::TBitmap& bitmap)
     return mask;
 }
 
+// The graphic drawn at (0, 0) onto a 24-bit bitmap of its size.
+void DrawIntoBitmap(platform::TBitmap& bitmap, platform::TGraphic& graphic)
+{
+    bitmap = platform::TBitmap(graphic.Width(), graphic.Height(), platform::TPixelFormat::pf24bit);
+    graphic.Draw(bitmap, platform::Rect(0, 0, graphic.Width(), graphic.Height()));
+}
+
 }  // namespace
+
+void TGIFSubImage::Assign(platform::TGraphic& graphic)
+{
+    ResetFrame();
+    if (graphic.Empty())
+        return;
+    platform::TBitmap temporary;
+    try {
+        graphic.AssignTo(temporary);
+    } catch (const std::exception&) {
+        DrawIntoBitmap(temporary, graphic);
+    }
+    Assign(temporary);
+}
 
 void TGIFSubImage::Assign(platform::TBitmap& bitmap)
 {

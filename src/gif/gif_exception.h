@@ -56,6 +56,8 @@ inline constexpr const char* ReductionPaletteEmpty = "Reduction palette has no c
 inline constexpr const char* InvalidPaletteBits = "Palette bits must be from 1 to 8";
 inline constexpr const char* NoAnimation = "No GIF animation under construction";
 inline constexpr const char* InvalidReductionMethod = "Invalid reduction method";
+inline constexpr const char* UnsupportedClipboardFormat = "Unsupported clipboard format";
+inline constexpr const char* FailedToStoreOnClipboard = "Failed to store GIF on clipboard";
 }  // namespace msg
 
 }  // namespace gif

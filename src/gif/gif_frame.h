@@ -11,6 +11,7 @@
 #include "gif/gif_item.h"
 #include "gif/read_limits.h"
 #include "platform/bitmap.h"
+#include "platform/graphic.h"
 
 namespace gif {
 
@@ -132,6 +133,12 @@ public:
     // result stays in CachedBitmap. A transparent bitmap (Transparent set) marks the
     // pixels of its TransparentColor transparent. An empty bitmap leaves the frame reset.
     void Assign(platform::TBitmap& bitmap);
+    // Import of any other picture (a PNG picture, a decoded picture, a GIF picture): the
+    // picture's own copy into a bitmap, or when it has none the picture drawn onto a 24-bit
+    // bitmap of its size, then the bitmap import above, so a picture marked transparent
+    // brings its transparent colour along. An empty picture leaves the frame reset; one
+    // that can be neither copied nor drawn raises the drawing's error.
+    void Assign(platform::TGraphic& graphic);
 
     // Marks the pixels where the mask (any format, read at 8 bits) is not 0 transparent,
     // with black appended to the local map after it has been sorted by use and stripped

@@ -5,6 +5,7 @@
 #include "gif/gif_exception.h"
 #include "gif/gif_trailer.h"
 #include "platform/delphi_math.h"
+#include "platform/exceptions.h"
 
 namespace gif {
 
@@ -124,6 +125,31 @@ int TGifPicture::AppendFrame(platform::TBitmap& bitmap)
     auto frame = std::make_unique<TGIFSubImage>(this);
     frame->Assign(bitmap);
     return AppendFrame(std::move(frame));
+}
+
+int TGifPicture::AppendFrame(platform::TGraphic& graphic)
+{
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    frame->Assign(graphic);
+    return AppendFrame(std::move(frame));
+}
+
+void TGifPicture::Assign(platform::TGraphic& source)
+{
+    if (auto* gif = dynamic_cast<TGifPicture*>(&source)) {
+        Assign(gif);
+        return;
+    }
+    ResetImage();
+    auto frame = std::make_unique<TGIFSubImage>(this);
+    try {
+        frame->Assign(source);
+    } catch (const platform::EConvertError&) {
+        // Nothing here can assign itself to a GIF picture, so the platform's own assignment
+        // ends where the frame's did.
+        throw platform::EConvertError("Cannot assign this picture to a TGifPicture.");
+    }
+    AppendFrame(std::move(frame));
 }
 
 void TGifPicture::Assign(TGifPicture* source)

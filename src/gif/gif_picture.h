@@ -44,6 +44,9 @@ inline constexpr int kDefaultPainterPriority = 3;
 inline constexpr int kDefaultPlaybackSpeed = 100;
 inline constexpr platform::TColor kNoPaintBackground = 0x1FFFFFFF;
 
+// The clipboard format of GIF files, registered under "GIF Image".
+uint16_t GifClipboardFormat();
+
 // True when the screen shows 256 colours or fewer, where poAutoDither dithers. Desktops
 // here are true colour; a host on a paletted screen sets it at start-up.
 inline bool PalettedDisplay = false;
@@ -94,12 +97,17 @@ public:
     void ResetImage();
     // Takes the frame over (this picture becomes its owner) and returns its index.
     int AppendFrame(std::unique_ptr<TGIFSubImage> frame);
-    // A new frame made from the bitmap (TGIFSubImage::Assign); when that fails the frame
-    // is freed and the exception goes on.
+    // A new frame made from the bitmap or other picture (TGIFSubImage::Assign); when that
+    // fails the frame is freed and the exception goes on.
     int AppendFrame(platform::TBitmap& bitmap);
+    int AppendFrame(platform::TGraphic& graphic);
     // Deep copy of header, frames and the settings a copy takes (not PaletteBits,
     // FrameEncoding or PlaybackSpeed); the copy ends with no event handlers. None empties.
     void Assign(TGifPicture* source);
+    // A GIF picture is copied as above; any other picture becomes the one frame of this
+    // picture. One that can neither be copied into a bitmap nor drawn raises EConvertError
+    // and leaves this picture empty.
+    void Assign(platform::TGraphic& source);
 
     // gsvUnknown without frames; else 89a as soon as one frame needs it.
     TGifSpecVersion NeededVersion() const;
@@ -119,6 +127,14 @@ public:
     void LoadFromStream(platform::TStream& stream) override;
     void LoadFromStream(platform::TStream& stream, const TGifReadLimits& limits);
 
+    // Clipboard (picture_clipboard.cpp). Loading reads GIF Image data as a GIF file and bitmap
+    // data as the one frame; any other format fails with "Unsupported clipboard format".
+    // Saving gives the rendered bitmap as bitmap data and puts the GIF file on the clipboard
+    // under GIF Image ("Failed to store GIF on clipboard" when it is refused); nothing for a
+    // picture without frames.
+    void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>* data) override;
+    void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data) override;
+
     // Passes the warning to OnGifWarning when assigned.
     virtual void ReportWarning(const TGifObject* sender, int severity, const std::string& message);
     void ReportProgress(const TGifObject* sender, TProgressStage stage, int percent, bool redraw,
@@ -135,9 +151,9 @@ public:
     // there is one frame or poAnimate is clear, else the animation through the draw
     // painter. A nested call returns at once. An error that ended a threaded painter
     // started here is raised by the next Draw.
-    void Draw(platform::TBitmap& canvas, const platform::TRect& rect);
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect) override;
     // The destination becomes a copy of RenderedBitmap (empty without frames).
-    void AssignTo(platform::TBitmap& dest);
+    void AssignTo(platform::TBitmap& dest) const override;
     // The cached bitmap, made on first use: frame 0's own bitmap when it covers the
     // screen, else frame 0 drawn onto a screen-sized bitmap. None without frames.
     platform::TBitmap* RenderedBitmap();

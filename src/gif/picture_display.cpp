@@ -112,9 +112,10 @@ platform::TBitmap& TGifPicture::BlankBitmap()
     return *cachedBitmap_;
 }
 
-void TGifPicture::AssignTo(platform::TBitmap& dest)
+void TGifPicture::AssignTo(platform::TBitmap& dest) const
 {
-    const platform::TBitmap* bitmap = RenderedBitmap();
+    // The rendered bitmap is a cache of what the picture shows: making it changes nothing seen.
+    const platform::TBitmap* bitmap = const_cast<TGifPicture*>(this)->RenderedBitmap();
     dest = bitmap ? *bitmap : platform::TBitmap();
 }
 

@@ -105,11 +105,16 @@ void TGdipBitmap::LoadFromStream(platform::TStream& stream)
             throw platform::EInvalidGraphic("picture too large");
         std::vector<uint8_t> data(static_cast<size_t>(size));
         stream.ReadBuffer(data.data(), data.size());
-        TDecodedPicture picture = DecodePictureImage(data, 0, PictureLimits());
+        TDecodedPicture picture = DecodePictureInFileFormat(data, 0, PictureLimits());
         bitmap_ = std::move(picture.Bitmap);
     } catch (const std::exception&) {
         throw platform::Exception("Gdiplus Error!");
     }
+}
+
+void TGdipBitmap::Draw(platform::TBitmap& canvas, const platform::TRect& rect)
+{
+    canvas.CopyRect(rect, bitmap_, platform::Rect(0, 0, bitmap_.Width(), bitmap_.Height()));
 }
 
 void TGdipBitmap::SaveToStream(platform::TStream& stream)

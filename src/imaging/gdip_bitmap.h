@@ -21,6 +21,11 @@ public:
     // In the format the extension names when an encoder has that MIME type, else BMP.
     void SaveToFile(const std::string& path) override;
 
+    // The bitmap read, as it is.
+    void AssignTo(platform::TBitmap& dest) const override { dest = bitmap_; }
+    // Stretched into rect.
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect) override;
+
     platform::TBitmap& Bitmap() { return bitmap_; }
     const platform::TBitmap& Bitmap() const { return bitmap_; }
 

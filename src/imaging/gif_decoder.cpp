@@ -1,5 +1,6 @@
 // GIF pictures through giflib's record reader. Image N is the animation's canvas after frame N,
-// drawn with the disposal of the frames before it, as picture viewers show that frame.
+// drawn with the disposal of the frames before it, as picture viewers show that frame. The
+// file keeps 8-bit indices into frame N's colour table.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ int CountGifImages(const std::vector<uint8_t>& data, const TPictureLimits& limit
     return count;
 }
 
-TDecodedPicture DecodeGif(const std::vector<uint8_t>& data, int index, const TPictureLimits& limits)
+TDecodedImage DecodeGif(const std::vector<uint8_t>& data, int index, const TPictureLimits& limits)
 {
     GifFile gif(data);
     int64_t width = gif->SWidth, height = gif->SHeight;
@@ -144,6 +145,7 @@ TDecodedPicture DecodeGif(const std::vector<uint8_t>& data, int index, const TPi
     bool found = false;
     FrameControl previous;
     GifImageDesc previousDesc{};
+    std::vector<platform::TRGBQuad> table;
     WalkRecords(gif, limits, [&](const FrameControl& control) {
         const GifImageDesc& desc = gif->Image;
         if (canvas.empty()) {
@@ -197,6 +199,8 @@ TDecodedPicture DecodeGif(const std::vector<uint8_t>& data, int index, const TPi
         previous = control;
         previousDesc = desc;
         if (current++ == index) {
+            for (int i = 0; map && i < map->ColorCount && i < 256; ++i)
+                table.push_back({map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0});
             found = true;
             return false;
         }
@@ -205,15 +209,20 @@ TDecodedPicture DecodeGif(const std::vector<uint8_t>& data, int index, const TPi
     if (!found)
         throw platform::EInvalidGraphic("GIF error: no image " + std::to_string(index));
 
-    TDecodedPicture result;
-    result.Bitmap = platform::TBitmap(static_cast<int>(width), static_cast<int>(height));
+    // Pixels nothing has been drawn on are see-through; they show white where that counts.
+    TDecodedImage result;
+    result.Pixels = platform::TBitmap(static_cast<int>(width), static_cast<int>(height), platform::TPixelFormat::pf32bit);
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* s = &canvas[size_t(y * width * 4)];
-        uint8_t* d = result.Bitmap.ScanLine(static_cast<int>(y));
-        for (int64_t x = 0; x < width; ++x, s += 4, d += 3)
+        uint8_t* d = result.Pixels.ScanLine(static_cast<int>(y));
+        for (int64_t x = 0; x < width; ++x, s += 4, d += 4) {
             for (int k = 0; k < 3; ++k)
                 d[k] = s[3] ? s[k] : 255;
+            d[3] = s[3];
+        }
     }
+    result.FileFormat = platform::TPixelFormat::pf8bit;
+    result.ColorTable = std::move(table);
     return result;
 }
 

@@ -39,6 +39,7 @@ struct Job {
     bool created = false;
     bool tooLarge = false;
     bool cmyk = false;
+    bool grey = false;
     int width = 0, height = 0, components = 0;
     std::unique_ptr<uint8_t[]> pixels;
 };
@@ -59,6 +60,7 @@ bool RunDecompress(Job* job)
         return false;
     }
     job->cmyk = job->cinfo.jpeg_color_space == JCS_CMYK || job->cinfo.jpeg_color_space == JCS_YCCK;
+    job->grey = job->cinfo.jpeg_color_space == JCS_GRAYSCALE;
     job->cinfo.out_color_space = job->cmyk ? JCS_CMYK : JCS_EXT_BGR;
     // Coefficient buffers of progressive files are bounded by the image, which is bounded above.
     job->cinfo.mem->max_memory_to_use = 1L << 30;
@@ -79,7 +81,7 @@ bool RunDecompress(Job* job)
 
 }  // namespace
 
-TDecodedPicture DecodeJpeg(const std::vector<uint8_t>& data, const TPictureLimits& limits)
+TDecodedImage DecodeJpeg(const std::vector<uint8_t>& data, const TPictureLimits& limits)
 {
     auto job = std::make_unique<Job>();
     std::memset(&job->cinfo, 0, sizeof job->cinfo);
@@ -104,13 +106,18 @@ TDecodedPicture DecodeJpeg(const std::vector<uint8_t>& data, const TPictureLimit
     if (!ok)
         throw platform::EInvalidGraphic(std::string("JPEG error: ") + job->err.message);
 
-    TDecodedPicture result;
+    TDecodedImage result;
     result.HorzDpi = horz;
     result.VertDpi = vert;
-    result.Bitmap = platform::TBitmap(job->width, job->height);
+    // A greyscale file keeps 8-bit grey levels.
+    if (job->grey) {
+        result.FileFormat = platform::TPixelFormat::pf8bit;
+        result.ColorTable = GreyTable(256);
+    }
+    result.Pixels = platform::TBitmap(job->width, job->height);
     for (int y = 0; y < job->height; ++y) {
         const uint8_t* s = job->pixels.get() + size_t(y) * job->width * job->components;
-        uint8_t* d = result.Bitmap.ScanLine(y);
+        uint8_t* d = result.Pixels.ScanLine(y);
         if (!job->cmyk) {
             std::memcpy(d, s, size_t(job->width) * 3);
             continue;

@@ -59,6 +59,8 @@ TPictureFormats& PictureFormats()
     static TPictureFormats formats = [] {
         TPictureFormats f;
         f.Register("bmp", "Bitmaps", "TBitmap", [] { return std::make_unique<TGdipBitmap>(); });
+        // Icons open through the decoded-picture class: there is no icon class of its own.
+        f.Register("ico", "Icons", "TIcon", [] { return std::make_unique<TGdipBitmap>(); });
         f.Register("gif", "GIF Image", "TGifPicture", [] { return std::make_unique<gif::TGifPicture>(); });
         f.Register("png", "Portable Network Graphics", "TPngPicture",
                    [] { return std::make_unique<png::TPngPicture>(); });

@@ -40,7 +40,8 @@ private:
     std::vector<TPictureFormat> formats_;
 };
 
-// The program's registry, holding BMP and the decoder-backed picture class (TIFF, PNG, JPEG).
+// The program's registry, holding BMP, icons, GIF, PNG and the decoder-backed picture class
+// (TIFF, PNG, JPEG).
 TPictureFormats& PictureFormats();
 
 }  // namespace imaging

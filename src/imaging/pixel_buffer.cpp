@@ -55,6 +55,8 @@ int32_t PixelFormatCode(platform::TPixelFormat pf)
     case platform::TPixelFormat::pf24bit:
     case platform::TPixelFormat::pf32bit:
         return platform::BitsOf(pf) * 256;
+    case platform::TPixelFormat::pf16bit:
+        break;
     }
     throw platform::Exception("Does not support the pixel format images.");
 }

@@ -1,4 +1,5 @@
-// PNG pictures through libpng's simplified reader; the resolution comes from the pHYs chunk.
+// PNG pictures through libpng's simplified reader. The file's pixel format comes from its
+// header, palette and transparency chunks; the resolution from the pHYs chunk.
 #include <png.h>
 
 #include <cstring>
@@ -12,30 +13,66 @@ namespace imaging::internal {
 
 namespace {
 
+using platform::TPixelFormat;
+
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// Pixels per metre from the pHYs chunk, when it says metres; 0 otherwise.
-void ReadPhys(const std::vector<uint8_t>& data, double& horz, double& vert)
+// What the chunks before the image data say about the pixels.
+struct PngFacts {
+    int BitDepth = 8, ColorType = 2;
+    bool Transparency = false;  // a tRNS chunk
+    std::vector<platform::TRGBQuad> Palette;
+    double HorzDpi = 0, VertDpi = 0;
+};
+
+PngFacts ReadFacts(const std::vector<uint8_t>& data)
 {
+    PngFacts facts;
     size_t at = 8;
     while (at + 8 <= data.size()) {
         const uint32_t length = Be32(&data[at]);
         if (length > data.size() - at - 8)
-            return;
+            break;
         const uint8_t* type = &data[at + 4];
+        const uint8_t* body = &data[at + 8];
         if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0)
-            return;
-        if (std::memcmp(type, "pHYs", 4) == 0 && length == 9) {
-            const uint8_t* p = &data[at + 8];
-            if (p[8] == 1) {
-                horz = Be32(p) * 0.0254;
-                vert = Be32(p + 4) * 0.0254;
-            }
-            return;
+            break;
+        if (std::memcmp(type, "IHDR", 4) == 0 && length >= 13) {
+            facts.BitDepth = body[8];
+            facts.ColorType = body[9];
+        } else if (std::memcmp(type, "PLTE", 4) == 0) {
+            for (uint32_t i = 0; i + 2 < length && facts.Palette.size() < 256; i += 3)
+                facts.Palette.push_back({body[i + 2], body[i + 1], body[i], 0});
+        } else if (std::memcmp(type, "tRNS", 4) == 0) {
+            facts.Transparency = true;
+        } else if (std::memcmp(type, "pHYs", 4) == 0 && length == 9 && body[8] == 1) {
+            // Pixels per metre.
+            facts.HorzDpi = Be32(body) * 0.0254;
+            facts.VertDpi = Be32(body + 4) * 0.0254;
         }
         if (data.size() - at - 8 - length < 4)
-            return;
+            break;
         at += 12 + length;
+    }
+    return facts;
+}
+
+// The format the file keeps: palette and grey images their depth (2 bits as 4), colour 24
+// bits, anything with transparency 32 bits.
+void FileFormatOf(const PngFacts& f, TDecodedImage& image)
+{
+    const bool alpha = f.Transparency || f.ColorType == 4 || f.ColorType == 6;
+    const auto indexed = [&](int depth) { return depth == 1 ? TPixelFormat::pf1bit : depth <= 4 ? TPixelFormat::pf4bit : TPixelFormat::pf8bit; };
+    if (alpha) {
+        image.FileFormat = TPixelFormat::pf32bit;
+    } else if (f.ColorType == 3 && f.BitDepth <= 8) {
+        image.FileFormat = indexed(f.BitDepth);
+        image.ColorTable = f.Palette;
+    } else if (f.ColorType == 0 && f.BitDepth <= 8) {
+        image.FileFormat = indexed(f.BitDepth);
+        image.ColorTable = GreyTable(1 << f.BitDepth);
+    } else {
+        image.FileFormat = TPixelFormat::pf24bit;
     }
 }
 
@@ -46,7 +83,7 @@ struct ImageGuard {
 
 }  // namespace
 
-TDecodedPicture DecodePng(const std::vector<uint8_t>& data, const TPictureLimits& limits)
+TDecodedImage DecodePng(const std::vector<uint8_t>& data, const TPictureLimits& limits)
 {
     ImageGuard guard;
     png_image& image = guard.image;
@@ -55,21 +92,16 @@ TDecodedPicture DecodePng(const std::vector<uint8_t>& data, const TPictureLimits
         throw platform::EInvalidGraphic(std::string("PNG error: ") + image.message);
     CheckPixelBudget(image.width, image.height, limits);
     image.format = PNG_FORMAT_BGRA;
-    const size_t stride = size_t(image.width) * 4;
-    std::unique_ptr<uint8_t[]> pixels(new uint8_t[stride * image.height]);
-    if (!png_image_finish_read(&image, nullptr, pixels.get(), static_cast<png_int_32>(stride), nullptr))
+    TDecodedImage result;
+    result.Pixels = platform::TBitmap(static_cast<int>(image.width), static_cast<int>(image.height),
+                                      TPixelFormat::pf32bit);
+    // Rows top-down, each padded to 4 bytes already at 32 bits per pixel.
+    if (!png_image_finish_read(&image, nullptr, result.Pixels.Bits(), result.Pixels.RowBytes(), nullptr))
         throw platform::EInvalidGraphic(std::string("PNG error: ") + image.message);
-
-    TDecodedPicture result;
-    result.Bitmap = platform::TBitmap(static_cast<int>(image.width), static_cast<int>(image.height));
-    for (uint32_t y = 0; y < image.height; ++y) {
-        const uint8_t* s = pixels.get() + stride * y;
-        uint8_t* d = result.Bitmap.ScanLine(static_cast<int>(y));
-        for (uint32_t x = 0; x < image.width; ++x, s += 4, d += 3)
-            for (int k = 0; k < 3; ++k)
-                d[k] = OverWhite(s[k], s[3]);
-    }
-    ReadPhys(data, result.HorzDpi, result.VertDpi);
+    const PngFacts facts = ReadFacts(data);
+    FileFormatOf(facts, result);
+    result.HorzDpi = facts.HorzDpi;
+    result.VertDpi = facts.VertDpi;
     return result;
 }
 

@@ -1,4 +1,5 @@
-// TIFF pictures through libtiff's RGBA reader, one directory per image, read from memory.
+// TIFF pictures through libtiff's RGBA reader, one directory per image, read from memory. The
+// file's pixel format comes from its sample layout.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -95,6 +96,51 @@ private:
     std::unique_ptr<TIFF, TiffCloser> tif_;
 };
 
+// Bilevel, grey and palette images of up to 8 bits keep their depth (2 bits as 4) and
+// colours; everything else is 24 bits, or 32 with alpha.
+void FileFormatOf(TIFF* tif, TDecodedImage& image)
+{
+    uint16_t bits = 1, samples = 1, photometric = PHOTOMETRIC_RGB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB;
+    uint16_t extra = 0;
+    uint16_t* extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+    if (extra > 0) {
+        image.FileFormat = platform::TPixelFormat::pf32bit;
+        return;
+    }
+    const auto indexed = [](int depth) {
+        return depth == 1 ? platform::TPixelFormat::pf1bit
+                          : depth <= 4 ? platform::TPixelFormat::pf4bit : platform::TPixelFormat::pf8bit;
+    };
+    if (samples != 1 || bits > 8 || (bits & (bits - 1)) != 0) {
+        image.FileFormat = platform::TPixelFormat::pf24bit;
+    } else if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) {
+        image.FileFormat = indexed(bits);
+        image.ColorTable = GreyTable(1 << bits);
+    } else if (photometric == PHOTOMETRIC_PALETTE) {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
+            image.FileFormat = platform::TPixelFormat::pf24bit;
+            return;
+        }
+        const int colours = 1 << bits;
+        // A map whose values all fit a byte holds 8-bit colours; others are 16-bit.
+        bool eightBit = true;
+        for (int i = 0; i < colours; ++i)
+            eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        const auto byte = [eightBit](uint16_t v) { return static_cast<uint8_t>(eightBit ? v : v >> 8); };
+        image.FileFormat = indexed(bits);
+        for (int i = 0; i < colours; ++i)
+            image.ColorTable.push_back({byte(blue[i]), byte(green[i]), byte(red[i]), 0});
+    } else {
+        image.FileFormat = platform::TPixelFormat::pf24bit;
+    }
+}
+
 }  // namespace
 
 int CountTiffImages(const std::vector<uint8_t>& data, const TPictureLimits& limits)
@@ -106,7 +152,7 @@ int CountTiffImages(const std::vector<uint8_t>& data, const TPictureLimits& limi
     return count;
 }
 
-TDecodedPicture DecodeTiff(const std::vector<uint8_t>& data, int index, const TPictureLimits& limits)
+TDecodedImage DecodeTiff(const std::vector<uint8_t>& data, int index, const TPictureLimits& limits)
 {
     TiffFile tif(data, limits);
     if (index > limits.MaxImages || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index)))
@@ -119,20 +165,25 @@ TDecodedPicture DecodeTiff(const std::vector<uint8_t>& data, int index, const TP
     if (!TIFFReadRGBAImageOriented(tif.get(), width, height, raster.get(), ORIENTATION_TOPLEFT, 0))
         tif.Fail();
 
-    TDecodedPicture result;
-    result.Bitmap = platform::TBitmap(static_cast<int>(width), static_cast<int>(height));
+    TDecodedImage result;
+    result.Pixels = platform::TBitmap(static_cast<int>(width), static_cast<int>(height), platform::TPixelFormat::pf32bit);
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* s = raster.get() + size_t(y) * width;
-        uint8_t* d = result.Bitmap.ScanLine(static_cast<int>(y));
-        for (uint32_t x = 0; x < width; ++x, d += 3) {
-            // The RGBA reader hands colours premultiplied by alpha.
+        uint8_t* d = result.Pixels.ScanLine(static_cast<int>(y));
+        for (uint32_t x = 0; x < width; ++x, d += 4) {
+            // The RGBA reader hands colours premultiplied by alpha; the bitmap keeps them straight.
             const uint32_t p = s[x];
-            const uint32_t uncovered = 255 - TIFFGetA(p);
-            d[0] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetB(p) + uncovered));
-            d[1] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetG(p) + uncovered));
-            d[2] = static_cast<uint8_t>(std::min<uint32_t>(255, TIFFGetR(p) + uncovered));
+            const uint32_t a = TIFFGetA(p);
+            const auto straight = [a](uint32_t c) {
+                return static_cast<uint8_t>(a == 0 ? 0 : std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+            };
+            d[0] = straight(TIFFGetB(p));
+            d[1] = straight(TIFFGetG(p));
+            d[2] = straight(TIFFGetR(p));
+            d[3] = static_cast<uint8_t>(a);
         }
     }
+    FileFormatOf(tif.get(), result);
     float xres = 0, yres = 0;
     uint16_t unit = RESUNIT_INCH;
     TIFFGetFieldDefaulted(tif.get(), TIFFTAG_RESOLUTIONUNIT, &unit);

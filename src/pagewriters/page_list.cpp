@@ -188,29 +188,37 @@ int TImagePackMIO::WritePdfStream(platform::TStream& stream)
             std::unique_ptr<PdfDocumentState> state = PdfBeginDocument();
             // Page images are made on the workers and added here in page order.
             platform::TOrderedPipeline pipeline(WorkerCount(), 0);
+            const auto idle = [this] {
+                if (ProcessMessages)
+                    ProcessMessages();
+            };
             for (int i = 0; i < count; ++i) {
+                idle();
                 auto settings = std::make_shared<const TIOParamsVals>(*settings_.at(static_cast<size_t>(i)));
                 auto image = std::make_shared<const platform::TBitmap>(view_->PageImage(i));
-                const bool taken = pipeline.Submit([&, i, settings, image]() -> platform::TOrderedPipeline::TCommit {
-                    auto coding = std::make_shared<TAbortFlag>();
-                    WriterProgress pageProgress(*coding);
-                    auto page = std::make_shared<TPdfPreparedPage>(PdfPreparePage(*image, *settings, pageProgress));
-                    return [&, i, page, coding] {
-                        TIOParamsVals& own = *settings_.at(static_cast<size_t>(i));
-                        own = page->Settings;
-                        PdfAddPreparedPage(*state, std::move(page->Image), own);
-                        ++written;
-                        ReportProgress(static_cast<int>(platform::Trunc(i * perPage)));
-                        if (coding->Requested) {
-                            abort_.Set(coding->Reason);
-                            pipeline.Cancel();
-                        }
-                    };
-                });
+                const bool taken = pipeline.Submit(
+                    [&, i, settings, image]() -> platform::TOrderedPipeline::TCommit {
+                        auto coding = std::make_shared<TAbortFlag>();
+                        WriterProgress pageProgress(*coding);
+                        auto page =
+                            std::make_shared<TPdfPreparedPage>(PdfPreparePage(*image, *settings, pageProgress));
+                        return [&, i, page, coding] {
+                            TIOParamsVals& own = *settings_.at(static_cast<size_t>(i));
+                            own = page->Settings;
+                            PdfAddPreparedPage(*state, std::move(page->Image), own);
+                            ++written;
+                            ReportProgress(static_cast<int>(platform::Trunc(i * perPage)));
+                            if (coding->Requested) {
+                                abort_.Set(coding->Reason);
+                                pipeline.Cancel();
+                            }
+                        };
+                    },
+                    idle);
                 if (!taken)
                     break;
             }
-            if (std::exception_ptr failure = pipeline.Drain())
+            if (std::exception_ptr failure = pipeline.Drain(idle))
                 std::rethrow_exception(failure);
             if (!abort_.Requested)
                 PdfEndDocument(std::move(state), stream, *settings_.front(), Clock());

@@ -58,7 +58,7 @@ public:
 
     std::function<void(TImagePackMIO& sender, int percent)> OnProgress;
     std::function<void(TImagePackMIO& sender)> OnFinishWork;
-    // Called once before every TIFF page, and while a TIFF write waits for its workers,
+    // Called once before every TIFF or PDF page, and while a write waits for its workers,
     // to keep a window responsive.
     std::function<void()> ProcessMessages;
     // Threads that encode the pages of a write; 0 takes TOrderedPipeline::WorkerCount().

@@ -150,12 +150,13 @@ void TImagePackMView::LoadAtFromStream(int index, platform::TStream& stream)
 
 void TImagePackMView::LoadAtFromBitmap(int index, platform::TBitmap bitmap) { Store(index, std::move(bitmap)); }
 
-// Pages are kept as the writers take them: one bit per pixel, or 24-bit colour.
+// Pages are kept as the writers take them: one bit per pixel, 24-bit colour, or 32-bit
+// colour with the alpha it uses.
 void TImagePackMView::Store(int index, platform::TBitmap bitmap)
 {
     TStoredPage& page = pages_.at(static_cast<size_t>(index));
     const bool bilevel = bitmap.PixelFormat() == platform::TPixelFormat::pf1bit;
-    if (!bilevel && bitmap.PixelFormat() != platform::TPixelFormat::pf24bit)
+    if (!bilevel && bitmap.PixelFormat() != platform::TPixelFormat::pf24bit && !bitmap.AlphaInUse())
         bitmap.SetPixelFormat(platform::TPixelFormat::pf24bit);
 
     TIOParamsVals settings;

@@ -104,7 +104,10 @@ void DescribeSamples(TiffPreparedPage& page)
         page.Photometric = state;
         return;
     }
-    if (page.Quantizer) {
+    if (strip.Alpha) {
+        page.BitsPerSample = {8, 8, 8, 8};
+        page.SamplesPerPixel = 4;
+    } else if (page.Quantizer) {
         page.BitsPerSample = {static_cast<uint16_t>(strip.BitsPerSample)};
         page.SamplesPerPixel = 1;
     } else if (state == kStateBlackIsZero) {  // greyscale JPEG
@@ -127,7 +130,8 @@ TiffPreparedPage TiffPreparePage(TIOParamsVals& s, const platform::TBitmap& imag
     Validate(s);
     TiffPreparedPage page;
     page.Source = &image;
-    // The writer takes 1-bit and 24-bit images; other formats are colour.
+    // The writer takes 1-bit and 24-bit images; other formats are colour (a 32-bit image may
+    // get its own image back below, when the page keeps its alpha).
     if (!IsBilevel(image) && image.PixelFormat() != platform::TPixelFormat::pf24bit)
         page.Converted = ColourCopy(image);
 
@@ -192,6 +196,15 @@ TiffPreparedPage TiffPreparePage(TIOParamsVals& s, const platform::TBitmap& imag
             strip.State = kStateRgb;
         if (page.Quantizer)
             strip.Quantizer = page.Quantizer.get();
+    }
+    // An image whose alpha is in use keeps it on uncompressed, LZW and PackBits RGB pages.
+    const bool alphaCodec = strip.Compression == kCompressionNone || strip.Compression == kCompressionLzw ||
+                            strip.Compression == kCompressionPackBits;
+    if (image.AlphaInUse() && page.Converted && !IsBilevel(*page.Converted) && !page.Quantizer &&
+        strip.State == kStateRgb && s.SampleCount == 3 && alphaCodec) {
+        page.Converted.reset();
+        strip.Alpha = true;
+        strip.Predictor = 1;
     }
     if (strip.Predictor == 2 &&
         !(s.SampleBits == 8 && (s.SampleCount == 1 || s.SampleCount == 3) && strip.State != kStatePalette &&

@@ -1,7 +1,7 @@
 #pragma once
 // What one TIFF page becomes once its settings are normalised against its image: the
-// image actually written (1-bit or 24-bit colour), its samples, photometric state and
-// compression, and the colour reduction of palette and grey pages.
+// image actually written (1-bit, 24-bit colour, or 32-bit colour with alpha), its samples,
+// photometric state and compression, and the colour reduction of palette and grey pages.
 #include <cstdint>
 #include <memory>
 #include <optional>

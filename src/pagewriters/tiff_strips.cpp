@@ -36,7 +36,7 @@ public:
         } else if (strip.Quantizer != nullptr) {
             bits_ = strip.BitsPerSample, samples_ = 1;
         } else {
-            bits_ = 8, samples_ = strip.State == kStateCmyk ? 4 : 3;
+            bits_ = 8, samples_ = strip.State == kStateCmyk || strip.Alpha ? 4 : 3;
         }
         rowBytes_ = (static_cast<size_t>(image.Width()) * static_cast<size_t>(bits_ * samples_) + 7) / 8;
     }
@@ -53,6 +53,10 @@ public:
         const uint8_t* in = image_.ScanLine(y);
         if (strip_.Quantizer != nullptr) {
             Indices(in, width, out);
+            return;
+        }
+        if (strip_.Alpha) {
+            AlphaRow(in, width, out);
             return;
         }
         switch (strip_.State) {
@@ -75,6 +79,19 @@ public:
     }
 
 private:
+    // Red, green, blue, alpha. The page declares associated alpha (ExtraSamples 1), so the
+    // colours are multiplied by their alpha as readers expect of it.
+    static void AlphaRow(const uint8_t* in, int width, uint8_t* out)
+    {
+        for (int x = 0; x < width; ++x, in += 4, out += 4) {
+            const unsigned a = in[3];
+            out[0] = static_cast<uint8_t>((in[2] * a + 127) / 255);
+            out[1] = static_cast<uint8_t>((in[1] * a + 127) / 255);
+            out[2] = static_cast<uint8_t>((in[0] * a + 127) / 255);
+            out[3] = static_cast<uint8_t>(a);
+        }
+    }
+
     void Indices(const uint8_t* in, int width, uint8_t* out) const
     {
         const TPageQuantizer& q = *strip_.Quantizer;

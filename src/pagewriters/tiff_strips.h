@@ -57,6 +57,7 @@ struct TiffStripSettings {
     TJpegColorModel JpegColorModel = jcmRgb;
     int32_t DeflateLevel = 1;  // 0 fastest, 1 default, 2 best
     bool BlackIsOne = false;   // bilevel rows inverted for the fax coders
+    bool Alpha = false;        // RGB rows carry the 32-bit image's alpha as a fourth sample
     TBilevelMapping Bilevel;   // how a 1-bit image's indices show
 };
 
@@ -76,7 +77,7 @@ struct TiffStripData {
     TAbortFlag Abort;       // set when coding ended early
 };
 
-// The rows of image (1-bit, or 24-bit colour) coded as strips by the page's compression:
+// The rows of image (1-bit, 24-bit colour, or 32-bit with Alpha) coded as strips by the page's compression:
 // compression 7 as one complete JFIF stream with a fresh record's density and sampling
 // and the page's quality and colour model; compression 6 as that stream, of which the
 // scan (from the start-of-scan marker on) is the only strip; any other in strips of about

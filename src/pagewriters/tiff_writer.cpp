@@ -199,6 +199,8 @@ int TiffWriteEncodedPage(platform::TStream& stream, bool append, const TiffEncod
         return link.Count;
 
     TiffAddShort(out, 277, page.SamplesPerPixel);
+    if (strip.Alpha)
+        TiffAddShort(out, 338, 1);
     if (strip.Predictor == 2)
         TiffAddShort(out, 317, 2);
     TiffAddAscii(out, 285, settings.TiffPageName);
@@ -206,11 +208,12 @@ int TiffWriteEncodedPage(platform::TStream& stream, bool append, const TiffEncod
         TiffAddRational(out, 286, settings.TiffXPosition);
     if (settings.TiffYPosition != 0)
         TiffAddRational(out, 287, settings.TiffYPosition);
-    // Each options tag belongs to its own compression; readers flag the other as unknown.
-    if (strip.Compression == kCompressionGroup3)
-        TiffAddLong(out, 292, strip.TwoDimensional ? 1 : 0);
-    if (strip.Compression == kCompressionGroup4)
+    // Fax pages of either group carry both option entries: T4Options says whether Group 3
+    // rows are two-dimensional, T6Options has no option set.
+    if (strip.Compression == kCompressionGroup3 || strip.Compression == kCompressionGroup4) {
+        TiffAddLong(out, 292, strip.Compression == kCompressionGroup3 && strip.TwoDimensional ? 1 : 0);
         TiffAddLong(out, 293, 0);
+    }
     TiffAddLong(out, 254, 0);
     if (settings.TiffPageNumber >= 0 || settings.TiffPageTotal >= 0)
         TiffAddShortArray(out, 297, {static_cast<uint16_t>(settings.TiffPageNumber),

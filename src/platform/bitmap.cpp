@@ -7,6 +7,28 @@
 
 namespace platform {
 
+namespace {
+
+// 16-bit pixels: x1r5g5b5, each 5-bit channel spread to 8 bits by repeating its top bits.
+uint16_t Pack555(uint8_t r, uint8_t g, uint8_t b)
+{
+    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+uint8_t Spread5(unsigned v) { return static_cast<uint8_t>(v << 3 | v >> 2); }
+TColor Unpack555(const uint8_t* p)
+{
+    const unsigned v = p[0] | p[1] << 8;
+    return RGB(Spread5((v >> 10) & 31), Spread5((v >> 5) & 31), Spread5(v & 31));
+}
+void Store555(uint8_t* p, TColor c)
+{
+    const uint16_t v = Pack555(GetRValue(c), GetGValue(c), GetBValue(c));
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
 int BitsOf(TPixelFormat pf) { return static_cast<int>(pf); }
 
 int64_t DibRowBytes(int64_t width, int bitsPerPixel)
@@ -129,6 +151,14 @@ void TBitmap::SetPixelFormat(TPixelFormat pf)
         return;
     }
     colorTable_.clear();
+    if (bits == 16) {
+        for (int y = 0; y < height_; ++y) {
+            uint8_t* dst = ScanLine(y);
+            for (int x = 0; x < width_; ++x)
+                Store555(dst + 2 * x, old.GetPixel(x, y));
+        }
+        return;
+    }
     for (int y = 0; y < height_; ++y) {
         uint8_t* dst = ScanLine(y);
         const uint8_t* src = old.ScanLine(y);
@@ -173,6 +203,19 @@ const uint8_t* TBitmap::ScanLine(int y) const
     if (y < 0 || y >= height_)
         throw EInvalidGraphic("Scan line index out of range");
     return pixels_.data() + static_cast<size_t>(y) * rowBytes_;
+}
+
+bool TBitmap::AlphaInUse() const
+{
+    if (format_ != TPixelFormat::pf32bit)
+        return false;
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* row = ScanLine(y);
+        for (int x = 0; x < width_; ++x)
+            if (row[4 * x + 3] != 0)
+                return true;
+    }
+    return false;
 }
 
 void TBitmap::SetColorTable(const std::vector<TRGBQuad>& table)
@@ -236,6 +279,8 @@ TColor TBitmap::GetPixel(int x, int y) const
         return i < static_cast<int>(colorTable_.size()) ? ColorFromQuad(colorTable_[static_cast<size_t>(i)]) : clBlack;
     }
     const uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * (BitCount() / 8);
+    if (format_ == TPixelFormat::pf16bit)
+        return Unpack555(p);
     return RGB(p[2], p[1], p[0]);
 }
 
@@ -249,6 +294,10 @@ void TBitmap::SetPixel(int x, int y, TColor color)
         return;
     }
     uint8_t* p = ScanLine(y) + static_cast<size_t>(x) * (BitCount() / 8);
+    if (format_ == TPixelFormat::pf16bit) {
+        Store555(p, color);
+        return;
+    }
     p[0] = GetBValue(color);
     p[1] = GetGValue(color);
     p[2] = GetRValue(color);
@@ -275,6 +324,8 @@ void TBitmap::FillRect(const TRect& rect, TColor color)
     }
     const int step = BitCount() / 8;
     uint8_t px[4] = {GetBValue(color), GetGValue(color), GetRValue(color), 255};
+    if (format_ == TPixelFormat::pf16bit)
+        Store555(px, color);
     // Fill the first row pixel by pixel, then copy it: whole frames are cleared often.
     uint8_t* first = ScanLine(t) + static_cast<size_t>(l) * step;
     for (int x = l; x < r; ++x)
@@ -289,7 +340,7 @@ void TBitmap::CopyRect(const TRect& dest, const TBitmap& source, const TRect& so
     const int sw = sourceRect.Width(), sh = sourceRect.Height();
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
         return;
-    const bool sameFormat = source.format_ == format_ && BitCount() >= 24;
+    const bool sameFormat = source.format_ == format_ && BitCount() >= 16;
     const int step = BitCount() / 8;
     for (int dy = 0; dy < dh; ++dy) {
         const int ty = dest.Top + dy;

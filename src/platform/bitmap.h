@@ -1,7 +1,8 @@
 #pragma once
-// The platform bitmap: 1, 4, 8, 24 or 32 bits per pixel, rows top-down in memory,
-// each row padded to 4 bytes; pixels blue, green, red (and alpha); indexed formats
-// carry a colour table of up to 256 entries.
+// The platform bitmap: 1, 4, 8, 16, 24 or 32 bits per pixel, rows top-down in memory,
+// each row padded to 4 bytes; pixels blue, green, red (and alpha); 16-bit pixels are
+// little-endian words of 5 bits each of red, green and blue (red highest, top bit unused);
+// indexed formats carry a colour table of up to 256 entries.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +13,7 @@ namespace platform {
 
 class TStream;
 
-enum class TPixelFormat { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf24bit = 24, pf32bit = 32 };
+enum class TPixelFormat { pf1bit = 1, pf4bit = 4, pf8bit = 8, pf16bit = 16, pf24bit = 24, pf32bit = 32 };
 
 struct TRect {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
@@ -57,6 +58,10 @@ public:
     uint8_t* Bits() { return pixels_.data(); }
     const uint8_t* Bits() const { return pixels_.data(); }
     size_t ImageSize() const { return pixels_.size(); }
+
+    // A 32-bit bitmap whose alpha bytes are not all 0: a file's reserved byte left at 0
+    // carries no transparency.
+    bool AlphaInUse() const;
 
     const std::vector<TRGBQuad>& ColorTable() const { return colorTable_; }
     // Sets the colour table of an indexed bitmap (at most 2^bits and 256 entries); pixels stay as they are.

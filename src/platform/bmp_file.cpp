@@ -117,7 +117,7 @@ void TBitmap::LoadFromStream(TStream& stream)
     if (dataOffset < 14 + headerSize || int64_t(dataOffset) > available || available - dataOffset < need)
         Bad("pixel data truncated");
 
-    const TPixelFormat pf = bpp == 16 ? TPixelFormat::pf24bit : static_cast<TPixelFormat>(bpp);
+    const TPixelFormat pf = static_cast<TPixelFormat>(bpp);
     TBitmap result;
     result.Allocate(width, static_cast<int>(height), pf);
     result.colorTable_ = table;
@@ -135,14 +135,14 @@ void TBitmap::LoadFromStream(TStream& stream)
         const int y = static_cast<int>(topDown ? i : height - 1 - i);
         uint8_t* dst = result.ScanLine(y);
         if (bpp == 16) {
+            // Kept as 5-5-5 words; other channel layouts (5-6-5) are brought to it.
             const int sr = ShiftOf(masks[0]), sg = ShiftOf(masks[1]), sb = ShiftOf(masks[2]);
             const uint32_t mr = masks[0] >> sr, mg = masks[1] >> sg, mb = masks[2] >> sb;
+            auto to5 = [](uint32_t value, uint32_t max) { return max ? (value * 31 + max / 2) / max : 0u; };
             for (int x = 0; x < width; ++x) {
                 const uint32_t v = Le16(&row[size_t(x) * 2]);
-                auto scale = [](uint32_t value, uint32_t max) { return max ? uint8_t(value * 255 / max) : uint8_t(0); };
-                dst[x * 3] = scale((v >> sb) & mb, mb);
-                dst[x * 3 + 1] = scale((v >> sg) & mg, mg);
-                dst[x * 3 + 2] = scale((v >> sr) & mr, mr);
+                const uint32_t w = to5((v >> sr) & mr, mr) << 10 | to5((v >> sg) & mg, mg) << 5 | to5((v >> sb) & mb, mb);
+                Put16(dst + x * 2, static_cast<uint16_t>(w));
             }
         } else if (bpp == 32 && compression == BI_BITFIELDS) {
             const int sr = ShiftOf(masks[0]), sg = ShiftOf(masks[1]), sb = ShiftOf(masks[2]);

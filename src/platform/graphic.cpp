@@ -22,6 +22,20 @@ void TGraphic::SaveToFile(const std::string& path)
     out.Commit();
 }
 
+void TGraphic::AssignTo(TBitmap&) const { throw EConvertError("Cannot assign this picture to a TBitmap."); }
+
+void TGraphic::Draw(TBitmap&, const TRect&) { throw EConvertError("This picture cannot be drawn."); }
+
+void TGraphic::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>*)
+{
+    throw EConvertError("This picture cannot be taken from the clipboard.");
+}
+
+void TGraphic::SaveToClipboardFormat(uint16_t&, std::vector<uint8_t>&)
+{
+    throw EConvertError("This picture cannot be put on the clipboard.");
+}
+
 void TGraphic::LoadFromFile(const std::string& path)
 {
     TFileStream in(path, TFileMode::fmOpenRead);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "platform/bitmap.h"
+#include "platform/clipboard.h"
+#include "platform/streams.h"
 #include "platform/exceptions.h"
 #include "png/chunk_list.h"
 #include "png/header_chunk.h"
@@ -187,6 +189,35 @@ void TPngPicture::AssignTo(TBitmap& destination) const
     copy.HorzResolution = destination.HorzResolution;
     copy.VertResolution = destination.VertResolution;
     destination = std::move(copy);
+}
+
+void TPngPicture::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data)
+{
+    // The picture drawn onto a bitmap of its size, which goes onto the clipboard as a bitmap.
+    if (!HasHeaderChunk())
+        return;
+    TBitmap bitmap(Width(), Height());
+    Draw(bitmap, platform::Rect(0, 0, Width(), Height()));
+    platform::TMemoryStream stream;
+    bitmap.SaveToStream(stream);
+    format = platform::CF_BITMAP;
+    data = stream.Data();
+}
+
+void TPngPicture::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>* data)
+{
+    if (format != platform::CF_BITMAP)
+        throw platform::EInvalidGraphic("Unsupported clipboard format");
+    std::vector<uint8_t> fetched;
+    if (!data) {
+        if (auto onClipboard = platform::Clipboard().GetData(format))
+            fetched = std::move(*onClipboard);
+        data = &fetched;
+    }
+    platform::TMemoryStream stream(*data);
+    TBitmap bitmap;
+    bitmap.LoadFromStream(stream);
+    BuildFromBitmapHandle(bitmap, false, platform::clBlack);
 }
 
 }  // namespace png

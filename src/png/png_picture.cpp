@@ -91,7 +91,7 @@ void TPngPicture::Assign(const platform::TGraphic& source)
 namespace {
 
 // The header fields and pixels of a bitmap: palette images keep their depth and colour
-// table, everything deeper becomes 24-bit blue-green-red.
+// table, everything deeper (16, 24, 32 bits) becomes 24-bit blue-green-red.
 void HeaderFromBitmap(TChunkIHDR& header, const platform::TBitmap& bitmap)
 {
     const int bits = bitmap.BitCount();
@@ -113,6 +113,13 @@ void HeaderFromBitmap(TChunkIHDR& header, const platform::TBitmap& bitmap)
             std::memcpy(dst, src, static_cast<size_t>(header.RowStride()));
         } else if (bits == 24) {
             std::memcpy(dst, src, width * 3);
+        } else if (bits == 16) {
+            for (size_t x = 0; x < width; ++x, dst += 3) {
+                const platform::TColor c = bitmap.GetPixel(static_cast<int>(x), static_cast<int>(y));
+                dst[0] = platform::GetBValue(c);
+                dst[1] = platform::GetGValue(c);
+                dst[2] = platform::GetRValue(c);
+            }
         } else {
             for (size_t x = 0; x < width; ++x, src += 4, dst += 3) {
                 dst[0] = src[0];

@@ -110,14 +110,23 @@ public:
     // 0 the image stretched into rect; 1 the same, leaving the canvas where a pixel has the
     // key colour; 2 blended by its alpha over the canvas at its own size at rect's top-left.
     void Draw(platform::TBitmap& canvas, const platform::TRect& rect) const;
+    void Draw(platform::TBitmap& canvas, const platform::TRect& rect) override
+    {
+        static_cast<const TPngPicture&>(*this).Draw(canvas, rect);
+    }
     // The blending of kind 2: out = (alpha x image + (255 - alpha) x canvas + 255) div 256
     // per channel. A palette index without a PLTE entry raises EPngError.
     void DrawBlended(platform::TBitmap& canvas, const platform::TRect& rect) const;
     // The destination becomes a copy of the pixels: 1, 4 or 8 bits with the colour table,
     // or 24 bits (alpha dropped); marked transparent with the key colour when the picture
     // has one. Without a header raises platform::EConvertError.
-    void AssignTo(platform::TBitmap& destination) const;
+    void AssignTo(platform::TBitmap& destination) const override;
     void AssignTo(TPngPicture& destination) const { destination.CopyFromPng(*this); }
+
+    // Clipboard: saved as the picture drawn onto a bitmap of its size (bitmap data); loaded
+    // from bitmap data as an opaque picture. Other formats raise EInvalidGraphic.
+    void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data) override;
+    void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>* data) override;
 
     // The 256 colours of the DIB's colour table for greyscale and palette images, else an
     // empty palette. Needs a header.

@@ -223,6 +223,8 @@ void FindFiles(const std::string& folder, std::vector<std::string>& list, int64_
         totalSize = 0;
     }
     ScanContext ctx{list, totalSize, options, folder};
+    // The machine stays awake while the scan runs and no longer.
+    const TAwakeSpan awake;
     ScanFolder(ctx, folder, true, options.noKeepAwake);
 }
 

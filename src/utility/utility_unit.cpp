@@ -43,12 +43,6 @@ int MsgBox(const std::string& text, TWindowHandle owner, const std::string& capt
 
 TWindowHandle ActiveFormHandle() { return UserDialogs().ActiveForm(); }
 
-void KeepAwake()
-{
-    // The original switched the screen saver off and never back on; a converter has no
-    // business changing desktop settings, so this does nothing.
-}
-
 std::string GetModuleFileNameStr()
 {
     std::vector<char> buf(4096);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "utility/keep_awake.h"
 #include "utility/user_dialogs.h"
 
 namespace utility {
@@ -25,8 +26,6 @@ void UtilityShutdown();
 int MsgBox(const std::string& text, TWindowHandle owner = nullptr, const std::string& caption = "",
            uint32_t flags = MB_OK);
 TWindowHandle ActiveFormHandle();
-// Keeping the display awake changes a desktop setting nobody restores; here it does nothing.
-void KeepAwake();
 // Full path of the running program (from /proc/self/exe), trimmed.
 std::string GetModuleFileNameStr();
 // The program file's title without extension ("QzSwfConverter" for the program).

@@ -9,6 +9,7 @@
 #include "output_decoders.h"
 #include "support/test_files.h"
 #include "utility/folder_helpers.h"
+#include "utility/wait_window.h"
 
 using apptest::ConversionTest;
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ protected:
     void SetUp() override
     {
         ConversionTest::SetUp();
-        // As at the program's start: a stop left by an earlier test would empty every folder scan.
+        // As at the program's start.
         utility::StopRequested = false;
         StartUp(*form);
     }
@@ -298,7 +299,7 @@ TEST_F(BatchTest, OutputGoesBesideEachMovieOrIntoAFolderThatCanBeMade)
 }
 
 // The stop ends the entry under way with what it has, then the loop before the next
-// conversion; the stop flag stays set until the next conversion, so a folder scan finds nothing.
+// conversion.
 TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
 {
     std::vector<std::string> movies;
@@ -343,11 +344,43 @@ TEST_F(BatchTest, AStopEndsTheRunAfterTheEntryUnderWay)
         ExpectIdleOnTheBatchPage();
     }
 
-    Movie("more/n.swf");
-    const std::vector<std::string> listed = Listed();
+    // The stop of the run is over: a folder scan the user starts afterwards finds what is there.
+    ASSERT_TRUE(utility::StopRequested);
+    const std::string more = Movie("more/n.swf");
+    std::vector<std::string> listed = Listed();
     messages.folders.push_back(dir / "more");
     ClickWidget(form->SpeedButton3);
+    listed.push_back(more);
     EXPECT_EQ(Listed(), listed);
+}
+
+// A stop during a folder scan ends it with what it found so far; the window comes back.
+TEST_F(BatchTest, AStopDuringAFolderScanEndsIt)
+{
+    std::vector<std::string> tree;
+    for (const char* n : {"tree/1.swf", "tree/a/2.swf", "tree/b/3.swf", "tree/c/4.swf", "tree/d/5.swf"})
+        tree.push_back(Movie(n));
+    List({});
+    // The scan's message pumps: the stop button is pressed in the first.
+    struct StoppingDialogs : utility::TRecordingDialogs {
+        void ProcessMessages() override
+        {
+            if (++pumps == 1)
+                utility::StopRequested = true;
+        }
+    } stopping;
+    stopping.folders.push_back(dir / "tree");
+    utility::SetUserDialogs(&stopping);
+    ClickWidget(form->SpeedButton3);
+    utility::SetUserDialogs(&messages);
+    EXPECT_EQ(stopping.folderCaptions, std::vector<std::string>{"请选择输入目录:"});
+    EXPECT_TRUE(utility::StopRequested);
+    const std::vector<std::string> listed = Listed();
+    EXPECT_LT(listed.size(), tree.size());
+    for (const std::string& p : listed)
+        EXPECT_NE(std::find(tree.begin(), tree.end(), p), tree.end()) << p;
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(utility::WaitWindowExists());
 }
 
 TEST_F(BatchTest, OneEntryIsConvertedAsASingleMovie)

@@ -2,14 +2,18 @@
 // frames are converted and how they are named and sized, stopping, the controls a run
 // locks, the failures a run reports and the files it leaves.
 #include <QAbstractButton>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "conversion_fixture.h"
 #include "flash/flash_player.h"
 #include "output_decoders.h"
+#include "pagewriters/page_list.h"
 #include "pagewriters/page_store.h"
 #include "platform/ui/application.h"
+#include "utility/keep_awake.h"
 #include "utility/path_helpers.h"
 
 using namespace app;
@@ -171,6 +175,128 @@ TEST_F(ConversionTest, AStopAfterThreeFramesKeepsThemAndSaysOnlyInterrupted)
     EXPECT_EQ(FileNames(out), Names("m", {"01", "02", "03"}, ".bmp"));
     EXPECT_EQ(form->Button2->Caption(), "输出");
     EXPECT_TRUE(form->FIdle);
+}
+
+// While a PDF or TIFF is written the window keeps handling its messages, before every page
+// and while the write waits for its workers: a click on the stop button is a stop, not a
+// click queued for the idle window (which would start another conversion). The write goes
+// on to its end with every gathered frame.
+TEST_F(ConversionTest, TheWindowAnswersWhileAPdfOrTiffIsWritten)
+{
+    Load(WriteMovie("m.swf", 6));
+    Range("1", "6");
+    pagewriters::TImagePackMIO& pages = form->ImagePackMView1->MultiIO();
+    std::atomic<int> pagesWritten = 0;  // commits may run on the workers
+    pages.OnProgress = [&](pagewriters::TImagePackMIO&, int percent) {
+        if (percent < 100)
+            ++pagesWritten;
+    };
+    // The window's own hook, marked so the click below lands inside the write.
+    bool writing = false;
+    const std::function<void()> windowPump = pages.ProcessMessages;
+    ASSERT_TRUE(windowPump);
+    pages.ProcessMessages = [&] {
+        writing = true;
+        windowPump();
+    };
+    for (int format : {4, 5}) {
+        SCOPED_TRACE(format);
+        const std::string target = dir / (format == 4 ? "m.pdf" : "m.tif");
+        pagesWritten = 0;
+        writing = false;
+        bool clicked = false;
+        std::vector<std::string> shown;
+        {
+            PumpHook hook([&] {
+                if (!clicked && writing) {
+                    clicked = true;
+                    ClickWidget(form->Button2);
+                }
+            });
+            shown = Convert(format, target);
+        }
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(pagesWritten, 6);
+        EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
+        EXPECT_EQ(form->Button2->Caption(), "输出");
+        if (format == 5) {
+            std::string error;
+            EXPECT_EQ(apptest::ReadTiffPages(target, error).size(), 6u) << error;
+        } else if (apptest::HaveDecoder("pdfimages")) {
+            EXPECT_EQ(apptest::ReadPdfImages(target, Folder("pdf")).size(), 6u);
+        }
+    }
+}
+
+// A single run, a batch run and a folder scan keep the machine awake while they work: the
+// inhibition is held inside their message pumps and given back before any message waits.
+TEST_F(ConversionTest, TheMachineIsKeptAwakeWhileARunOrScanWorks)
+{
+    struct Inhibitor : utility::TSleepInhibitor {
+        bool Inhibit(const std::string&) override { return held = true; }
+        void Release() override { held = false; }
+        bool held = false;
+    } inhibitor;
+    // Notes whether the inhibition is held whenever a message is shown.
+    struct Dialogs : utility::TRecordingDialogs {
+        int ShowMessage(const std::string& text, const std::string& caption, uint32_t flags,
+                        utility::TWindowHandle owner) override
+        {
+            heldAtMessage = heldAtMessage || utility::KeepingAwake();
+            return TRecordingDialogs::ShowMessage(text, caption, flags, owner);
+        }
+        // The scan pumps through the dialogs: a real pass of the loop, as the window's do.
+        void ProcessMessages() override { ui::Application().ProcessMessages(); }
+        bool heldAtMessage = false;
+    } shown;
+    utility::SetSleepInhibitor(&inhibitor);
+    utility::SetUserDialogs(&shown);
+    Load(WriteMovie("m.swf", 4));
+    std::filesystem::create_directories(dir.Path() / "tree/sub");
+    WriteMovie("tree/a.swf", 2);
+    WriteMovie("tree/sub/b.swf", 2);
+    const std::string gif = dir / "m.gif";
+    const std::string tree = dir / "tree";
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"single run",
+         [&] {
+             form->rg->SetItemIndex(0);
+             dialogs.fileAnswers.push_back({gif});
+             form->Button2Click(form->Button2);
+         }},
+        {"folder scan",
+         [&] {
+             shown.folders.push_back(tree);
+             static_cast<QAbstractButton*>(form->SpeedButton3->Widget())->click();
+         }},
+        {"batch run",
+         [&] {
+             form->RzButtonEdit3->SetText(dir / "out");
+             form->PageControl1->SetActivePage(form->TabSheet4);
+             form->Button2Click(form->Button2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool heldWhileBusy = false;
+        shown.heldAtMessage = false;
+        {
+            PumpHook hook([&] { heldWhileBusy = heldWhileBusy || inhibitor.held; });
+            c.run();
+        }
+        EXPECT_TRUE(heldWhileBusy);
+        EXPECT_FALSE(inhibitor.held) << "given back when the work ends";
+        EXPECT_FALSE(shown.heldAtMessage);
+    }
+    EXPECT_EQ(form->ListBox1->Count(), 2);
+    EXPECT_TRUE(fs::exists(gif));
+    EXPECT_TRUE(fs::exists(dir / "out/a.gif"));
+    EXPECT_FALSE(shown.messages.empty());
+    utility::SetUserDialogs(&messages);
+    utility::SetSleepInhibitor(nullptr);
 }
 
 TEST_F(ConversionTest, ClosingTheWindowDuringARunStopsIt)

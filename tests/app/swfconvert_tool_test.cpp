@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/crop_to_aspect.h"
+#include "main_form_fixture.h"
 #include "platform/bitmap.h"
+#include "platform/ui/qt_test_environment.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"
 
@@ -69,6 +72,63 @@ TEST(SwfconvertTool, RunsOneConversionAndReportsItsMessage)
     EXPECT_EQ(b.Height(), 40);
 }
 
+// "现大小" captures the movie control at its on-screen size, so the tool shows the window laid
+// out at the stated size (the designed 978 x 620 by default): every size choice gives the
+// frame a user's window of that size gives.
+class SwfconvertWindowTest : public apptest::MainFormTest {
+protected:
+    // The frame size a shown window of w x h gives with "现大小" for a 550 x 400 movie.
+    std::pair<int, int> WindowFrameSize(int w, int h)
+    {
+        form = std::make_unique<app::Tf_main>();
+        form->Show();
+        EXPECT_TRUE(uitest::PumpUntil([&] { return form->FIdle; }));
+        form->SetBounds(0, 0, w, h);
+        uitest::PumpFor(50);
+        platform::TBitmap capture(form->ShockwaveFlash1->Width(), form->ShockwaveFlash1->Height());
+        form->Hide();
+        app::CropToAspect(capture, 550, 400);
+        return {capture.Width(), capture.Height()};
+    }
+};
+
+TEST_F(SwfconvertWindowTest, SizeChoicesGiveWhatTheWindowGives)
+{
+    const std::string clip = WriteClip(dir, "clip.swf", 3);
+    struct Case {
+        std::string window;
+        int choice;
+        std::pair<int, int> size;  // {0, 0}: what the window gives
+    } cases[] = {
+        {"", 0, {0, 0}},          {"978x620", 0, {0, 0}},   {"640x400", 0, {0, 0}},
+        {"640x400", 1, {550, 400}}, {"640x400", 2, {275, 200}}, {"640x400", 3, {480, 240}},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir / ("out" + c.window + std::to_string(c.choice));
+        std::filesystem::create_directories(out);
+        const std::string args = clip + " --format bmp --out " + out + " --to 1 --percent 50 --size-choice " +
+                                 std::to_string(c.choice) + (c.window.empty() ? "" : " --window " + c.window);
+        const auto r = testsupport::RunCommand("{ " + std::string(QZ_SWFCONVERT) + " " + args + " 2>/dev/null; }");
+        ASSERT_EQ(r.exitCode, 0) << args << "\n" << r.output;
+        std::pair<int, int> expected = c.size;
+        if (expected.first == 0) {
+            const std::string w = c.window.empty() ? "978x620" : c.window;
+            expected = WindowFrameSize(std::stoi(w), std::stoi(w.substr(w.find('x') + 1)));
+            EXPECT_GT(expected.second, 200) << "the window's movie control is laid out";
+        }
+        platform::TBitmap b;
+        b.LoadFromFile(out + "/clip_1.bmp");
+        EXPECT_EQ(std::make_pair(b.Width(), b.Height()), expected) << args;
+    }
+    // A window size the tool cannot lay out is refused.
+    for (const char* bad : {"978", "50x50", "axb"}) {
+        const auto r = testsupport::RunCommand("{ " + std::string(QZ_SWFCONVERT) + " " + clip +
+                                               " --format bmp --out " + dir.Path().string() + " --window " + bad +
+                                               " 2>/dev/null; }");
+        EXPECT_EQ(r.exitCode, 2) << bad;
+    }
+}
+
 // Neither tool writes over the movie it reads, by its own name or through a link.
 TEST(SwfconvertTool, NeitherToolWritesOverItsMovie)
 {
@@ -87,7 +147,9 @@ TEST(SwfconvertTool, NeitherToolWritesOverItsMovie)
          "swfrender: 转换的目标文件不能是源文件本身!\n"},
     };
     for (const auto& c : cases) {
-        const auto r = testsupport::RunCommand("{ " + c.command + " 2>&1 >&3 | grep -v QStandardPaths; } 3>&1");
+        // Qt's offscreen platform notes what it cannot do on stderr.
+        const auto r = testsupport::RunCommand("{ " + c.command +
+                                               " 2>&1 >&3 | grep -v 'QStandardPaths\\|does not support raise'; } 3>&1");
         EXPECT_EQ(r.output, c.output) << c.command;
         EXPECT_EQ(testsupport::ReadFileBytes(clip), bytes) << c.command;
     }

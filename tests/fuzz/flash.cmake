@@ -1,4 +1,8 @@
 pkg_check_modules(FUZZ_CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
+qz_fuzz(fuzz_avm2_regexp SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_regexp_fuzz.cpp DEPS flash_avm2_support)
+qz_fuzz(fuzz_avm2_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_json_fuzz.cpp DEPS flash_avm2_support)
+qz_fuzz(fuzz_avm2_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_text_fuzz.cpp DEPS flash_avm2_support)
+qz_fuzz(fuzz_avm2_xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_xml_fuzz.cpp DEPS flash_avm2_support)
 qz_fuzz(fuzz_flash_movie SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_movie_fuzz.cpp
   DEPS flash_render flash_avm1 platform PkgConfig::FUZZ_CAIRO)
 qz_fuzz(fuzz_flash_actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_actions_fuzz.cpp

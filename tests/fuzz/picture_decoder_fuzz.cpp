@@ -1,5 +1,6 @@
-// Every picture format through the one decoder: counting, then the first two images,
-// under a small pixel budget so oversized headers are refused rather than allocated.
+// Every picture format through the one decoder (icons included): counting, then the first two
+// images both composited and in the file's own format, under a small pixel budget so
+// oversized headers are refused rather than allocated.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -16,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.MaxImages = 64;
     try {
         const int count = imaging::CountPictureImages(bytes, limits);
-        for (int i = 0; i < count && i < 2; ++i)
+        for (int i = 0; i < count && i < 2; ++i) {
             imaging::DecodePictureImage(bytes, i, limits);
+            imaging::DecodePictureInFileFormat(bytes, i, limits);
+        }
     } catch (const std::exception&) {
     }
     return 0;

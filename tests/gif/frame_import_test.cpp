@@ -4,6 +4,9 @@
 #include "gif/gif_picture.h"
 #include "gif/graphic_control_extension.h"
 #include "gif_test_support.h"
+#include "imaging/gdip_bitmap.h"
+#include "platform/exceptions.h"
+#include "png/png_picture.h"
 #include "reduction_reference.h"
 
 using namespace giftest;
@@ -162,6 +165,86 @@ TEST(FrameImport, FailedImportAppendsNothing)
     platform::TBitmap bitmap(4, 4, platform::TPixelFormat::pf24bit);
     EXPECT_THROW(picture.AppendFrame(bitmap), gif::GIFException);
     EXPECT_EQ(picture.Frames().ItemCount(), 0);
+}
+
+// Any other picture becomes the one frame of a GIF picture: a PNG picture with its key colour
+// transparent, a decoded picture, another GIF picture's first frame as shown. giflib reads
+// what is saved.
+TEST(FrameImport, OtherPicturesBecomeTheOnlyFrame)
+{
+    platform::TBitmap pixels(3, 2, platform::TPixelFormat::pf24bit);
+    pixels.Clear(platform::RGB(0, 0, 255));
+    pixels.SetPixel(1, 0, platform::RGB(255, 0, 0));
+    png::TPngPicture keyed;
+    keyed.Assign(pixels);
+    keyed.SetTransparentKey(platform::RGB(255, 0, 0));
+    png::TPngPicture opaque;
+    opaque.Assign(pixels);
+    imaging::TGdipBitmap decoded;
+    decoded.Bitmap() = pixels;
+    gif::TGifPicture gifSource;
+    gifSource.AppendFrame(pixels);
+
+    struct Case {
+        const char* name;
+        platform::TGraphic* source;
+        bool transparent;
+    } cases[] = {
+        {"PNG picture with a key colour", &keyed, true},
+        {"PNG picture", &opaque, false},
+        {"decoded picture", &decoded, false},
+        {"GIF picture", &gifSource, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gif::TGifPicture picture;
+        picture.AppendFrame(pixels);
+        picture.AppendFrame(pixels);
+        picture.Assign(*c.source);
+        ASSERT_EQ(picture.Frames().ItemCount(), 1);
+        EXPECT_EQ(picture.Width(), 3);
+        EXPECT_EQ(picture.Height(), 2);
+        const DecodedGif d = DecodeWithGiflib(Save(picture));
+        ASSERT_EQ(d.error, 0);
+        ASSERT_EQ(d.frames.size(), 1u);
+        const DecodedFrame& f = d.frames[0];
+        const auto shown = [&](int i) { return f.colors.at(f.pixels.at(static_cast<size_t>(i))); };
+        if (c.transparent) {
+            EXPECT_EQ(f.transparentIndex, f.pixels[1]);
+        } else {
+            EXPECT_EQ(f.transparentIndex, -1);
+            EXPECT_EQ(shown(1), platform::RGB(255, 0, 0));
+        }
+        EXPECT_EQ(shown(0), platform::RGB(0, 0, 255));
+        EXPECT_EQ(shown(5), platform::RGB(0, 0, 255));
+    }
+
+    // Appended, a picture adds a frame to those already there.
+    gif::TGifPicture animation;
+    animation.AppendFrame(pixels);
+    EXPECT_EQ(animation.AppendFrame(keyed), 1);
+    EXPECT_TRUE(animation.Frames().FrameAt(1).IsTransparent());
+}
+
+// A picture that can be neither copied into a bitmap nor drawn is refused, and the GIF
+// picture it was assigned to is left empty; an empty picture gives one blank frame.
+TEST(FrameImport, PicturesWithoutPixelsAreRefusedOrLeaveTheFrameBlank)
+{
+    struct Opaque : platform::TGraphic {
+        int Width() const override { return 2; }
+        int Height() const override { return 2; }
+        void SaveToStream(platform::TStream&) override {}
+    } unreadable;
+    platform::TBitmap pixels(2, 2);
+    gif::TGifPicture picture;
+    picture.AppendFrame(pixels);
+    EXPECT_THROW(picture.Assign(unreadable), platform::EConvertError);
+    EXPECT_EQ(picture.Frames().ItemCount(), 0);
+
+    png::TPngPicture empty;
+    gif::TGIFSubImage frame(&picture);
+    frame.Assign(empty);
+    EXPECT_TRUE(frame.IsBlank());
 }
 
 // Two frames and what HideUnchangedPixels leaves in the second.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/streams.h"
+
 namespace imaging::testing {
 
 namespace {
@@ -73,6 +75,48 @@ std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes
         throw std::runtime_error("cannot write " + path);
     std::fclose(f);
     return path;
+}
+
+std::vector<uint8_t> IconBitmapImage(const platform::TBitmap& colour, const std::vector<int>& seeThrough)
+{
+    platform::TMemoryStream stream;
+    colour.SaveToStream(stream);
+    std::vector<uint8_t> image(stream.Data().begin() + 14, stream.Data().end());
+    const uint32_t doubled = static_cast<uint32_t>(colour.Height() * 2);
+    for (int i = 0; i < 4; ++i)
+        image[8 + i] = uint8_t(doubled >> (8 * i));
+    // Mask rows bottom-up, each padded to 4 bytes.
+    const size_t row = static_cast<size_t>(platform::DibRowBytes(colour.Width(), 1));
+    std::vector<uint8_t> mask(row * static_cast<size_t>(colour.Height()), 0);
+    for (int p : seeThrough) {
+        const int x = p % colour.Width(), y = p / colour.Width();
+        mask[row * static_cast<size_t>(colour.Height() - 1 - y) + static_cast<size_t>(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+    image.insert(image.end(), mask.begin(), mask.end());
+    return image;
+}
+
+std::vector<uint8_t> IcoFile(const std::vector<std::vector<uint8_t>>& images)
+{
+    auto put16 = [](std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)), v.push_back(uint8_t(x >> 8)); };
+    auto put32 = [&](std::vector<uint8_t>& v, uint32_t x) { put16(v, x & 0xFFFF), put16(v, x >> 16); };
+    std::vector<uint8_t> file;
+    put16(file, 0);
+    put16(file, 1);
+    put16(file, static_cast<uint32_t>(images.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (const auto& image : images) {
+        // Width, height, colours and planes are hints; readers take the image's own header.
+        file.insert(file.end(), {16, 16, 0, 0});
+        put16(file, 1);
+        put16(file, 32);
+        put32(file, static_cast<uint32_t>(image.size()));
+        put32(file, offset);
+        offset += static_cast<uint32_t>(image.size());
+    }
+    for (const auto& image : images)
+        file.insert(file.end(), image.begin(), image.end());
+    return file;
 }
 
 std::vector<uint8_t> PngFile(int w, int h, const std::vector<Rgba>& pixels, uint32_t pixelsPerMetre)

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/bitmap.h"
+
 namespace imaging::testing {
 
 struct Rgba {
@@ -24,6 +26,12 @@ std::vector<uint8_t> GifFile(int w, int h, const std::vector<Rgba>& palette, con
 
 // A TIFF with one RGB page per entry, each page a single colour.
 std::vector<uint8_t> TiffFile(int w, int h, const std::vector<Rgba>& pageColours, float dpi = 0);
+
+// An icon's bitmap image: the bitmap's BMP data without the file header, its height doubled,
+// and below it the 1-bit mask of the pixels marked see-through (x + y * width).
+std::vector<uint8_t> IconBitmapImage(const platform::TBitmap& colour, const std::vector<int>& seeThrough);
+// An icon file whose directory lists the images (PNG files or icon bitmap images) in order.
+std::vector<uint8_t> IcoFile(const std::vector<std::vector<uint8_t>>& images);
 
 // Writes bytes to a file in a fresh folder of the test and returns its path.
 std::string WriteTemp(const std::string& name, const std::vector<uint8_t>& bytes);

@@ -8,6 +8,8 @@
 #include "imaging/picture_loading.h"
 #include "picture_fixtures.h"
 #include "platform/streams.h"
+#include "support/test_files.h"
+#include <cstdio>
 
 namespace imaging {
 namespace {
@@ -149,6 +151,126 @@ TEST(PictureLoading, MessagesNameTheFailureAndThePath)
     };
     for (const Case& c : cases)
         EXPECT_EQ(MessageOf(c.call), c.message) << c.name;
+}
+
+// Icon files: a directory of bitmap or PNG images. A bitmap image's mask makes pixels
+// see-through (white where the picture is composited) unless the image has its own alpha.
+TEST(IconFiles, EveryImageOfTheDirectoryReadsWithItsTransparency)
+{
+    TBitmap colour(4, 2);
+    colour.Clear(RGB(255, 0, 0));
+    colour.SetPixel(3, 1, RGB(0, 0, 255));
+    TBitmap translucent(2, 1, TPixelFormat::pf32bit);
+    translucent.Clear(RGB(0, 255, 0));
+    translucent.ScanLine(0)[3] = 0;  // its own alpha: pixel 0 see-through, the mask is not used
+    TBitmap paletted(3, 1, TPixelFormat::pf8bit);
+    paletted.SetPixel(0, 0, RGB(0, 0, 255));
+    const std::vector<uint8_t> file = testing::IcoFile({
+        testing::IconBitmapImage(colour, {1, 4}),
+        testing::IconBitmapImage(translucent, {1}),
+        testing::IconBitmapImage(paletted, {2}),
+        PngFile(1, 2, {kBlue, {0, 0, 0, 0}}),
+    });
+    const std::string path = WriteTemp("four.ico", file);
+    EXPECT_EQ(ImageCount(path), 4);
+    EXPECT_EQ(SniffPicture(file), TPictureKind::Ico);
+
+    struct Case {
+        int index;
+        int width, height;
+        std::vector<std::pair<int, TColor>> overWhite;  // pixel x + y * width, colour
+        std::vector<std::pair<int, uint8_t>> alpha;     // in the file's own format
+    } cases[] = {
+        {0, 4, 2, {{0, RGB(255, 0, 0)}, {1, platform::clWhite}, {4, platform::clWhite}, {7, RGB(0, 0, 255)}},
+         {{0, 255}, {1, 0}, {4, 0}, {7, 255}}},
+        {1, 2, 1, {{0, platform::clWhite}, {1, RGB(0, 255, 0)}}, {{0, 0}, {1, 255}}},
+        {2, 3, 1, {{0, RGB(0, 0, 255)}, {1, platform::clWhite}, {2, platform::clWhite}}, {{0, 255}, {2, 0}}},
+        {3, 1, 2, {{0, RGB(0, 0, 255)}, {1, platform::clWhite}}, {{0, 255}, {1, 0}}},
+    };
+    const std::vector<uint8_t> bytes = platform::ReadWholeFile(path, 1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        TBitmap bmp;
+        LoadImageFramePack(path, bmp, c.index);
+        ASSERT_EQ(bmp.Width(), c.width);
+        ASSERT_EQ(bmp.Height(), c.height);
+        for (const auto& [p, want] : c.overWhite)
+            EXPECT_EQ(bmp.GetPixel(p % c.width, p / c.width), want) << p;
+        const TBitmap own = DecodePictureInFileFormat(bytes, c.index, PictureLimits()).Bitmap;
+        ASSERT_EQ(own.PixelFormat(), TPixelFormat::pf32bit);
+        for (const auto& [p, want] : c.alpha)
+            EXPECT_EQ(own.ScanLine(p / c.width)[4 * (p % c.width) + 3], want) << p;
+    }
+}
+
+// Icons written by other programs read as they show.
+TEST(IconFiles, IconsOfOtherWritersRead)
+{
+    struct Tool {
+        const char* name;
+        std::string command;
+    } tools[] = {
+        {"convert", "convert -size 5x3 xc:'#1020F0' ICO:%s"},
+        // The system's Python, which has Debian's python3-pil.
+        {"/usr/bin/python3", "/usr/bin/python3 -c \"from PIL import Image; i=Image.new('RGBA',(5,3),(16,32,240,255)); "
+                    "i.putpixel((0,0),(0,0,0,0)); i.save('%s', sizes=[(5,3)])\""},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.name);
+        if (testsupport::RunCommand(std::string(t.name) + " --version >/dev/null 2>&1 || exit 1").exitCode != 0)
+            continue;
+        const std::string path = testing::TempDir() + "/" + std::to_string(&t - tools) + ".ico";
+        char command[512];
+        std::snprintf(command, sizeof command, t.command.c_str(), path.c_str());
+        const auto r = testsupport::RunCommand(command);
+        if (r.exitCode != 0) {
+            ADD_FAILURE() << r.output;
+            continue;
+        }
+        TBitmap bmp;
+        LoadPictureBitmap(path, bmp, TPixelFormat::pf24bit, false);
+        EXPECT_EQ(bmp.Width(), 5);
+        EXPECT_EQ(bmp.Height(), 3);
+        EXPECT_EQ(bmp.GetPixel(4, 2), RGB(16, 32, 240));
+        if (std::string(t.name) == "/usr/bin/python3") {
+            EXPECT_EQ(bmp.GetPixel(0, 0), platform::clWhite);
+        }
+    }
+}
+
+TEST(IconFiles, BrokenIconsGiveAClearError)
+{
+    TBitmap colour(2, 2);
+    const std::vector<uint8_t> image = testing::IconBitmapImage(colour, {});
+    std::vector<uint8_t> good = testing::IcoFile({image});
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"directory cut short", std::vector<uint8_t>(good.begin(), good.begin() + 12)},
+        {"image past the end", std::vector<uint8_t>(good.begin(), good.end() - 3)},
+        {"odd bitmap height", [&] {
+             auto b = good;
+             b[22 + 8] = 3;
+             return b;
+         }()},
+        {"huge bitmap", [&] {
+             auto b = good;
+             b[22 + 4 + 3] = 0x7F;
+             return b;
+         }()},
+        {"header larger than the image", [&] {
+             auto b = good;
+             b[22 + 1] = 0x10;
+             return b;
+         }()},
+    };
+    for (const Case& c : cases) {
+        const std::string message = MessageOf([&] { DecodePictureImage(c.bytes, 0, PictureLimits()); });
+        EXPECT_EQ(message.rfind("ICO error: ", 0) == 0 || message.rfind("Picture too large", 0) == 0, true)
+            << c.name << ": " << message;
+    }
+    EXPECT_EQ(MessageOf([&] { DecodePictureImage(good, 1, PictureLimits()); }), "ICO error: no image 1");
 }
 
 TEST(PictureDecoder, RefusesPicturesBeyondThePixelBudgetBeforeAllocating)

@@ -160,6 +160,15 @@ TEST(DrawPictureWatermark, LoadsThePictureWithTransparencyAsKey)
     EXPECT_EQ(frame.GetPixel(0, 0), RGB(10, 10, 10));
     EXPECT_EQ(frame.GetPixel(1, 0), RGB(0, 0, 255));
 
+    // An icon: its masked pixels are left out like a PNG's see-through ones.
+    TBitmap icon(2, 1);
+    icon.Clear(RGB(0, 200, 0));
+    const std::string ico = testing::WriteTemp("mark.ico", testing::IcoFile({testing::IconBitmapImage(icon, {0})}));
+    frame.Clear(RGB(10, 10, 10));
+    DrawPictureWatermark(frame, ico, wpTopRight, 0, 0, 100, 0x00FFFFFF, 0, 100, NoRandom);
+    EXPECT_EQ(frame.GetPixel(2, 0), RGB(10, 10, 10));
+    EXPECT_EQ(frame.GetPixel(3, 0), RGB(0, 200, 0));
+
     const std::string missing = testing::TempDir() + "/nothing.png";
     try {
         DrawPictureWatermark(frame, missing, wpTopLeft, 0, 0, 100, 0x00FFFFFF, 0, 100, NoRandom);

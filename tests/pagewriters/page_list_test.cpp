@@ -222,8 +222,47 @@ TEST(PageList, BilevelConversionReachesTheTiffWriter)
     EXPECT_NE(files[0], files[1]);
 }
 
-// A TIFF write pumps messages once before every page, and on several threads also while it
-// waits for a page; a PDF write pumps none.
+// A 32-bit BMP page whose alpha is in use keeps it in the list, so an uncompressed TIFF page
+// carries it; one whose alpha bytes are all 0 is a colour page.
+TEST(PageList, PagesWithAlphaReachTheTiffWriterWithIt)
+{
+    platform::TBitmap translucent(6, 4, platform::TPixelFormat::pf32bit);
+    translucent.Clear(kRed);
+    for (int x = 0; x < 6; ++x)
+        translucent.ScanLine(1)[4 * x + 3] = 128;
+    platform::TBitmap reserved = translucent;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            reserved.ScanLine(y)[4 * x + 3] = 0;
+    TImagePackMView view;
+    TImagePackMIO& io = view.MultiIO();
+    for (const platform::TBitmap* b : {&translucent, &reserved}) {
+        platform::TMemoryStream bmp = BmpStream(*b);
+        ASSERT_EQ(io.AppendPagesFromStream(bmp), 1);
+    }
+    platform::TMemoryStream out;
+    ASSERT_EQ(io.WriteTiffStream(out, false), 2);
+    const std::vector<pagetest::TIfd> ifds = pagetest::ParseTiff(out.Data());
+    ASSERT_EQ(ifds.size(), 2u);
+    ASSERT_NE(ifds[0].Find(338), nullptr);
+    EXPECT_EQ(ifds[0].Find(338)->Value, 1u);
+    EXPECT_EQ(ifds[0].Find(277)->Value, 4u);
+    EXPECT_EQ(ifds[1].Find(338), nullptr);
+    EXPECT_EQ(ifds[1].Find(277)->Value, 3u);
+
+    testsupport::TempDir folder;
+    testsupport::WriteFileBytes(folder / "pages.tif", out.Data());
+    std::string error;
+    const auto pages = pagetest::ReadTiffWithLibtiff(folder / "pages.tif", error);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].Pixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(pages[0].Pixel(0, 1), 0x80000080u);  // half the red, half the alpha
+    EXPECT_EQ(pages[1].Pixel(0, 1), 0xFF0000FFu);
+}
+
+// A TIFF or PDF write pumps messages once before every page, and on several threads also
+// while it waits for a page.
 TEST(PageList, ReportsProgressPerPageThenDone)
 {
     for (const int workers : {1, 4})
@@ -247,8 +286,8 @@ TEST(PageList, ReportsProgressPerPageThenDone)
         EXPECT_EQ(pdf ? io.WritePdfStream(out) : io.WriteTiffStream(out, false), 3);
         EXPECT_EQ(reported, (std::vector<int>{0, 33, 66, 100}));
         EXPECT_EQ(finished, 1);
-        if (pdf || workers == 1)
-            EXPECT_EQ(pumped, pdf ? 0 : 3);
+        if (workers == 1)
+            EXPECT_EQ(pumped, 3);  // once before every page
         else
             EXPECT_GE(pumped, 3);
     }

@@ -75,6 +75,14 @@ std::string WithoutWarning(std::string error, const std::string& warning)
     return error;
 }
 
+// Fax pages carry both groups' option entries; libtiff knows only its own group's and notes
+// the other one.
+std::string WithoutOtherGroupOptions(const std::string& error)
+{
+    return WithoutWarning(WithoutWarning(error, "Unknown field with tag 292 (0x124)"),
+                          "Unknown field with tag 293 (0x125)");
+}
+
 // The pixels as ImageMagick decodes them, packed as libtiff's RGBA reader packs them.
 std::vector<uint32_t> MagickRgba(const std::vector<uint8_t>& bytes, int width, int height)
 {
@@ -166,6 +174,70 @@ TEST(TiffCompressions, LosslessPagesDecodeToTheirPixels)
     }
 }
 
+// A 32-bit image whose alpha is in use keeps it on uncompressed, LZW and PackBits pages:
+// four samples, the fourth associated alpha (colours multiplied by it, as the entry says).
+// Other pages, and images whose alpha bytes are all 0, are written as 24-bit colour.
+TEST(TiffCompressions, PagesWithAlphaKeepItAsAFourthSample)
+{
+    const TBitmap colour = pagetest::ColourPattern(67, 45);
+    TBitmap translucent = colour;
+    translucent.SetPixelFormat(TPixelFormat::pf32bit);
+    for (int y = 0; y < translucent.Height(); ++y)
+        for (int x = 0; x < translucent.Width(); ++x)
+            translucent.ScanLine(y)[4 * x + 3] = static_cast<uint8_t>(x * 255 / (translucent.Width() - 1));
+    TBitmap unusedAlpha = translucent;
+    for (int y = 0; y < unusedAlpha.Height(); ++y)
+        for (int x = 0; x < unusedAlpha.Width(); ++x)
+            unusedAlpha.ScanLine(y)[4 * x + 3] = 0;
+    ASSERT_TRUE(translucent.AlphaInUse());
+    ASSERT_FALSE(unusedAlpha.AlphaInUse());
+
+    // What libtiff's RGBA reader gives for associated alpha: the colours as stored.
+    std::vector<uint32_t> premultiplied;
+    for (int y = 0; y < translucent.Height(); ++y)
+        for (int x = 0; x < translucent.Width(); ++x) {
+            const uint8_t* p = translucent.ScanLine(y) + 4 * x;
+            const auto times = [a = unsigned{p[3]}](unsigned c) { return (c * a + 127) / 255; };
+            premultiplied.push_back(times(p[2]) | times(p[1]) << 8 | times(p[0]) << 16 | uint32_t{p[3]} << 24);
+        }
+
+    struct Case {
+        const char* name;
+        const TBitmap* image;
+        TTiffPageCompression compression;
+        TExpectedEntries entries;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {"none", &translucent, tpcNone, {1, 2, 4, 8}, true},
+        {"LZW", &translucent, tpcLzw, {5, 2, 4, 8}, true},
+        {"PackBits", &translucent, tpcPackBits, {32773, 2, 4, 8}, true},
+        {"Deflate takes colour only", &translucent, tpcDeflate, {32946, 2, 3, 8}, false},
+        {"JPEG takes colour only", &translucent, tpcJpeg, {7, 6, 3, 8}, false},
+        {"alpha bytes all 0", &unusedAlpha, tpcLzw, {5, 2, 3, 8}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = WritePage(*c.image, PageSettings(c.compression));
+        const TDecoded d = Decode(bytes);
+        EXPECT_EQ(d.Error, "");
+        ASSERT_EQ(d.Ifds.size(), 1u);
+        ExpectEntries(d.Ifds[0], bytes, c.entries);
+        EXPECT_EQ(EntryValue(d.Ifds[0], 338), c.alpha ? 1u : 0xFFFFFFFF);
+        if (c.alpha) {
+            EXPECT_EQ(d.Ifds[0].Find(317), nullptr) << "no differencing with alpha";
+            ASSERT_EQ(d.Pages.size(), 1u);
+            EXPECT_EQ(pagetest::DifferentPixels(d.Pages[0].Rgba, premultiplied, 0), 0);
+            testsupport::TempDir folder;
+            testsupport::WriteFileBytes(folder / "page.tif", bytes);
+            const auto info = testsupport::RunCommand("tiffinfo " + testsupport::ShellQuote(folder / "page.tif"));
+            EXPECT_NE(info.output.find("Extra Samples: 1<assoc-alpha>"), std::string::npos) << info.output;
+        } else if (c.compression != tpcJpeg) {
+            EXPECT_EQ(pagetest::DifferentPixels(d.Pages.at(0).Rgba, pagetest::ExpectedRgba(colour), 0), 0);
+        }
+    }
+}
+
 TEST(TiffCompressions, OddSampleSizesPackAcrossBytes)
 {
     // libtiff's colour reader takes 1, 2, 4, 8 and 16 bits only; ImageMagick reads these.
@@ -209,12 +281,15 @@ TEST(TiffCompressions, BilevelPagesOfEveryCompressionDecode)
         s.TiffFillOrder = c.fillOrder;
         const std::vector<uint8_t> bytes = WritePage(image, s);
         const TDecoded d = Decode(bytes);
-        EXPECT_EQ(d.Error, "");
+        EXPECT_EQ(WithoutOtherGroupOptions(d.Error), "");
         ASSERT_EQ(d.Ifds.size(), 1u);
         const pagetest::TIfd& ifd = d.Ifds[0];
         ExpectEntries(ifd, bytes, {c.compressionTag, c.photometric, 1, 1});
-        EXPECT_EQ(EntryValue(ifd, 292), c.compressionTag == 3 ? c.t4Options : 0xFFFFFFFF);
-        EXPECT_EQ(EntryValue(ifd, 293), c.compressionTag == 4 ? 0u : 0xFFFFFFFF);
+        // Group 3 and Group 4 pages carry both option entries: T4Options with the
+        // two-dimensional flag (0 for Group 4), T6Options 0.
+        const bool group34 = c.compressionTag == 3 || c.compressionTag == 4;
+        EXPECT_EQ(EntryValue(ifd, 292), group34 ? c.t4Options : 0xFFFFFFFF);
+        EXPECT_EQ(EntryValue(ifd, 293), group34 ? 0u : 0xFFFFFFFF);
         const bool fax = c.photometric == 0;
         EXPECT_EQ(EntryValue(ifd, 266), fax ? uint32_t(c.fillOrder) : 0xFFFFFFFF);
         EXPECT_EQ(EntryValue(ifd, 284), fax ? 1u : 0xFFFFFFFF);
@@ -467,7 +542,7 @@ TEST(TiffCompressions, BilevelConversionOfColourPages)
     };
     // Threshold: the ramp turns white at half brightness; dither: a spread of the ramp.
     const TDecoded threshold = Decode(WritePage(ramp, PageSettings(tpcG4Fax, 1, 1), bcThreshold));
-    EXPECT_EQ(threshold.Error, "");
+    EXPECT_EQ(WithoutOtherGroupOptions(threshold.Error), "");
     EXPECT_EQ(whiteCount(threshold.Pages.at(0), 0), 32);
     EXPECT_EQ(threshold.Pages[0].Pixel(31, 0) & 0xFFFFFF, 0u);
     EXPECT_EQ(threshold.Pages[0].Pixel(32, 0) & 0xFFFFFF, 0xFFFFFFu);
@@ -487,7 +562,7 @@ TEST(TiffCompressions, BilevelConversionOfColourPages)
     // A 1-bit image whose table says index 0 is white is written by what it shows.
     for (TTiffPageCompression c : {tpcNone, tpcG3Fax2D}) {
         const TDecoded d = Decode(WritePage(invertedTable, PageSettings(c, 1, 1)));
-        EXPECT_EQ(d.Error, "");
+        EXPECT_EQ(WithoutOtherGroupOptions(d.Error), "");
         EXPECT_EQ(pagetest::DifferentPixels(d.Pages.at(0).Rgba, pagetest::ExpectedRgba(invertedTable), 0), 0);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "support/test_files.h"
 #include "platform/bitmap.h"
@@ -38,7 +39,7 @@ TEST(Bitmap, RowsArePaddedToFourBytes)
     struct Case { int width; TPixelFormat pf; int row; } cases[] = {
         {1, TPixelFormat::pf1bit, 4},  {33, TPixelFormat::pf1bit, 8}, {9, TPixelFormat::pf4bit, 8},
         {5, TPixelFormat::pf8bit, 8},  {5, TPixelFormat::pf24bit, 16}, {1, TPixelFormat::pf24bit, 4},
-        {3, TPixelFormat::pf32bit, 12}};
+        {3, TPixelFormat::pf16bit, 8},  {3, TPixelFormat::pf32bit, 12}};
     for (const Case& c : cases)
         EXPECT_EQ(TBitmap(c.width, 2, c.pf).RowBytes(), c.row) << c.width << "x" << int(c.pf);
 }
@@ -57,7 +58,8 @@ TEST(Bitmap, GrowingKeepsContentAndFillsWhite)
 
 TEST(Bitmap, ConversionsKeepColours)
 {
-    for (TPixelFormat from : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf32bit}) {
+    for (TPixelFormat from : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf16bit,
+                              TPixelFormat::pf32bit}) {
         TBitmap b = Pattern(from);
         TBitmap expected = b;
         b.SetPixelFormat(TPixelFormat::pf24bit);
@@ -90,7 +92,7 @@ TEST(Bitmap, CopyRectStretchesWithNearestNeighbour)
 TEST(Bitmap, BmpRoundTripForEveryFormatAlsoReadByImageMagick)
 {
     testsupport::TempDir dir;
-    for (TPixelFormat pf : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+    for (TPixelFormat pf : {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit, TPixelFormat::pf16bit,
                             TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
         TBitmap b = Pattern(pf);
         const std::string path = (dir.Path() / ("p" + std::to_string(int(pf)) + ".bmp")).string();
@@ -116,6 +118,47 @@ TEST(Bitmap, BmpRoundTripForEveryFormatAlsoReadByImageMagick)
         std::snprintf(hex, sizeof hex, "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
         EXPECT_EQ(txt, hex) << "ImageMagick pixel of format " << int(pf);
     }
+}
+
+// 16-bit files stay 16-bit: 5-5-5 words as they are, 5-6-5 bit fields brought to 5-5-5;
+// each 5-bit channel reads back spread over 8 bits.
+TEST(Bitmap, SixteenBitFilesKeepSixteenBits)
+{
+    const auto file = [](uint32_t compression, const std::vector<uint32_t>& masks, uint16_t pixel) {
+        std::vector<uint8_t> f(14 + 40 + masks.size() * 4 + 4, 0);
+        auto put = [&](size_t at, uint32_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        };
+        f[0] = 'B', f[1] = 'M';
+        put(2, static_cast<uint32_t>(f.size()), 4);
+        put(10, static_cast<uint32_t>(14 + 40 + masks.size() * 4), 4);
+        put(14, 40, 4), put(18, 1, 4), put(22, 1, 4), put(26, 1, 2), put(28, 16, 2), put(30, compression, 4);
+        for (size_t i = 0; i < masks.size(); ++i)
+            put(54 + 4 * i, masks[i], 4);
+        put(f.size() - 4, pixel, 2);
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        TColor color;
+    } cases[] = {
+        {"5-5-5", file(0, {}, 0x7C00 | 0x0200 | 0x0001), RGB(255, 132, 8)},
+        {"5-6-5 bit fields", file(3, {0xF800, 0x07E0, 0x001F}, 0xF800 | 0x0400 | 0x0001), RGB(255, 132, 8)},
+    };
+    for (const Case& c : cases) {
+        TMemoryStream s(c.bytes);
+        TBitmap b;
+        b.LoadFromStream(s);
+        EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf16bit) << c.name;
+        EXPECT_EQ(b.GetPixel(0, 0), c.color) << c.name;
+    }
+    TBitmap b(2, 1, TPixelFormat::pf16bit);
+    b.Clear(RGB(255, 0, 0));
+    EXPECT_EQ(b.ScanLine(0)[0], 0x00);
+    EXPECT_EQ(b.ScanLine(0)[1], 0x7C);
+    EXPECT_EQ(b.GetPixel(1, 0), RGB(255, 0, 0));
 }
 
 TEST(Bitmap, BrokenBmpFilesAreRejectedCleanly)

@@ -899,10 +899,10 @@ Tag DefineEditText(uint16_t id, const EditText& f)
     }
     WriteRgba(w, f.color, true);
     w.WriteU8(f.align);
-    w.WriteU16(0);  // margins, indent, leading
-    w.WriteU16(0);
-    w.WriteU16(0);
-    w.WriteU16(0);
+    w.WriteU16(f.leftMargin);
+    w.WriteU16(f.rightMargin);
+    w.WriteU16(static_cast<uint16_t>(f.indent));
+    w.WriteU16(static_cast<uint16_t>(f.leading));
     w.WriteString("");  // variable name
     if (!f.text.empty())
         w.WriteString(f.text);

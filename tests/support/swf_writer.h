@@ -285,6 +285,8 @@ struct EditText {
     RGBA color;
     bool border = false, html = false, useOutlines = false, wordWrap = false, multiline = false;
     uint8_t align = 0;  // 0 left, 1 right, 2 centre
+    uint16_t leftMargin = 0, rightMargin = 0;  // twips
+    int16_t indent = 0, leading = 0;
     std::string text;
 };
 Tag DefineEditText(uint16_t id, const EditText& field);

@@ -92,35 +92,54 @@ Matrix GradientMatrix(ActionInterpreter& vm, const Value& m) {
             Field(vm, m, "g") * 20, Field(vm, m, "h") * 20};
 }
 
+// A colour or alpha of a gradient's arrays: numbers only; anything else reads as 0.
+double GradientNumber(const Value& v) { return v.kind == Value::Number && std::isfinite(v.number) ? v.number : 0; }
+
 Value BeginGradientFill(ActionInterpreter& vm, NativeCall& c) {
-    std::string type = vm.ToString(c.Arg(0));
+    // Without a type or a matrix the fill ends, as beginFill() with nothing; other
+    // arguments the player cannot use leave the current fill as it was.
+    if (c.Count() < 5 || c.Arg(0).IsUndefined()) {
+        if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(std::nullopt);
+        return Value{};
+    }
+    std::string type = c.Arg(0).kind == Value::String ? c.Arg(0).text : std::string();
     ScriptObject* colors = vm.FindObject(c.Arg(1));
     ScriptObject* alphas = vm.FindObject(c.Arg(2));
     ScriptObject* ratios = vm.FindObject(c.Arg(3));
-    std::optional<FillStyle> fill;
-    if ((type == "linear" || type == "radial") && colors && alphas && ratios) {
-        std::vector<Value> cs = colors->elements, as = alphas->elements, rs = ratios->elements;
-        size_t n = std::min({cs.size(), as.size(), rs.size(), size_t(15)});
-        FillStyle f;
-        f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
-        for (size_t i = 0; i < n; ++i) {
-            double ratio = vm.ToNumber(rs[i]);
-            f.gradient.stops.push_back({uint8_t(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0))),
-                                        ColorArg(vm, cs[i], as[i])});
-        }
-        f.matrix = GradientMatrix(vm, c.Arg(4));
-        std::string spread = vm.ToString(c.Arg(5));
-        f.gradient.spread = spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
-        f.gradient.linearRgb = vm.ToString(c.Arg(6)) == "linearRGB";
-        double focal = vm.ToNumber(c.Arg(7));
-        if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
-            f.kind = FillKind::FocalGradient;
-            // Kept as the file format keeps it: in 256ths, cut toward zero.
-            f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
-        }
-        if (n > 0) fill = f;
+    if ((type != "linear" && type != "radial") || c.Count() > 8 || !colors || !alphas || !ratios) return Value{};
+    const std::vector<Value>& cs = colors->elements;
+    const std::vector<Value>& as = alphas->elements;
+    const std::vector<Value>& rs = ratios->elements;
+    if (cs.size() != as.size() || cs.size() != rs.size()) return Value{};
+    FillStyle f;
+    if (cs.empty()) {
+        // A gradient of no colours paints black.
+        f.color = {0, 0, 0, 255};
+        if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(f);
+        return Value{};
     }
-    if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(fill);
+    f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
+    for (size_t i = 0; i < std::min(cs.size(), size_t(15)); ++i) {
+        // Ratios are cut toward zero; one outside 0..255 spoils the call.
+        double ratio = std::trunc(vm.ToNumber(rs[i]));
+        if (std::isnan(ratio)) ratio = 0;
+        if (ratio < 0 || ratio > 255) return Value{};
+        uint32_t rgb = static_cast<uint32_t>(ToInt32(GradientNumber(cs[i])));
+        double alpha = std::clamp(GradientNumber(as[i]), 0.0, 100.0);
+        f.gradient.stops.push_back({uint8_t(ratio), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb),
+                                                     uint8_t(std::lround(alpha * 2.55))}});
+    }
+    f.matrix = GradientMatrix(vm, c.Arg(4));
+    std::string spread = vm.ToString(c.Arg(5));
+    f.gradient.spread = spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
+    f.gradient.linearRgb = vm.ToString(c.Arg(6)) == "linearRGB";
+    double focal = vm.ToNumber(c.Arg(7));
+    if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
+        f.kind = FillKind::FocalGradient;
+        // Kept as the file format keeps it: in 256ths, cut toward zero.
+        f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
+    }
+    if (Drawing* d = DrawingOf(vm, c.self)) d->BeginFill(f);
     return Value{};
 }
 

@@ -3,6 +3,8 @@
 // variables fields show.
 #include <cctype>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
@@ -20,7 +22,7 @@ const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& ob
 namespace {
 
 // Text and formats a script may pass are bounded like the player's other strings.
-constexpr double kMaxFormatPixels = 10000;
+constexpr double kMaxFormatPixels = 100000;
 
 // The field's definition to change: its own copy, made first when it still uses the
 // movie's or shares one with a snapshot.
@@ -178,7 +180,8 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         return true;  // read-only
     else return false;
     // Convert first: a conversion may run script that changes the stage.
-    std::string text = kind == Text && !value.IsNullish() ? ToString(value) : std::string();
+    // Text becomes "undefined" or "null" like any value; a variable of null is none.
+    std::string text = kind == Text && (name != "variable" || !value.IsNullish()) ? ToString(value) : std::string();
     bool flag = kind == Bool && ToBoolean(value);
     uint32_t colour = kind == Colour ? static_cast<uint32_t>(ToInt32(ToNumber(value))) : 0;
     double number = kind == Number ? ToNumber(value) : 0;
@@ -296,6 +299,111 @@ Value CreateTextField(ActionInterpreter& vm, NativeCall& c) {
     return vm.Version() >= 8 ? clip : Value{};
 }
 
+// A TextFormat's members live in its elements, in this order, behind accessors on the
+// prototype that convert what scripts store as the reference player does.
+enum FormatMember : size_t {
+    kFont, kSize, kColor, kBold, kItalic, kUnderline, kUrl, kTarget, kAlign, kLeftMargin, kRightMargin,
+    kIndent, kLeading, kBlockIndent, kBullet, kTabStops, kLetterSpacing, kKerning, kDisplay, kFormatMembers
+};
+constexpr const char* kFormatMemberNames[kFormatMembers] = {
+    "font", "size", "color", "bold", "italic", "underline", "url", "target", "align", "leftMargin",
+    "rightMargin", "indent", "leading", "blockIndent", "bullet", "tabStops", "letterSpacing", "kerning", "display"};
+// Longer font names are cut.
+constexpr size_t kMaxFontNameLength = 64;
+
+// The whole pixels a setter keeps: rounded half to even, and what does not fit 32 bits
+// (NaN too) becomes the smallest integer, as the reference player's conversion gives.
+double RoundedPixels(double n) {
+    if (!(n >= -2147483648.0 && n < 2147483648.0)) return -2147483648.0;
+    double r = std::nearbyint(n);
+    return r >= 2147483648.0 ? -2147483648.0 : r;
+}
+
+std::vector<Value>* FormatStorage(ActionInterpreter& vm, const Value& self, bool make) {
+    ScriptObject* o = vm.FindObject(self);
+    if (!o || o->kind != ObjectKind::Plain) return nullptr;
+    if (o->elements.size() != kFormatMembers) {
+        if (!make || !o->elements.empty()) return nullptr;
+        o->elements.assign(kFormatMembers, Value::NullValue());
+        o->elements[kDisplay] = Value::Str("block");
+    }
+    return &o->elements;
+}
+
+// value converted for member; fromConstructor: the constructor's arguments, which keep
+// whole numbers cut toward zero and margins below zero. Nothing when the member keeps its
+// value (an alignment it does not know).
+std::optional<Value> FormatMemberValue(ActionInterpreter& vm, size_t member, const Value& value, bool fromConstructor) {
+    // An alignment or display cannot be taken away.
+    if (value.IsNullish())
+        return member == kDisplay || member == kAlign ? std::nullopt : std::optional<Value>(Value::NullValue());
+    switch (member) {
+    case kFont: {
+        std::u32string name = DecodeUtf8(vm.ToString(value));
+        if (name.size() > kMaxFontNameLength) name.resize(kMaxFontNameLength);
+        return vm.MakeString(EncodeUtf8(name));
+    }
+    case kUrl:
+    case kTarget:
+    case kDisplay: return vm.MakeString(vm.ToString(value));
+    case kBold:
+    case kItalic:
+    case kUnderline:
+    case kBullet:
+    case kKerning: return Value::Bool(vm.ToBoolean(value));
+    case kColor: return Value::Num(static_cast<uint32_t>(ToInt32(vm.ToNumber(value))));
+    case kLetterSpacing: return Value::Num(vm.ToNumber(value));
+    case kAlign: {
+        std::string a = vm.ToString(value);
+        if (a == "left" || a == "right" || a == "center" || a == "justify") return Value::Str(a);
+        return std::nullopt;
+    }
+    case kTabStops: {
+        if (!vm.FindObject(value)) return Value::NullValue();
+        double n = vm.ToNumber(vm.Get(value, "length"));
+        size_t count = std::isfinite(n) && n > 0 ? static_cast<size_t>(std::min(n, 1000.0)) : 0;
+        std::vector<Value> stops;
+        for (size_t i = 0; i < count; ++i)
+            stops.push_back(Value::Num(RoundedPixels(vm.ToNumber(vm.Get(value, std::to_string(i))))));
+        return Value::Obj(vm.NewArray(std::move(stops)));
+    }
+    default: {
+        double n = vm.ToNumber(value);
+        if (fromConstructor) return Value::Num(ToInt32(n));
+        if ((member == kLeftMargin || member == kRightMargin) && !(n > 0)) n = 0;
+        return Value::Num(RoundedPixels(n));
+    }
+    }
+}
+
+template <size_t Member>
+Value GetFormatMember(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value>* storage = FormatStorage(vm, c.self, false);
+    return storage ? (*storage)[Member] : Value{};
+}
+
+template <size_t Member>
+Value SetFormatMember(ActionInterpreter& vm, NativeCall& c) {
+    if (!FormatStorage(vm, c.self, true)) return Value{};
+    std::optional<Value> v = FormatMemberValue(vm, Member, c.Arg(0), false);
+    // The conversion may have run script: find the storage again.
+    std::vector<Value>* storage = FormatStorage(vm, c.self, true);
+    if (v && storage) (*storage)[Member] = *v;
+    return Value{};
+}
+
+template <size_t... Members>
+void InstallFormatMembers(ActionInterpreter& vm, ObjectId proto, std::index_sequence<Members...>) {
+    auto install = [&](size_t member, NativeFunction get, NativeFunction set) {
+        Property p;
+        p.getter = vm.NewNative(get);
+        p.setter = vm.NewNative(set);
+        p.flags = Property::DontEnum | Property::DontDelete;
+        vm.Object(proto).properties[kFormatMemberNames[member]] = p;
+    };
+    (install(Members, GetFormatMember<Members>, SetFormatMember<Members>), ...);
+}
+
 // A TextFormat object's members as a change: null and undefined ones change nothing.
 TextFormatChange ChangeOf(ActionInterpreter& vm, const Value& format) {
     TextFormatChange c;
@@ -352,34 +460,36 @@ TextFormatChange ChangeOf(ActionInterpreter& vm, const Value& format) {
 // A TextFormat object holding a change: the members it does not set are null.
 Value FormatObject(ActionInterpreter& vm, const TextFormatChange& c) {
     Value format = vm.Construct(vm.Get(Value::Obj(vm.script().global), "TextFormat"), {});
-    if (!vm.FindObject(format)) return Value{};
-    auto number = [](const std::optional<double>& v) { return v ? Value::Num(*v) : Value::NullValue(); };
-    auto flag = [](const std::optional<bool>& v) { return v ? Value::Bool(*v) : Value::NullValue(); };
-    auto text = [&](const std::optional<std::string>& v) { return v ? vm.MakeString(*v) : Value::NullValue(); };
-    vm.Set(format, "font", text(c.font));
-    vm.Set(format, "size", number(c.size));
-    vm.Set(format, "color", c.color ? Value::Num(Rgb(*c.color)) : Value::NullValue());
-    vm.Set(format, "bold", flag(c.bold));
-    vm.Set(format, "italic", flag(c.italic));
-    vm.Set(format, "underline", flag(c.underline));
-    vm.Set(format, "url", text(c.url));
-    vm.Set(format, "target", text(c.target));
-    vm.Set(format, "align", c.align ? Value::Str(AlignName(*c.align)) : Value::NullValue());
-    vm.Set(format, "leftMargin", number(c.leftMargin));
-    vm.Set(format, "rightMargin", number(c.rightMargin));
-    vm.Set(format, "indent", number(c.indent));
-    vm.Set(format, "leading", number(c.leading));
-    vm.Set(format, "blockIndent", number(c.blockIndent));
-    vm.Set(format, "letterSpacing", number(c.letterSpacing));
-    vm.Set(format, "kerning", flag(c.kerning));
-    vm.Set(format, "bullet", flag(c.bullet));
+    Value tabStops = Value::NullValue();
     if (c.tabStops) {
         std::vector<Value> stops;
         for (double t : *c.tabStops) stops.push_back(Value::Num(t));
-        vm.Set(format, "tabStops", Value::Obj(vm.NewArray(std::move(stops))));
-    } else {
-        vm.Set(format, "tabStops", Value::NullValue());
+        tabStops = Value::Obj(vm.NewArray(std::move(stops)));
     }
+    std::vector<Value>* storage = FormatStorage(vm, format, true);
+    if (!storage) return format;
+    auto number = [](const std::optional<double>& v) { return v ? Value::Num(*v) : Value::NullValue(); };
+    auto flag = [](const std::optional<bool>& v) { return v ? Value::Bool(*v) : Value::NullValue(); };
+    auto text = [&](const std::optional<std::string>& v) { return v ? Value::Str(*v) : Value::NullValue(); };
+    std::vector<Value>& m = *storage;
+    m[kFont] = text(c.font);
+    m[kSize] = number(c.size);
+    m[kColor] = c.color ? Value::Num(Rgb(*c.color)) : Value::NullValue();
+    m[kBold] = flag(c.bold);
+    m[kItalic] = flag(c.italic);
+    m[kUnderline] = flag(c.underline);
+    m[kUrl] = text(c.url);
+    m[kTarget] = text(c.target);
+    m[kAlign] = c.align ? Value::Str(AlignName(*c.align)) : Value::NullValue();
+    m[kLeftMargin] = number(c.leftMargin);
+    m[kRightMargin] = number(c.rightMargin);
+    m[kIndent] = number(c.indent);
+    m[kLeading] = number(c.leading);
+    m[kBlockIndent] = number(c.blockIndent);
+    m[kLetterSpacing] = number(c.letterSpacing);
+    m[kKerning] = flag(c.kerning);
+    m[kBullet] = flag(c.bullet);
+    m[kTabStops] = tabStops;
     return format;
 }
 
@@ -441,8 +551,9 @@ Value GetTextFormat(ActionInterpreter& vm, NativeCall& c) {
     FieldContent scratch;
     const FieldContent& content = ContentOf(vm.movie(), *d, *f, scratch);
     auto [begin, end] = span.Within(content.text.Text().size());
-    TextFormatChange common = content.text.CommonFormat(begin, end);
-    return FormatObject(vm, common);
+    // No characters, no format they share.
+    if (begin == end) return FormatObject(vm, TextFormatChange{});
+    return FormatObject(vm, content.text.CommonFormat(begin, end));
 }
 
 Value GetNewTextFormat(ActionInterpreter& vm, NativeCall& c) {
@@ -482,12 +593,12 @@ Value RemoveTextField(ActionInterpreter& vm, NativeCall& c) {
 // new TextFormat(font, size, color, bold, italic, underline, url, target, align,
 // leftMargin, rightMargin, indent, leading): members not given are null.
 Value TextFormatConstructor(ActionInterpreter& vm, NativeCall& c) {
-    if (!c.construct) return Value{};
-    static const char* names[] = {"font", "size", "color", "bold", "italic", "underline", "url", "target",
-                                  "align", "leftMargin", "rightMargin", "indent", "leading", "blockIndent",
-                                  "bullet", "tabStops", "letterSpacing", "kerning"};
-    for (size_t i = 0; i < std::size(names); ++i)
-        vm.Set(c.self, names[i], i < 13 && i < c.Count() ? c.args[i] : Value::NullValue());
+    if (!c.construct || !FormatStorage(vm, c.self, true)) return Value{};
+    for (size_t i = 0; i <= kLeading && i < c.Count(); ++i) {
+        std::optional<Value> v = FormatMemberValue(vm, i, c.args[i], true);
+        std::vector<Value>* storage = FormatStorage(vm, c.self, true);
+        if (v && storage) (*storage)[i] = *v;
+    }
     return c.self;
 }
 
@@ -537,6 +648,7 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
     ObjectId textFormat = vm.NewObject(ObjectKind::Plain, p.object);
     Class(vm, "TextFormat", TextFormatConstructor, textFormat);
     Method(vm, textFormat, "getTextExtent", GetTextExtent);
+    InstallFormatMembers(vm, textFormat, std::make_index_sequence<kFormatMembers>{});
 }
 
 }  // namespace flash

@@ -58,8 +58,9 @@ std::optional<ClipProperty> ClipPropertyAt(int index) {
 std::optional<double> ClipGeometry(const Movie& movie, const DisplayObject& o, ClipProperty property) {
     const Matrix& m = o.matrix;
     switch (property) {
-    case ClipProperty::X: return m.tx / 20.0;
-    case ClipProperty::Y: return m.ty / 20.0;
+    // An autosized field is where its text moved it.
+    case ClipProperty::X: return (m.tx + m.a * AutoSizeShift(movie, o)) / 20.0;
+    case ClipProperty::Y: return (m.ty + m.b * AutoSizeShift(movie, o)) / 20.0;
     case ClipProperty::XScale: return XScaleOf(m) * 100;
     case ClipProperty::YScale: return YScaleOf(m) * (m.Determinant() < 0 ? -100 : 100);
     case ClipProperty::Rotation: return XAngle(m) * kDegrees;
@@ -87,8 +88,9 @@ bool SetClipGeometry(const Movie& movie, DisplayObject& o, ClipProperty property
         }
     }
     switch (property) {
-    case ClipProperty::X: m.tx = value * 20; break;
-    case ClipProperty::Y: m.ty = value * 20; break;
+    // Positions are whole twips.
+    case ClipProperty::X: m.tx = std::trunc(value * 20) - m.a * AutoSizeShift(movie, o); break;
+    case ClipProperty::Y: m.ty = std::trunc(value * 20) - m.b * AutoSizeShift(movie, o); break;
     case ClipProperty::XScale: SetXScale(m, value / 100); break;
     case ClipProperty::YScale: {
         // A negative scale flips the y axis against the x axis.

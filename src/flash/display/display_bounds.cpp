@@ -47,6 +47,14 @@ TwipsRect FieldBoundsOf(const Movie& movie, const EditTextCharacter& field, cons
 
 }  // namespace
 
+double AutoSizeShift(const Movie& movie, const DisplayObject& object) {
+    if (object.isClip) return 0;
+    const EditTextCharacter* field = object.field.get();
+    if (!field) field = std::get_if<EditTextCharacter>(movie.Find(object.characterId));
+    if (!field || !field->autoSize) return 0;
+    return double(FieldBoundsOf(movie, *field, object.fieldContent.get()).xMin) - field->bounds.xMin;
+}
+
 Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;

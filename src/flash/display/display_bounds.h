@@ -16,5 +16,8 @@ struct Bounds {
 
 // The object's own content, before its matrix.
 Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting = 0);
+// How far (twips, before the matrix) an autosized text field's left edge moved from where
+// its definition put it; 0 for other objects.
+double AutoSizeShift(const Movie& movie, const DisplayObject& object);
 
 }  // namespace flash

@@ -91,7 +91,8 @@ struct EditTextCharacter {
     bool bold = false, italic = false;
     uint8_t autoSize = 0;  // 0 none; the field fits its text keeping 1 left, 2 centre, 3 right in place
     uint8_t align = 0;
-    uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+    uint16_t leftMargin = 0, rightMargin = 0;
+    int16_t indent = 0;  // may be negative: a hanging first line
     int16_t leading = 0;
     std::string variableName;
     std::string initialText;

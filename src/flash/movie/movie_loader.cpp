@@ -57,7 +57,7 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
         t.align = r.U8();
         t.leftMargin = r.U16();
         t.rightMargin = r.U16();
-        t.indent = r.U16();
+        t.indent = r.S16();
         t.leading = r.S16();
     }
     t.variableName = r.String();

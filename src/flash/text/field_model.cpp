@@ -29,10 +29,11 @@ TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie) {
     f.size = field.height > 0 ? field.height / 20.0 : kDefaultSize;
     f.color = field.color;
     f.align = field.align == 1 ? TextAlign::Right : field.align == 2 ? TextAlign::Center : field.align == 3 ? TextAlign::Justify : TextAlign::Left;
-    f.leftMargin = field.leftMargin / 20.0;
-    f.rightMargin = field.rightMargin / 20.0;
-    f.indent = field.indent / 20.0;
-    f.leading = field.leading / 20.0;
+    // Paragraph measures are kept in whole pixels.
+    f.leftMargin = std::nearbyint(field.leftMargin / 20.0);
+    f.rightMargin = std::nearbyint(field.rightMargin / 20.0);
+    f.indent = std::nearbyint(field.indent / 20.0);
+    f.leading = std::nearbyint(field.leading / 20.0);
     return f;
 }
 

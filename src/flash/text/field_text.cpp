@@ -244,21 +244,25 @@ struct OpenTag {
 FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline) {
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
-    bool pendingBreak = false;
-    TextFormat breakFormat = base;
-    auto flushBreak = [&] {
-        if (pendingBreak) out.Append(U"\r", breakFormat);
-        pendingBreak = false;
-    };
-    // A p or li starts its own paragraph.
-    auto startParagraph = [&] {
-        flushBreak();
-        if (multiline && !out.Text().empty() && out.Text().back() != U'\r') out.Append(U"\r", open.back().format);
-    };
-    auto endParagraph = [&](const TextFormat& format) {
+    // The end of a p or li ends its paragraph; the line break takes the paragraph's format
+    // and the characters' format of the text before it.
+    auto endParagraph = [&](const TextFormat& closed) {
         if (!multiline) return;
-        pendingBreak = true;
-        breakFormat = format;
+        TextFormat f = closed;
+        if (!out.Text().empty()) {
+            const TextFormat& last = out.FormatAt(out.Text().size() - 1);
+            f.font = last.font;
+            f.size = last.size;
+            f.color = last.color;
+            f.bold = last.bold;
+            f.italic = last.italic;
+            f.underline = last.underline;
+            f.url = last.url;
+            f.target = last.target;
+            f.letterSpacing = last.letterSpacing;
+            f.kerning = last.kerning;
+        }
+        out.Append(U"\r", f);
     };
     size_t i = 0;
     std::u32string chunk;
@@ -283,17 +287,16 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 continue;
             }
             if (name == "br" || name == "sbr") {
-                flushBreak();
                 if (multiline) out.Append(U"\r", open.back().format);
                 continue;
             }
             TextFormat f = open.back().format;
             auto attrs = Attributes(tag);
             if (name == "p") {
-                startParagraph();
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
             } else if (name == "li") {
-                startParagraph();
+                // A list item starts on a line of its own; a p does not.
+                if (multiline && !out.Text().empty() && out.Text().back() != U'\r') out.Append(U"\r", open.back().format);
                 f.bullet = true;
             } else if (name == "b") {
                 f.bold = true;
@@ -362,7 +365,6 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
         }
         i = next;
         if (chunk.empty()) continue;
-        flushBreak();
         out.Append(chunk, open.back().format);
     }
     return out;
@@ -426,15 +428,16 @@ std::string FontAttributes(const TextFormat& f, const TextFormat* than) {
 std::string HtmlTextOf(const FormattedText& text) {
     const std::u32string& all = text.Text();
     std::string out;
+    if (all.empty()) return out;
     size_t start = 0;
     do {
         size_t end = text.ParagraphEnd(start);
         const TextFormat& p = text.FormatAt(start);
         std::string block;
-        if (p.indent) block += " INDENT=\"" + NumberText(p.indent) + "\"";
-        if (p.blockIndent) block += " BLOCKINDENT=\"" + NumberText(p.blockIndent) + "\"";
         if (p.leftMargin) block += " LEFTMARGIN=\"" + NumberText(p.leftMargin) + "\"";
         if (p.rightMargin) block += " RIGHTMARGIN=\"" + NumberText(p.rightMargin) + "\"";
+        if (p.indent) block += " INDENT=\"" + NumberText(p.indent) + "\"";
+        if (p.blockIndent) block += " BLOCKINDENT=\"" + NumberText(p.blockIndent) + "\"";
         if (p.leading) block += " LEADING=\"" + NumberText(p.leading) + "\"";
         if (!p.tabStops.empty()) {
             std::string stops;
@@ -451,8 +454,10 @@ std::string HtmlTextOf(const FormattedText& text) {
             return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
                    a.kerning == b.kerning;
         };
+        // The paragraph's line break is written as its format, without the break.
+        size_t through = std::min(end + 1, all.size());
         for (size_t r = 0; r < text.Runs().size(); ++r) {
-            size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), end);
+            size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), through);
             if (s >= e) continue;
             const TextFormat& f = text.Runs()[r].format;
             size_t open = fonts.size();
@@ -480,7 +485,7 @@ std::string HtmlTextOf(const FormattedText& text) {
                 before += "<U>";
                 after = "</U>" + after;
             }
-            out += before + Escaped(std::u32string_view(all).substr(s, e - s)) + after;
+            out += before + Escaped(std::u32string_view(all).substr(s, std::min(e, end) - std::min(s, end))) + after;
         }
         for (; fonts.size() > 1; fonts.pop_back()) out += "</FONT>";
         out += "</FONT>";

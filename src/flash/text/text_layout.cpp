@@ -168,7 +168,8 @@ private:
             size_t j = i, lastBreak = SIZE_MAX;
             while (j < items_.size()) {
                 double advance = Advance(j, x, left, p);
-                if (field_.wordWrap && j > i && !IsSpace(items_[j].c) && x + advance > avail + 1e-9) {
+                // Words wrap before the right gutter.
+                if (field_.wordWrap && j > i && !IsSpace(items_[j].c) && x + advance > avail - kTextGutter + 1e-9) {
                     if (lastBreak != SIZE_MAX && lastBreak > i) j = lastBreak;
                     break;
                 }
@@ -277,7 +278,10 @@ private:
             run.x1 = gx + item.advance;
         }
         if (bullet) AddBullet(line, paragraphStart, left, p);
-        out_.textWidth = std::max(out_.textWidth, line.left - kTextGutter + line.width);
+        // The text's width counts the line's trailing spaces, but not where alignment put it.
+        double full = x;
+        if (j > i && items_[j - 1].hasGlyph) full -= items_[j - 1].format->letterSpacing;
+        out_.textWidth = std::max(out_.textWidth, left - kTextGutter + std::max(line.width, full));
         y += line.ascent + line.descent + line.leading;
         out_.lines.push_back(std::move(line));
     }

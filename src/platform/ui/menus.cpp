@@ -48,8 +48,10 @@ TMenuItem::~TMenuItem()
 void TMenuItem::SetCaption(const std::string& caption)
 {
     caption_ = caption;
-    action_->setSeparator(caption == "-");
-    action_->setText(QStr(caption));
+    // Qt styles draw a separator's text as a section title, so a separator carries none.
+    const bool separator = caption == "-";
+    action_->setSeparator(separator);
+    action_->setText(separator ? QString() : QStr(caption));
 }
 
 bool TMenuItem::Checked() const { return action_->isChecked(); }

@@ -124,6 +124,68 @@ TEST_F(ScriptDrawing, TheDrawingApiFillsStrokesAndLayers) {
     for (const Case& c : cases) Check(c);
 }
 
+// _root.beginGradientFill(type, colors, alphas, ratios, box 0,0 100x100, extra...): the
+// arrays given first to last; no box when withMatrix is false.
+struct GradientCall {
+    PushItem type = "linear";
+    std::vector<PushItem> colors = {0xFF0000, 0x0000FF}, alphas = {100, 100}, ratios = {0, 255};
+    bool withMatrix = true;
+    std::vector<PushItem> extra = {};
+};
+
+A& PushArray(A& a, const std::vector<PushItem>& items) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) a.Push({*it});
+    return a.Push({int(items.size())}).Op(op::InitArray);
+}
+
+A& BeginGradient(A& a, const GradientCall& g) {
+    for (auto it = g.extra.rbegin(); it != g.extra.rend(); ++it) a.Push({*it});
+    if (g.withMatrix) {
+        a.Push({"matrixType", "box", "x", 0, "y", 0, "w", 100, "h", 100, "r", 0, 6}).Op(op::InitObject);
+    }
+    PushArray(a, g.ratios);
+    PushArray(a, g.alphas);
+    PushArray(a, g.colors);
+    a.Push({g.type, int(4 + g.withMatrix + g.extra.size()), "_root"}).Op(op::GetVariable);
+    return a.Push({"beginGradientFill"}).Op(op::CallMethod).Op(op::Pop);
+}
+
+TEST_F(ScriptDrawing, GradientFillsTheReferencePlayerRefuses) {
+    // Each case starts a red-to-blue gradient fill, then calls beginGradientFill again as
+    // given and draws a square: a refused call keeps the first fill (red at the left), a
+    // call that ends the fill leaves the square unfilled.
+    struct GradientCase {
+        const char* name;
+        GradientCall second;
+        uint32_t left;  // the square's colour at its left edge
+    };
+    const uint32_t kRed = 0xFF0000;
+    std::vector<GradientCase> cases = {
+        {"a valid call replaces the fill", {.colors = {0x00FF00, 0x00FF00}}, 0x00FF00},
+        {"an unknown type is refused", {.type = "LINEAR"}, kRed},
+        {"null for the type is refused", {.type = Null{}, .colors = {0x00FF00, 0x00FF00}}, kRed},
+        {"no type ends the fill", {.type = Undefined{}}, kWhite},
+        {"no matrix ends the fill", {.colors = {0x00FF00, 0x00FF00}, .withMatrix = false}, kWhite},
+        {"more than eight arguments are refused",
+         {.colors = {0x00FF00, 0x00FF00}, .extra = {"pad", "RGB", 0, "invalid"}}, kRed},
+        {"arrays of different lengths are refused", {.colors = {0x00FF00, 0x00FF00}, .ratios = {255}}, kRed},
+        {"a ratio below 0 is refused", {.colors = {0x00FF00, 0x00FF00}, .ratios = {-1, 255}}, kRed},
+        {"a ratio above 255 is refused", {.colors = {0x00FF00, 0x00FF00}, .ratios = {0, 256}}, kRed},
+        {"ratios are cut toward zero", {.colors = {0x00FF00, 0x00FF00}, .ratios = {-0.99, 255.9}}, 0x00FF00},
+        {"no colours paint black", {.colors = {}, .alphas = {}, .ratios = {}}, 0x000000},
+        {"colours that are not numbers are black", {.colors = {"255", "255"}}, 0x000000},
+        {"alphas that are not numbers are clear", {.colors = {0x00FF00, 0x00FF00}, .alphas = {Undefined{}, "100"}}, kWhite},
+    };
+    for (const GradientCase& g : cases) {
+        Case c{g.name, A{}, {{1, 50, g.left, 8}}};
+        BeginGradient(c.script, GradientCall{});
+        BeginGradient(c.script, g.second);
+        Square(c.script, "_root", 0, 0, 100);
+        CallOn(c.script, "_root", "endFill", {});
+        Check(c);
+    }
+}
+
 TEST_F(ScriptDrawing, ClipsOfOneNameKeepTheirOwnDrawings) {
     // Two clips both named "mc": each reference draws into its own clip.
     A a;

@@ -67,6 +67,13 @@ TEST(ScriptTextFormat, FormatsSpansAndNewText) {
     Call(a, "t", "replaceText", {1, 2, "XY"}).Op(op::Pop);
     Read(a, "replaced", "t", "text");
     Read(a, "length", "t", "length");
+    // Text set to undefined or null shows its name; positions are whole twips.
+    Write(a, "t", "text", Undefined{});
+    Read(a, "undefinedText", "t", "text");
+    Write(a, "t", "text", Null{});
+    Read(a, "nullText", "t", "text");
+    Write(a, "t", "_y", 3.94);
+    Read(a, "y", "t", "_y");
     auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
     const auto& s = movie.state;
     EXPECT_EQ(flashtest::Var(s, "x"), "2");
@@ -83,6 +90,9 @@ TEST(ScriptTextFormat, FormatsSpansAndNewText) {
     EXPECT_EQ(flashtest::Var(s, "align"), "right");
     EXPECT_EQ(flashtest::Var(s, "replaced"), "oXYetwo");
     EXPECT_EQ(flashtest::Var(s, "length"), "7");
+    EXPECT_EQ(flashtest::Var(s, "undefinedText"), "undefined");
+    EXPECT_EQ(flashtest::Var(s, "nullText"), "null");
+    EXPECT_EQ(flashtest::Var(s, "y"), "3.9");
 }
 
 TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
@@ -103,6 +113,12 @@ TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
     Write(a, "t", "autoSize", "RIGHT");
     Read(a, "autoSize", "t", "autoSize");
     Read(a, "fitted", "t", "_height");
+    // The field keeps its right edge; _x is where its left edge went, and setting it moves
+    // the field to that place.
+    Read(a, "fittedX", "t", "_x");
+    Read(a, "fittedWidth", "t", "_width");
+    Write(a, "t", "_x", 10);
+    Read(a, "movedX", "t", "_x");
     a.Push({"extent"});
     Call(a, "f", "getTextExtent", {"Hello World"}).Op(op::SetVariable);
     Read(a, "extentWidth", "extent", "width");
@@ -118,9 +134,89 @@ TEST(ScriptTextFormat, MeasuresTheLaidOutText) {
     EXPECT_EQ(flashtest::Var(s, "scroll"), "3");
     EXPECT_EQ(flashtest::Var(s, "autoSize"), "right");
     EXPECT_EQ(flashtest::Var(s, "fitted"), "46");  // three lines and the gutters
+    double fittedX = std::stod(flashtest::Var(s, "fittedX")), fittedWidth = std::stod(flashtest::Var(s, "fittedWidth"));
+    EXPECT_GT(fittedX, 100);
+    EXPECT_DOUBLE_EQ(fittedX + fittedWidth, 200);
+    EXPECT_EQ(flashtest::Var(s, "movedX"), "10");
     EXPECT_EQ(flashtest::Var(s, "extentWidth"), "70");
     EXPECT_EQ(flashtest::Var(s, "fieldWidth"), "74");
     EXPECT_EQ(flashtest::Var(s, "ascent"), "11");
+}
+
+// What a TextFormat member reads back after a script stores a value in it, and what the
+// constructor's arguments become.
+TEST(ScriptTextFormat, MembersConvertWhatScriptsStore) {
+    struct Case {
+        const char* member;
+        PushItem value;
+        const char* expected;
+    };
+    const std::string longName(70, 'x');
+    const Case cases[] = {
+        {"font", 12, "12"},
+        {"font", longName, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},  // 64 kept
+        {"font", Undefined{}, "null"},
+        {"size", 2.5, "2"},  // halves to even
+        {"size", 3.5, "4"},
+        {"size", -2.5, "-2"},
+        {"size", 4294967295.0, "-2147483648"},  // what does not fit 32 bits
+        {"size", "x", "-2147483648"},           // NaN
+        {"size", Null{}, "null"},
+        {"indent", -3.5, "-4"},
+        {"leftMargin", -3.5, "0"},  // margins are not negative
+        {"leftMargin", 2.5, "2"},
+        {"rightMargin", "x", "0"},
+        {"color", -3.5, "4294967293"},  // cut toward zero, unsigned
+        {"color", "x", "0"},
+        {"bold", "x", "true"},
+        {"underline", 0, "false"},
+        {"kerning", Null{}, "null"},
+        {"letterSpacing", -2.5, "-2.5"},  // kept as given
+        {"align", "center", "center"},
+        {"align", "middle", "null"},  // unknown: unchanged
+        {"align", Null{}, "null"},
+        {"display", Undefined{}, "block"},
+        {"url", true, "true"},
+    };
+    A a;
+    int i = 0;
+    for (const Case& c : cases) {
+        std::string name = "v" + std::to_string(i++);
+        a.Push({"f", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+        Write(a, "f", c.member, c.value);
+        Read(a, name.c_str(), "f", c.member);
+    }
+    // The constructor cuts whole numbers toward zero and keeps margins below zero.
+    // g = new TextFormat("Arial", 12.9, 255, false, false, false, null, null, "bad", -10.9)
+    a.Push({"g", -10.9, "bad", Null{}, Null{}, false, false, false, 255, 12.9, "Arial", 10, "TextFormat"})
+        .Op(op::NewObject)
+        .Op(op::SetVariable);
+    Read(a, "gFont", "g", "font");
+    Read(a, "gSize", "g", "size");
+    Read(a, "gColor", "g", "color");
+    Read(a, "gAlign", "g", "align");
+    Read(a, "gMargin", "g", "leftMargin");
+    // A format with a tab stop list takes a copy of it, each stop in whole pixels.
+    a.Push({"h", 0, "TextFormat"}).Op(op::NewObject).Op(op::SetVariable);
+    a.Push({"h"}).Op(op::GetVariable).Push({"tabStops", 2.5, 3.5, 2}).Op(op::InitArray).Op(op::SetMember);
+    a.Push({"tab0", "h"}).Op(op::GetVariable).Push({"tabStops"}).Op(op::GetMember).Push({0}).Op(op::GetMember);
+    a.Op(op::SetVariable);
+    a.Push({"tab1", "h"}).Op(op::GetVariable).Push({"tabStops"}).Op(op::GetMember).Push({1}).Op(op::GetMember);
+    a.Op(op::SetVariable);
+    auto movie = flashtest::RunMovie(flashtest::OneFrame(a, 8));
+    const auto& s = movie.state;
+    i = 0;
+    for (const Case& c : cases) {
+        std::string name = "v" + std::to_string(i++);
+        EXPECT_EQ(flashtest::Var(s, name), c.expected) << c.member << " case " << name;
+    }
+    EXPECT_EQ(flashtest::Var(s, "gFont"), "Arial");
+    EXPECT_EQ(flashtest::Var(s, "gSize"), "12");
+    EXPECT_EQ(flashtest::Var(s, "gColor"), "255");
+    EXPECT_EQ(flashtest::Var(s, "gAlign"), "null");
+    EXPECT_EQ(flashtest::Var(s, "gMargin"), "-10");
+    EXPECT_EQ(flashtest::Var(s, "tab0"), "4");
+    EXPECT_EQ(flashtest::Var(s, "tab1"), "2");
 }
 
 }  // namespace

@@ -345,7 +345,8 @@ TEST(Rendering, TextFieldLaysOutEmbeddedGlyphs) {
         {"right", field(Rect{0, 800, 0, 400}, 1, "A", false, false), {{32, 5, 0x0000FF}, {27, 5, 0xFFFFFF}, {4, 5, 0xFFFFFF}}},
         {"html colour and line break", field(Rect{0, 800, 0, 800}, 0, "<p><font color=\"#FF0000\">A</font><br>A</p>", true, true),
          {{4, 5, 0xFF0000}, {4, 11, 0x0000FF}}},
-        {"word wrap", field(Rect{0, 400, 0, 800}, 0, "AA AA", false, true),
+        // 22 px wide: "AA" fits in what the gutters leave, "AA AA" does not.
+        {"word wrap", field(Rect{0, 440, 0, 800}, 0, "AA AA", false, true),
          {{4, 5, 0x0000FF}, {12, 5, 0x0000FF}, {4, 11, 0x0000FF}, {12, 11, 0x0000FF}}},
     };
     for (const Case& c : cases) {

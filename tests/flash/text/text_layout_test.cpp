@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "flash/movie/movie_loader.h"
+#include "flash/text/field_model.h"
 #include "flash/text/field_text.h"
 #include "support/swf_writer.h"
 
@@ -32,11 +33,14 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         const char* text;  // "|" stands for a paragraph end
     };
     const Case cases[] = {
-        {"paragraphs end at the next one, not at the text's end", "<p>a</p><p>b</p>", true, "a|b"},
+        {"the end of a p ends its paragraph, also at the text's end", "<p>a</p><p>b</p>", true, "a|b|"},
+        {"a p does not start a line", "a<p>b</p>c", true, "ab|c"},
         {"a single-line field keeps one line", "<p>line 1</p> <p>line 2</p> <b>x</b>", false, "line 1 line 2 x"},
         {"br breaks a multiline field", "a<br>b<BR/>c", true, "a|b|c"},
         {"br is nothing in a single-line field", "a<br>b", false, "ab"},
-        {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b"},
+        {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b|"},
+        {"a list item starts a line of its own", "a<li>b</li>", true, "a|b|"},
+        {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
         {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
         {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
@@ -53,7 +57,7 @@ TEST(HtmlText, TagsSetTheFormats) {
         "<b><i><u>b</u></i></b><a href=\"http://x\" target=\"_blank\">c</a></p>"
         "<textformat leftmargin=\"5\" indent=\"3\" blockindent=\"7\" leading=\"2\" tabstops=\"10,20\"><li>d</li></textformat>",
         base, true);
-    ASSERT_EQ(Shown(t.Text()), "abc|d");
+    ASSERT_EQ(Shown(t.Text()), "abc|d|");
     const TextFormat& a = t.FormatAt(0);
     EXPECT_EQ(a.font, "Arial");
     EXPECT_EQ(a.size, 14);
@@ -79,6 +83,7 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     TextFormat base;
     base.leading = 2;
     base.leftMargin = 5;
+    base.indent = 3;
     FormattedText t = PlainFieldText(U("hello bolded world\rnext line"), base);
     TextFormatChange noLeft;
     noLeft.leftMargin = 0;
@@ -90,16 +95,24 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     bold.bold = true;
     t.ApplyFormat(13, 18, bold);
     EXPECT_EQ(HtmlTextOf(t),
-              "<TEXTFORMAT LEFTMARGIN=\"5\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "<TEXTFORMAT LEFTMARGIN=\"5\" INDENT=\"3\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
               "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">hell<FONT FACE=\"Noto Sans\">o bold</FONT>ed <B>world</B>"
-              "</FONT></P></TEXTFORMAT><TEXTFORMAT LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
+              "</FONT></P></TEXTFORMAT><TEXTFORMAT INDENT=\"3\" LEADING=\"2\"><P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" "
               "COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">next line</FONT></P></TEXTFORMAT>");
-    EXPECT_EQ(HtmlTextOf(FormattedText{}),
+    EXPECT_EQ(HtmlTextOf(FormattedText{}), "");
+    // A paragraph's line break is written as its format when that differs.
+    FormattedText boldBreak = PlainFieldText(U("a\r"), {});
+    boldBreak.ApplyFormat(1, 2, bold);
+    EXPECT_EQ(HtmlTextOf(boldBreak),
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\"></FONT></P>");
+              "KERNING=\"0\">a<B></B></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
-    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, true).Text(), markup.Text());
+    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false).Text(), markup.Text());
+    // The line break a p ends with takes the format of the text before it.
+    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true);
+    ASSERT_EQ(Shown(kerned.Text()), "a|");
+    EXPECT_TRUE(kerned.FormatAt(1).kerning);
 }
 
 TEST(FormattedText, ReplacesAndFormatsSpans) {
@@ -135,6 +148,30 @@ TEST(FormattedText, ReplacesAndFormatsSpans) {
     t.Replace(0, t.Text().size(), U(""), blue);
     EXPECT_TRUE(t.Text().empty());
     EXPECT_EQ(t.FormatAt(0).color, blue.color);
+}
+
+// A field's definition gives its text's format: margins, indent (negative for a hanging
+// first line) and leading in whole pixels.
+TEST(FieldModel, DefinitionGivesTheParagraphMeasuresInWholePixels) {
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.leftMargin = 210;  // 10.5 px: halves go to even
+    field.rightMargin = 230;
+    field.indent = -200;
+    field.leading = 32767;  // the largest: 1638.35 px
+    field.text = "abc";
+    MovieBuilder m;
+    m.Add(DefineEditText(1, field));
+    Bytes bytes = m.Build();
+    auto movie = LoadMovie(bytes, {});
+    const auto* edit = std::get_if<EditTextCharacter>(movie->Find(1));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->indent, -200);
+    TextFormat f = DefaultFormatOf(*edit, *movie);
+    EXPECT_EQ(f.leftMargin, 10);
+    EXPECT_EQ(f.rightMargin, 12);
+    EXPECT_EQ(f.indent, -10);
+    EXPECT_EQ(f.leading, 1638);
 }
 
 // A movie with one embedded font "Box": 'A' and ' ' advance 0.5 em, 'W' 1 em; ascent
@@ -173,6 +210,7 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
         TextFormatChange format;
         std::vector<std::pair<size_t, size_t>> lines;  // characters of each line
         std::vector<double> lefts;                     // where each line starts
+        double textWidth;  // margins and indents count, alignment does not
     };
     TextFormatChange right, center, margins, justify, block;
     right.align = TextAlign::Right;
@@ -183,17 +221,18 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
     justify.align = TextAlign::Justify;
     block.blockIndent = 6;
     const Case cases[] = {
-        {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}},
-        {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}},
-        // 32 px fit "AA " (trailing space hangs) but not "AA AA".
-        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}},
-        {"a word longer than the line breaks inside", "AAAAA", 32, true, {}, {{0, 3}, {3, 5}}, {2, 2}},
-        {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}},
+        {"one line starts inside the gutter", "AA", 100, false, {}, {{0, 2}}, {2}, 20},
+        {"without word wrap a line runs past the field", "AA AA AA", 30, false, {}, {{0, 8}}, {2}, 80},
+        // Words wrap before the right gutter: 32 px leave 28 for "AA " (the trailing space
+        // hangs, but counts in the text's width) and not for "AA AA".
+        {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 30},
+        {"a word longer than the line breaks inside", "AAAAA", 34, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
+        {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
         // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
-        {"right", "AA", 100, false, right, {{0, 2}}, {80}},
-        {"center", "AA", 100, false, center, {{0, 2}}, {41}},
-        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}},
-        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}},
+        {"right", "AA", 100, false, right, {{0, 2}}, {80}, 20},
+        {"center", "AA", 100, false, center, {{0, 2}}, {41}, 20},
+        {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 37},
+        {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 36},
     };
     for (const Case& c : cases) {
         TextFormat f;
@@ -205,6 +244,7 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
             EXPECT_EQ(layout.lines[i].end, c.lines[i].second) << c.name << " line " << i;
             EXPECT_DOUBLE_EQ(layout.lines[i].left, c.lefts[i]) << c.name << " line " << i;
         }
+        EXPECT_DOUBLE_EQ(layout.textWidth, c.textWidth) << c.name;
     }
 }
 
@@ -228,11 +268,11 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     // Justified lines widen at their spaces; the paragraph's last line does not.
     TextFormat justified;
     justified.align = TextAlign::Justify;
-    TextLayout j = Lay("A A AAAAAA", justified, 62, true);
+    TextLayout j = Lay("A A AAAAAA", justified, 64, true);
     ASSERT_EQ(j.lines.size(), 2u);
     const auto& first = j.lines[0].runs[0].glyphs;
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
+    EXPECT_DOUBLE_EQ(first[1].x, 2 + 62 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
 }
 
@@ -304,7 +344,7 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     s.height = 100;
     s.wordWrap = true;
     TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
-    ASSERT_EQ(layout.lines.size(), 2u);
+    ASSERT_EQ(layout.lines.size(), 3u);  // the last is the empty one after the item's end
     // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
     ASSERT_FALSE(layout.lines[0].runs.empty());
     EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -18,6 +19,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/containers.h"
 #include "platform/ui/form.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/range_controls.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/standard_controls.h"
@@ -310,6 +312,36 @@ TEST(WindowForms, ModalResultOfAButtonEndsTheModalLoop)
     QTimer::singleShot(20, [&] { ok->Click(); });
     EXPECT_EQ(dialog.RunModalLoop(), mrOk);
     EXPECT_FALSE(dialog.Visible());
+}
+
+// A "-" caption makes a separator: a thin line with no caption of its own, whatever the style
+// draws for separators that carry text.
+TEST(WindowMenus, ADashCaptionShowsAsALineOnly)
+{
+    TForm form(nullptr);
+    auto* menu = Create<TPopupMenu>(&form, "PopupMenu1");
+    TMenuItem* items[3];
+    const char* captions[] = {"播放", "-", "全屏"};
+    for (int i = 0; i < 3; ++i) {
+        items[i] = Create<TMenuItem>(&form, "N" + std::to_string(i), menu);
+        items[i]->SetCaption(captions[i]);
+    }
+    menu->Popup(10, 10);
+    ASSERT_TRUE(uitest::PumpUntil([&] { return menu->IsOpen(); }));
+    const QList<QAction*> actions = menu->Menu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[1]->text().isEmpty());
+    EXPECT_EQ(items[1]->Caption(), "-");
+    const int itemHeight = menu->Menu()->actionGeometry(actions[0]).height();
+    const int lineHeight = menu->Menu()->actionGeometry(actions[1]).height();
+    EXPECT_LT(lineHeight, itemHeight / 2 + 1) << "a separator is a line, not a row of text";
+    menu->CloseMenu();
+
+    // A separator that gets a caption becomes an ordinary item again.
+    items[1]->SetCaption("停止");
+    EXPECT_FALSE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[1]->text().toStdString(), "停止");
 }
 
 // The main form's close ends the application's loop; another form's close does not.
