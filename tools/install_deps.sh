@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(
   pkg-config zlib1g-dev libjpeg62-turbo-dev libcairo2-dev libfreetype-dev libfontconfig-dev
-  libpng-dev libgif-dev libtiff-dev libdeflate-dev qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
+  libpng-dev libgif-dev libtiff-dev liblzma-dev libdeflate-dev qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
   fonts-dejavu-core
   libavcodec-dev libavutil-dev libswscale-dev
 )

@@ -1,10 +1,13 @@
-// swfrender MOVIE OUT.bmp [--frames N] [--size WxH]
+// swfrender MOVIE OUT.bmp [--frames N] [--size WxH] [--trace TRACE.txt]
 // Loads a movie in our player, executes N frames (1: the first frame as loaded) and
 // writes what the player paints as a 24-bit BMP, at the stage size or W x H ("ShowAll").
+// With --trace, every line the movie's scripts printed with trace() in those frames goes
+// to TRACE.txt, one per line with "\n" endings.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "flash/flash_player.h"
@@ -13,6 +16,8 @@
 #include "platform/exceptions.h"
 
 namespace {
+
+constexpr const char* kUsage = "usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH] [--trace TRACE.txt]";
 
 // Both paths lead to one existing file, through links or as hard links of it.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -29,7 +34,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string movie, out;
+    std::string movie, out, tracePath;
     int64_t frames = 1, width = 0, height = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -45,18 +50,22 @@ int main(int argc, char** argv) {
             if (!w || !h || *w < 1 || *h < 1 || *w > 16384 || *h > 16384) return Fail("bad --size value");
             width = *w;
             height = *h;
+        } else if (arg == "--trace" && i + 1 < argc) {
+            tracePath = argv[++i];
         } else if (movie.empty()) {
             movie = arg;
         } else if (out.empty()) {
             out = arg;
         } else {
-            return Fail("usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH]");
+            return Fail(kUsage);
         }
     }
-    if (movie.empty() || out.empty()) return Fail("usage: swfrender MOVIE OUT.bmp [--frames N] [--size WxH]");
+    if (movie.empty() || out.empty()) return Fail(kUsage);
     if (SameFile(movie, out)) return Fail("转换的目标文件不能是源文件本身!");
     try {
         flash::TFlashPlayer player;
+        std::string printed;
+        if (!tracePath.empty()) player.SetTraceSink([&](const std::string& line) { printed += line + "\n"; });
         player.SetMovie(movie);
         if (!player.Loaded()) return Fail("cannot load " + movie + ": " + player.LoadError());
         if (width == 0) {
@@ -70,6 +79,12 @@ int main(int argc, char** argv) {
         platform::TBitmap bitmap;
         player.PaintTo(bitmap);
         bitmap.SaveToFile(out);
+        if (!tracePath.empty()) {
+            std::ofstream file(tracePath, std::ios::binary | std::ios::trunc);
+            file.write(printed.data(), static_cast<std::streamsize>(printed.size()));
+            file.close();
+            if (!file) return Fail("cannot write " + tracePath);
+        }
     } catch (const platform::Exception& e) {
         return Fail(e.Message());
     } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "flash/avm1/action_script_machine.h"
+#include "flash/avm2/stage/avm2_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/render/stage_renderer.h"
@@ -51,6 +52,7 @@ struct TFlashPlayer::Impl {
     double pendingMs = 0;
     int width = 550;
     int height = 400;
+    std::function<void(const std::string&)> trace;
 
     void Unload() {
         // The state and snapshots refer to the movie's scripts: they go first.
@@ -74,7 +76,8 @@ struct TFlashPlayer::Impl {
     void ForwardTo(uint32_t target) {
         while (seekIndex < target) {
             runner->Tick(state, ++seekIndex);
-            if (seekIndex % kSnapshotStep == 0 && snapshots.size() < kMaxSnapshots && !snapshots.count(seekIndex))
+            if (seekIndex % kSnapshotStep == 0 && snapshots.size() < kMaxSnapshots && !snapshots.count(seekIndex) &&
+                runner->CopyableState())
                 snapshots.emplace(seekIndex, state);
         }
     }
@@ -161,7 +164,10 @@ void TFlashPlayer::SetMovie(const std::string& path) {
         p.movie.reset();
         return;
     }
-    p.runner = std::make_unique<MovieRunner>(*p.movie, NewActionScriptMachine(*p.movie));
+    // FileAttributes decides which machine runs the movie's scripts.
+    p.runner = std::make_unique<MovieRunner>(
+        *p.movie, p.movie->actionScript3 ? NewActionScript3Machine(*p.movie) : NewActionScriptMachine(*p.movie));
+    p.runner->SetTraceSink(p.trace);
     p.renderer = std::make_unique<StageRenderer>(*p.movie);
     p.Restart();
     p.playing = true;
@@ -241,6 +247,8 @@ void TFlashPlayer::SetSize(int width, int height) {
 }
 int TFlashPlayer::Width() const { return impl_->width; }
 int TFlashPlayer::Height() const { return impl_->height; }
+
+void TFlashPlayer::SetTraceSink(std::function<void(const std::string&)> sink) { impl_->trace = std::move(sink); }
 
 void TFlashPlayer::PaintTo(platform::TBitmap& target) const {
     int w = impl_->width, h = impl_->height;

@@ -3,6 +3,7 @@
 // its timeline, seeks and plays on a clock the caller drives, and paints the frame it
 // shows into a bitmap with the "ShowAll" scale mode.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
     void SetSize(int width, int height);
     int Width() const;
     int Height() const;
+
+    // Receives every line the movie's scripts print with trace() (ActionScript 1/2 and 3),
+    // from the next load on; an empty function drops them.
+    void SetTraceSink(std::function<void(const std::string&)> sink);
 
     // Draws the frame shown into target at (0, 0); target becomes Width() x Height(), 24 bits.
     void PaintTo(platform::TBitmap& target) const;

@@ -2,6 +2,7 @@
 // sizes, and the one-line errors with exit code 1.
 #include <gtest/gtest.h>
 
+#include "support/action_assembler.h"
 #include "support/swf_writer.h"
 #include "support/test_files.h"
 
@@ -56,6 +57,34 @@ TEST_F(SwfRenderTest, WritesTheFramesAsBmpFiles) {
         // For 80x80 the stage is 80x40 at y = 20: sample inside the square.
         EXPECT_EQ(Describe(out, 5, c.args.find("size") != std::string::npos ? 30 : 5), c.expected) << c.args;
     }
+}
+
+TEST(SwfRenderTrace, WritesWhatTheMovieTracedInItsFrames) {
+    // Frame 1 traces a line with a carriage return in it, frame 2 a number; frame 3 nothing.
+    testsupport::TempDir dir;
+    MovieBuilder m;
+    m.frame = {0, 200, 0, 200};
+    m.Add(DoAction(ActionAssembler().Push({"one\rtwo"}).Op(0x26))).Add(ShowFrame());
+    m.Add(DoAction(ActionAssembler().Push({1.5}).Op(0x26))).Add(ShowFrame());
+    m.Add(ShowFrame());
+    m.Save(dir / "traces.swf");
+    struct Case {
+        int frames;
+        std::string expected;
+    } cases[] = {
+        {1, "one\ntwo\n"},
+        {3, "one\ntwo\n1.5\n"},
+    };
+    for (const Case& c : cases) {
+        std::string trace = dir / "trace.txt";
+        auto r = RunCommand(Render(ShellQuote(dir / "traces.swf") + " " + ShellQuote(dir / "out.bmp") + " --frames " +
+                                   std::to_string(c.frames) + " --trace " + ShellQuote(trace)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(testsupport::ReadFileText(trace), c.expected) << c.frames << " frames";
+    }
+    auto r = RunCommand(Render(ShellQuote(dir / "traces.swf") + " " + ShellQuote(dir / "out.bmp") +
+                               " --trace /nonexistent/folder/trace.txt"));
+    EXPECT_EQ(r.exitCode, 1);
 }
 
 TEST_F(SwfRenderTest, FailsWithOneLineAndExitCodeOne) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "flash/avm1/action_script_machine.h"
+#include "flash/avm2/stage/avm2_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
 #include "flash/render/stage_renderer.h"
@@ -20,7 +21,9 @@ inline void PlayAndDraw(std::span<const uint8_t> bytes, const flash::MovieLimits
     } catch (const flash::EMovieFormat&) {
         return;
     }
-    flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
+    // The machine the movie's FileAttributes ask for, as the player chooses it.
+    flash::MovieRunner runner(*movie, movie->actionScript3 ? flash::NewActionScript3Machine(*movie)
+                                                           : flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
     flash::StageRenderer renderer(*movie);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);

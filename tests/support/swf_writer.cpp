@@ -1,5 +1,6 @@
 #include "support/swf_writer.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -921,6 +922,27 @@ Bytes Deflate(const Bytes& data)
     return out;
 }
 
+Bytes LzmaAlone(const Bytes& data)
+{
+    lzma_options_lzma options;
+    if (lzma_lzma_preset(&options, 6))
+        throw std::runtime_error("lzma preset failed");
+    lzma_stream zs = LZMA_STREAM_INIT;
+    if (lzma_alone_encoder(&zs, &options) != LZMA_OK)
+        throw std::runtime_error("lzma encoder failed");
+    Bytes out(data.size() + data.size() / 2 + 1024);
+    zs.next_in = data.data();
+    zs.avail_in = data.size();
+    zs.next_out = out.data();
+    zs.avail_out = out.size();
+    lzma_ret rc = lzma_code(&zs, LZMA_FINISH);
+    out.resize(out.size() - zs.avail_out);
+    lzma_end(&zs);
+    if (rc != LZMA_STREAM_END)
+        throw std::runtime_error("lzma encoding failed");
+    return out;
+}
+
 Bytes MovieBuilder::Build() const
 {
     BitWriter body;
@@ -949,6 +971,15 @@ Bytes MovieBuilder::Build() const
     if (signature == "CWS") {
         Bytes z = Deflate(b);
         out.insert(out.end(), z.begin(), z.end());
+    } else if (signature == "ZWS") {
+        // The ".lzma" stream's 13-byte header becomes the movie's compressed length and
+        // 5 bytes of properties; the raw stream follows.
+        Bytes z = LzmaAlone(b);
+        uint32_t packed = static_cast<uint32_t>(z.size() - 13);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(packed >> (8 * i)));
+        out.insert(out.end(), z.begin(), z.begin() + 5);
+        out.insert(out.end(), z.begin() + 13, z.end());
     } else {
         out.insert(out.end(), b.begin(), b.end());
     }

@@ -294,7 +294,7 @@ Tag DefineEditText(uint16_t id, const EditText& field);
 // A whole movie.
 class MovieBuilder {
 public:
-    std::string signature = "FWS";  // "CWS" compresses the body
+    std::string signature = "FWS";  // "CWS" deflates the body, "ZWS" packs it with LZMA
     uint8_t version = 6;
     Rect frame{0, 11000, 0, 8000};  // 550 x 400 pixels
     std::optional<int> rectBits;    // NBits of the frame rectangle; default: the fewest that hold it
@@ -315,7 +315,9 @@ public:
     std::vector<Tag> tags;
 };
 
-// zlib helpers for tests.
+// Compression helpers for tests: zlib, and the ".lzma" format (13-byte header: 5 bytes
+// of properties, the 8-byte size; then the raw stream).
 Bytes Deflate(const Bytes& data);
+Bytes LzmaAlone(const Bytes& data);
 
 }  // namespace swftest

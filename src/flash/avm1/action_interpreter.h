@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/avm1/script_state.h"
+#include "flash/display/script_machine.h"
 #include "flash/display/timeline_executor.h"
 #include "flash/movie/movie.h"
 
@@ -44,6 +45,8 @@ public:
     ActionInterpreter(const Movie& movie, StageState& state, ScriptState& script, TimelineExecutor& timeline,
                       ScriptQueue& queue);
 
+    // Where the Trace action prints; null drops its output.
+    void SetTraceSink(const TraceSink* sink) { trace_ = sink; }
     // A new frame's worth of instructions.
     void ResetBudget();
     bool BudgetSpent() const { return budget_ == 0; }
@@ -167,6 +170,7 @@ private:
     ScriptQueue& queue_;
     std::vector<Value> stack_;
     uint64_t budget_ = 0;
+    const TraceSink* trace_ = nullptr;
     int depth_ = 0;
 };
 

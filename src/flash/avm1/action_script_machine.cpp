@@ -67,9 +67,12 @@ ScriptState& ScriptsOf(const Movie& movie, StageState& state) {
 
 class ActionScriptFrame final : public ScriptFrame {
 public:
-    ActionScriptFrame(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue)
+    ActionScriptFrame(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue,
+                      const TraceSink& trace)
         : movie_(movie), state_(state), script_(ScriptsOf(movie, state)), queue_(queue),
-          vm_(movie, state, script_, timeline, queue) {}
+          vm_(movie, state, script_, timeline, queue) {
+        vm_.SetTraceSink(&trace);
+    }
 
     // A movie just loaded: the drawing allowance whole, the global object and classes made.
     void Start() {
@@ -238,12 +241,12 @@ public:
     std::unique_ptr<ScriptFrame> Load(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
         // The generator at its seed, the clock at 0.
         state.script = ScriptState(movie_.Version() < 7, movie_.limits.script.heapObjects);
-        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue);
+        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->Start();
         return frame;
     }
     std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
-        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue);
+        auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->MoveClock();
         return frame;
     }

@@ -541,7 +541,19 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::EndDrag: break;
-    case op::Trace: Pop(); break;
+    case op::Trace: {
+        Value v = Pop();
+        if (trace_ && *trace_) {
+            // Carriage returns print as line ends, as the reference player's log shows them.
+            std::string text = ToString(v), line;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '\r') line.push_back(text[i]);
+                else if (i + 1 >= text.size() || text[i + 1] != '\n') line.push_back('\n');
+            }
+            (*trace_)(line);
+        }
+        break;
+    }
     case op::GetTime: Push(Value::Num(std::floor(script_.clock))); break;
     case op::RandomNumber: {
         double max = ToNumber(Pop());

@@ -25,6 +25,9 @@ public:
     void LineTo(double x, double y);
     void CurveTo(double cx, double cy, double x, double y);
 
+    // Where the pen is, in twips.
+    double PenX() const { return x_; }
+    double PenY() const { return y_; }
     bool Empty() const { return edges_.empty(); }
     // The script bitmaps (their ids) fills show.
     std::vector<uint32_t> ScriptBitmaps() const;

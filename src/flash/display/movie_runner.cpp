@@ -5,6 +5,10 @@ namespace flash {
 MovieRunner::MovieRunner(const Movie& movie, std::unique_ptr<ScriptMachine> scripts)
     : timeline_(movie), scripts_(movie.hasScripts ? std::move(scripts) : nullptr) {}
 
+void MovieRunner::SetTraceSink(TraceSink sink) {
+    if (scripts_) scripts_->SetTraceSink(std::move(sink));
+}
+
 StageState MovieRunner::Load() {
     StageState state;
     ScriptQueue queue;

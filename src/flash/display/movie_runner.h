@@ -23,6 +23,10 @@ public:
     // One frame of playback. rootFrame, when given, is where the main timeline goes (0-based)
     // whatever its scripts said: the control's explicit seek.
     void Tick(StageState& state, std::optional<uint32_t> rootFrame = std::nullopt);
+    // trace() output of the movie's scripts.
+    void SetTraceSink(TraceSink sink);
+    // Whether stages can be copied as snapshots (see ScriptMachine::CopyableState).
+    bool CopyableState() const { return !scripts_ || scripts_->CopyableState(); }
 
 private:
     TimelineExecutor timeline_;

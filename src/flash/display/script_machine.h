@@ -2,7 +2,9 @@
 // The machine that runs a movie's scripts, as the movie runner drives it frame by frame.
 // The display layer owns these interfaces; each script machine implements them, so the
 // timelines never depend on one.
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "flash/display/stage_state.h"
 #include "flash/display/timeline_executor.h"
@@ -22,15 +24,28 @@ public:
     virtual void Finish() = 0;
 };
 
+// Where trace() output goes: one call per printed line, without its line end.
+using TraceSink = std::function<void(const std::string&)>;
+
 class ScriptMachine {
 public:
     virtual ~ScriptMachine() = default;
+    // trace() output of every frame from now on; without a sink it is dropped.
+    void SetTraceSink(TraceSink sink) { trace_ = std::move(sink); }
+    const TraceSink& Trace() const { return trace_; }
+    // Whether a copy of a stage's script state is a state of its own, so that snapshots
+    // can stand in for replaying; a machine whose objects are shared says no, and the
+    // player replays from the start instead.
+    virtual bool CopyableState() const { return true; }
     // The first frame of a movie just loaded: the scripts' own state is made afresh in
     // state (globals, built-in classes). The scripts frames bring arrive in queue.
     virtual std::unique_ptr<ScriptFrame> Load(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) = 0;
     // One more frame of playback on state; the scripts' clock moves on.
     virtual std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline,
                                                    ScriptQueue& queue) = 0;
+
+private:
+    TraceSink trace_;
 };
 
 }  // namespace flash

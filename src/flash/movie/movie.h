@@ -30,7 +30,20 @@ struct InitActionCommand {
     ActionProgram program;
 };
 
-using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, ActionCommand, InitActionCommand>;
+// DoABC and DoABC2: ActionScript 3 bytecode, for the machine to load when its frame is
+// first reached. The tag is kept as stored; the machine reads it.
+struct AbcCommand {
+    uint16_t tagCode = 0;  // 72 DoABC, 82 DoABC2 (flags and a name before the bytecode)
+    std::shared_ptr<const std::vector<uint8_t>> tag;
+};
+// SymbolClass: the ActionScript 3 classes characters are linked to; id 0 is the main
+// timeline's document class.
+struct SymbolClassCommand {
+    std::vector<std::pair<uint16_t, std::string>> symbols;
+};
+
+using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand, ActionCommand, InitActionCommand,
+                                  AbcCommand, SymbolClassCommand>;
 
 struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
@@ -115,7 +128,8 @@ public:
     std::vector<uint8_t> jpegTables;
     std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
-    bool hasScripts = false;                  // any frame, init or clip event actions
+    bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
+    bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
 
     uint8_t Version() const { return header.version; }
 

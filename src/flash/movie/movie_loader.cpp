@@ -18,7 +18,8 @@ enum TagCode : uint16_t {
     kDefineBitsJpeg3 = 35, kDefineBitsLossless2 = 36, kDefineEditText = 37, kDefineSprite = 39,
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
-    kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61,
+    kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
+    kSymbolClass = 76, kDoAbc2 = 82,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -106,6 +107,29 @@ public:
                         std::get<InitActionCommand>(command).spriteId = sprite;
                         std::get<InitActionCommand>(command).program = ReadProgram(r.Rest());
                     }
+                    break;
+                case kDoAbc:
+                case kDoAbc2:
+                    // Bytecode belongs to the main timeline.
+                    if (topLevel) {
+                        frame.push_back(AbcCommand{
+                            tag.code, std::make_shared<const std::vector<uint8_t>>(tag.data.begin(), tag.data.end())});
+                        movie_.hasScripts = true;
+                    }
+                    break;
+                case kSymbolClass:
+                    if (topLevel) {
+                        SymbolClassCommand links;
+                        uint16_t count = r.U16();
+                        for (uint16_t i = 0; i < count; ++i) {
+                            uint16_t id = r.U16();
+                            links.symbols.emplace_back(id, r.String());
+                        }
+                        frame.push_back(std::move(links));
+                    }
+                    break;
+                case kFileAttributes:
+                    if (topLevel) movie_.actionScript3 = r.U8() & 0x08;
                     break;
                 case kRemoveObject:
                     frame.push_back(ParseRemoveObject(r, 1));

@@ -20,7 +20,7 @@ std::unique_ptr<flash::Movie> Load(const MovieBuilder& m, flash::MovieLimits lim
 }
 
 TEST(MovieLoader, ReadsHeaderDefinitionsAndFramesFromPlainAndCompressedFiles) {
-    for (const char* signature : {"FWS", "CWS"}) {
+    for (const char* signature : {"FWS", "CWS", "ZWS"}) {
         MovieBuilder m;
         m.signature = signature;
         m.frameRate = 0x1880;
@@ -29,7 +29,7 @@ TEST(MovieLoader, ReadsHeaderDefinitionsAndFramesFromPlainAndCompressedFiles) {
         m.Add(PlaceObject(7, 1, Matrix{})).Add(ShowFrame());
         m.Add(FrameLabel("second")).Add(RemoveObject2(1)).Add(ShowFrame());
         auto movie = Load(m);
-        EXPECT_EQ(movie->header.compressed, std::string(signature) == "CWS");
+        EXPECT_EQ(movie->header.compressed, std::string(signature) != "FWS");
         EXPECT_EQ(movie->header.frameRate, 0x1880);
         EXPECT_EQ(movie->header.frame.xMax, 11000);
         EXPECT_EQ(movie->root.frameCount, 2u);
@@ -42,6 +42,30 @@ TEST(MovieLoader, ReadsHeaderDefinitionsAndFramesFromPlainAndCompressedFiles) {
     }
 }
 
+TEST(MovieLoader, AnLzmaMovieThatOverstatesItsSizesUnpacksWhatIsThereWithinTheLimit) {
+    MovieBuilder m;
+    m.signature = "ZWS";
+    m.Add(RectangleShape(7, 0, 0, 100, 100, kRed));
+    m.Add(PlaceObject(7, 1, Matrix{})).Add(ShowFrame()).Add(ShowFrame());
+    Bytes bytes = m.Build();
+    // The header claims 4 GB unpacked and a 4 GB dictionary.
+    for (int i = 4; i < 8; ++i) bytes[i] = 0xFF;
+    for (int i = 13; i < 17; ++i) bytes[i] = 0xFF;
+    flash::MovieLimits limits;
+    limits.maxBodyBytes = 1 << 20;
+    auto movie = flash::LoadMovie(bytes, limits);
+    EXPECT_EQ(movie->root.frames.size(), 2u);
+    EXPECT_NE(movie->Find(7), nullptr);
+    // Cut anywhere: a movie of what was unpacked, or a clear error.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        Bytes cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n));
+        try {
+            flash::LoadMovie(cut, limits);
+        } catch (const flash::EMovieFormat&) {
+        }
+    }
+}
+
 TEST(MovieLoader, RefusesWhatIsNoMovie) {
     struct Case {
         const char* name;
@@ -49,7 +73,7 @@ TEST(MovieLoader, RefusesWhatIsNoMovie) {
     } cases[] = {
         {"too short", {'F', 'W', 'S'}},
         {"wrong signature", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}},
-        {"LZMA body", {'Z', 'W', 'S', 13, 30, 0, 0, 0, 1, 2, 3, 4, 5}},
+        {"LZMA header cut short", {'Z', 'W', 'S', 13, 30, 0, 0, 0, 1, 2, 3, 4, 5}},
         {"header cut inside the rectangle", {'F', 'W', 'S', 6, 30, 0, 0, 0, 0x78, 0}},
     };
     for (const Case& c : cases) EXPECT_THROW(flash::LoadMovie(c.bytes, {}), flash::EMovieFormat) << c.name;

@@ -1,0 +1,135 @@
+// Error and its subclasses: message, name, errorID, and the stack trace the debug player
+// records when an error is made.
+#include "flash/avm2/lib/lib_util.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+class ErrorObject final : public Object {
+public:
+    ErrorObject(Machine& m, ClassObject* cls) : Object(m, cls->instanceTraits(), cls->prototype()) {
+        // The calls active when the error was made, innermost first, without the
+        // constructors of the error itself.
+        std::vector<MethodInfo*> stack = m.CallStack();
+        bool inConstructors = true;
+        for (size_t i = stack.size(); i-- > 0;) {
+            MethodInfo* mi = stack[i];
+            bool ownConstructor = mi->role == MethodInfo::Role::Init && mi->declaringClass &&
+                                  cls->instanceTraits()->IsSubtypeOf(mi->declaringClass->instanceTraits());
+            if (inConstructors && ownConstructor) continue;
+            inConstructors = false;
+            frames.push_back(m.MethodName(mi));
+        }
+    }
+    int32_t errorID = 0;
+    std::vector<std::u16string> frames;
+};
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new ErrorObject(m, cls); }
+
+// The player's own errors (flash.errors) name themselves "Error" in each instance, as
+// their constructors leave Error's name in place: "Error: Error #2030: ...".
+bool IsPlayerError(Machine& m, ErrorObject* e) {
+    static constexpr std::string_view kPlayerErrors[] = {
+        "flash.errors::IOError",     "flash.errors::IllegalOperationError", "flash.errors::InvalidSWFError",
+        "flash.errors::MemoryError", "flash.errors::ScriptTimeoutError",    "flash.errors::StackOverflowError"};
+    Traits* t = e->classObject() ? e->classObject()->instanceTraits() : nullptr;
+    if (!t) return false;
+    for (std::string_view name : kPlayerErrors) {
+        ClassObject* c = m.FindClass(name);
+        if (c && t->IsSubtypeOf(c->instanceTraits())) return true;
+    }
+    return false;
+}
+
+Value Construct(Machine& m, const Value& self, Args args) {
+    auto* e = m.This<ErrorObject>(self, "Error");
+    if (IsPlayerError(m, e)) {
+        PropName n = m.Public(m.names().name.get());
+        e->SetDynamic(m, n, Ascii(m, "Error"));
+        e->SetEnumerable(m, n, false);
+    }
+    if (args.size() > 0 && !args[0].IsUndefined()) m.Set(self, "message", Value::Str(m.ToString(args[0])));
+    e->errorID = args.size() > 1 ? m.ToInt32(args[1]) : 0;
+    return Value();
+}
+
+Value ErrorID(Machine& m, const Value& self, Args) { return Value::Int(m.This<ErrorObject>(self, "Error/errorID")->errorID); }
+
+Value ToString(Machine& m, const Value& self, Args) {
+    StringRef message = m.ToString(m.Get(self, "message"));
+    StringRef name = m.ToString(m.Get(self, "name"));
+    if (message->empty()) return Value::Str(name);
+    return Str(m, name->text() + u": " + message->text());
+}
+
+Value GetStackTrace(Machine& m, const Value& self, Args) {
+    auto* e = m.This<ErrorObject>(self, "Error/getStackTrace");
+    std::u16string out = m.ToString(self)->text();
+    for (const std::u16string& f : e->frames) out += u"\n\tat " + f;
+    return Str(m, std::move(out));
+}
+
+Value EmptyMessage(Machine& m) { return Value::Str(m.names().empty); }
+
+Value CallAsConstruct(Machine& m, const Value& self, Args args) {
+    return m.Construct(self, args);
+}
+
+// Each class's prototype names it.
+void SetName(Machine& m, ClassObject& cls) {
+    PropName n = m.Public(m.names().name.get());
+    Object* proto = cls.prototype();
+    proto->SetDynamic(m, n, Str(m, cls.instanceTraits()->name->text()));
+    proto->SetEnumerable(m, n, false);
+}
+
+void SetupError(Machine& m, ClassObject& cls) {
+    SetName(m, cls);
+    PropName n = m.Public(m.names().message.get());
+    cls.prototype()->SetDynamic(m, n, Value::Str(m.names().empty));
+    cls.prototype()->SetEnumerable(m, n, false);
+}
+
+NativeClass ErrorClass(const char* qname, const char* base) {
+    NativeClass c;
+    c.qname = qname;
+    c.base = base;
+    c.flags = kDynamic;
+    c.call = CallAsConstruct;
+    c.length = 1;
+    c.setup = SetName;
+    return c;
+}
+
+}  // namespace
+
+AVM2_NATIVES(error_classes) {
+    NativeClass e;
+    e.qname = "Error";
+    e.flags = kDynamic;
+    e.alloc = Allocate;
+    e.construct = Construct;
+    e.call = CallAsConstruct;
+    e.length = 1;
+    e.setup = SetupError;
+    e.members = {
+        Variable("message", EmptyMessage),
+        Getter("errorID", ErrorID),
+        Method("getStackTrace", GetStackTrace, 0),
+        Method("toString", ToString, 0, kProto),
+    };
+    registry.Add(std::move(e));
+    for (const char* name : {"ArgumentError", "DefinitionError", "EvalError", "RangeError", "ReferenceError",
+                             "SecurityError", "SyntaxError", "TypeError", "URIError", "VerifyError",
+                             "UninitializedError", "flash.errors::IOError", "flash.errors::IllegalOperationError",
+                             "flash.errors::InvalidSWFError", "flash.errors::MemoryError",
+                             "flash.errors::ScriptTimeoutError", "flash.errors::StackOverflowError"})
+        registry.Add(ErrorClass(name, "Error"));
+    registry.Add(ErrorClass("flash.errors::EOFError", "flash.errors::IOError"));
+}
+
+}  // namespace flash::avm2

@@ -1,0 +1,342 @@
+// The global functions and values (trace, parseInt, escape, encodeURI ...) and the
+// reflection functions of flash.utils.
+#include <cmath>
+#include <limits>
+
+#include "flash/avm2/lib/lib_util.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+Value Trace(Machine& m, const Value&, Args args) {
+    std::u16string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += u' ';
+        line += m.ToString(args[i])->text();
+    }
+    m.Trace(Utf16ToUtf8(line));
+    return Value();
+}
+
+int DigitValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'z') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+    return 99;
+}
+
+Value ParseInt(Machine& m, const Value&, Args args) {
+    std::u16string s = Text(m, args[0]);
+    size_t i = 0;
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+    int32_t radix = args.size() > 1 ? m.ToInt32(args[1]) : 0;
+    bool stripPrefix = true;
+    if (radix != 0) {
+        if (radix < 2 || radix > 36) return Value::Number(NAN);
+        if (radix != 16) stripPrefix = false;
+    } else {
+        radix = 10;
+    }
+    if (stripPrefix && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
+        i += 2;
+        radix = 16;
+    } else if (args.size() < 2 || args[1].IsUndefined() || m.ToInt32(args[1]) == 0) {
+        // A leading zero alone does not make octal.
+    }
+    size_t start = i;
+    // Long double holds 64 bits of mantissa, so up to 64 bits of digits add up exactly.
+    long double v = 0;
+    while (i < s.size() && DigitValue(s[i]) < radix) v = v * radix + DigitValue(s[i++]);
+    if (i == start) return Value::Number(NAN);
+    if (radix == 10 && i - start > 15) {
+        // Long decimal runs convert as a decimal literal would, without accumulated error.
+        std::string digits(s.begin() + static_cast<ptrdiff_t>(start), s.begin() + static_cast<ptrdiff_t>(i));
+        v = std::strtod(digits.c_str(), nullptr);
+    }
+    double d = static_cast<double>(v);
+    return Value::Number(negative ? -d : d);
+}
+
+// The longest prefix of s that is a decimal literal (or Infinity); NaN when none.
+double ParseFloatPrefix(std::u16string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsSpace(s[i])) ++i;
+    size_t start = i;
+    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) ++i;
+    if (s.substr(i, 8) == u"Infinity") return s[start] == u'-' ? -INFINITY : INFINITY;
+    size_t digits = 0;
+    while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+    if (i < s.size() && s[i] == u'.') {
+        ++i;
+        while (i < s.size() && s[i] >= u'0' && s[i] <= u'9') ++i, ++digits;
+    }
+    if (digits == 0) return NAN;
+    if (i < s.size() && (s[i] == u'e' || s[i] == u'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == u'+' || s[j] == u'-')) ++j;
+        size_t e = j;
+        while (j < s.size() && s[j] >= u'0' && s[j] <= u'9') ++j;
+        if (j > e) i = j;
+    }
+    std::string t;
+    for (size_t k = start; k < i; ++k) t.push_back(static_cast<char>(s[k]));
+    return std::strtod(t.c_str(), nullptr);
+}
+
+Value ParseFloat(Machine& m, const Value&, Args args) { return Value::Number(ParseFloatPrefix(Text(m, args[0]))); }
+
+Value IsNaN(Machine& m, const Value&, Args args) { return Value::Bool(std::isnan(m.ToNumber(args[0]))); }
+Value IsFinite(Machine& m, const Value&, Args args) { return Value::Bool(std::isfinite(m.ToNumber(args[0]))); }
+
+const char16_t* kHex = u"0123456789ABCDEF";
+
+Value Escape(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
+    std::u16string s = Text(m, args[0]), out;
+    for (char16_t c : s) {
+        bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+                    std::u16string_view(u"@-_.*+/").find(c) != std::u16string_view::npos;
+        if (keep) {
+            out.push_back(c);
+        } else if (c < 256) {
+            out += u'%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += u"%u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 15];
+        }
+    }
+    return Str(m, std::move(out));
+}
+
+Value Unescape(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    // The parameter is a String: undefined arrives as null, which reads "null".
+    if (args[0].IsUndefined()) return Ascii(m, "null");
+    std::u16string s = Text(m, args[0]), out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == u'%') {
+            auto hex = [&](size_t at, size_t n, int& v) {
+                v = 0;
+                if (at + n > s.size()) return false;
+                for (size_t k = 0; k < n; ++k) {
+                    int d = DigitValue(s[at + k]);
+                    if (d > 15) return false;
+                    v = v * 16 + d;
+                }
+                return true;
+            };
+            int v;
+            if (i + 1 < s.size() && s[i + 1] == u'u' && hex(i + 2, 4, v)) {
+                out.push_back(static_cast<char16_t>(v));
+                i += 5;
+                continue;
+            }
+            if (hex(i + 1, 2, v)) {
+                out.push_back(static_cast<char16_t>(v));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return Str(m, std::move(out));
+}
+
+bool IsUriUnreserved(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+           std::u16string_view(u"-_.!~*'()").find(c) != std::u16string_view::npos;
+}
+constexpr std::u16string_view kUriReserved = u";/?:@&=+$,#";
+
+Value Encode(Machine& m, const Value& v, std::u16string_view keepAlso, const char16_t* fn) {
+    std::u16string s = m.ToString(v)->text(), out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (IsUriUnreserved(c) || keepAlso.find(c) != std::u16string_view::npos) {
+            out.push_back(c);
+            continue;
+        }
+        char32_t cp = c;
+        if (c >= 0xDC00 && c <= 0xDFFF) m.Throw(ErrorType::URIError, 1052, {fn});
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] > 0xDFFF) m.Throw(ErrorType::URIError, 1052, {fn});
+            cp = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        }
+        std::string bytes = Utf16ToUtf8(std::u16string(1, c) + (cp >= 0x10000 ? std::u16string(1, s[i]) : u""));
+        for (unsigned char b : bytes) {
+            out += u'%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return Str(m, std::move(out));
+}
+
+Value Decode(Machine& m, const Value& v, std::u16string_view keepEscaped, const char16_t* fn) {
+    std::u16string s = m.ToString(v)->text(), out;
+    auto byteAt = [&](size_t at) -> int {
+        if (at + 3 > s.size() || s[at] != u'%') return -1;
+        int hi = DigitValue(s[at + 1]), lo = DigitValue(s[at + 2]);
+        if (hi > 15 || lo > 15) return -1;
+        return hi * 16 + lo;
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != u'%') {
+            out.push_back(s[i]);
+            continue;
+        }
+        int b = byteAt(i);
+        if (b < 0) m.Throw(ErrorType::URIError, 1052, {fn});
+        if (b < 0x80) {
+            if (keepEscaped.find(static_cast<char16_t>(b)) != std::u16string_view::npos) out.append(s, i, 3);
+            else out.push_back(static_cast<char16_t>(b));
+            i += 2;
+            continue;
+        }
+        int n = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0) m.Throw(ErrorType::URIError, 1052, {fn});
+        char32_t cp = b & (0xFF >> (n + 1));
+        for (int k = 1; k < n; ++k) {
+            int c = byteAt(i + 3 * k);
+            if (c < 0 || (c & 0xC0) != 0x80) m.Throw(ErrorType::URIError, 1052, {fn});
+            cp = cp << 6 | (c & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) m.Throw(ErrorType::URIError, 1052, {fn});
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += 3 * n - 1;
+    }
+    return Str(m, std::move(out));
+}
+
+Value EncodeURI(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
+    return Encode(m, args[0], kUriReserved, u"encodeURI");
+}
+Value EncodeURIComponent(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
+    return Encode(m, args[0], u"", u"encodeURIComponent");
+}
+Value DecodeURI(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
+    return Decode(m, args[0], kUriReserved, u"decodeURI");
+}
+Value DecodeURIComponent(Machine& m, const Value&, Args args) {
+    if (args.size() == 0) return Value::Str(m.names().undefined);
+    if (args[0].IsNullish()) return Value::Str(m.names().null);
+    return Decode(m, args[0], u"", u"decodeURIComponent");
+}
+
+bool IsNameStart(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+bool IsNameChar(char16_t c) {
+    return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
+}
+
+Value IsXMLName(Machine& m, const Value&, Args args) {
+    if (args.size() == 0 || args[0].IsNullish()) return Value::Bool(false);
+    std::u16string s = Text(m, args[0]);
+    if (s.empty() || !IsNameStart(s[0])) return Value::Bool(false);
+    for (char16_t c : s)
+        if (!IsNameChar(c)) return Value::Bool(false);
+    return Value::Bool(true);
+}
+
+Value GetTimer(Machine& m, const Value&, Args) { return Value::Int(static_cast<int32_t>(m.clockMs)); }
+
+std::u16string QualifiedName(Machine& m, const Value& v) {
+    switch (v.kind()) {
+    case Value::Kind::Undefined: return u"void";
+    case Value::Kind::Null: return u"null";
+    default: break;
+    }
+    // An int value names its own class, whatever Number's prototype says.
+    if (v.IsInt()) return u"int";
+    ClassObject* c = nullptr;
+    if (v.IsObject() && v.AsObject()->traits()->isClassTraits) c = v.AsObject()->classObject();
+    else c = m.ClassOf(v);
+    return m.ClassName(c, true);
+}
+
+Value GetQualifiedClassName(Machine& m, const Value&, Args args) { return Str(m, QualifiedName(m, args[0])); }
+
+Value GetQualifiedSuperclassName(Machine& m, const Value&, Args args) {
+    const Value& v = args[0];
+    if (v.IsNullish()) return Value::Null();
+    ClassObject* c = v.IsObject() && v.AsObject()->traits()->isClassTraits ? v.AsObject()->classObject() : m.ClassOf(v);
+    if (!c || !c->base()) return Value::Null();
+    return Str(m, m.ClassName(c->base(), true));
+}
+
+Value GetDefinitionByName(Machine& m, const Value&, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"name"});
+    std::u16string name = Text(m, args[0]);
+    std::u16string q = name;
+    if (q.find(u"::") == std::u16string::npos) {
+        size_t dot = q.rfind(u'.');
+        if (dot != std::u16string::npos) q = q.substr(0, dot) + u"::" + q.substr(dot + 1);
+    }
+    size_t sep = q.rfind(u"::");
+    std::u16string pkg = sep == std::u16string::npos ? u"" : q.substr(0, sep);
+    StringRef local = m.NewString(sep == std::u16string::npos ? q : q.substr(sep + 2));
+    PropName n;
+    n.name = local.get();
+    n.ns = m.PackageNs(pkg);
+    n.hasPublic = pkg.empty();
+    Object* holder = m.FindDefinition(n);
+    // The message names the definition without its package.
+    if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {local->text()});
+    return m.GetProperty(Value::Obj(holder), n);
+}
+
+Value NaNValue(Machine&) { return Value::Number(NAN); }
+Value InfinityValue(Machine&) { return Value::Number(INFINITY); }
+Value UndefinedValue(Machine&) { return Value(); }
+
+}  // namespace
+
+AVM2_NATIVES(global_functions) {
+    registry.Add(NativeFunction{"trace", Trace, 1});
+    registry.Add(NativeFunction{"parseInt", ParseInt, 2});
+    registry.Add(NativeFunction{"parseFloat", ParseFloat, 1});
+    registry.Add(NativeFunction{"isNaN", IsNaN, 1});
+    registry.Add(NativeFunction{"isFinite", IsFinite, 1});
+    registry.Add(NativeFunction{"escape", Escape, 1});
+    registry.Add(NativeFunction{"unescape", Unescape, 1});
+    registry.Add(NativeFunction{"encodeURI", EncodeURI, 1});
+    registry.Add(NativeFunction{"encodeURIComponent", EncodeURIComponent, 1});
+    registry.Add(NativeFunction{"decodeURI", DecodeURI, 1});
+    registry.Add(NativeFunction{"decodeURIComponent", DecodeURIComponent, 1});
+    registry.Add(NativeFunction{"isXMLName", IsXMLName, 1});
+    registry.Add(NativeFunction{"flash.utils::getTimer", GetTimer, 0});
+    registry.Add(NativeFunction{"flash.utils::getQualifiedClassName", GetQualifiedClassName, 1});
+    registry.Add(NativeFunction{"flash.utils::getQualifiedSuperclassName", GetQualifiedSuperclassName, 1});
+    registry.Add(NativeFunction{"flash.utils::getDefinitionByName", GetDefinitionByName, 1});
+    // The machine's own package offers the reflection functions too.
+    registry.Add(NativeFunction{"avmplus::getQualifiedClassName", GetQualifiedClassName, 1});
+    registry.Add(NativeFunction{"avmplus::getQualifiedSuperclassName", GetQualifiedSuperclassName, 1});
+    registry.Add(NativeValue{"NaN", NaNValue});
+    registry.Add(NativeValue{"Infinity", InfinityValue});
+    registry.Add(NativeValue{"undefined", UndefinedValue});
+}
+
+}  // namespace flash::avm2

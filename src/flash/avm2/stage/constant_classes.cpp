@@ -1,0 +1,88 @@
+// The classes of named string constants scripts pass to the display and text API
+// (GradientType.LINEAR, BlendMode.ADD, StageAlign.TOP_LEFT ...).
+#include <algorithm>
+
+#include "flash/avm2/lib/lib_util.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+// A string literal as a template argument, so each constant has its own value function.
+template <size_t N>
+struct Literal {
+    constexpr Literal(const char (&s)[N]) { std::copy_n(s, N, text); }
+    char text[N];
+};
+
+template <Literal S>
+Value Text(Machine& m) {
+    return lib::Ascii(m, S.text);
+}
+
+template <Literal Name, Literal Value>
+NativeMember Const() {
+    return Constant(Name.text, Text<Value>);
+}
+
+NativeClass Constants(const char* qname, std::vector<NativeMember> members) {
+    NativeClass c;
+    c.qname = qname;
+    c.flags = kFinal;
+    c.members = std::move(members);
+    return c;
+}
+
+}  // namespace
+
+AVM2_NATIVES(constant_classes) {
+    registry.Add(Constants("flash.display::GradientType", {Const<"LINEAR", "linear">(), Const<"RADIAL", "radial">()}));
+    registry.Add(Constants("flash.display::SpreadMethod",
+                           {Const<"PAD", "pad">(), Const<"REFLECT", "reflect">(), Const<"REPEAT", "repeat">()}));
+    registry.Add(Constants("flash.display::InterpolationMethod",
+                           {Const<"RGB", "rgb">(), Const<"LINEAR_RGB", "linearRGB">()}));
+    registry.Add(Constants("flash.display::BlendMode",
+                           {Const<"ADD", "add">(), Const<"ALPHA", "alpha">(), Const<"DARKEN", "darken">(),
+                            Const<"DIFFERENCE", "difference">(), Const<"ERASE", "erase">(),
+                            Const<"HARDLIGHT", "hardlight">(), Const<"INVERT", "invert">(), Const<"LAYER", "layer">(),
+                            Const<"LIGHTEN", "lighten">(), Const<"MULTIPLY", "multiply">(), Const<"NORMAL", "normal">(),
+                            Const<"OVERLAY", "overlay">(), Const<"SCREEN", "screen">(), Const<"SHADER", "shader">(),
+                            Const<"SUBTRACT", "subtract">()}));
+    registry.Add(Constants("flash.display::CapsStyle",
+                           {Const<"NONE", "none">(), Const<"ROUND", "round">(), Const<"SQUARE", "square">()}));
+    registry.Add(Constants("flash.display::JointStyle",
+                           {Const<"BEVEL", "bevel">(), Const<"MITER", "miter">(), Const<"ROUND", "round">()}));
+    registry.Add(Constants("flash.display::LineScaleMode",
+                           {Const<"HORIZONTAL", "horizontal">(), Const<"NONE", "none">(), Const<"NORMAL", "normal">(),
+                            Const<"VERTICAL", "vertical">()}));
+    registry.Add(Constants("flash.display::PixelSnapping",
+                           {Const<"NEVER", "never">(), Const<"ALWAYS", "always">(), Const<"AUTO", "auto">()}));
+    registry.Add(Constants("flash.display::StageQuality",
+                           {Const<"LOW", "low">(), Const<"MEDIUM", "medium">(), Const<"HIGH", "high">(),
+                            Const<"BEST", "best">(), Const<"HIGH_8X8", "8x8">(),
+                            Const<"HIGH_8X8_LINEAR", "8x8linear">(), Const<"HIGH_16X16", "16x16">(),
+                            Const<"HIGH_16X16_LINEAR", "16x16linear">()}));
+    registry.Add(Constants("flash.display::StageAlign",
+                           {Const<"BOTTOM", "B">(), Const<"BOTTOM_LEFT", "BL">(), Const<"BOTTOM_RIGHT", "BR">(),
+                            Const<"LEFT", "L">(), Const<"RIGHT", "R">(), Const<"TOP", "T">(), Const<"TOP_LEFT", "TL">(),
+                            Const<"TOP_RIGHT", "TR">()}));
+    registry.Add(Constants("flash.display::StageScaleMode",
+                           {Const<"EXACT_FIT", "exactFit">(), Const<"NO_BORDER", "noBorder">(),
+                            Const<"NO_SCALE", "noScale">(), Const<"SHOW_ALL", "showAll">()}));
+    registry.Add(Constants("flash.display::StageDisplayState",
+                           {Const<"FULL_SCREEN", "fullScreen">(),
+                            Const<"FULL_SCREEN_INTERACTIVE", "fullScreenInteractive">(), Const<"NORMAL", "normal">()}));
+    registry.Add(Constants("flash.text::TextFieldAutoSize", {Const<"CENTER", "center">(), Const<"LEFT", "left">(),
+                                                            Const<"NONE", "none">(), Const<"RIGHT", "right">()}));
+    registry.Add(Constants("flash.text::TextFieldType", {Const<"DYNAMIC", "dynamic">(), Const<"INPUT", "input">()}));
+    registry.Add(Constants("flash.text::TextFormatAlign",
+                           {Const<"CENTER", "center">(), Const<"END", "end">(), Const<"JUSTIFY", "justify">(),
+                            Const<"LEFT", "left">(), Const<"RIGHT", "right">(), Const<"START", "start">()}));
+    registry.Add(Constants("flash.text::AntiAliasType", {Const<"ADVANCED", "advanced">(), Const<"NORMAL", "normal">()}));
+    registry.Add(Constants("flash.text::GridFitType",
+                           {Const<"NONE", "none">(), Const<"PIXEL", "pixel">(), Const<"SUBPIXEL", "subpixel">()}));
+    registry.Add(Constants("flash.utils::Endian",
+                           {Const<"BIG_ENDIAN", "bigEndian">(), Const<"LITTLE_ENDIAN", "littleEndian">()}));
+}
+
+}  // namespace flash::avm2

@@ -1,0 +1,421 @@
+// DisplayObjectContainer, Sprite, MovieClip and Stage: children, timelines and frame
+// scripts.
+#include <cmath>
+
+#include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage_binding.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "DisplayObjectContainer"); }
+
+// The children of a container as nodes; the stage's only child is the root.
+std::vector<flash::DisplayObject>* Children(Machine& m, DisplayObjectObject* d) {
+    StageBinding& b = StageBinding::Of(m);
+    if (b.IsStage(d)) return nullptr;
+    flash::DisplayObject* n = b.NodeOf(d);
+    return n ? &n->children : nullptr;
+}
+
+// The children scripts see now, in order.
+std::vector<flash::DisplayObject*> Visible(Machine& m, DisplayObjectObject* d) {
+    std::vector<flash::DisplayObject*> out;
+    StageBinding& b = StageBinding::Of(m);
+    if (auto* list = Children(m, d))
+        for (flash::DisplayObject& c : *list)
+            if (b.Visible(c)) out.push_back(&c);
+    return out;
+}
+
+DisplayObjectObject* ChildArg(Machine& m, const Value& v) {
+    if (v.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"child"});
+    auto* c = v.IsObject() ? dynamic_cast<DisplayObjectObject*>(v.AsObject()) : nullptr;
+    if (!c) m.Throw(ErrorType::TypeError, 1034, {m.Describe(v), u"flash.display.DisplayObject"});
+    return c;
+}
+
+Value NumChildren(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = Self(m, self);
+    if (StageBinding::Of(m).IsStage(d)) return Value::Int(1);
+    return Value::Int(static_cast<int32_t>(Visible(m, d).size()));
+}
+
+Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
+    StageBinding& b = StageBinding::Of(m);
+    if (b.IsStage(d)) {
+        if (i != 0) m.Throw(ErrorType::RangeError, 2006);
+        return b.ObjectValue(b.state().root);
+    }
+    std::vector<flash::DisplayObject*> list = Visible(m, d);
+    if (i < 0 || i >= static_cast<int64_t>(list.size())) m.Throw(ErrorType::RangeError, 2006);
+    return b.ObjectValue(*list[static_cast<size_t>(i)]);
+}
+
+Value GetChildAt(Machine& m, const Value& self, Args args) { return ChildAtIndex(m, Self(m, self), m.ToInt32(args[0])); }
+
+Value GetChildByName(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    std::string name = m.ToString(args[0])->ToUtf8();
+    for (flash::DisplayObject* c : Visible(m, d))
+        if (c->name == name) return StageBinding::Of(m).ObjectValue(*c);
+    return Value::Null();
+}
+
+int64_t IndexOf(Machine& m, DisplayObjectObject* parent, DisplayObjectObject* child) {
+    StageBinding& b = StageBinding::Of(m);
+    if (b.IsStage(parent)) return b.NodeOf(child) == &b.state().root ? 0 : -1;
+    auto* list = Children(m, parent);
+    if (!list || !child->serial) return -1;
+    for (size_t i = 0; i < list->size(); ++i)
+        if ((*list)[i].serial == child->serial && !child->detached) return static_cast<int64_t>(i);
+    return -1;
+}
+
+void CheckNotAncestor(Machine& m, DisplayObjectObject* parent, DisplayObjectObject* child) {
+    if (parent == child) m.Throw(ErrorType::ArgumentError, 2024);
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = b.NodeOf(parent);
+    for (int i = 0; n && i < 64; ++i) {
+        if (n->serial == child->serial) m.Throw(ErrorType::ArgumentError, 2150);
+        n = b.ParentOf(*n);
+    }
+}
+
+Value AddChildAt(Machine& m, DisplayObjectObject* d, DisplayObjectObject* c, int64_t index) {
+    CheckNotAncestor(m, d, c);
+    StageBinding& b = StageBinding::Of(m);
+    auto* list = Children(m, d);
+    size_t count = list ? list->size() : 0;
+    if (b.IsStage(d)) count = b.state().root.children.size();
+    // A child already here leaves first, then goes to the index.
+    int64_t last = static_cast<int64_t>(count) - (IndexOf(m, d, c) >= 0 ? 1 : 0);
+    if (index < 0 || index > last) m.Throw(ErrorType::RangeError, 2006);
+    b.AddChild(d, c, static_cast<size_t>(index));
+    return Value::Obj(c);
+}
+
+Value AddChild(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    DisplayObjectObject* c = ChildArg(m, args[0]);
+    auto* list = Children(m, d);
+    int64_t end = list ? static_cast<int64_t>(list->size()) : 0;
+    if (StageBinding::Of(m).IsStage(d)) end = static_cast<int64_t>(StageBinding::Of(m).state().root.children.size());
+    if (IndexOf(m, d, c) >= 0) --end;
+    return AddChildAt(m, d, c, end);
+}
+
+Value AddChildAtMethod(Machine& m, const Value& self, Args args) {
+    return AddChildAt(m, Self(m, self), ChildArg(m, args[0]), m.ToInt32(args[1]));
+}
+
+Value RemoveChild(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    DisplayObjectObject* c = ChildArg(m, args[0]);
+    if (IndexOf(m, d, c) < 0) m.Throw(ErrorType::ArgumentError, 2025);
+    StageBinding::Of(m).RemoveChild(d, c);
+    return Value::Obj(c);
+}
+
+Value RemoveChildAt(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    Value child = ChildAtIndex(m, d, m.ToInt32(args[0]));
+    StageBinding::Of(m).RemoveChild(d, dynamic_cast<DisplayObjectObject*>(child.AsObject()));
+    return child;
+}
+
+Value RemoveChildren(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    auto* list = Children(m, d);
+    int64_t count = list ? static_cast<int64_t>(list->size()) : 0;
+    int64_t from = args.size() > 0 ? m.ToInt32(args[0]) : 0;
+    int64_t to = args.size() > 1 ? m.ToInt32(args[1]) : 0x7FFFFFFF;
+    if (to == 0x7FFFFFFF) to = count - 1;
+    if (count == 0 && from == 0) return Value();
+    if (from < 0 || to < from || to >= count) m.Throw(ErrorType::RangeError, 2006);
+    for (int64_t i = to; i >= from; --i) {
+        Value child = ChildAtIndex(m, d, i);
+        StageBinding::Of(m).RemoveChild(d, dynamic_cast<DisplayObjectObject*>(child.AsObject()));
+    }
+    return Value();
+}
+
+Value GetChildIndex(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    int64_t i = IndexOf(m, d, ChildArg(m, args[0]));
+    if (i < 0) m.Throw(ErrorType::ArgumentError, 2025);
+    return Value::Int(static_cast<int32_t>(i));
+}
+
+Value SetChildIndex(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    DisplayObjectObject* c = ChildArg(m, args[0]);
+    int64_t current = IndexOf(m, d, c);
+    if (current < 0) m.Throw(ErrorType::ArgumentError, 2025);
+    int64_t index = m.ToInt32(args[1]);
+    auto* list = Children(m, d);
+    if (index < 0 || !list || index >= static_cast<int64_t>(list->size())) m.Throw(ErrorType::RangeError, 2006);
+    if (index == current) return Value();
+    // Taken out and put back quietly: no added or removed events.
+    flash::DisplayObject node = std::move((*list)[static_cast<size_t>(current)]);
+    list->erase(list->begin() + current);
+    list->insert(list->begin() + index, std::move(node));
+    for (size_t i = 0; i < list->size(); ++i) (*list)[i].depth = static_cast<int32_t>(i) - 16384;
+    StageBinding::Of(m).TreeChanged();
+    return Value();
+}
+
+Value SwapChildrenAt(Machine& m, DisplayObjectObject* d, int64_t a, int64_t b) {
+    auto* list = Children(m, d);
+    int64_t n = list ? static_cast<int64_t>(list->size()) : 0;
+    if (a < 0 || b < 0 || a >= n || b >= n) m.Throw(ErrorType::RangeError, 2006);
+    if (a == b) return Value();
+    std::swap((*list)[static_cast<size_t>(a)], (*list)[static_cast<size_t>(b)]);
+    std::swap((*list)[static_cast<size_t>(a)].depth, (*list)[static_cast<size_t>(b)].depth);
+    StageBinding::Of(m).TreeChanged();
+    return Value();
+}
+
+Value SwapChildren(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    int64_t a = IndexOf(m, d, ChildArg(m, args[0]));
+    int64_t b = IndexOf(m, d, ChildArg(m, args[1]));
+    if (a < 0 || b < 0) m.Throw(ErrorType::ArgumentError, 2025);
+    return SwapChildrenAt(m, d, a, b);
+}
+
+Value SwapChildrenAtMethod(Machine& m, const Value& self, Args args) {
+    return SwapChildrenAt(m, Self(m, self), m.ToInt32(args[0]), m.ToInt32(args[1]));
+}
+
+Value Contains(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* d = Self(m, self);
+    if (args[0].IsNullish()) return Value::Bool(false);
+    DisplayObjectObject* c = ChildArg(m, args[0]);
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = b.NodeOf(c);
+    if (b.IsStage(d)) return Value::Bool(n && b.OnStage(*n));
+    for (int i = 0; n && i < 64; ++i) {
+        if (n->serial == d->serial) return Value::Bool(true);
+        n = b.ParentOf(*n);
+    }
+    return Value::Bool(false);
+}
+
+Value True(Machine&) { return Value::Bool(true); }
+Value False(Machine&) { return Value::Bool(false); }
+Value Null(Machine&) { return Value::Null(); }
+
+// --- MovieClip ---
+
+flash::DisplayObject* Clip(Machine& m, const Value& self) {
+    return StageBinding::Of(m).NodeOf(m.This<DisplayObjectObject>(self, "MovieClip"));
+}
+
+const Timeline* TimelineOf(Machine& m, const flash::DisplayObject& n) {
+    const Movie& movie = StageBinding::Of(m).movie();
+    if (n.isRoot) return &movie.root;
+    return movie.TimelineOf(n.characterId);
+}
+
+Value CurrentFrame(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    return Value::Int(n ? static_cast<int32_t>(StageBinding::Of(m).ShownFrame(*n)) + 1 : 1);
+}
+
+Value TotalFrames(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    return Value::Int(t ? static_cast<int32_t>(t->frameCount) : 1);
+}
+
+Value CurrentLabel(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    if (!t) return Value::Null();
+    const std::string* label = nullptr;
+    for (const auto& [frame, name] : t->labels)
+        if (frame <= n->frame) label = &name;
+    return label ? Str(m, Utf8ToUtf16(*label)) : Value::Null();
+}
+
+Value CurrentFrameLabel(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    if (!t) return Value::Null();
+    auto it = t->labels.find(n->frame);
+    return it == t->labels.end() ? Value::Null() : Str(m, Utf8ToUtf16(it->second));
+}
+
+Value IsPlaying(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    return Value::Bool(n && n->playing);
+}
+
+Value Play(Machine& m, const Value& self, Args) {
+    if (flash::DisplayObject* n = Clip(m, self)) n->playing = true;
+    return Value();
+}
+
+Value Stop(Machine& m, const Value& self, Args) {
+    if (flash::DisplayObject* n = Clip(m, self)) n->playing = false;
+    return Value();
+}
+
+// The 0-based frame a frame argument names: a number from 1 or a label.
+uint32_t FrameArg(Machine& m, const flash::DisplayObject& n, const Value& frame) {
+    const Timeline* t = TimelineOf(m, n);
+    uint32_t count = t ? t->frameCount : 1;
+    if (frame.IsString()) {
+        std::string label = frame.AsString()->ToUtf8();
+        if (t)
+            for (const auto& [f, name] : t->labels)
+                if (name == label) return f;
+        double d = TextToNumber(frame.AsString()->view());
+        if (std::isnan(d)) m.Throw(ErrorType::ArgumentError, 2109, {frame.AsString()->text(), u"null"});
+        return static_cast<uint32_t>(std::clamp(d, 1.0, double(count))) - 1;
+    }
+    double d = m.ToNumber(frame);
+    if (std::isnan(d)) d = 1;
+    return static_cast<uint32_t>(std::clamp(std::floor(d), 1.0, double(count))) - 1;
+}
+
+template <bool PlayAfter>
+Value GotoFrame(Machine& m, const Value& self, Args args) {
+    auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
+    flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
+    if (!n) return Value();
+    StageBinding::Of(m).Goto(d, FrameArg(m, *n, args[0]), PlayAfter);
+    return Value();
+}
+
+template <int Step>
+Value StepFrame(Machine& m, const Value& self, Args) {
+    auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
+    flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
+    if (!n) return Value();
+    const Timeline* t = TimelineOf(m, *n);
+    int64_t target = int64_t(n->frame) + Step;
+    if (target < 0 || (t && target >= int64_t(t->frameCount))) {
+        n->playing = false;
+        return Value();
+    }
+    StageBinding::Of(m).Goto(d, static_cast<uint32_t>(target), false);
+    return Value();
+}
+
+Value AddFrameScript(Machine& m, const Value& self, Args args) {
+    auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
+    for (size_t i = 0; i + 1 < args.size(); i += 2) {
+        double frame = m.ToNumber(args[i]);
+        if (!(frame >= 0 && frame < 65536)) continue;
+        uint32_t f = static_cast<uint32_t>(frame);
+        if (args[i + 1].IsNullish()) d->frameScripts.erase(f);
+        else d->frameScripts[f] = args[i + 1];
+        // A script given for the frame shown runs in this frame's script phase.
+        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f) d->lastScriptFrame = -1;
+    }
+    return Value();
+}
+
+Value FramesLoaded(Machine& m, const Value& self, Args a) { return TotalFrames(m, self, a); }
+
+// --- Stage ---
+
+Value StageWidth(Machine& m, const Value&, Args) {
+    return Value::Int(StageBinding::Of(m).movie().header.frame.xMax / 20);
+}
+Value StageHeight(Machine& m, const Value&, Args) {
+    return Value::Int(StageBinding::Of(m).movie().header.frame.yMax / 20);
+}
+Value FrameRate(Machine& m, const Value&, Args) {
+    return Value::Number(StageBinding::Of(m).movie().header.frameRate / 256.0);
+}
+Value Ignore(Machine&, const Value&, Args) { return Value(); }
+Value StageCannot(Machine& m, const Value&, Args) { m.Throw(ErrorType::IllegalOperationError, 2071); }
+
+}  // namespace
+
+AVM2_NATIVES(container_classes) {
+    NativeClass c;
+    c.qname = "flash.display::DisplayObjectContainer";
+    c.base = "flash.display::InteractiveObject";
+    c.members = {
+        Getter("numChildren", NumChildren),
+        Method("addChild", AddChild, 1),
+        Method("addChildAt", AddChildAtMethod, 2),
+        Method("removeChild", RemoveChild, 1),
+        Method("removeChildAt", RemoveChildAt, 1),
+        Method("removeChildren", RemoveChildren, 2),
+        Method("getChildAt", GetChildAt, 1),
+        Method("getChildByName", GetChildByName, 1),
+        Method("getChildIndex", GetChildIndex, 1),
+        Method("setChildIndex", SetChildIndex, 2),
+        Method("swapChildren", SwapChildren, 2),
+        Method("swapChildrenAt", SwapChildrenAtMethod, 2),
+        Method("contains", Contains, 1),
+        Variable("mouseChildren", True, BuiltinType::Boolean),
+        Variable("tabChildren", True, BuiltinType::Boolean),
+    };
+    registry.Add(std::move(c));
+    NativeClass s;
+    s.qname = "flash.display::Sprite";
+    s.base = "flash.display::DisplayObjectContainer";
+    s.members = {
+        Getter("graphics", GraphicsOf),
+        Variable("buttonMode", False, BuiltinType::Boolean),
+        Variable("useHandCursor", True, BuiltinType::Boolean),
+        Variable("hitArea", Null),
+        Method("startDrag", Ignore, 2),
+        Method("stopDrag", Ignore, 0),
+    };
+    registry.Add(std::move(s));
+    NativeClass mc;
+    mc.qname = "flash.display::MovieClip";
+    mc.base = "flash.display::Sprite";
+    mc.flags = kDynamic;
+    mc.members = {
+        Getter("currentFrame", CurrentFrame),
+        Getter("totalFrames", TotalFrames),
+        Getter("framesLoaded", FramesLoaded),
+        Getter("currentLabel", CurrentLabel),
+        Getter("currentFrameLabel", CurrentFrameLabel),
+        Getter("isPlaying", IsPlaying),
+        Method("play", Play),
+        Method("stop", Stop),
+        Method("gotoAndPlay", GotoFrame<true>, 2),
+        Method("gotoAndStop", GotoFrame<false>, 2),
+        Method("nextFrame", StepFrame<1>),
+        Method("prevFrame", StepFrame<-1>),
+        Method("addFrameScript", AddFrameScript, 2),
+        Variable("enabled", True, BuiltinType::Boolean),
+        Variable("trackAsMenu", False, BuiltinType::Boolean),
+    };
+    registry.Add(std::move(mc));
+    NativeClass st;
+    st.qname = "flash.display::Stage";
+    st.base = "flash.display::DisplayObjectContainer";
+    st.members = {
+        Getter("stageWidth", StageWidth),
+        Setter("stageWidth", StageCannot),
+        Getter("stageHeight", StageHeight),
+        Setter("stageHeight", StageCannot),
+        Getter("frameRate", FrameRate),
+        Setter("frameRate", Ignore),
+        Variable("scaleMode", [](Machine& m) { return Value::Str(m.Str("showAll")); }),
+        Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }),
+        Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }),
+        Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }),
+        Variable("focus", Null),
+        Variable("stageFocusRect", True, BuiltinType::Boolean),
+        Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
+        Variable("color", [](Machine&) { return Value::Int(0xFFFFFF); }),
+        Method("invalidate", Ignore),
+    };
+    registry.Add(std::move(st));
+}
+
+}  // namespace flash::avm2

@@ -1,0 +1,248 @@
+// DisplayObject and InteractiveObject, and the leaf display classes (Shape, StaticText,
+// MorphShape, SimpleButton): geometry, names and the place in the display list.
+#include <cmath>
+
+#include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage_binding.h"
+#include "flash/display/clip_properties.h"
+#include "flash/display/display_bounds.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new DisplayObjectObject(m, cls->instanceTraits(), cls->prototype()); }
+
+DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "DisplayObject"); }
+
+// The node of this, or null when it has none (a removed timeline object, the stage).
+flash::DisplayObject* Node(Machine& m, const Value& self) {
+    return StageBinding::Of(m).NodeOf(Self(m, self));
+}
+
+Value Construct(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = Self(m, self);
+    StageBinding& b = StageBinding::Of(m);
+    if (d->constructed || b.IsStage(d)) return Value();
+    d->constructed = true;
+    if (!d->serial) b.MakeNode(d);
+    else b.ConstructChildren(d);
+    return Value();
+}
+
+template <ClipProperty P>
+Value GetGeometry(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (!n) return Value::Int(P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha ? 1 : 0);
+    std::optional<double> v = ClipGeometry(StageBinding::Of(m).movie(), *n, P);
+    double d = v.value_or(0);
+    // The scripts of this language count scale and alpha in units, not percent.
+    if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d /= 100;
+    return Value::Number(d);
+}
+
+template <ClipProperty P>
+Value SetGeometry(Machine& m, const Value& self, Args args) {
+    flash::DisplayObject* n = Node(m, self);
+    double d = m.ToNumber(args[0]);
+    if (!n || std::isnan(d)) return Value();
+    if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d *= 100;
+    SetClipGeometry(StageBinding::Of(m).movie(), *n, P, d);
+    n->scriptTransformed = true;
+    return Value();
+}
+
+Value GetVisible(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    return Value::Bool(!n || n->visible);
+}
+
+Value SetVisible(Machine& m, const Value& self, Args args) {
+    if (flash::DisplayObject* n = Node(m, self)) n->visible = Machine::ToBoolean(args[0]);
+    return Value();
+}
+
+Value GetName(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (!n) return Value::Null();
+    if (n->isRoot) return Ascii(m, "root1");
+    return Str(m, Utf8ToUtf16(n->name));
+}
+
+Value SetName(Machine& m, const Value& self, Args args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (n && !n->isRoot) n->name = m.ToString(args[0])->ToUtf8();
+    return Value();
+}
+
+Value GetParent(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = Node(m, self);
+    if (!n) return Value::Null();
+    if (n->isRoot) return Value::Obj(b.Stage());
+    flash::DisplayObject* p = b.ParentOf(*n);
+    return p ? b.ObjectValue(*p) : Value::Null();
+}
+
+Value GetRoot(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    if (b.IsStage(Self(m, self))) return self;
+    flash::DisplayObject* n = Node(m, self);
+    if (!n) return Value::Null();
+    if (b.OnStage(*n)) return b.ObjectValue(b.state().root);
+    // Off the display list an object has no root.
+    return Value::Null();
+}
+
+Value GetStage(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    if (b.IsStage(Self(m, self))) return self;
+    flash::DisplayObject* n = Node(m, self);
+    if (!n || !b.OnStage(*n)) return Value::Null();
+    return Value::Obj(b.Stage());
+}
+
+Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
+Value Ignore(Machine&, const Value&, Args) { return Value(); }
+Value True(Machine&) { return Value::Bool(true); }
+Value False(Machine&) { return Value::Bool(false); }
+Value Null(Machine&) { return Value::Null(); }
+
+// The blend modes by their number in the file format (1 is normal too).
+constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                       "hardlight"};
+
+Value GetBlendMode(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    size_t i = n ? static_cast<size_t>(n->blendMode) : 0;
+    return Ascii(m, i < std::size(kBlendNames) ? kBlendNames[i] : "normal");
+}
+
+Value SetBlendMode(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"blendMode"});
+    std::string name = m.ToString(args[0])->ToUtf8();
+    size_t i = 0;
+    while (i < std::size(kBlendNames) && name != kBlendNames[i]) ++i;
+    // "shader" is accepted but has no shader to blend with: it draws as normal.
+    if (i == std::size(kBlendNames) && name != "shader") m.Throw(ErrorType::ArgumentError, 2008, {u"blendMode"});
+    if (flash::DisplayObject* n = Node(m, self)) n->blendMode = i < std::size(kBlendNames) ? static_cast<BlendMode>(i) : BlendMode::Normal;
+    return Value();
+}
+
+Value GetCacheAsBitmap(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    return Value::Bool(n && n->cacheAsBitmap);
+}
+
+Value SetCacheAsBitmap(Machine& m, const Value& self, Args args) {
+    if (flash::DisplayObject* n = Node(m, self)) n->cacheAsBitmap = Machine::ToBoolean(args[0]);
+    return Value();
+}
+
+Value Abstract(Machine& m, const Value& self, Args args) {
+    // DisplayObject and InteractiveObject themselves cannot be made by scripts.
+    (void)args;
+    (void)self;
+    m.Throw(ErrorType::ArgumentError, 2012, {u"DisplayObject"});
+}
+
+std::vector<NativeMember> DisplayMembers() {
+    return {
+        Getter("x", GetGeometry<ClipProperty::X>),
+        Setter("x", SetGeometry<ClipProperty::X>),
+        Getter("y", GetGeometry<ClipProperty::Y>),
+        Setter("y", SetGeometry<ClipProperty::Y>),
+        Getter("scaleX", GetGeometry<ClipProperty::XScale>),
+        Setter("scaleX", SetGeometry<ClipProperty::XScale>),
+        Getter("scaleY", GetGeometry<ClipProperty::YScale>),
+        Setter("scaleY", SetGeometry<ClipProperty::YScale>),
+        Getter("rotation", GetGeometry<ClipProperty::Rotation>),
+        Setter("rotation", SetGeometry<ClipProperty::Rotation>),
+        Getter("alpha", GetGeometry<ClipProperty::Alpha>),
+        Setter("alpha", SetGeometry<ClipProperty::Alpha>),
+        Getter("width", GetGeometry<ClipProperty::Width>),
+        Setter("width", SetGeometry<ClipProperty::Width>),
+        Getter("height", GetGeometry<ClipProperty::Height>),
+        Setter("height", SetGeometry<ClipProperty::Height>),
+        Getter("visible", GetVisible),
+        Setter("visible", SetVisible),
+        Getter("name", GetName),
+        Setter("name", SetName),
+        Getter("parent", GetParent),
+        Getter("root", GetRoot),
+        Getter("stage", GetStage),
+        Getter("mouseX", Zero),
+        Getter("mouseY", Zero),
+        Getter("z", Zero),
+        Setter("z", Ignore),
+        Getter("blendMode", GetBlendMode),
+        Setter("blendMode", SetBlendMode),
+        Getter("cacheAsBitmap", GetCacheAsBitmap),
+        Setter("cacheAsBitmap", SetCacheAsBitmap),
+        Variable("mask", Null),
+        Variable("scrollRect", Null),
+        Variable("opaqueBackground", Null),
+        Variable("loaderInfo", Null),
+        Variable("accessibilityProperties", Null),
+    };
+}
+
+NativeClass Leaf(const char* qname, const char* base) {
+    NativeClass c;
+    c.qname = qname;
+    c.base = base;
+    return c;
+}
+
+}  // namespace
+
+AVM2_NATIVES(display_object_class) {
+    NativeClass d;
+    d.qname = "flash.display::DisplayObject";
+    d.base = "flash.events::EventDispatcher";
+    d.alloc = Allocate;
+    d.construct = Construct;
+    d.members = DisplayMembers();
+    for (NativeMember& g : DisplayGeometryMembers()) d.members.push_back(g);
+    d.interfaces = {"flash.display::IBitmapDrawable"};
+    registry.Add(std::move(d));
+    NativeClass i;
+    i.qname = "flash.display::InteractiveObject";
+    i.base = "flash.display::DisplayObject";
+    i.members = {
+        Variable("mouseEnabled", True, BuiltinType::Boolean),
+        Variable("doubleClickEnabled", False, BuiltinType::Boolean),
+        Variable("tabEnabled", False, BuiltinType::Boolean),
+        Variable("tabIndex", [](Machine&) { return Value::Int(-1); }, BuiltinType::Int),
+        Variable("focusRect", Null),
+        Variable("contextMenu", Null),
+    };
+    registry.Add(std::move(i));
+    NativeClass drawable;
+    drawable.qname = "flash.display::IBitmapDrawable";
+    drawable.base = nullptr;
+    drawable.flags = kInterface;
+    registry.Add(std::move(drawable));
+    NativeClass shape = Leaf("flash.display::Shape", "flash.display::DisplayObject");
+    shape.members = {Getter("graphics", GraphicsOf)};
+    registry.Add(std::move(shape));
+    registry.Add(Leaf("flash.display::MorphShape", "flash.display::DisplayObject"));
+    registry.Add(Leaf("flash.text::StaticText", "flash.display::DisplayObject"));
+    NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");
+    button.members = {
+        Variable("enabled", True, BuiltinType::Boolean),
+        Variable("useHandCursor", True, BuiltinType::Boolean),
+        Variable("trackAsMenu", False, BuiltinType::Boolean),
+        Variable("upState", Null),
+        Variable("overState", Null),
+        Variable("downState", Null),
+        Variable("hitTestState", Null),
+    };
+    registry.Add(std::move(button));
+    (void)Abstract;
+}
+
+}  // namespace flash::avm2

@@ -1,0 +1,312 @@
+// flash.display.Graphics: the drawing API of Shape and Sprite, drawn into the owner's
+// node as the older scripts' drawing methods draw into a clip.
+#include <algorithm>
+#include <cmath>
+
+#include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage_binding.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class GraphicsObject final : public Object {
+public:
+    using Object::Object;
+    Value owner;  // the Shape or Sprite drawn into
+    void Trace(Tracer& t) override {
+        Object::Trace(t);
+        if (owner.IsObject()) t.Visit(owner.AsObject());
+    }
+    void ClearRefs() override {
+        Object::ClearRefs();
+        owner = Value();
+    }
+};
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new GraphicsObject(m, cls->instanceTraits(), cls->prototype()); }
+
+GraphicsObject* Self(Machine& m, const Value& self) { return m.This<GraphicsObject>(self, "Graphics"); }
+
+flash::DisplayObject* Owner(Machine& m, const Value& self) {
+    GraphicsObject* g = Self(m, self);
+    auto* d = g->owner.IsObject() ? dynamic_cast<DisplayObjectObject*>(g->owner.AsObject()) : nullptr;
+    return d ? StageBinding::Of(m).NodeOf(d) : nullptr;
+}
+
+// The owner's drawing, copied first when a snapshot shares it; null without an owner.
+Drawing* DrawingOf(Machine& m, const Value& self) {
+    flash::DisplayObject* n = Owner(m, self);
+    if (!n) return nullptr;
+    return &n->Draw(StageBinding::Of(m).movie().limits.script.drawingEdges);
+}
+
+// Spends room for edges of all the movie's drawings in this frame.
+bool TakeEdges(Machine& m, size_t n) {
+    size_t& room = StageBinding::Of(m).drawingRoom;
+    if (room < n) {
+        room = 0;
+        return false;
+    }
+    room -= n;
+    return true;
+}
+
+// Pixels to twips; what is not a finite number draws at 0.
+double Twips(Machine& m, const Value& v) {
+    double d = m.ToNumber(v);
+    return std::isfinite(d) ? d * 20 : 0;
+}
+
+Rgba Color(Machine& m, const Value& rgb, const Value& alpha) {
+    uint32_t c = m.ToUint32(rgb);
+    double a = alpha.IsUndefined() ? 1 : m.ToNumber(alpha);
+    if (std::isnan(a)) a = 0;
+    return {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(std::lround(std::clamp(a, 0.0, 1.0) * 255))};
+}
+
+Value Clear(Machine& m, const Value& self, Args) {
+    if (flash::DisplayObject* n = Owner(m, self)) n->drawing.reset();
+    return Value();
+}
+
+Value LineStyle(Machine& m, const Value& self, Args args) {
+    std::optional<flash::LineStyle> style;
+    double thickness = m.ToNumber(args[0]);
+    if (!args[0].IsUndefined() && !std::isnan(thickness)) {
+        flash::LineStyle s;
+        s.width = static_cast<uint16_t>(std::lround(std::clamp(thickness, 0.0, 255.0) * 20));
+        s.color = Color(m, args[1], args[2]);
+        s.pixelHinting = Machine::ToBoolean(args[3]);
+        std::string scale = args[4].IsUndefined() ? "normal" : m.ToString(args[4])->ToUtf8();
+        s.noHScale = scale == "none" || scale == "vertical";
+        s.noVScale = scale == "none" || scale == "horizontal";
+        std::string caps = args[5].IsNullish() ? "round" : m.ToString(args[5])->ToUtf8();
+        s.startCap = s.endCap = caps == "none" ? CapStyle::None : caps == "square" ? CapStyle::Square : CapStyle::Round;
+        std::string joints = args[6].IsNullish() ? "round" : m.ToString(args[6])->ToUtf8();
+        s.join = joints == "miter" ? JoinStyle::Miter : joints == "bevel" ? JoinStyle::Bevel : JoinStyle::Round;
+        double miter = args[7].IsUndefined() ? 3 : m.ToNumber(args[7]);
+        s.miterLimit = std::isfinite(miter) ? std::clamp(miter, 1.0, 255.0) : 3;
+        style = s;
+    }
+    if (Drawing* d = DrawingOf(m, self)) d->SetLineStyle(style);
+    return Value();
+}
+
+Value BeginFill(Machine& m, const Value& self, Args args) {
+    FillStyle f;
+    f.color = Color(m, args[0], args[1]);
+    if (Drawing* d = DrawingOf(m, self)) d->BeginFill(f);
+    return Value();
+}
+
+// A flash.geom.Matrix from the gradient square (pixels, -819.2..819.2) to the owner's
+// pixels, as a matrix between twips; none: the square itself.
+Matrix GradientMatrix(Machine& m, const Value& v) {
+    if (v.IsNullish()) return Matrix{};
+    auto num = [&](const char* f) {
+        double d = m.ToNumber(m.Get(v, f));
+        return std::isfinite(d) ? d : 0;
+    };
+    return {num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
+}
+
+Value BeginGradientFill(Machine& m, const Value& self, Args args) {
+    std::string type = m.ToString(args[0])->ToUtf8();
+    if (type != "linear" && type != "radial") m.Throw(ErrorType::ArgumentError, 2008, {u"type"});
+    std::optional<FillStyle> fill;
+    if (args[1].IsObject() && args[2].IsObject() && args[3].IsObject()) {
+        uint32_t n = std::min({LengthOf(m, args[1]), LengthOf(m, args[2]), LengthOf(m, args[3]), 15u});
+        FillStyle f;
+        f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
+        for (uint32_t i = 0; i < n; ++i) {
+            double ratio = m.ToNumber(GetIndex(m, args[3], i));
+            f.gradient.stops.push_back({uint8_t(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0))),
+                                        Color(m, GetIndex(m, args[1], i), GetIndex(m, args[2], i))});
+        }
+        f.matrix = GradientMatrix(m, args[4]);
+        std::string spread = args[5].IsNullish() ? "pad" : m.ToString(args[5])->ToUtf8();
+        f.gradient.spread =
+            spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
+        f.gradient.linearRgb = !args[6].IsNullish() && m.ToString(args[6])->ToUtf8() == "linearRGB";
+        double focal = args[7].IsUndefined() ? 0 : m.ToNumber(args[7]);
+        if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
+            f.kind = FillKind::FocalGradient;
+            f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
+        }
+        if (n > 0) fill = f;
+    }
+    if (Drawing* d = DrawingOf(m, self)) d->BeginFill(fill);
+    return Value();
+}
+
+Value BeginNoFill(Machine& m, const Value& self, Args) {
+    // Bitmap and shader fills have nothing to paint with here: the outline stays unfilled.
+    if (Drawing* d = DrawingOf(m, self)) d->BeginFill(std::nullopt);
+    return Value();
+}
+
+Value EndFill(Machine& m, const Value& self, Args) {
+    if (Drawing* d = DrawingOf(m, self)) d->EndFill();
+    return Value();
+}
+
+Value MoveTo(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]);
+    if (Drawing* d = DrawingOf(m, self)) d->MoveTo(x, y);
+    return Value();
+}
+
+Value LineTo(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]);
+    Drawing* d = DrawingOf(m, self);
+    if (d && TakeEdges(m, 1)) d->LineTo(x, y);
+    return Value();
+}
+
+Value CurveTo(Machine& m, const Value& self, Args args) {
+    double cx = Twips(m, args[0]), cy = Twips(m, args[1]), x = Twips(m, args[2]), y = Twips(m, args[3]);
+    Drawing* d = DrawingOf(m, self);
+    if (d && TakeEdges(m, 1)) d->CurveTo(cx, cy, x, y);
+    return Value();
+}
+
+// A cubic Bezier from the pen, drawn as quadratic pieces close enough at any usual size.
+Value CubicCurveTo(Machine& m, const Value& self, Args args) {
+    double c1x = Twips(m, args[0]), c1y = Twips(m, args[1]), c2x = Twips(m, args[2]), c2y = Twips(m, args[3]);
+    double x = Twips(m, args[4]), y = Twips(m, args[5]);
+    Drawing* d = DrawingOf(m, self);
+    constexpr int kPieces = 4;
+    if (!d || !TakeEdges(m, kPieces)) return Value();
+    double x0 = d->PenX(), y0 = d->PenY();
+    auto point = [&](double t, double& px, double& py) {
+        double u = 1 - t;
+        px = u * u * u * x0 + 3 * u * u * t * c1x + 3 * u * t * t * c2x + t * t * t * x;
+        py = u * u * u * y0 + 3 * u * u * t * c1y + 3 * u * t * t * c2y + t * t * t * y;
+    };
+    double prevX = x0, prevY = y0;
+    for (int i = 1; i <= kPieces; ++i) {
+        double t0 = double(i - 1) / kPieces, t1 = double(i) / kPieces, tm = (t0 + t1) / 2;
+        double ex, ey, mx, my;
+        point(t1, ex, ey);
+        point(tm, mx, my);
+        // The control point that makes the quadratic pass through the cubic's midpoint.
+        d->CurveTo(2 * mx - (prevX + ex) / 2, 2 * my - (prevY + ey) / 2, ex, ey);
+        prevX = ex;
+        prevY = ey;
+    }
+    return Value();
+}
+
+// An elliptic arc around (cx, cy) from angle a0 to a1 (radians, y down) in pieces of at
+// most 45 degrees; the pen is at its start.
+void Arc(Drawing& d, double cx, double cy, double rx, double ry, double a0, double a1) {
+    int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(a1 - a0) / (kPi / 4) - 1e-9)));
+    double step = (a1 - a0) / pieces;
+    double k = 1 / std::cos(step / 2);
+    for (int i = 0; i < pieces; ++i) {
+        double mid = a0 + step * (i + 0.5), end = a0 + step * (i + 1);
+        d.CurveTo(cx + rx * k * std::cos(mid), cy + ry * k * std::sin(mid), cx + rx * std::cos(end),
+                  cy + ry * std::sin(end));
+    }
+}
+
+void Ellipse(Machine& m, Drawing& d, double cx, double cy, double rx, double ry) {
+    if (!TakeEdges(m, 8)) return;
+    d.MoveTo(cx + rx, cy);
+    Arc(d, cx, cy, rx, ry, 0, 2 * kPi);
+}
+
+Value DrawCircle(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]), r = Twips(m, args[2]);
+    if (Drawing* d = DrawingOf(m, self)) Ellipse(m, *d, x, y, r, r);
+    return Value();
+}
+
+Value DrawEllipse(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]), w = Twips(m, args[2]), h = Twips(m, args[3]);
+    if (Drawing* d = DrawingOf(m, self)) Ellipse(m, *d, x + w / 2, y + h / 2, w / 2, h / 2);
+    return Value();
+}
+
+Value DrawRect(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]), w = Twips(m, args[2]), h = Twips(m, args[3]);
+    Drawing* d = DrawingOf(m, self);
+    if (!d || !TakeEdges(m, 4)) return Value();
+    d->MoveTo(x, y);
+    d->LineTo(x + w, y);
+    d->LineTo(x + w, y + h);
+    d->LineTo(x, y + h);
+    d->LineTo(x, y);
+    return Value();
+}
+
+Value DrawRoundRect(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]), w = Twips(m, args[2]), h = Twips(m, args[3]);
+    double ew = Twips(m, args[4]);
+    double eh = args[5].IsNullish() ? ew : Twips(m, args[5]);
+    Drawing* d = DrawingOf(m, self);
+    if (!d) return Value();
+    double rx = std::min(std::abs(ew) / 2, std::abs(w) / 2), ry = std::min(std::abs(eh) / 2, std::abs(h) / 2);
+    if (rx <= 0 || ry <= 0) return DrawRect(m, self, args);
+    if (!TakeEdges(m, 12)) return Value();
+    double r = x + w, b = y + h;
+    d->MoveTo(r, b - ry);
+    Arc(*d, r - rx, b - ry, rx, ry, 0, kPi / 2);
+    d->LineTo(x + rx, b);
+    Arc(*d, x + rx, b - ry, rx, ry, kPi / 2, kPi);
+    d->LineTo(x, y + ry);
+    Arc(*d, x + rx, y + ry, rx, ry, kPi, 1.5 * kPi);
+    d->LineTo(r - rx, y);
+    Arc(*d, r - rx, y + ry, rx, ry, 1.5 * kPi, 2 * kPi);
+    d->LineTo(r, b - ry);
+    return Value();
+}
+
+Value Ignore(Machine&, const Value&, Args) { return Value(); }
+
+}  // namespace
+
+Value GraphicsOf(Machine& m, const Value& self, Args) {
+    auto* d = m.This<DisplayObjectObject>(self, "graphics");
+    if (!d->graphics.IsObject()) {
+        Ref<Object> g = m.Allocate(m.FindClass(std::string_view("flash.display::Graphics")));
+        static_cast<GraphicsObject*>(g.get())->owner = self;
+        d->graphics = Value::Obj(g.get());
+    }
+    return d->graphics;
+}
+
+AVM2_NATIVES(graphics_class) {
+    NativeClass g;
+    g.qname = "flash.display::Graphics";
+    g.flags = kFinal;
+    g.alloc = Allocate;
+    g.members = {
+        Method("clear", Clear),
+        Method("lineStyle", LineStyle, 8),
+        Method("lineGradientStyle", Ignore, 8),
+        Method("lineBitmapStyle", Ignore, 4),
+        Method("lineShaderStyle", Ignore, 2),
+        Method("beginFill", BeginFill, 2),
+        Method("beginGradientFill", BeginGradientFill, 8),
+        Method("beginBitmapFill", BeginNoFill, 4),
+        Method("beginShaderFill", BeginNoFill, 2),
+        Method("endFill", EndFill),
+        Method("moveTo", MoveTo, 2),
+        Method("lineTo", LineTo, 2),
+        Method("curveTo", CurveTo, 4),
+        Method("cubicCurveTo", CubicCurveTo, 6),
+        Method("drawRect", DrawRect, 4),
+        Method("drawRoundRect", DrawRoundRect, 6),
+        Method("drawCircle", DrawCircle, 3),
+        Method("drawEllipse", DrawEllipse, 4),
+    };
+    registry.Add(std::move(g));
+}
+
+}  // namespace flash::avm2

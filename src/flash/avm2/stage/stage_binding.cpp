@@ -1,0 +1,757 @@
+#include "flash/avm2/stage/stage_binding.h"
+
+#include <algorithm>
+
+#include "flash/avm2/abc/abc_reader.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+constexpr int kMaxNesting = 64;
+// Frame-script passes per frame: a script that jumps its clip runs the new frame's
+// script in the next pass.
+constexpr int kMaxScriptPasses = 16;
+
+MachineLimits LimitsFor(const Movie& movie) {
+    // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
+    // per instruction.
+    const ScriptLimits& s = movie.limits.script;
+    MachineLimits l;
+    l.instructionsPerFrame = s.instructionsPerFrame * 12;
+    l.callDepth = std::max(16, s.callDepth * 2);
+    l.liveObjects = s.heapObjects * 4;
+    l.stringLength = s.stringBytes;
+    l.arrayLength = s.arrayLength * 16;
+    l.valueStack = std::max<size_t>(s.stackValues * 4, 4096);
+    return l;
+}
+
+std::u16string QualifiedFromDotted(const std::string& name) {
+    std::u16string q = Utf8ToUtf16(name);
+    if (q.find(u"::") == std::u16string::npos) {
+        size_t dot = q.rfind(u'.');
+        if (dot != std::u16string::npos) q = q.substr(0, dot) + u"::" + q.substr(dot + 1);
+    }
+    return q;
+}
+
+void TraceValue(Tracer& t, const Value& v) {
+    if (v.IsObject()) t.Visit(v.AsObject());
+}
+
+}  // namespace
+
+// --- Objects ---
+
+bool EventDispatcherObject::HasListener(const std::u16string& type, bool capture) const {
+    auto it = listeners.find(type);
+    if (it == listeners.end()) return false;
+    for (const Listener& l : it->second)
+        if (l.capture == capture) return true;
+    return false;
+}
+
+void EventDispatcherObject::Trace(Tracer& t) {
+    TraceBase(t);
+    for (auto& [type, list] : listeners)
+        for (const Listener& l : list) TraceValue(t, l.function);
+    TraceValue(t, target);
+}
+
+void EventDispatcherObject::ClearRefs() {
+    ClearBase();
+    listeners.clear();
+    target = Value();
+}
+
+void DisplayObjectObject::Trace(Tracer& t) {
+    EventDispatcherObject::Trace(t);
+    for (auto& [frame, f] : frameScripts) TraceValue(t, f);
+    TraceValue(t, graphics);
+}
+
+void DisplayObjectObject::ClearRefs() {
+    EventDispatcherObject::ClearRefs();
+    frameScripts.clear();
+    graphics = Value();
+}
+
+void EventObject::Trace(Tracer& t) {
+    TraceBase(t);
+    TraceValue(t, target);
+    TraceValue(t, currentTarget);
+}
+
+void EventObject::ClearRefs() {
+    ClearBase();
+    target = Value();
+    currentTarget = Value();
+}
+
+// --- StageBinding ---
+
+StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::make_unique<Machine>(LimitsFor(movie))) {
+    machine_->host = this;
+    machine_->AddNatives(StageNatives());
+    drawingRoom = movie.limits.script.drawingEdges;
+}
+
+StageBinding::~StageBinding() {
+    // The machine frees every object; the references held here go first.
+    timers_.clear();
+    calls_.clear();
+    stage_ = nullptr;
+    objects_.clear();
+    broadcasters_.clear();
+    machine_.reset();
+}
+
+void StageBinding::Bind(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) {
+    state_ = &state;
+    timeline_ = &timeline;
+    queue_ = &queue;
+    TreeChanged();
+}
+
+DisplayObjectObject* StageBinding::Stage() {
+    if (!stage_) {
+        ClassObject* cls = machine_->FindClass(std::string_view("flash.display::Stage"));
+        Ref<Object> o = machine_->Allocate(cls);
+        stage_ = dynamic_cast<DisplayObjectObject*>(o.get());
+    }
+    return stage_.get();
+}
+
+void StageBinding::BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting) {
+    index_[node.serial] = {&node, parent};
+    if (nesting > kMaxNesting) return;
+    for (flash::DisplayObject& child : node.children) BuildIndex(child, &node, nesting + 1);
+}
+
+flash::DisplayObject* StageBinding::NodeOf(DisplayObjectObject* o) {
+    if (!o) return nullptr;
+    if (o->detached) return o->detached.get();
+    if (!o->serial || !state_) return nullptr;
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    auto it = index_.find(o->serial);
+    return it == index_.end() ? nullptr : it->second.first;
+}
+
+flash::DisplayObject* StageBinding::ParentOf(const flash::DisplayObject& node) {
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    auto it = index_.find(node.serial);
+    if (it != index_.end() && it->second.first == &node) return it->second.second;
+    // A node inside a detached one: its parent is found by walking that subtree.
+    for (auto& [serial, obj] : objects_) {
+        if (!obj->detached) continue;
+        struct Walk {
+            const flash::DisplayObject& target;
+            flash::DisplayObject* Find(flash::DisplayObject& n, int depth) {
+                if (depth > kMaxNesting) return nullptr;
+                for (flash::DisplayObject& c : n.children) {
+                    if (&c == &target) return &n;
+                    if (flash::DisplayObject* p = Find(c, depth + 1)) return p;
+                }
+                return nullptr;
+            }
+        } walk{node};
+        if (flash::DisplayObject* p = walk.Find(*obj->detached, 0)) return p;
+    }
+    return nullptr;
+}
+
+bool StageBinding::OnStage(const flash::DisplayObject& node) {
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    auto it = index_.find(node.serial);
+    return it != index_.end() && it->second.first == &node;
+}
+
+std::string StageBinding::PathOf(const flash::DisplayObject& node) {
+    std::vector<const flash::DisplayObject*> chain;
+    const flash::DisplayObject* n = &node;
+    for (int i = 0; n && i < kMaxNesting; ++i) {
+        chain.push_back(n);
+        n = ParentOf(*n);
+    }
+    std::string path = "_level0";
+    for (size_t i = chain.size(); i-- > 0;)
+        if (!chain[i]->isRoot) path = ChildPath(path, chain[i]->name);
+    return path;
+}
+
+ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
+    auto cached = linkedClasses_.find(characterId);
+    if (cached != linkedClasses_.end()) return cached->second;
+    auto link = links_.find(characterId);
+    if (link == links_.end()) return nullptr;
+    ClassObject* cls = nullptr;
+    try {
+        cls = machine_->FindClass(std::u16string_view(QualifiedFromDotted(link->second)));
+    } catch (const ScriptError& e) {
+        Uncaught(e.value);
+    }
+    if (cls) linkedClasses_[characterId] = cls;
+    return cls;
+}
+
+ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
+    if (node.isRoot) {
+        if (ClassObject* c = LinkedClass(0)) return c;
+        return machine_->FindClass(std::string_view("flash.display::MovieClip"));
+    }
+    if (node.characterId)
+        if (ClassObject* c = LinkedClass(node.characterId)) return c;
+    const char* name = "flash.display::DisplayObject";
+    if (node.isClip || node.characterId == 0) name = "flash.display::MovieClip";
+    if (const Character* c = movie_.Find(node.characterId)) {
+        if (std::holds_alternative<ShapeCharacter>(*c) || std::holds_alternative<MorphCharacter>(*c))
+            name = "flash.display::Shape";
+        else if (std::holds_alternative<EditTextCharacter>(*c))
+            name = "flash.text::TextField";
+        else if (std::holds_alternative<TextCharacter>(*c))
+            name = "flash.text::StaticText";
+        else if (const auto* s = std::get_if<SpriteCharacter>(c))
+            name = s->button ? "flash.display::SimpleButton" : "flash.display::MovieClip";
+    } else if (node.field) {
+        name = "flash.text::TextField";
+    }
+    ClassObject* cls = machine_->FindClass(std::string_view(name));
+    return cls ? cls : machine_->FindClass(std::string_view("flash.display::DisplayObject"));
+}
+
+DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
+    auto it = objects_.find(node.serial);
+    if (it != objects_.end()) return it->second.get();
+    ClassObject* cls = ClassForNode(node);
+    Ref<Object> made = machine_->Allocate(cls);
+    auto* d = dynamic_cast<DisplayObjectObject*>(made.get());
+    if (!d) return nullptr;
+    uint32_t serial = node.serial;
+    std::string name = node.name;
+    d->serial = serial;
+    objects_[serial] = d;
+    Value self = Value::Obj(d);
+    Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
+    // The parent names its timeline child as a property.
+    flash::DisplayObject* now = NodeOf(d);
+    flash::DisplayObject* parent = now ? ParentOf(*now) : nullptr;
+    if (parent && !name.empty()) {
+        auto p = objects_.find(parent->serial);
+        if (p != objects_.end()) {
+            StringRef key = machine_->NewString(Utf8ToUtf16(name));
+            PropName n = machine_->Public(key.get());
+            try {
+                machine_->SetProperty(Value::Obj(p->second), n, self);
+            } catch (const ScriptError&) {
+                // A sealed parent without a property of that name does not hold it.
+            }
+        }
+    }
+    return d;
+}
+
+void StageBinding::MakeNode(DisplayObjectObject* o) {
+    auto node = std::make_unique<flash::DisplayObject>();
+    node->serial = NewSerial();
+    node->isClip = true;
+    node->createdByScript = true;
+    node->name = timeline_->NewInstanceName();
+    // A symbol's class made by a script shows the symbol: its timeline starts here.
+    ClassObject* cls = o->classObject();
+    for (auto& [id, c] : linkedClasses_) {
+        if (!id || !cls || !cls->instanceTraits()->IsSubtypeOf(c->instanceTraits())) continue;
+        flash::DisplayObject holder;
+        holder.isClip = true;
+        holder.serial = NewSerial();
+        if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", id, 0, node->name)) {
+            *node = std::move(*made);
+            node->createdByScript = true;
+        }
+        break;
+    }
+    o->serial = node->serial;
+    o->detached = std::move(node);
+    objects_[o->serial] = o;
+    ConstructChildren(o);
+}
+
+void StageBinding::ConstructChildren(DisplayObjectObject* o) {
+    flash::DisplayObject* node = NodeOf(o);
+    if (!node) return;
+    std::vector<uint32_t> serials;
+    for (const flash::DisplayObject& child : node->children) serials.push_back(child.serial);
+    for (uint32_t serial : serials) {
+        // Constructors may change the list; find each child again.
+        node = NodeOf(o);
+        if (!node) return;
+        auto it = std::find_if(node->children.begin(), node->children.end(),
+                               [&](const flash::DisplayObject& c) { return c.serial == serial; });
+        if (it == node->children.end() || objects_.count(serial)) continue;
+        // Each child joins its parent as the parent is built: added, and addedToStage when
+        // the parent is on the stage already.
+        DisplayObjectObject* child = ObjectOf(*it);
+        if (!child) continue;
+        DispatchSimple(child, "added", true);
+        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+    }
+}
+
+void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
+    // Objects the timelines placed since the last frame get theirs, parents first (a
+    // parent's constructor builds its children's).
+    std::vector<uint32_t> pending;
+    struct Walk {
+        StageBinding& b;
+        std::vector<uint32_t>& pending;
+        void Visit(flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return;
+            if (!b.objects_.count(n.serial)) {
+                pending.push_back(n.serial);
+                return;
+            }
+            for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    } walk{*this, pending};
+    walk.Visit(root, nesting);
+    for (uint32_t serial : pending) {
+        TreeChanged();
+        if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+        auto it = index_.find(serial);
+        if (it == index_.end() || objects_.count(serial)) continue;
+        DisplayObjectObject* o = ObjectOf(*it->second.first);
+        if (!o) continue;
+        DispatchSimple(o, "added", true);
+        flash::DisplayObject* n = NodeOf(o);
+        if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+    }
+}
+
+void StageBinding::LoadFrameCode(uint32_t frame) {
+    if (frame >= movie_.root.frames.size()) return;
+    for (const FrameCommand& command : movie_.root.frames[frame]) {
+        if (const auto* abc = std::get_if<AbcCommand>(&command)) {
+            Guarded([&] {
+                try {
+                    DoAbcTag tag = ReadDoAbcTag(abc->tagCode, *abc->tag);
+                    machine_->Load(ReadAbc(tag.abc), tag.flags & 1);
+                } catch (const EAbcFormat&) {
+                    // Bytecode that does not read is passed over, as the tag would be.
+                }
+            });
+        } else if (const auto* links = std::get_if<SymbolClassCommand>(&command)) {
+            for (const auto& [id, name] : links->symbols) {
+                links_[id] = name;
+                linkedClasses_.erase(id);
+            }
+        }
+    }
+}
+
+void StageBinding::ConstructRoot() {
+    rootConstructed_ = true;
+    flash::DisplayObject& root = state_->root;
+    DisplayObjectObject* o = ObjectOf(root);
+    if (!o) return;
+    Guarded([&] {
+        DispatchSimple(o, "added", true);
+        flash::DisplayObject* n = NodeOf(o);
+        if (n) DispatchAddedToStage(*n, 0);
+    });
+}
+
+void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
+    for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
+        // Clips whose frame changed since their script last ran, parents before children.
+        std::vector<uint32_t> due;
+        struct Walk {
+            StageBinding& b;
+            std::vector<uint32_t>& due;
+            void Visit(flash::DisplayObject& n, int depth) {
+                if (depth > kMaxNesting) return;
+                auto it = b.objects_.find(n.serial);
+                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame))
+                    due.push_back(n.serial);
+                for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+            }
+        } walk{*this, due};
+        walk.Visit(root, 0);
+        if (due.empty()) return;
+        bool ran = false;
+        for (uint32_t serial : due) {
+            auto it = objects_.find(serial);
+            if (it == objects_.end()) continue;
+            Ref<DisplayObjectObject> o = it->second;
+            flash::DisplayObject* n = NodeOf(o.get());
+            if (!n || o->lastScriptFrame == int64_t(n->frame)) continue;
+            o->lastScriptFrame = n->frame;
+            auto script = o->frameScripts.find(n->frame);
+            if (script == o->frameScripts.end()) continue;
+            Value f = script->second;
+            ran = true;
+            Guarded([&] { machine_->Call(f, Value::Obj(o), Args()); });
+        }
+        if (!ran) return;
+    }
+}
+
+namespace {
+// Timers that fall due several times in one frame fire at most this often.
+constexpr int kMaxTimerRunsPerFrame = 10;
+}  // namespace
+
+void StageBinding::Schedule(TimerObject* t) {
+    for (const auto& x : timers_)
+        if (x.get() == t) return;
+    timers_.emplace_back(t);
+}
+
+uint32_t StageBinding::ScheduleCall(Value function, std::vector<Value> args, double delay, bool repeat) {
+    if (calls_.size() >= 65536) machine_->Throw(ErrorType::Error, 1000);
+    uint32_t id = nextCallId_++;
+    double period = std::max(delay, 1.0);
+    calls_.push_back({id, std::move(function), std::move(args), period, machine_->clockMs + period, repeat});
+    return id;
+}
+
+void StageBinding::CancelCall(uint32_t id) {
+    calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; }), calls_.end());
+}
+
+void StageBinding::RunTimers() {
+    double now = machine_->clockMs;
+    std::vector<Ref<TimerObject>> timers = timers_;
+    for (const auto& t : timers) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame && t->running && t->due <= now; ++run) {
+            t->due += std::max(t->delay, 1.0);
+            ++t->currentCount;
+            Ref<EventObject> e = NewEvent("timer", false, "flash.events::TimerEvent");
+            Guarded([&] { Dispatch(t.get(), e.get()); });
+            if (t->repeatCount > 0 && t->currentCount >= t->repeatCount) {
+                t->running = false;
+                Ref<EventObject> done = NewEvent("timerComplete", false, "flash.events::TimerEvent");
+                Guarded([&] { Dispatch(t.get(), done.get()); });
+            }
+            if (machine_->Halted()) return;
+        }
+        // A timer far behind starts again from now rather than catching up.
+        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
+    }
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
+                  timers_.end());
+    std::vector<uint32_t> ids;
+    for (const Call& c : calls_) ids.push_back(c.id);
+    for (uint32_t id : ids) {
+        for (int run = 0; run < kMaxTimerRunsPerFrame; ++run) {
+            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
+            if (it == calls_.end() || it->due > now) break;
+            Call call = *it;
+            if (call.repeat) it->due += it->period;
+            else calls_.erase(it);
+            Guarded([&] { machine_->Call(call.function, Value::Null(), Args(call.args)); });
+            if (!call.repeat || machine_->Halted()) break;
+        }
+        auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
+        if (it != calls_.end() && it->due <= now) it->due = now + it->period;
+    }
+}
+
+void StageBinding::FrameStart() {
+    drawingRoom = movie_.limits.script.drawingEdges;
+    RunTimers();
+    lastParents_.clear();
+    lastFrames_.clear();
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    for (const auto& [serial, entry] : index_) {
+        if (entry.second && objects_.count(serial)) lastParents_[serial] = entry.second->serial;
+        if (entry.first->isClip) lastFrames_[serial] = entry.first->frame;
+    }
+}
+
+uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
+    if (!removing_) return clip.frame;
+    auto it = lastFrames_.find(clip.serial);
+    return it == lastFrames_.end() ? clip.frame : it->second;
+}
+
+void StageBinding::DispatchRemovals() {
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    std::vector<std::pair<Ref<DisplayObjectObject>, uint32_t>> gone;
+    for (const auto& [serial, parent] : lastParents_) {
+        auto it = objects_.find(serial);
+        if (it == objects_.end() || it->second->detached || index_.count(serial)) continue;
+        gone.emplace_back(it->second, parent);
+    }
+    lastParents_.clear();
+    // While they hear it, clips still show the frame they were on.
+    removing_ = true;
+    for (auto& entry : gone) {
+        DisplayObjectObject* o = entry.first.get();
+        uint32_t parentSerial = entry.second;
+        // The timeline took it away: it hears removed with its old ancestors above it.
+        std::vector<Ref<DisplayObjectObject>> chain;
+        for (uint32_t p = parentSerial; p && chain.size() < kMaxNesting;) {
+            auto at = index_.find(p);
+            if (at == index_.end()) break;
+            chain.push_back(ObjectOf(*at->second.first));
+            p = at->second.second ? at->second.second->serial : 0;
+        }
+        chain.push_back(Stage());
+        Ref<EventObject> e = NewEvent("removed", true);
+        Guarded([&] { Dispatch(o, e.get(), chain); });
+        Ref<EventObject> r = NewEvent("removedFromStage", false);
+        Guarded([&] { Dispatch(o, r.get(), {}); });
+    }
+    removing_ = false;
+}
+
+void StageBinding::FrameEnd() {
+    // The timelines moved: every node is looked up afresh.
+    TreeChanged();
+    if (rootConstructed_) {
+        DispatchRemovals();
+        // enterFrame comes with the playhead moved but the new frame's objects not yet made.
+        hidingNew_ = true;
+        Broadcast("enterFrame");
+        hidingNew_ = false;
+    }
+    uint32_t reached = state_->root.frame;
+    while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+    if (!rootConstructed_) ConstructRoot();
+    TreeChanged();
+    ConstructNew(state_->root, 0);
+    Broadcast("frameConstructed");
+    inFrameScripts_ = true;
+    RunFrameScripts(state_->root, 0);
+    inFrameScripts_ = false;
+    Broadcast("exitFrame");
+}
+
+void StageBinding::Collect() {
+    // Objects whose nodes the timelines removed are no longer held by serial.
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        if (!it->second->detached && !index_.count(it->first)) it = objects_.erase(it);
+        else ++it;
+    }
+    machine_->MaybeCollect();
+}
+
+void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
+    flash::DisplayObject* node = NodeOf(clip);
+    if (!node || !node->isClip) return;
+    node->playing = play;
+    if (node->frame != frame) {
+        std::string path = PathOf(*node);
+        timeline_->Goto(*node, path, frame);
+        TreeChanged();
+        if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
+    }
+    // A jump outside the frame-script phase has its frame's script run in this frame.
+    if (!inFrameScripts_ && rootConstructed_) {
+        if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
+    }
+}
+
+void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index) {
+    flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
+    if (!parentNode) return;
+    // A child on another list leaves it first.
+    if (!child->detached) {
+        flash::DisplayObject* n = NodeOf(child);
+        flash::DisplayObject* old = n ? ParentOf(*n) : nullptr;
+        if (old) {
+            auto it = objects_.find(old->serial);
+            if (it != objects_.end()) RemoveChild(it->second.get(), child);
+        }
+        parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
+        if (!parentNode || !child->detached) return;
+    }
+    std::vector<flash::DisplayObject>& list = parentNode->children;
+    index = std::min(index, list.size());
+    // Depths keep the list's order: a free depth between the neighbours, else the ones
+    // above move up.
+    int32_t below = index > 0 ? list[index - 1].depth : -16384;
+    int32_t depth = below + 1;
+    if (index < list.size() && list[index].depth <= depth)
+        for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
+    flash::DisplayObject node = std::move(*child->detached);
+    child->detached.reset();
+    node.depth = depth;
+    node.createdByScript = true;
+    node.scriptTransformed = true;
+    list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(node));
+    TreeChanged();
+    DispatchSimple(child, "added", true);
+    flash::DisplayObject* n = NodeOf(child);
+    if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+}
+
+void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child) {
+    DispatchSimple(child, "removed", true);
+    if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
+    flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
+    if (!parentNode || child->detached) return;
+    auto& list = parentNode->children;
+    auto it = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return c.serial == child->serial; });
+    if (it == list.end()) return;
+    child->detached = std::make_unique<flash::DisplayObject>(std::move(*it));
+    list.erase(it);
+    TreeChanged();
+}
+
+void StageBinding::DispatchAddedToStage(flash::DisplayObject& node, int nesting) {
+    uint32_t serial = node.serial;
+    std::vector<uint32_t> children;
+    for (const flash::DisplayObject& c : node.children) children.push_back(c.serial);
+    auto it = objects_.find(serial);
+    if (it != objects_.end()) DispatchSimple(it->second.get(), "addedToStage", false);
+    if (nesting > kMaxNesting) return;
+    for (uint32_t c : children) {
+        auto child = objects_.find(c);
+        if (child == objects_.end()) continue;
+        if (flash::DisplayObject* n = NodeOf(child->second.get())) DispatchAddedToStage(*n, nesting + 1);
+    }
+}
+
+void StageBinding::DispatchRemovedFromStage(flash::DisplayObject& node, int nesting) {
+    std::vector<uint32_t> children;
+    for (const flash::DisplayObject& c : node.children) children.push_back(c.serial);
+    auto it = objects_.find(node.serial);
+    if (it != objects_.end()) DispatchSimple(it->second.get(), "removedFromStage", false);
+    if (nesting > kMaxNesting) return;
+    for (uint32_t c : children) {
+        auto child = objects_.find(c);
+        if (child == objects_.end()) continue;
+        if (flash::DisplayObject* n = NodeOf(child->second.get())) DispatchRemovedFromStage(*n, nesting + 1);
+    }
+}
+
+// --- Events ---
+
+Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles, const char* className) {
+    ClassObject* cls = machine_->FindClass(std::string_view(className));
+    Ref<Object> o = machine_->Allocate(cls);
+    Ref<EventObject> e(dynamic_cast<EventObject*>(o.get()));
+    e->type = Value::Str(machine_->Str(type));
+    e->bubbles = bubbles;
+    return e;
+}
+
+void StageBinding::DispatchSimple(DisplayObjectObject* target, const char* type, bool bubbles) {
+    if (!target) return;
+    Ref<EventObject> e = NewEvent(type, bubbles);
+    Guarded([&] { Dispatch(target, e.get()); });
+}
+
+namespace {
+
+// Calls the listeners of one object for one phase; false once propagation stopped.
+bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture) {
+    if (!e->type.IsString()) return true;
+    auto it = current->listeners.find(e->type.AsString()->text());
+    if (it == current->listeners.end()) return !e->stopped;
+    std::vector<EventDispatcherObject::Listener> list = it->second;
+    e->currentTarget = Value::Obj(current);
+    Value ev = Value::Obj(e);
+    for (const auto& l : list) {
+        if (l.capture != capture) continue;
+        m.Call(l.function, Value::Null(), Args(&ev, 1));
+        if (e->stoppedNow) break;
+    }
+    return !e->stopped;
+}
+
+}  // namespace
+
+bool StageBinding::Dispatch(EventDispatcherObject* target, EventObject* e) {
+    if (auto* d = dynamic_cast<DisplayObjectObject*>(target)) return Dispatch(d, e);
+    e->target = Value::Obj(target->target.IsObject() ? target->target.AsObject() : target);
+    e->phase = 2;
+    CallListeners(*machine_, target, e, false);
+    e->currentTarget = Value::Null();
+    return !e->defaultPrevented;
+}
+
+bool StageBinding::Dispatch(DisplayObjectObject* target, EventObject* e) {
+    // The ancestors, nearest first; the stage is above the root.
+    std::vector<Ref<DisplayObjectObject>> chain;
+    if (flash::DisplayObject* n = NodeOf(target)) {
+        bool onStage = OnStage(*n);
+        flash::DisplayObject* p = ParentOf(*n);
+        for (int i = 0; p && i < kMaxNesting; ++i) {
+            chain.push_back(ObjectOf(*p));
+            p = ParentOf(*p);
+        }
+        if (onStage && !IsStage(target)) chain.push_back(Stage());
+    }
+    return Dispatch(target, e, std::move(chain));
+}
+
+bool StageBinding::Dispatch(DisplayObjectObject* target, EventObject* e, std::vector<Ref<DisplayObjectObject>> chain) {
+    e->target = Value::Obj(target);
+    e->stopped = e->stoppedNow = false;
+    Machine& m = *machine_;
+    e->phase = 1;
+    for (size_t i = chain.size(); i-- > 0;)
+        if (chain[i] && !CallListeners(m, chain[i].get(), e, true)) goto done;
+    e->phase = 2;
+    if (!CallListeners(m, target, e, false)) goto done;
+    if (e->bubbles) {
+        e->phase = 3;
+        for (const auto& a : chain)
+            if (a && !CallListeners(m, a.get(), e, false)) break;
+    }
+done:
+    e->currentTarget = Value::Null();
+    return !e->defaultPrevented;
+}
+
+void StageBinding::ListenersChanged(EventDispatcherObject* o) {
+    static const char16_t* kBroadcast[] = {u"enterFrame", u"exitFrame", u"frameConstructed", u"render",
+                                           u"activate", u"deactivate"};
+    bool hears = false;
+    for (const char16_t* t : kBroadcast) hears = hears || o->listeners.count(t);
+    auto it = std::find_if(broadcasters_.begin(), broadcasters_.end(), [&](const auto& r) { return r.get() == o; });
+    if (hears && it == broadcasters_.end()) broadcasters_.emplace_back(o);
+    if (!hears && it != broadcasters_.end()) broadcasters_.erase(it);
+}
+
+void StageBinding::Broadcast(const char* type) {
+    if (broadcasters_.empty()) return;
+    std::u16string t = AsciiToUtf16(type);
+    std::vector<Ref<EventDispatcherObject>> targets = broadcasters_;
+    for (const auto& o : targets) {
+        if (!o->listeners.count(t)) continue;
+        Ref<EventObject> e = NewEvent(type, false);
+        e->target = Value::Obj(o);
+        e->phase = 2;
+        Guarded([&] { CallListeners(*machine_, o.get(), e.get(), false); });
+        if (machine_->Halted()) return;
+    }
+}
+
+void StageBinding::Uncaught(const Value& error) {
+    std::string text = machine_->UncaughtText(error);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        machine_->Trace(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// The registry of the classes above, from the files the build lists.
+void RegisterStageNatives(NativeRegistry& registry);
+
+const NativeRegistry& StageNatives() {
+    static const NativeRegistry registry = [] {
+        NativeRegistry r;
+        RegisterStageNatives(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace flash::avm2

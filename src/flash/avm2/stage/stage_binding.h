@@ -1,0 +1,249 @@
+#pragma once
+// The binding between the ActionScript 3 machine and the player's display model.
+//
+// How it fits together:
+// - The display list stays the display layer's own tree of DisplayObject nodes, owned by
+//   value, as the timelines and the renderer know it. A script object of a display class
+//   (DisplayObjectObject and subclasses) names its node by serial; StageBinding finds the
+//   node again (NodeOf) and the object of a node (ObjectOf), making objects for timeline
+//   nodes when scripts first meet them.
+// - An object made by a script (new Sprite()) owns its node while it is off the display
+//   list (DisplayObjectObject::detached); addChild moves the node into its parent's
+//   children, removeChild moves it back.
+// - The classes bound here (display_object_class.cpp, container_classes.cpp,
+//   event_classes.cpp, text_field_class.cpp) register like the core classes, from their
+//   own files listed in CMakeLists.txt (RegisterStageNatives). To add a display class,
+//   write its file with AVM2_NATIVES, derive its instance data from DisplayObjectObject
+//   when it shows on the stage, reach the binding with StageBinding::Of(machine) and
+//   list the file there.
+// - A frame runs in the reference player's order: enterFrame is broadcast before the
+//   timelines move; then the frames' bytecode loads, new timeline objects are
+//   constructed (children inside their parent's constructor), frameConstructed is
+//   broadcast, frame scripts run parent first, and exitFrame is broadcast.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "flash/avm2/vm/machine.h"
+#include "flash/display/stage_state.h"
+#include "flash/display/timeline_executor.h"
+#include "flash/movie/movie.h"
+
+namespace flash::avm2 {
+
+// An object that can have event listeners.
+class EventDispatcherObject : public Object {
+public:
+    using Object::Object;
+    struct Listener {
+        Value function;
+        bool capture = false;
+        int32_t priority = 0;
+        uint64_t order = 0;
+    };
+    std::map<std::u16string, std::vector<Listener>> listeners;
+    // The dispatcher events go to instead of this one (IEventDispatcher composition).
+    Value target;
+    bool HasListener(const std::u16string& type, bool capture) const;
+    void Trace(Tracer& t) override;
+    void ClearRefs() override;
+};
+
+// Any display object: it names its node in the display list.
+class DisplayObjectObject : public EventDispatcherObject {
+public:
+    using EventDispatcherObject::EventDispatcherObject;
+    uint32_t serial = 0;
+    // The node while the object is on no display list (made by a script, or removed).
+    std::unique_ptr<flash::DisplayObject> detached;
+    // MovieClip: functions addFrameScript gave for frames (0-based), and the frame whose
+    // script last ran.
+    std::map<uint32_t, Value> frameScripts;
+    int64_t lastScriptFrame = -1;
+    bool constructed = false;
+    Value graphics;  // the Graphics of a Shape or Sprite, made on first use
+    void Trace(Tracer& t) override;
+    void ClearRefs() override;
+};
+
+// A flash.utils.Timer.
+class TimerObject final : public EventDispatcherObject {
+public:
+    using EventDispatcherObject::EventDispatcherObject;
+    double delay = 0;
+    int32_t repeatCount = 0;
+    int32_t currentCount = 0;
+    bool running = false;
+    double due = 0;  // milliseconds on the movie's clock
+};
+
+// An Event: its type, flags and the dispatch state.
+class EventObject final : public Object {
+public:
+    using Object::Object;
+    Value type;
+    bool bubbles = false, cancelable = false, defaultPrevented = false;
+    bool stopped = false, stoppedNow = false;
+    uint32_t phase = 2;  // 1 capturing, 2 at target, 3 bubbling
+    Value target, currentTarget;
+    void Trace(Tracer& t) override;
+    void ClearRefs() override;
+};
+
+class StageBinding {
+public:
+    explicit StageBinding(const Movie& movie);
+    ~StageBinding();
+    StageBinding(const StageBinding&) = delete;
+    StageBinding& operator=(const StageBinding&) = delete;
+
+    static StageBinding& Of(Machine& m) { return *static_cast<StageBinding*>(m.host); }
+    Machine& machine() { return *machine_; }
+    const Movie& movie() const { return movie_; }
+    StageState& state() { return *state_; }
+    TimelineExecutor& timeline() { return *timeline_; }
+    ScriptQueue& queue() { return *queue_; }
+
+    // The stage and timeline the next calls work on (once per frame).
+    void Bind(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue);
+
+    // --- Frame phases (the script machine calls these) ---
+    void FrameStart();  // before the timelines move: where objects are, for removed events
+    // After they moved: removed, enterFrame, bytecode, construction, frameConstructed,
+    // frame scripts, exitFrame.
+    void FrameEnd();
+    void Collect();
+
+    // --- Nodes and objects ---
+    flash::DisplayObject* NodeOf(DisplayObjectObject* o);
+    // The node's parent and the node's index among its siblings; null for the root.
+    flash::DisplayObject* ParentOf(const flash::DisplayObject& node);
+    // The script object of a node, made (and constructed) on first use.
+    DisplayObjectObject* ObjectOf(flash::DisplayObject& node);
+    Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
+    DisplayObjectObject* Stage();
+    bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
+    // Whether scripts see a child: objects the timelines placed this frame stay hidden
+    // until their frame is constructed (after enterFrame).
+    bool Visible(const flash::DisplayObject& child) const { return !hidingNew_ || !child.placedThisTick; }
+    // The frame a clip shows to scripts (before the move while removals are heard).
+    uint32_t ShownFrame(const flash::DisplayObject& clip) const;
+    // Whether a node is in the tree under the root (on the stage).
+    bool OnStage(const flash::DisplayObject& node);
+    // The dotted path of a node as the timelines name it ("_level0.a.b").
+    std::string PathOf(const flash::DisplayObject& node);
+    // The tree changed; nodes are looked up afresh.
+    void TreeChanged() { index_.clear(); }
+    uint32_t NewSerial() { return ++state_->serials; }
+
+    // Makes a detached node for an object a script made; a linked symbol's timeline
+    // starts in it.
+    void MakeNode(DisplayObjectObject* o);
+    // Runs the construction a display object's constructor implies: its timeline
+    // children get objects, each constructed (children before their parent finishes).
+    void ConstructChildren(DisplayObjectObject* o);
+    // Moves child (with its node) into parent at index; events added/addedToStage follow.
+    void AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index);
+    void RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child);
+    // A jump of a clip's timeline (0-based); new children are constructed.
+    void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
+
+    // --- Timers ---
+    // A started Timer is kept and fired while it runs.
+    void Schedule(TimerObject* t);
+    // setTimeout and setInterval: a call after delay milliseconds; returns its id.
+    uint32_t ScheduleCall(Value function, std::vector<Value> args, double delay, bool repeat);
+    void CancelCall(uint32_t id);
+
+    // --- Events ---
+    // Dispatches through the display list's capture, target and bubble phases.
+    bool Dispatch(DisplayObjectObject* target, EventObject* event);
+    // With the ancestors given (nearest first), for an object already gone from the list.
+    bool Dispatch(DisplayObjectObject* target, EventObject* event, std::vector<Ref<DisplayObjectObject>> chain);
+    bool Dispatch(EventDispatcherObject* target, EventObject* event);
+    // A new Event of a type (of the class named, flash.events::Event by default).
+    Ref<EventObject> NewEvent(const char* type, bool bubbles, const char* cls = "flash.events::Event");
+    void DispatchSimple(DisplayObjectObject* target, const char* type, bool bubbles);
+    // Objects with listeners of enterFrame and the other broadcast events.
+    void ListenersChanged(EventDispatcherObject* o);
+    // The class a character is linked to by SymbolClass, or null.
+    ClassObject* LinkedClass(uint16_t characterId);
+    // Errors scripts leave uncaught are printed as the debug player prints them.
+    void Uncaught(const Value& error);
+    // Runs f, printing what scripts leave uncaught; stops on a spent budget.
+    template <typename F>
+    void Guarded(F&& f);
+
+private:
+    void LoadFrameCode(uint32_t frame);
+    void ConstructRoot();
+    void ConstructNew(flash::DisplayObject& node, int nesting);
+    void RunFrameScripts(flash::DisplayObject& node, int nesting);
+    void Broadcast(const char* type);
+    void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
+    ClassObject* ClassForNode(const flash::DisplayObject& node);
+    void DispatchAddedToStage(flash::DisplayObject& node, int nesting);
+    void DispatchRemovedFromStage(flash::DisplayObject& node, int nesting);
+
+    const Movie& movie_;
+    std::unique_ptr<Machine> machine_;
+    StageState* state_ = nullptr;
+    TimelineExecutor* timeline_ = nullptr;
+    ScriptQueue* queue_ = nullptr;
+    Ref<DisplayObjectObject> stage_;
+    std::unordered_map<uint32_t, Ref<DisplayObjectObject>> objects_;  // serial -> object
+    std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
+    std::map<uint16_t, std::string> links_;  // SymbolClass
+    std::map<uint16_t, ClassObject*> linkedClasses_;
+    uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
+    bool rootConstructed_ = false;
+    std::vector<Ref<EventDispatcherObject>> broadcasters_;
+    uint64_t listenerOrder_ = 0;
+    bool inFrameScripts_ = false;
+    bool hidingNew_ = false;
+    std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
+    std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
+    bool removing_ = false;
+    void RunTimers();
+    std::vector<Ref<TimerObject>> timers_;
+    struct Call {
+        uint32_t id;
+        Value function;
+        std::vector<Value> args;
+        double period, due;
+        bool repeat;
+    };
+    std::vector<Call> calls_;
+    uint32_t nextCallId_ = 1;
+    void DispatchRemovals();
+
+public:
+    uint64_t NextListenerOrder() { return ++listenerOrder_; }
+    uint64_t frames = 0;  // frames of playback since load, for the clock
+    size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+};
+
+template <typename F>
+void StageBinding::Guarded(F&& f) {
+    if (machine_->Halted()) return;
+    try {
+        f();
+    } catch (const ScriptError& e) {
+        Uncaught(e.value);
+    } catch (const ScriptAbort&) {
+    }
+}
+
+// DisplayObject's transform and its methods across coordinate spaces.
+std::vector<NativeMember> DisplayGeometryMembers();
+
+// The graphics property of Shape and Sprite.
+Value GraphicsOf(Machine& m, const Value& self, Args args);
+
+// Registers the display, event and text classes of the binding.
+const NativeRegistry& StageNatives();
+
+}  // namespace flash::avm2

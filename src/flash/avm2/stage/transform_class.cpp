@@ -1,0 +1,267 @@
+// flash.geom.Transform and the geometry methods of DisplayObject that work across
+// coordinate spaces: transform, localToGlobal, globalToLocal, getBounds, getRect,
+// hitTestPoint and hitTestObject.
+#include <cmath>
+
+#include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage_binding.h"
+#include "flash/display/display_bounds.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+class TransformObject final : public Object {
+public:
+    using Object::Object;
+    Value owner;  // the display object whose transform this is
+    void Trace(Tracer& t) override {
+        Object::Trace(t);
+        if (owner.IsObject()) t.Visit(owner.AsObject());
+    }
+    void ClearRefs() override {
+        Object::ClearRefs();
+        owner = Value();
+    }
+};
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new TransformObject(m, cls->instanceTraits(), cls->prototype()); }
+
+Value New(Machine& m, const char* cls, std::vector<Value> args) {
+    return m.Construct(Value::Obj(m.FindClass(std::string_view(cls))), Args(args));
+}
+
+double Num(Machine& m, const Value& v, const char* field) { return m.ToNumber(m.Get(v, field)); }
+
+DisplayObjectObject* DisplayArg(Machine& m, const Value& v, const char16_t* name) {
+    if (v.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {name});
+    auto* d = v.IsObject() ? dynamic_cast<DisplayObjectObject*>(v.AsObject()) : nullptr;
+    if (!d) m.Throw(ErrorType::TypeError, 1034, {m.Describe(v), u"flash.display.DisplayObject"});
+    return d;
+}
+
+// From the object's own space to the stage's, in twips: its matrix and its ancestors'.
+flash::Matrix ToStage(StageBinding& b, DisplayObjectObject* o) {
+    flash::DisplayObject* n = b.IsStage(o) ? nullptr : b.NodeOf(o);
+    if (!n) return flash::Matrix{};
+    flash::Matrix out = n->matrix;
+    for (int i = 0; i < 64; ++i) {
+        n = b.ParentOf(*n);
+        if (!n) break;
+        out = flash::Matrix::Concat(n->matrix, out);
+    }
+    return out;
+}
+
+flash::Matrix Inverse(const flash::Matrix& x) {
+    double det = x.Determinant();
+    if (det == 0) return flash::Matrix{};
+    flash::Matrix inv{x.d / det, -x.b / det, -x.c / det, x.a / det, 0, 0};
+    inv.tx = -(inv.a * x.tx + inv.c * x.ty);
+    inv.ty = -(inv.b * x.tx + inv.d * x.ty);
+    return inv;
+}
+
+void Apply(const flash::Matrix& x, double& px, double& py) {
+    double nx = x.a * px + x.c * py + x.tx, ny = x.b * px + x.d * py + x.ty;
+    px = nx;
+    py = ny;
+}
+
+Value MatrixValue(Machine& m, const flash::Matrix& x) {
+    return New(m, "flash.geom::Matrix", {Value::Number(x.a), Value::Number(x.b), Value::Number(x.c),
+                                         Value::Number(x.d), Value::Number(x.tx / 20), Value::Number(x.ty / 20)});
+}
+
+flash::Matrix MatrixOf(Machine& m, const Value& v) {
+    auto num = [&](const char* f) {
+        double d = Num(m, v, f);
+        return std::isfinite(d) ? d : 0;
+    };
+    return {num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
+}
+
+Value ColorValue(Machine& m, const flash::ColorTransform& c) {
+    return New(m, "flash.geom::ColorTransform",
+               {Value::Number(c.rMult), Value::Number(c.gMult), Value::Number(c.bMult), Value::Number(c.aMult),
+                Value::Number(c.rAdd), Value::Number(c.gAdd), Value::Number(c.bAdd), Value::Number(c.aAdd)});
+}
+
+flash::ColorTransform ColorOf(Machine& m, const Value& v) {
+    return {Num(m, v, "redMultiplier"), Num(m, v, "greenMultiplier"), Num(m, v, "blueMultiplier"),
+            Num(m, v, "alphaMultiplier"), Num(m, v, "redOffset"), Num(m, v, "greenOffset"),
+            Num(m, v, "blueOffset"), Num(m, v, "alphaOffset")};
+}
+
+// --- Transform ---
+
+TransformObject* Self(Machine& m, const Value& self) { return m.This<TransformObject>(self, "Transform"); }
+
+DisplayObjectObject* OwnerObject(Machine& m, const Value& self) {
+    TransformObject* t = Self(m, self);
+    return t->owner.IsObject() ? dynamic_cast<DisplayObjectObject*>(t->owner.AsObject()) : nullptr;
+}
+
+flash::DisplayObject* OwnerNode(Machine& m, const Value& self) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    return d ? StageBinding::Of(m).NodeOf(d) : nullptr;
+}
+
+Value TransformConstruct(Machine& m, const Value& self, Args args) {
+    Self(m, self)->owner = Value::Obj(DisplayArg(m, args[0], u"displayObject"));
+    return Value();
+}
+
+Value GetMatrix(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = OwnerNode(m, self);
+    return MatrixValue(m, n ? n->matrix : flash::Matrix{});
+}
+
+Value SetMatrix(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
+    flash::Matrix x = MatrixOf(m, args[0]);
+    if (flash::DisplayObject* n = OwnerNode(m, self)) {
+        n->matrix = x;
+        n->scriptTransformed = true;
+    }
+    return Value();
+}
+
+Value GetColorTransform(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = OwnerNode(m, self);
+    return ColorValue(m, n ? n->colorTransform : flash::ColorTransform{});
+}
+
+Value SetColorTransform(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
+    flash::ColorTransform c = ColorOf(m, args[0]);
+    if (flash::DisplayObject* n = OwnerNode(m, self)) {
+        n->colorTransform = c;
+        n->scriptTransformed = true;
+    }
+    return Value();
+}
+
+Value GetConcatenatedMatrix(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    return MatrixValue(m, d ? ToStage(StageBinding::Of(m), d) : flash::Matrix{});
+}
+
+Value GetConcatenatedColorTransform(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = OwnerNode(m, self);
+    flash::ColorTransform c;
+    for (int i = 0; n && i < 64; ++i, n = b.ParentOf(*n)) c = flash::ColorTransform::Concat(n->colorTransform, c);
+    return ColorValue(m, c);
+}
+
+// --- DisplayObject ---
+
+DisplayObjectObject* This(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "DisplayObject"); }
+
+// The object's bounds in another object's space (twips); null: the object's own space.
+flash::Bounds BoundsIn(Machine& m, DisplayObjectObject* o, DisplayObjectObject* space) {
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = b.IsStage(o) ? &b.state().root : b.NodeOf(o);
+    if (!n) return {};
+    flash::Bounds own = ContentBounds(b.movie(), *n);
+    if (b.IsStage(o)) own = own.Transformed(n->matrix);
+    if (own.empty || !space || space == o) return own;
+    flash::Matrix x = flash::Matrix::Concat(Inverse(ToStage(b, space)), b.IsStage(o) ? flash::Matrix{} : ToStage(b, o));
+    return own.Transformed(x);
+}
+
+// In pixels, the edges on whole twips as the reference player keeps them.
+Value RectValue(Machine& m, const flash::Bounds& r) {
+    if (r.empty) return New(m, "flash.geom::Rectangle", {});
+    double x0 = std::round(r.x0), y0 = std::round(r.y0), x1 = std::round(r.x1), y1 = std::round(r.y1);
+    return New(m, "flash.geom::Rectangle", {Value::Number(x0 / 20), Value::Number(y0 / 20),
+                                            Value::Number((x1 - x0) / 20), Value::Number((y1 - y0) / 20)});
+}
+
+Value GetBounds(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* space = args[0].IsNullish() ? nullptr : DisplayArg(m, args[0], u"targetCoordinateSpace");
+    return RectValue(m, BoundsIn(m, This(m, self), space));
+}
+
+Value PointArgMapped(Machine& m, const Value& self, Args args, bool toGlobal) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"point"});
+    double x = Num(m, args[0], "x") * 20, y = Num(m, args[0], "y") * 20;
+    flash::Matrix toStage = ToStage(StageBinding::Of(m), This(m, self));
+    Apply(toGlobal ? toStage : Inverse(toStage), x, y);
+    return New(m, "flash.geom::Point", {Value::Number(x / 20), Value::Number(y / 20)});
+}
+
+Value LocalToGlobal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, true); }
+Value GlobalToLocal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, false); }
+
+Value HitTestPoint(Machine& m, const Value& self, Args args) {
+    StageBinding& b = StageBinding::Of(m);
+    DisplayObjectObject* o = This(m, self);
+    flash::Bounds r = BoundsIn(m, o, nullptr);
+    if (r.empty) return Value::Bool(false);
+    if (!b.IsStage(o)) r = r.Transformed(ToStage(b, o));
+    double x = m.ToNumber(args[0]) * 20, y = m.ToNumber(args[1]) * 20;
+    return Value::Bool(x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1);
+}
+
+Value HitTestObject(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* other = DisplayArg(m, args[0], u"obj");
+    StageBinding& b = StageBinding::Of(m);
+    flash::Bounds a = BoundsIn(m, This(m, self), b.Stage()), c = BoundsIn(m, other, b.Stage());
+    if (a.empty || c.empty) return Value::Bool(false);
+    return Value::Bool(a.x0 <= c.x1 && c.x0 <= a.x1 && a.y0 <= c.y1 && c.y0 <= a.y1);
+}
+
+Value GetTransform(Machine& m, const Value& self, Args) {
+    return New(m, "flash.geom::Transform", {Value::Obj(This(m, self))});
+}
+
+Value SetTransform(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"transform"});
+    flash::DisplayObject* n = StageBinding::Of(m).NodeOf(This(m, self));
+    flash::Matrix x = MatrixOf(m, m.Get(args[0], "matrix"));
+    flash::ColorTransform c = ColorOf(m, m.Get(args[0], "colorTransform"));
+    if (n) {
+        n->matrix = x;
+        n->colorTransform = c;
+        n->scriptTransformed = true;
+    }
+    return Value();
+}
+
+}  // namespace
+
+std::vector<NativeMember> DisplayGeometryMembers() {
+    return {
+        Getter("transform", GetTransform),
+        Setter("transform", SetTransform),
+        Method("getBounds", GetBounds, 1),
+        Method("getRect", GetBounds, 1),
+        Method("localToGlobal", LocalToGlobal, 1),
+        Method("globalToLocal", GlobalToLocal, 1),
+        Method("hitTestPoint", HitTestPoint, 3),
+        Method("hitTestObject", HitTestObject, 1),
+    };
+}
+
+AVM2_NATIVES(transform_class) {
+    NativeClass t;
+    t.qname = "flash.geom::Transform";
+    t.alloc = Allocate;
+    t.construct = TransformConstruct;
+    t.length = 1;
+    t.members = {
+        Getter("matrix", GetMatrix),
+        Setter("matrix", SetMatrix),
+        Getter("colorTransform", GetColorTransform),
+        Setter("colorTransform", SetColorTransform),
+        Getter("concatenatedMatrix", GetConcatenatedMatrix),
+        Getter("concatenatedColorTransform", GetConcatenatedColorTransform),
+    };
+    registry.Add(std::move(t));
+}
+
+}  // namespace flash::avm2

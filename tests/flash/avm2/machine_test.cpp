@@ -1,0 +1,417 @@
+// The machine running assembled bytecode: arithmetic and conversions, control flow,
+// exceptions, closures, classes, enumeration, and the limits that keep a hostile
+// script from hanging or exhausting the player.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "flash/avm2/abc/abc_reader.h"
+#include "flash/avm2/abc/opcodes.h"
+#include "flash/avm2/vm/machine.h"
+#include "support/abc_assembler.h"
+
+namespace {
+
+using namespace flash::avm2;
+using abctest::AbcBuilder;
+using abctest::Code;
+
+// A script whose initialiser runs the code given; trace() lines are collected.
+struct Program {
+    AbcBuilder b;
+    Code code;
+    uint32_t trace;
+    std::vector<abctest::Trait> scriptTraits;
+    std::vector<abctest::Exception> handlers;
+    uint32_t locals = 8;
+
+    Program() {
+        trace = b.QName("trace");
+        code.Op(kGetLocal0).Op(kPushScope);
+    }
+    // trace(<what pushes one value>)
+    Program& Trace(const std::function<void(Program&)>& value) {
+        code.Op(kFindPropStrict, trace);
+        value(*this);
+        code.Op(kCallPropVoid, trace, 1);
+        return *this;
+    }
+    Program& TraceString(const std::string& s) {
+        return Trace([&](Program& p) { p.code.Op(kPushString, p.b.String(s)); });
+    }
+    abctest::Bytes Build() {
+        Code all = code;
+        all.Op(kReturnVoid);
+        uint32_t init = b.Method();
+        b.Body(init, all, 16, locals, 0, 8, handlers);
+        b.Script(init, scriptTraits);
+        return b.Build();
+    }
+    std::string Run(MachineLimits limits = {}) {
+        Machine m(limits);
+        std::string out;
+        m.traceSink = [&](const std::string& line) { out += line + "\n"; };
+        try {
+            m.Load(ReadAbc(Build()), false);
+        } catch (const ScriptError& e) {
+            out += "uncaught " + m.ToString(e.value)->ToUtf8() + "\n";
+        }
+        return out;
+    }
+};
+
+void PushInt(Program& p, int32_t v) { p.code.Op(kPushInt, p.b.Int(v)); }
+void PushDouble(Program& p, double v) { p.code.Op(kPushDouble, p.b.Double(v)); }
+void PushString(Program& p, const std::string& s) { p.code.Op(kPushString, p.b.String(s)); }
+
+TEST(Machine, ArithmeticAndConversions) {
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"int addition leaves the int range", [](Program& p) { PushInt(p, 2147483647); PushInt(p, 1); p.code.Op(kAdd); }, "2147483648"},
+        {"add_i wraps", [](Program& p) { PushInt(p, 2147483647); PushInt(p, 1); p.code.Op(kAddI); }, "-2147483648"},
+        {"doubles print shortest", [](Program& p) { PushDouble(p, 0.1); PushDouble(p, 0.2); p.code.Op(kAdd); }, "0.30000000000000004"},
+        {"large numbers use exponents", [](Program& p) { PushDouble(p, 1e21); }, "1e+21"},
+        {"small numbers use exponents", [](Program& p) { PushDouble(p, 1.5e-7); }, "1.5e-7"},
+        {"string plus number concatenates", [](Program& p) { PushString(p, "a"); PushInt(p, 5); p.code.Op(kAdd); }, "a5"},
+        {"division by zero", [](Program& p) { PushInt(p, 1); PushInt(p, 0); p.code.Op(kDivide); }, "Infinity"},
+        {"modulo keeps the sign", [](Program& p) { PushInt(p, -7); PushInt(p, 3); p.code.Op(kModulo); }, "-1"},
+        {"unsigned shift of -1", [](Program& p) { PushInt(p, -1); p.code.PushByte(0); p.code.Op(kURShift); }, "4294967295"},
+        {"convert_i truncates", [](Program& p) { PushDouble(p, -3.7); p.code.Op(kConvertI); }, "-3"},
+        {"convert_u wraps", [](Program& p) { PushInt(p, -1); p.code.Op(kConvertU); }, "4294967295"},
+        {"string to number", [](Program& p) { PushString(p, " 0x1F "); p.code.Op(kConvertD); }, "31"},
+        {"bad string is NaN", [](Program& p) { PushString(p, "12px"); p.code.Op(kConvertD); }, "NaN"},
+        {"strings compare by code unit", [](Program& p) { PushString(p, "10"); PushString(p, "9"); p.code.Op(kLessThan); }, "true"},
+        {"NaN compares false", [](Program& p) { p.code.Op(kPushNaN); PushInt(p, 1); p.code.Op(kLessEquals); }, "false"},
+        {"loose equality converts", [](Program& p) { PushString(p, "1"); p.code.Op(kPushTrue); p.code.Op(kEquals); }, "true"},
+        {"strict equality does not", [](Program& p) { PushString(p, "1"); PushInt(p, 1); p.code.Op(kStrictEquals); }, "false"},
+        {"typeof null", [](Program& p) { p.code.Op(kPushNull); p.code.Op(kTypeOf); }, "object"},
+        {"sign extension", [](Program& p) { PushInt(p, 0xFF); p.code.Op(kSxi8); }, "-1"},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.Trace(c.value);
+        EXPECT_EQ(p.Run(), std::string(c.expected) + "\n") << c.name;
+    }
+}
+
+TEST(Machine, BranchesLoopsAndSwitches) {
+    Program p;
+    // for (i = 0; i < 5; i++) sum += i;  then a switch on the sum.
+    p.code.PushByte(0).Op(kSetLocal1).PushByte(0).Op(kSetLocal2);
+    p.code.Branch(kJump, "test").Label("body");
+    p.code.Op(kGetLocal2).Op(kGetLocal1).Op(kAdd).Op(kSetLocal2).Op(kIncLocalI, 1);
+    p.code.Label("test").Op(kGetLocal1).PushByte(5).Branch(kIfLt, "body");
+    p.Trace([](Program& q) { q.code.Op(kGetLocal2); });
+    p.code.Op(kGetLocal2).PushByte(9).Op(kSubtract);
+    p.code.LookupSwitch("other", {"zero", "one"});
+    p.code.Label("zero");
+    p.TraceString("zero");
+    p.code.Branch(kJump, "end");
+    p.code.Label("one");
+    p.TraceString("one");
+    p.code.Branch(kJump, "end");
+    p.code.Label("other");
+    p.TraceString("other");
+    p.code.Label("end");
+    EXPECT_EQ(p.Run(), "10\none\n");
+}
+
+TEST(Machine, TypedHandlersCatchAndOthersPassThrough) {
+    Program p;
+    uint32_t typeError = p.b.QName("TypeError");
+    uint32_t rangeError = p.b.QName("RangeError");
+    // try { null.foo } catch (e:RangeError) {...} catch (e:TypeError) { trace(e) }
+    p.code.Label("from").Op(kPushNull).Op(kGetProperty, p.b.QName("foo")).Op(kPop).Label("to");
+    p.code.Branch(kJump, "after");
+    p.code.Label("range").Op(kPop).Op(kGetLocal0).Op(kPushScope);
+    p.TraceString("range");
+    p.code.Branch(kJump, "after");
+    p.code.Label("type").Op(kSetLocal1).Op(kGetLocal0).Op(kPushScope);
+    p.Trace([](Program& q) { q.code.Op(kGetLocal1); });
+    p.code.Label("after");
+    p.TraceString("done");
+    p.handlers = {{p.code.Offset("from"), p.code.Offset("to"), p.code.Offset("range"), rangeError, 0},
+                  {p.code.Offset("from"), p.code.Offset("to"), p.code.Offset("type"), typeError, 0}};
+    EXPECT_EQ(p.Run(),
+              "TypeError: Error #1009: Cannot access a property or method of a null object reference.\ndone\n");
+
+    Program q;
+    q.code.Op(kPushString, q.b.String("boom")).Op(kThrow);
+    EXPECT_EQ(q.Run(), "uncaught boom\n");
+}
+
+TEST(Machine, ClosuresKeepTheirActivation) {
+    // function counter() { var n = 0; return function() { return ++n; } }
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t n = b.QName("n");
+    uint32_t inner = b.Method();
+    Code ic;
+    ic.Op(kGetLocal0).Op(kPushScope);
+    ic.Op(kGetLex, n).Op(kIncrement).Op(kDup).Op(kFindProperty, n).Op(kSwap).Op(kSetProperty, n).Op(kReturnValue);
+    b.Body(inner, ic, 4, 1, 0, 4);
+    uint32_t outer = b.Method(AbcBuilder::MethodSpec{{}, 0, "counter", kNeedActivation});
+    Code oc;
+    oc.Op(kGetLocal0).Op(kPushScope).Op(kNewActivation).Op(kDup).Op(kSetLocal1).Op(kPushScope);
+    oc.Op(kGetScopeObject, 1).PushByte(0).Op(kSetSlot, 1);
+    oc.Op(kNewFunction, inner).Op(kReturnValue);
+    abctest::Trait slot;
+    slot.name = n;
+    slot.slotId = 1;
+    b.Body(outer, oc, 4, 2, 0, 4, {}, {slot});
+    p.code.Op(kNewFunction, outer).Op(kGetGlobalScope).Op(kCall, 0).Op(kSetLocal1);
+    for (int i = 0; i < 3; ++i) p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetGlobalScope).Op(kCall, 0); });
+    EXPECT_EQ(p.Run(), "1\n2\n3\n");
+}
+
+TEST(Machine, ClassesInheritOverrideAndCallSuper) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object");
+    uint32_t baseName = b.QName("Base");
+    uint32_t derivedName = b.QName("Derived");
+    uint32_t speak = b.QName("speak");
+    uint32_t value = b.QName("value");
+    auto trivial = [&](uint32_t method, bool callSuper) {
+        Code c;
+        c.Op(kGetLocal0).Op(kPushScope);
+        if (callSuper) c.Op(kGetLocal0).Op(kConstructSuper, 0);
+        c.Op(kReturnVoid);
+        b.Body(method, c, 2, 1, 0, 4);
+    };
+    // Base.speak() returns "base"; the getter value returns 42.
+    uint32_t baseSpeak = b.Method();
+    b.Body(baseSpeak, Code().Op(kPushString, b.String("base")).Op(kReturnValue), 1, 1, 0, 1);
+    uint32_t baseValue = b.Method();
+    b.Body(baseValue, Code().PushByte(42).Op(kReturnValue), 1, 1, 0, 1);
+    uint32_t baseInit = b.Method(), baseCinit = b.Method();
+    trivial(baseInit, true);
+    trivial(baseCinit, false);
+    AbcBuilder::ClassSpec base;
+    base.name = baseName;
+    base.superName = objectName;
+    base.flags = 0x01;
+    base.iinit = baseInit;
+    base.cinit = baseCinit;
+    base.instanceTraits = {{speak, 1, 0, 0, 0, baseSpeak}, {value, 2, 0, 0, 0, baseValue}};
+    uint32_t baseIndex = b.Class(base);
+    // Derived.speak() returns super.speak() + "+derived".
+    uint32_t derivedSpeak = b.Method();
+    Code ds;
+    ds.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kCallSuper, speak, 0);
+    ds.Op(kPushString, b.String("+derived")).Op(kAdd).Op(kReturnValue);
+    b.Body(derivedSpeak, ds, 3, 1, 0, 4);
+    uint32_t derivedInit = b.Method(), derivedCinit = b.Method();
+    trivial(derivedInit, true);
+    trivial(derivedCinit, false);
+    AbcBuilder::ClassSpec derived;
+    derived.name = derivedName;
+    derived.superName = baseName;
+    derived.flags = 0x01;
+    derived.iinit = derivedInit;
+    derived.cinit = derivedCinit;
+    derived.instanceTraits = {{speak, 1, 0x2, 0, 0, derivedSpeak}};
+    uint32_t derivedIndex = b.Class(derived);
+    p.scriptTraits = {{baseName, 4, 0, 1, 0, baseIndex}, {derivedName, 4, 0, 2, 0, derivedIndex}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kPushScope).Op(kGetLex, objectName);
+    p.code.Op(kNewClass, baseIndex).Op(kPopScope).Op(kInitProperty, baseName);
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kPushScope).Op(kGetLex, baseName).Op(kPushScope);
+    p.code.Op(kGetLex, baseName).Op(kNewClass, derivedIndex).Op(kPopScope).Op(kPopScope).Op(kInitProperty, derivedName);
+    p.code.Op(kFindPropStrict, derivedName).Op(kConstructProp, derivedName, 0).Op(kSetLocal1);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kCallProperty, speak, 0); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, value); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetLex, baseName).Op(kIsTypeLate); });
+    // Writing a read-only accessor is an error naming the class.
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1); });
+    p.code.Op(kGetLocal1).PushByte(1).Op(kSetProperty, value);
+    EXPECT_EQ(p.Run(), "base+derived\n42\ntrue\n[object Derived]\n"
+                       "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
+}
+
+TEST(Machine, ForInVisitsDynamicPropertiesInOrder) {
+    Program p;
+    p.code.Op(kPushString, p.b.String("b")).PushByte(1).Op(kPushString, p.b.String("a")).PushByte(2);
+    p.code.Op(kNewObject, 2).Op(kSetLocal1).PushByte(0).Op(kSetLocal2);
+    p.code.Branch(kJump, "test").Label("body");
+    p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName); });
+    p.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
+    EXPECT_EQ(p.Run(), "b\na\n");
+}
+
+TEST(Machine, ForInGivesIndexNamesAsNumbers) {
+    // {"1": 0, "01": 0, "x": 0}: only the canonical integer name comes back a number.
+    Program p;
+    for (const char* name : {"1", "01", "x"}) p.code.Op(kPushString, p.b.String(name)).PushByte(0);
+    p.code.Op(kNewObject, 3).Op(kSetLocal1).PushByte(0).Op(kSetLocal2);
+    p.code.Branch(kJump, "test").Label("body");
+    p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).Op(kTypeOf); });
+    p.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
+    EXPECT_EQ(p.Run(), "number\nstring\nstring\n");
+}
+
+TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
+    auto call = [](Program& p, const char* method, std::vector<int32_t> args) {
+        for (int32_t a : args) PushInt(p, a);
+        p.code.Op(kCallProperty, p.b.QName(method), static_cast<uint32_t>(args.size()));
+    };
+    // An empty Vector.<type>'s pop().
+    auto emptyPop = [call](const char* type, const char* ns) {
+        return [call, type, ns](Program& p) {
+            p.code.Op(kGetLex, p.b.QName("Vector", p.b.PackageNs("__AS3__.vec")));
+            p.code.Op(kGetLex, p.b.QName(type, p.b.PackageNs(ns))).Op(kApplyType, 1).Op(kConstruct, 0);
+            call(p, "pop", {});
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> value;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"escape(undefined) escapes null's text",
+         [](Program& p) {
+             p.code.Op(kFindPropStrict, p.b.QName("escape")).Op(kPushUndefined).Op(kCallProperty, p.b.QName("escape"), 1);
+         },
+         "null"},
+        {"substr with a negative length counts from the end",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {1, -2}); }, "bcdef"},
+        {"substr whose negative length reaches the end gives nothing",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {2, -2}); }, ""},
+        {"substr with a length past the end stops there",
+         [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {3, 9}); }, "defg"},
+        {"lastIndexOf from before the first element looks at the first",
+         [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
+        {"splice() splices nothing and returns nothing",
+         [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "splice", {}); }, "undefined"},
+        {"the player's own errors print as Error",
+         [](Program& p) {
+             uint32_t eof = p.b.QName("EOFError", p.b.PackageNs("flash.errors"));
+             p.code.Op(kFindPropStrict, eof);
+             PushString(p, "x");
+             p.code.Op(kConstructProp, eof, 1);
+         },
+         "Error: x"},
+        {"a ByteArray's text keeps its zero bytes, which the log leaves out",
+         [call](Program& p) {
+             uint32_t ba = p.b.QName("ByteArray", p.b.PackageNs("flash.utils"));
+             p.code.Op(kFindPropStrict, ba).Op(kConstructProp, ba, 0).Op(kSetLocal1);
+             for (int32_t b : {65, 0, 66}) {
+                 p.code.Op(kGetLocal1);
+                 call(p, "writeByte", {b});
+                 p.code.Op(kPop);
+             }
+             p.code.Op(kGetLocal1);
+             call(p, "toString", {});
+             p.code.Op(kDup).Op(kGetProperty, p.b.QName("length")).Op(kAdd);
+         },
+         "AB3"},
+        {"a Number vector's new slots hold 0",
+         [](Program& p) {
+             p.code.Op(kGetLex, p.b.QName("Vector", p.b.PackageNs("__AS3__.vec")));
+             p.code.Op(kGetLex, p.b.QName("Number")).Op(kApplyType, 1).Op(kConstruct, 0).Op(kDup);
+             p.code.PushByte(2).Op(kSetProperty, p.b.QName("length"));
+             p.code.PushByte(1).Op(kGetProperty, p.b.MultinameL(p.b.NsSet({p.b.PackageNs()})));
+         },
+         "0"},
+        {"an empty int vector pops 0", emptyPop("int", ""), "0"},
+        {"an empty Number vector pops NaN", emptyPop("Number", ""), "NaN"},
+        {"an empty String vector pops undefined", emptyPop("String", ""), "undefined"},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.Trace(c.value);
+        EXPECT_EQ(p.Run(), std::string(c.expected) + "\n") << c.name;
+    }
+}
+
+TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
+    Program p;
+    p.Trace([](Program& q) {
+        PushInt(q, 5);
+        q.code.Op(kConstructProp, q.b.QName("foo"), 0);
+    });
+    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
+}
+
+TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {
+    Program p;
+    p.Trace([](Program& q) {
+        uint32_t get = q.b.QName("getDefinitionByName", q.b.PackageNs("flash.utils"));
+        q.code.Op(kFindPropStrict, get);
+        PushString(q, "some.package.Nope");
+        q.code.Op(kCallProperty, get, 1);
+    });
+    EXPECT_EQ(p.Run(), "uncaught ReferenceError: Error #1065: Variable Nope is not defined.\n");
+}
+
+TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
+    Program p;
+    p.code.Label("loop").Branch(kJump, "loop");
+    MachineLimits limits;
+    limits.instructionsPerFrame = 10000;
+    Machine m(limits);
+    EXPECT_THROW(m.Load(ReadAbc(p.Build()), false), ScriptAbort);
+    EXPECT_TRUE(m.Halted());
+    m.ResetBudget();
+    EXPECT_THROW(m.Spend(1), ScriptAbort);
+}
+
+TEST(Machine, DeepRecursionIsACatchableError) {
+    // function f() { f() } ; try { f() } catch (e) { trace(e) }
+    Program p;
+    uint32_t f = p.b.QName("f");
+    uint32_t method = p.b.Method();
+    Code body;
+    body.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, f).Op(kCallPropVoid, f, 0).Op(kReturnVoid);
+    p.b.Body(method, body, 2, 1, 0, 2);
+    p.scriptTraits = {{f, 1, 0, 0, 0, method}};
+    p.code.Label("from").Op(kFindPropStrict, f).Op(kCallPropVoid, f, 0).Label("to");
+    p.code.Branch(kJump, "end").Label("catch");
+    p.code.Op(kGetLocal0).Op(kPushScope).Op(kSetLocal1);
+    p.Trace([](Program& q) { q.code.Op(kGetLocal1); });
+    p.code.Label("end");
+    p.handlers = {{p.code.Offset("from"), p.code.Offset("to"), p.code.Offset("catch"), 0, 0}};
+    EXPECT_EQ(p.Run(), "Error: Error #1023: Stack overflow occurred.\n");
+}
+
+TEST(Machine, GarbageCyclesAreFreed) {
+    // 200000 times: o = {}; o.self = o;
+    Program p;
+    uint32_t self = p.b.QName("self");
+    p.code.Op(kPushInt, p.b.Int(200000)).Op(kSetLocal2).Label("loop");
+    p.code.Op(kNewObject, 0).Op(kDup).Op(kDup).Op(kSetProperty, self).Op(kSetLocal1);
+    p.code.Op(kDecLocalI, 2).Op(kGetLocal2).PushByte(0).Branch(kIfGt, "loop");
+    MachineLimits limits;
+    limits.collectAfter = 1000;
+    Machine m(limits);
+    m.Load(ReadAbc(p.Build()), false);
+    EXPECT_LT(m.heap().Live(), 50000u);
+}
+
+TEST(Machine, UnrunnableCodeFailsOnlyWhenReached) {
+    // Junk after the return never runs.
+    Program ok;
+    ok.TraceString("fine");
+    ok.code.Op(kReturnVoid).Raw({0xFE, 0xFE});
+    EXPECT_EQ(ok.Run(), "fine\n");
+
+    Program junk;
+    junk.code.Raw({0xFE});
+    EXPECT_EQ(junk.Run(), "uncaught VerifyError: Error #1011: Method global$init() contained illegal opcode 254 at offset 2.\n");
+
+    // A branch into the middle of an instruction.
+    Program mid;
+    mid.code.Raw({kJump, 1, 0, 0}).Op(kPushInt, 1).Op(kPop);
+    EXPECT_EQ(mid.Run(), "uncaught VerifyError: Error #1021: At least one branch target was not on a valid "
+                         "instruction in the method.\n");
+
+    Program underflow;
+    underflow.code.Op(kPop);
+    EXPECT_EQ(underflow.Run(), "uncaught VerifyError: Error #1024: Stack underflow occurred.\n");
+}
+
+}  // namespace

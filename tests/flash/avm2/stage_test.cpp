@@ -1,0 +1,336 @@
+// ActionScript 3 movies in the player: the document class built on the root timeline,
+// frame scripts and enterFrame in the reference player's order, scripts moving timeline
+// clips and setting texts, seeks that replay, uncaught errors and spent budgets.
+#include <gtest/gtest.h>
+
+#include "flash/avm2/abc/opcodes.h"
+#include "flash/player_test_util.h"
+#include "support/abc_assembler.h"
+
+namespace {
+
+using namespace flash::avm2;
+using abctest::AbcBuilder;
+using abctest::Code;
+using namespace swftest;
+
+constexpr RGBA kRed{255, 0, 0, 255};
+
+// A document class Main extends MovieClip: its constructor runs ctor after super(), its
+// instance methods are added with Method(); the movie links it as symbol 0.
+struct As3Movie {
+    AbcBuilder b;
+    uint32_t main, movieClip, trace;
+    Code ctor;
+    std::vector<abctest::Trait> traits;
+
+    As3Movie() {
+        main = b.QName("Main");
+        movieClip = b.QName("MovieClip", b.PackageNs("flash.display"));
+        trace = b.QName("trace");
+    }
+    // trace(<what pushes one value>) into code.
+    void Trace(Code& c, const std::function<void(Code&)>& value) {
+        c.Op(kFindPropStrict, trace);
+        value(c);
+        c.Op(kCallPropVoid, trace, 1);
+    }
+    void TraceString(Code& c, const std::string& s) {
+        Trace(c, [&](Code& x) { x.Op(kPushString, b.String(s)); });
+    }
+    // An instance method of Main taking params arguments; body starts with this as scope.
+    uint32_t Method(const std::string& name, const Code& body, uint32_t params = 0) {
+        AbcBuilder::MethodSpec spec;
+        spec.params.assign(params, 0);
+        uint32_t m = b.Method(spec);
+        Code c;
+        c.Op(kGetLocal0).Op(kPushScope).Raw(body.Build()).Op(kReturnVoid);
+        b.Body(m, c, 8, params + 4, 0, 4);
+        uint32_t qname = b.QName(name);
+        traits.push_back({qname, 1, 0, 0, 0, m});
+        return qname;
+    }
+    // A public var of Main, as the authoring tool declares one per named timeline child.
+    uint32_t Var(const std::string& name) {
+        uint32_t qname = b.QName(name);
+        traits.push_back({qname, 0, 0, 0, 0, 0});
+        return qname;
+    }
+    Bytes Abc() {
+        uint32_t iinit = b.Method();
+        Code i;
+        i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Raw(ctor.Build()).Op(kReturnVoid);
+        b.Body(iinit, i, 8, 4, 0, 4);
+        uint32_t cinit = b.Method();
+        b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+        AbcBuilder::ClassSpec cs;
+        cs.name = main;
+        cs.superName = movieClip;
+        cs.flags = 0x01;
+        cs.iinit = iinit;
+        cs.cinit = cinit;
+        cs.instanceTraits = traits;
+        uint32_t index = b.Class(cs);
+        uint32_t init = b.Method();
+        Code s;
+        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, movieClip).Op(kNewClass, index);
+        s.Op(kInitProperty, main).Op(kReturnVoid);
+        b.Body(init, s, 4, 1, 0, 2);
+        b.Script(init, {{main, 4, 0, 1, 0, index}});
+        return b.Build();
+    }
+    // The movie: the timeline tags of frame 1, then empty frames.
+    MovieBuilder Movie(const std::vector<Tag>& frame1, int frames) {
+        MovieBuilder m;
+        m.version = 10;
+        m.frame = {0, 4000, 0, 2000};
+        m.Add(abctest::FileAttributesTag(true));
+        for (const Tag& t : frame1) m.Add(t);
+        m.Add(abctest::DoAbcTag(Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Main"}})).Add(ShowFrame());
+        for (int f = 1; f < frames; ++f) m.Add(ShowFrame());
+        return m;
+    }
+};
+
+std::string Play(const MovieBuilder& movie, int frames) {
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, movie);
+    for (int i = 1; i < frames; ++i) player.AdvanceFrame();
+    return out;
+}
+
+TEST(Avm2Stage, DocumentClassFrameScriptsAndEnterFrameRunInTheReferenceOrder) {
+    As3Movie a;
+    uint32_t currentFrame = a.b.QName("currentFrame");
+    Code f1, f2, enter;
+    a.Trace(f1, [&](Code& c) { c.Op(kPushString, a.b.String("frame ")).Op(kGetLocal0).Op(kGetProperty, currentFrame).Op(kAdd); });
+    a.TraceString(f2, "frame 2, stopping");
+    f2.Op(kGetLocal0).Op(kCallPropVoid, a.b.QName("stop"), 0);
+    a.Trace(enter, [&](Code& c) { c.Op(kPushString, a.b.String("enterFrame ")).Op(kGetLocal0).Op(kGetProperty, currentFrame).Op(kAdd); });
+    uint32_t frame1 = a.Method("frame1", f1);
+    uint32_t frame2 = a.Method("frame2", f2);
+    uint32_t onEnter = a.Method("onEnter", enter, 1);
+    a.TraceString(a.ctor, "constructed");
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(1).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onEnter);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 3), 4), "constructed\nframe 1\nenterFrame 2\nframe 2, stopping\nenterFrame 2\nenterFrame 2\n");
+}
+
+TEST(Avm2Stage, ScriptsMoveTimelineClipsAndSetTexts) {
+    As3Movie a;
+    uint32_t box = a.Var("box");
+    uint32_t label = a.Var("label");
+    // this.box.x = 100; this.label.text = "Hi"; trace(this.label.text)
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, box).PushByte(100).Op(kSetProperty, a.b.QName("x"));
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, label).Op(kPushString, a.b.String("Hi")).Op(kSetProperty, a.b.QName("text"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, label).Op(kGetProperty, a.b.QName("text")); });
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.text = "before";
+    Place boxPlace;
+    boxPlace.depth = 1;
+    boxPlace.characterId = 2;
+    boxPlace.name = "box";
+    boxPlace.matrix = Matrix{};
+    Place labelPlace;
+    labelPlace.depth = 2;
+    labelPlace.characterId = 3;
+    labelPlace.name = "label";
+    labelPlace.matrix = Matrix::Translate(0, 1000);
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 400, 400, kRed),
+                                  DefineSprite(2, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}),
+                                  DefineEditText(3, field), PlaceObject2(boxPlace), PlaceObject2(labelPlace)},
+                                 1);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, movie);
+    player.SetSize(200, 100);
+    platform::TBitmap shot = flashtest::Paint(player);
+    EXPECT_EQ(out, "Hi\n");
+    EXPECT_EQ(flashtest::PixelAt(shot, 110, 10), 0xFF0000u) << "the box moved to x = 100";
+    EXPECT_EQ(flashtest::PixelAt(shot, 10, 10), 0xFFFFFFu) << "and left its place on the timeline";
+}
+
+TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
+    // Each enterFrame moves a script-made sprite, drawn by a timeline child, 8 pixels on.
+    As3Movie a;
+    uint32_t box = a.Var("box");
+    uint32_t x = a.b.QName("x");
+    Code enter;
+    enter.Op(kGetLocal0).Op(kGetProperty, box).Op(kDup).Op(kGetProperty, x).PushByte(8).Op(kAdd).Op(kSetProperty, x);
+    uint32_t onEnter = a.Method("onEnter", enter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onEnter);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    Place boxPlace;
+    boxPlace.depth = 1;
+    boxPlace.characterId = 2;
+    boxPlace.name = "box";
+    boxPlace.matrix = Matrix{};
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 200, 200, kRed),
+                                  DefineSprite(2, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}), PlaceObject2(boxPlace)},
+                                 20);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, movie);
+    player.SetSize(200, 100);
+    player.GotoFrame(6);
+    platform::TBitmap forward = flashtest::Paint(player);
+    EXPECT_EQ(flashtest::PixelAt(forward, 42, 2), 0xFF0000u) << "five frames of 8 pixels";
+    player.GotoFrame(15);
+    player.GotoFrame(6);
+    EXPECT_TRUE(flashtest::SamePixels(forward, flashtest::Paint(player)));
+}
+
+// new <pkg>::<name>(<pushed arguments>) left on the stack.
+void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args) {
+    uint32_t cls = a.b.QName(name, a.b.PackageNs(pkg));
+    c.Op(kFindPropStrict, cls);
+    for (int8_t v : args) c.PushByte(v);
+    c.Op(kConstructProp, cls, static_cast<uint32_t>(args.size()));
+}
+
+TEST(Avm2Stage, GraphicsDrawsIntoItsShapeAndSpriteAndClearWipesIt) {
+    // A new Shape gets a red rectangle and a red circle; the document's own graphics get a
+    // red square that clear() wipes again.
+    As3Movie a;
+    uint32_t graphics = a.b.QName("graphics");
+    auto call = [&](Code& c, uint8_t local, const char* method, const std::vector<int32_t>& args) {
+        c.Op(local).Op(kGetProperty, graphics);
+        for (int32_t v : args) c.Op(kPushInt, a.b.Int(v));
+        c.Op(kCallPropVoid, a.b.QName(method), static_cast<uint32_t>(args.size()));
+    };
+    Code& c = a.ctor;
+    New(a, c, "flash.display", "Shape", {});
+    c.Op(kSetLocal1);
+    call(c, kGetLocal1, "beginFill", {0xFF0000});
+    call(c, kGetLocal1, "drawRect", {20, 10, 40, 30});
+    call(c, kGetLocal1, "drawCircle", {150, 50, 20});
+    call(c, kGetLocal1, "endFill", {});
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    call(c, kGetLocal0, "beginFill", {0xFF0000});
+    call(c, kGetLocal0, "drawRect", {0, 60, 30, 30});
+    call(c, kGetLocal0, "clear", {});
+    call(c, kGetLocal0, "beginFill", {0xFF0000});
+    call(c, kGetLocal0, "drawRoundRect", {100, 80, 40, 16, 8});
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, a.Movie({}, 1));
+    player.SetSize(200, 100);
+    platform::TBitmap shot = flashtest::Paint(player);
+    struct Case {
+        int x, y;
+        uint32_t colour;
+        const char* what;
+    } cases[] = {
+        {40, 25, 0xFF0000, "inside the rectangle"},
+        {70, 25, 0xFFFFFF, "right of the rectangle"},
+        {150, 50, 0xFF0000, "the circle's centre"},
+        {150, 32, 0xFF0000, "just inside the circle's top"},
+        {133, 33, 0xFFFFFF, "the corner of the circle's box"},
+        {15, 75, 0xFFFFFF, "the square clear() wiped"},
+        {120, 88, 0xFF0000, "the rounded rectangle"},
+        {100, 80, 0xFFFFFF, "its rounded corner"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(shot, k.x, k.y), k.colour) << k.what;
+}
+
+TEST(Avm2Stage, GeometryClassesAndCoordinateSpaces) {
+    As3Movie a;
+    Code& c = a.ctor;
+    auto trace = [&](const std::function<void(Code&)>& value) { a.Trace(c, value); };
+    // new Point(1, 2).add(new Point(3, 4))
+    trace([&](Code& x) {
+        New(a, x, "flash.geom", "Point", {1, 2});
+        New(a, x, "flash.geom", "Point", {3, 4});
+        x.Op(kCallProperty, a.b.QName("add"), 1);
+    });
+    // new Rectangle(0, 0, 10, 10).intersection(new Rectangle(5, 5, 10, 10))
+    trace([&](Code& x) {
+        New(a, x, "flash.geom", "Rectangle", {0, 0, 10, 10});
+        New(a, x, "flash.geom", "Rectangle", {5, 5, 10, 10});
+        x.Op(kCallProperty, a.b.QName("intersection"), 1);
+    });
+    // m = new Matrix(); m.scale(2, 3); m.translate(5, 6); trace(m); trace(m.transformPoint(new Point(1, 1)))
+    New(a, c, "flash.geom", "Matrix", {});
+    c.Op(kSetLocal2);
+    c.Op(kGetLocal2).PushByte(2).PushByte(3).Op(kCallPropVoid, a.b.QName("scale"), 2);
+    c.Op(kGetLocal2).PushByte(5).PushByte(6).Op(kCallPropVoid, a.b.QName("translate"), 2);
+    trace([&](Code& x) { x.Op(kGetLocal2); });
+    trace([&](Code& x) {
+        x.Op(kGetLocal2);
+        New(a, x, "flash.geom", "Point", {1, 1});
+        x.Op(kCallProperty, a.b.QName("transformPoint"), 1);
+    });
+    // s = new Sprite(); s.x = 100; s.graphics.beginFill(0); s.graphics.drawRect(20, 10, 40, 30); addChild(s)
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(100).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(0).Op(kCallPropVoid, a.b.QName("beginFill"), 1);
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(20).PushByte(10).PushByte(40).PushByte(30);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    // Off the display list a sprite has no root; added to the document it has the document.
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")); });
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("root")).Op(kGetLocal0).Op(kStrictEquals); });
+    trace([&](Code& x) {
+        x.Op(kGetLocal1);
+        New(a, x, "flash.geom", "Point", {5, 5});
+        x.Op(kCallProperty, a.b.QName("localToGlobal"), 1);
+    });
+    trace([&](Code& x) { x.Op(kGetLocal1).Op(kGetLocal0).Op(kCallProperty, a.b.QName("getBounds"), 1); });
+    // s.transform.matrix, after the transform took a rotation-free scale
+    trace([&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("transform")).Op(kGetProperty, a.b.QName("matrix"));
+    });
+    trace([&](Code& x) { x.Op(kGetLocal1).PushByte(125).PushByte(20).Op(kCallProperty, a.b.QName("hitTestPoint"), 2); });
+    trace([&](Code& x) { x.Op(kGetLocal1).PushByte(10).PushByte(20).Op(kCallProperty, a.b.QName("hitTestPoint"), 2); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "(x=4, y=6)\n"
+              "(x=5, y=5, w=5, h=5)\n"
+              "(a=2, b=0, c=0, d=3, tx=5, ty=6)\n"
+              "(x=7, y=9)\n"
+              "null\n"
+              "true\n"
+              "(x=105, y=5)\n"
+              "(x=120, y=10, w=40, h=30)\n"
+              "(a=1, b=0, c=0, d=1, tx=100, ty=0)\n"
+              "true\n"
+              "false\n");
+}
+
+TEST(Avm2Stage, AnUncaughtErrorPrintsItsStackTraceAndTheMovieGoesOn) {
+    As3Movie a;
+    Code f1;
+    f1.Op(kPushNull).Op(kGetProperty, a.b.QName("foo")).Op(kPop);
+    uint32_t frame1 = a.Method("frame1", f1);
+    Code f2;
+    a.TraceString(f2, "frame 2 runs");
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(1).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2),
+              "TypeError: Error #1009: Cannot access a property or method of a null object reference.\n"
+              "\tat Main/frame1()\n"
+              "frame 2 runs\n");
+}
+
+TEST(Avm2Stage, AScriptThatNeverEndsIsStoppedAndTheTimelinePlaysOn) {
+    As3Movie a;
+    a.ctor.Label("loop").Branch(kJump, "loop");
+    MovieBuilder movie = a.Movie({}, 3);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, movie);
+    player.AdvanceFrame();
+    player.AdvanceFrame();
+    EXPECT_EQ(player.CurrentFrame(), 3);
+}
+
+}  // namespace
