@@ -7,3 +7,4 @@ qz_bench(filter_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/filter_bench.cpp DEPS fl
 if(TARGET video_test_encoder)
   qz_bench(video_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_bench.cpp DEPS flash_video video_test_encoder)
 endif()
+qz_bench(hostile_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/hostile_bench.cpp DEPS flash platform swf_test_writer test_support)

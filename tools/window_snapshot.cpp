@@ -45,6 +45,9 @@ int main(int argc, char** argv)
             form.LoadMovie(argv[1]);
             form.tb->SetPosition(1);
             Pump(800);
+            // The preview is painted off the window's thread: the picture is there once it is done.
+            for (int waited = 0; waited < 30000 && form.ShockwaveFlash1->PreviewPending(); waited += 50)
+                Pump(50);
             const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
             if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
                 std::fprintf(stderr, "cannot write %s\n", argv[2]);

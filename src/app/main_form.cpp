@@ -58,6 +58,14 @@ Tf_main::~Tf_main()
 
 std::string Tf_main::BaseCaption() { return std::string(kAppTitle) + " " + kVersionLabel; }
 
+bool Tf_main::TakeStoppedScriptsNotice()
+{
+    if (FScriptsNoticed || !ShockwaveFlash1->Player().ScriptsStopped())
+        return false;
+    FScriptsNoticed = true;
+    return true;
+}
+
 double Tf_main::MovieFrameRate() const
 {
     const auto rate = platform::TryStrToFloat(platform::Trim(lbl8->Hint()));

@@ -37,6 +37,8 @@ inline constexpr const char* kAppTitle = "Zezadivuzere转换器";
 inline constexpr const char* kVersionLabel = "V1.0";
 inline constexpr const char* kFontIniName = "QzZelkano.ini";
 inline constexpr const char* kIdleStatusText = "就绪";
+// Said once per loaded movie when its scripts stop for good (a script ran too long).
+inline constexpr const char* kScriptsStoppedText = "影片中的脚本运行时间过长,已停止运行该影片的脚本!";
 
 // "24.0", "12.5", "29.96875": the 8.8 frame rate as exact decimal text.
 std::string FrameRateText(int frameRateInt, int frameRateFrac);
@@ -116,12 +118,15 @@ public:
     static std::string BaseCaption();
     // The watermark-font file in the settings folder.
     static std::string FontIniPath(bool createFolder);
+    // True, once per loaded movie, when its scripts have stopped for good: the caller says so.
+    bool TakeStoppedScriptsNotice();
     // The loaded movie's frame rate (the Hint of lbl8) as a number, a header rate of 0 read as
     // the rate the player plays such movies at; raises when none is loaded.
     double MovieFrameRate() const;
 
     // ---- state
     std::string FMovieFile;  // the loaded movie's path; empty while none is loaded
+    bool FScriptsNoticed = false;  // the loaded movie's stopped scripts were told of
     bool FIdle = false;      // no conversion runs (false until the deferred start-up)
     int MovieWidth = 0;      // header XMax div 20
     int MovieHeight = 0;     // header YMax div 20

@@ -219,6 +219,8 @@ void Tf_main::ConvertBatch()
                 AppendLog(std::string("处理失败!") + e.what() + " " + path);
                 ++failed;
             }
+            if (TakeStoppedScriptsNotice())
+                AppendLog(std::string(kScriptsStoppedText) + " " + path);
         }
         awake.reset();
         if (!stopped) {

@@ -99,9 +99,13 @@ void Tf_main::Button2Click(TComponent*)
             utility::KeepAwake();
             ok = ConvertMovie(FMovieFile, out, err);
         }
+        if (TakeStoppedScriptsNotice())
+            utility::MsgBox(kScriptsStoppedText);
         if (!utility::StopRequested)
             utility::MsgBox(ok ? std::string("转换成功!") : "转换失败!" + err);
     } catch (const std::exception& e) {
+        if (TakeStoppedScriptsNotice())
+            utility::MsgBox(kScriptsStoppedText);
         utility::MsgBox(std::string("转换失败!") + e.what());
     }
     UnlockAfterRun();
@@ -264,7 +268,14 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             auto frame = std::make_shared<platform::TBitmap>();
             SeekForCapture(static_cast<int>(n));
             Pump();
-            ShockwaveFlash1->PaintTo(*frame);
+            // A stop while the frame is painted ends the run within the frame; one that came
+            // before its painting began is found at the next frame, as ever.
+            const bool stoppedBefore = utility::StopRequested;
+            const auto giveUp = [stoppedBefore] {
+                return (utility::StopRequested && !stoppedBefore) || Application().Ending();
+            };
+            if (!ShockwaveFlash1->PaintTo(*frame, giveUp))
+                break;
             const TFrameSize size = FinishedSize(frame->Width(), frame->Height(), steps);
             const TFrameWatermarks frameMarks = PlanWatermarks(marks, size.Width, size.Height);
             TFrameOutput* out = output.get();

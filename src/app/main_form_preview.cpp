@@ -86,6 +86,7 @@ void Tf_main::ResetAfterFailedLoad()
 void Tf_main::LoadMovie(const std::string& path)
 {
     tmr1->Tag = 1;
+    FScriptsNoticed = false;
     const std::string failure = "读取出错!" + path;
     try {
         swf::TSWFHeader header;
@@ -196,6 +197,8 @@ void Tf_main::N3Click(TComponent*)
 void Tf_main::Timer3Timer(TComponent*)
 {
     Timer3->SetEnabled(false);
+    if (TakeStoppedScriptsNotice())
+        Panel2->SetCaption(kScriptsStoppedText);
     tb->SetPosition(ShockwaveFlash1->CurrentFrame());
     const double rate = MovieFrameRate();
     if (tb->Position() == tb->Max() || tb->Max() - tb->Position() < rate) {

@@ -111,7 +111,11 @@ void Tf_main::tmr1Timer(TComponent*)
     try {
         tmr1->SetInterval(se_time->Value());
         ++RecordTicks;
-        ShockwaveFlash1->PaintTo(snapshot);
+        // A recording that ended while the snapshot was painted takes no snapshot.
+        if (!ShockwaveFlash1->PaintTo(snapshot, [this] { return tmr1->Tag != 0 || Application().Ending(); })) {
+            --RecordTicks;
+            return;
+        }
         CropToAspect(snapshot, MovieWidth, MovieHeight);
         if (rb_size->ItemIndex() == 2) {
             const double s = e_size->Value() / 100.0;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/paint_worker.h"
 #include "flash/flash_player.h"
 #include "platform/bitmap.h"
 
@@ -44,6 +45,7 @@ FlashView* View(QWidget* w) { return static_cast<FlashView*>(w); }
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* owner, ui::TWinControl* parent)
     : ui::TControl(owner, parent),
       player_(std::make_unique<flash::TFlashPlayer>()),
+      painter_(std::make_unique<TPaintWorker>()),
       clock_(std::make_unique<QTimer>()),
       elapsed_(std::make_unique<QElapsedTimer>())
 {
@@ -53,13 +55,20 @@ TShockwaveFlash::TShockwaveFlash(ui::TComponent* owner, ui::TWinControl* parent)
     SyncSize();
 }
 
-TShockwaveFlash::~TShockwaveFlash() { clock_->stop(); }
+TShockwaveFlash::~TShockwaveFlash()
+{
+    clock_->stop();
+    // The worker goes before the widget its pictures are for.
+    painter_.reset();
+}
 
 std::string TShockwaveFlash::Movie() const { return player_->Movie(); }
 
 void TShockwaveFlash::SetMovie(const std::string& path)
 {
     SyncSize();
+    ++movieGeneration_;
+    View(Widget())->image = QImage();
     player_->SetMovie(path);
     UpdateClock();
     Refresh();
@@ -114,11 +123,15 @@ int TShockwaveFlash::CurrentFrame() const { return player_->CurrentFrame(); }
 
 bool TShockwaveFlash::IsPlaying() const { return player_->IsPlaying(); }
 
-void TShockwaveFlash::PaintTo(platform::TBitmap& target)
+bool TShockwaveFlash::PaintTo(platform::TBitmap& target, const std::function<bool()>& giveUp)
 {
     SyncSize();
-    player_->PaintTo(target);
+    return painter_->Capture(player_->Snapshot(), target, giveUp);
 }
+
+bool TShockwaveFlash::Capturing() const { return painter_->Capturing(); }
+
+bool TShockwaveFlash::PreviewPending() const { return player_->Loaded() && (dirty_ || painter_->Busy()); }
 
 void TShockwaveFlash::SetGeometry(int left, int top, int width, int height)
 {
@@ -146,19 +159,29 @@ void TShockwaveFlash::PaintWidget()
 {
     FlashView* v = View(Widget());
     const int w = std::max(1, v->width()), h = std::max(1, v->height());
-    if (dirty_ || v->image.width() != w || v->image.height() != h) {
-        SyncSize();
-        if (v->image.width() != w || v->image.height() != h)
-            v->image = QImage(w, h, QImage::Format_RGB32);
-        if (player_->Loaded()) {
-            player_->PaintToBgra(v->image.bits(), w, h, static_cast<int>(v->image.bytesPerLine()));
-        } else {
-            const uint32_t c = player_->BackgroundColor();
-            v->image.fill(QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF));
-        }
-        dirty_ = false;
-    }
+    const uint32_t c = player_->BackgroundColor();
+    const QColor background((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
     QPainter p(v);
+    if (!player_->Loaded()) {
+        dirty_ = false;
+        p.fillRect(v->rect(), background);
+        return;
+    }
+    if (dirty_ || previewWidth_ != w || previewHeight_ != h) {
+        SyncSize();
+        dirty_ = false;
+        previewWidth_ = w;
+        previewHeight_ = h;
+        // Painted off the window's thread: the window shows the last picture until it comes.
+        painter_->RequestPreview(player_->Snapshot(), w, h, [this, generation = movieGeneration_](const QImage& image) {
+            if (generation != movieGeneration_)
+                return;
+            View(Widget())->image = image;
+            Widget()->update();
+        });
+    }
+    if (v->image.width() < w || v->image.height() < h)
+        p.fillRect(v->rect(), background);
     p.drawImage(0, 0, v->image);
 }
 

@@ -3,6 +3,7 @@
 // playback from a timer at the movie's rate, repaints when the shown frame changes, and
 // passes the members the program uses on to the player.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,8 @@ class TBitmap;
 }
 
 namespace app {
+
+class TPaintWorker;
 
 class TShockwaveFlash : public ui::TControl {
 public:
@@ -42,8 +45,14 @@ public:
     int CurrentFrame() const;
     bool IsPlaying() const;
 
-    // The frame shown, drawn into target at (0, 0) at the control's size (24 bits).
-    void PaintTo(platform::TBitmap& target);
+    // The frame shown, drawn into target at (0, 0) at the control's size (24 bits). It is
+    // painted off the window's thread while the window's messages are handled; once giveUp
+    // answers true the painting stops, and the result is false with no picture in target.
+    bool PaintTo(platform::TBitmap& target, const std::function<bool()>& giveUp = {});
+    // True while the window's picture of the movie is not yet that of the frame shown.
+    bool PreviewPending() const;
+    // True while PaintTo is painting.
+    bool Capturing() const;
 
     flash::TFlashPlayer& Player() { return *player_; }
     const flash::TFlashPlayer& Player() const { return *player_; }
@@ -68,6 +77,9 @@ private:
     void Tick();
 
     std::unique_ptr<flash::TFlashPlayer> player_;
+    std::unique_ptr<TPaintWorker> painter_;
+    int previewWidth_ = 0, previewHeight_ = 0;  // the size of the last preview asked for
+    uint64_t movieGeneration_ = 0;               // pictures of an earlier movie are dropped
     std::unique_ptr<QTimer> clock_;
     std::unique_ptr<QElapsedTimer> elapsed_;
     int gotoFrameCalls_ = 0;

@@ -10,6 +10,7 @@
 #include "flash/avm2/stage/avm2_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
+#include "flash/render/drawing_limits.h"
 #include "flash/render/stage_renderer.h"
 #include "platform/bitmap.h"
 #include "platform/delphi_math.h"
@@ -31,13 +32,98 @@ bool IsUnloadValue(const std::string& path) {
     return path.empty() || path.find("://") != std::string::npos;
 }
 
+cairo_surface_t* NewSurface(int w, int h) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw platform::EOutOfResources("cannot create the drawing surface");
+    }
+    return surface;
+}
+
+// The background, then the movie's stage ("ShowAll": uniform scale, centred where the crop
+// to the aspect ratio cuts). False when the asker gave up on the picture.
+bool RenderFrame(cairo_surface_t* surface, int w, int h, const Movie* movie, const DisplayObject& root,
+                 const ScriptBitmaps* scriptBitmaps, uint32_t bg, StageRenderer* renderer,
+                 const std::atomic<bool>* giveUp) {
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, (bg >> 16 & 255) / 255.0, (bg >> 8 & 255) / 255.0, (bg & 255) / 255.0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    bool whole = true;
+    if (movie && renderer) {
+        const TwipsRect& f = movie->header.frame;
+        int movieW = f.xMax / 20;
+        int movieH = f.yMax / 20;
+        if (movieW > 0 && movieH > 0 && w > 0 && h > 0) {
+            double k = std::min(double(w) / movieW, double(h) / movieH);
+            int stageW = static_cast<int>(platform::Round(movieW * k));
+            int stageH = static_cast<int>(platform::Round(movieH * k));
+            int left = (w - stageW) / 2;
+            int top = (h - stageH) / 2;
+            cairo_rectangle(cr, left, top, stageW, stageH);
+            cairo_clip(cr);
+            double s = k / 20.0;
+            Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
+            DrawingBudget budget(renderer->Limits(), giveUp);
+            whole = renderer->Render(cr, root, stage, &budget, scriptBitmaps);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return whole;
+}
+
+void CopyTo24Bits(cairo_surface_t* surface, platform::TBitmap& target, int w, int h) {
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = data + size_t(y) * stride;
+        uint8_t* dst = target.ScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+}
+
+void CopyToBgra(cairo_surface_t* surface, uint8_t* pixels, int width, int height, int strideBytes) {
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+        uint32_t* dst = reinterpret_cast<uint32_t*>(pixels + size_t(y) * strideBytes);
+        for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+}
+
+// Builds the geometry of what scripts drew while the player's thread owns the state, so
+// that a painter on another thread only reads it.
+void PrepareDrawings(const DisplayObject& o) {
+    if (o.drawing) (void)o.drawing->Geometry();
+    for (const DisplayObject& child : o.children) PrepareDrawings(child);
+}
+
 }  // namespace
+
+class TFrameSnapshot {
+public:
+    std::shared_ptr<const flash::Movie> movie;  // none: only the background shows
+    DisplayObject root;
+    // Shares the pixels with the stage; a script that changes one afterwards copies it first.
+    ScriptBitmaps bitmaps;
+    uint32_t background = kWhite;
+    int width = 0, height = 0;
+};
 
 struct TFlashPlayer::Impl {
     std::string movieValue;
     std::string loadError;
     MovieLimits limits;
-    std::unique_ptr<flash::Movie> movie;
+    // Shared with snapshots being painted elsewhere.
+    std::shared_ptr<flash::Movie> movie;
     std::unique_ptr<MovieRunner> runner;
     std::unique_ptr<StageRenderer> renderer;
     StageState state;
@@ -120,32 +206,7 @@ struct TFlashPlayer::Impl {
 };
 
 void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
-    cairo_t* cr = cairo_create(surface);
-    uint32_t bg = Background();
-    cairo_set_source_rgb(cr, (bg >> 16 & 255) / 255.0, (bg >> 8 & 255) / 255.0, (bg & 255) / 255.0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    if (movie) {
-        const TwipsRect& f = movie->header.frame;
-        int movieW = f.xMax / 20;
-        int movieH = f.yMax / 20;
-        if (movieW > 0 && movieH > 0 && w > 0 && h > 0) {
-            // "ShowAll": uniform scale, the stage centred where the crop to the aspect ratio cuts.
-            double k = std::min(double(w) / movieW, double(h) / movieH);
-            int stageW = static_cast<int>(platform::Round(movieW * k));
-            int stageH = static_cast<int>(platform::Round(movieH * k));
-            int left = (w - stageW) / 2;
-            int top = (h - stageH) / 2;
-            cairo_rectangle(cr, left, top, stageW, stageH);
-            cairo_clip(cr);
-            double s = k / 20.0;
-            Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
-            renderer->Render(cr, state.root, stage, &state.bitmaps);
-        }
-    }
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
+    RenderFrame(surface, w, h, movie.get(), state.root, &state.bitmaps, Background(), renderer.get(), nullptr);
 }
 
 TFlashPlayer::TFlashPlayer() : impl_(std::make_unique<Impl>()) {}
@@ -255,42 +316,80 @@ void TFlashPlayer::PaintTo(platform::TBitmap& target) const {
     target.SetPixelFormat(platform::TPixelFormat::pf24bit);
     target.SetSize(w, h);
     if (w == 0 || h == 0) return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        throw platform::EOutOfResources("cannot create the drawing surface");
-    }
+    cairo_surface_t* surface = NewSurface(w, h);
     impl_->Render(surface, w, h);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* src = data + size_t(y) * stride;
-        uint8_t* dst = target.ScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            dst[x * 3] = src[x * 4];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
+    CopyTo24Bits(surface, target, w, h);
     cairo_surface_destroy(surface);
 }
 
 void TFlashPlayer::PaintToBgra(uint8_t* pixels, int width, int height, int strideBytes) const {
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        throw platform::EOutOfResources("cannot create the drawing surface");
-    }
+    cairo_surface_t* surface = NewSurface(width, height);
     impl_->Render(surface, width, height);
-    const uint8_t* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        uint32_t* dst = reinterpret_cast<uint32_t*>(pixels + size_t(y) * strideBytes);
-        for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
-    }
+    CopyToBgra(surface, pixels, width, height, strideBytes);
     cairo_surface_destroy(surface);
+}
+
+std::shared_ptr<const TFrameSnapshot> TFlashPlayer::Snapshot() const {
+    auto frame = std::make_shared<TFrameSnapshot>();
+    Impl& p = *impl_;
+    if (p.movie) {
+        frame->movie = p.movie;
+        frame->root = p.state.root;
+        frame->bitmaps = p.state.bitmaps;
+        p.state.MarkBitmapsShared();
+        PrepareDrawings(frame->root);
+    }
+    frame->background = p.Background();
+    frame->width = p.width;
+    frame->height = p.height;
+    return frame;
+}
+
+bool TFlashPlayer::ScriptsStopped() const {
+    return impl_->runner && impl_->runner->ScriptsStopped(impl_->state);
+}
+
+struct TFramePainter::Impl {
+    std::shared_ptr<const flash::Movie> movie;
+    std::unique_ptr<StageRenderer> renderer;
+
+    StageRenderer* RendererFor(const TFrameSnapshot& frame) {
+        if (frame.movie != movie) {
+            renderer.reset();
+            movie = frame.movie;
+            if (movie) renderer = std::make_unique<StageRenderer>(*movie);
+        }
+        return renderer.get();
+    }
+};
+
+TFramePainter::TFramePainter() : impl_(std::make_unique<Impl>()) {}
+TFramePainter::~TFramePainter() = default;
+
+bool TFramePainter::PaintTo(const TFrameSnapshot& frame, platform::TBitmap& target, const std::atomic<bool>* giveUp) {
+    const int w = frame.width, h = frame.height;
+    target.SetPixelFormat(platform::TPixelFormat::pf24bit);
+    target.SetSize(w, h);
+    if (w == 0 || h == 0) return true;
+    cairo_surface_t* surface = NewSurface(w, h);
+    const bool whole =
+        RenderFrame(surface, w, h, frame.movie.get(), frame.root, &frame.bitmaps, frame.background,
+                    impl_->RendererFor(frame), giveUp);
+    if (whole) CopyTo24Bits(surface, target, w, h);
+    cairo_surface_destroy(surface);
+    return whole;
+}
+
+bool TFramePainter::PaintToBgra(const TFrameSnapshot& frame, uint8_t* pixels, int width, int height, int strideBytes,
+                                const std::atomic<bool>* giveUp) {
+    if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return true;
+    cairo_surface_t* surface = NewSurface(width, height);
+    const bool whole = RenderFrame(surface, width, height, frame.movie.get(), frame.root, &frame.bitmaps,
+                                   frame.background, impl_->RendererFor(frame), giveUp);
+    if (whole) CopyToBgra(surface, pixels, width, height, strideBytes);
+    cairo_surface_destroy(surface);
+    return whole;
 }
 
 }  // namespace flash

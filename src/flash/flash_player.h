@@ -1,7 +1,11 @@
 #pragma once
 // The movie player that stands in for the Flash control: it loads an SWF file, keeps
 // its timeline, seeks and plays on a clock the caller drives, and paints the frame it
-// shows into a bitmap with the "ShowAll" scale mode.
+// shows into a bitmap with the "ShowAll" scale mode. However a movie is made, a frame costs
+// bounded work: scripts keep to an instruction budget per frame, and drawing to the limits
+// of flash/render/drawing_limits.h (filters as the reference player limits them, a cap on
+// one frame's shape and filter work).
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +16,10 @@ class TBitmap;
 }
 
 namespace flash {
+
+// What the player shows at one moment, copied so that another thread can paint it while
+// the player goes on: the movie, the objects shown, the background colour and the size.
+class TFrameSnapshot;
 
 class TFlashPlayer {
 public:
@@ -50,6 +58,10 @@ public:
     void GotoFrame(int frame);
     int CurrentFrame() const;  // 0 when nothing is loaded
     bool IsPlaying() const;
+    // True once a script of the movie ran out of a frame's instructions: from then on none
+    // of the movie's scripts runs, as when the reference player's slow-script prompt is
+    // answered (a seek to a frame before that point runs them again).
+    bool ScriptsStopped() const;
 
     // Header data of the loaded movie.
     double FrameRate() const;      // frames per second, from the 8.8 header value
@@ -82,6 +94,28 @@ public:
     void PaintTo(platform::TBitmap& target) const;
     // Same picture into 32-bit BGRA memory (alpha 255) for an on-screen widget.
     void PaintToBgra(uint8_t* pixels, int width, int height, int strideBytes) const;
+    // The frame shown, at the control's size, for a TFramePainter.
+    std::shared_ptr<const TFrameSnapshot> Snapshot() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Paints snapshots, one at a time, on whatever thread it is used on; it keeps the drawing
+// caches of the movie it painted last. Its pictures are those TFlashPlayer paints.
+class TFramePainter {
+public:
+    TFramePainter();
+    ~TFramePainter();
+    TFramePainter(const TFramePainter&) = delete;
+    TFramePainter& operator=(const TFramePainter&) = delete;
+
+    // As TFlashPlayer::PaintTo and PaintToBgra. Painting stops soon after *giveUp turns
+    // true; the result is then false and the picture unfinished.
+    bool PaintTo(const TFrameSnapshot& frame, platform::TBitmap& target, const std::atomic<bool>* giveUp = nullptr);
+    bool PaintToBgra(const TFrameSnapshot& frame, uint8_t* pixels, int width, int height, int strideBytes,
+                     const std::atomic<bool>* giveUp = nullptr);
 
 private:
     struct Impl;

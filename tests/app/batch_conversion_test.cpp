@@ -9,6 +9,7 @@
 #include "output_decoders.h"
 #include "support/test_files.h"
 #include "utility/folder_helpers.h"
+#include "support/hostile_movies.h"
 #include "utility/wait_window.h"
 
 using apptest::ConversionTest;
@@ -489,4 +490,17 @@ TEST_F(BatchTest, AnEntryWhoseOutputWouldBeItselfIsLoggedAndKept)
                                                "处理成功! " + other, "转换完毕! 成功转换1个文件,错误1个"}));
     EXPECT_EQ(testsupport::ReadFileBytes(movie), bytes);
     EXPECT_EQ(GifImageCount(dir / "y.gif"), 3);
+}
+
+TEST_F(BatchTest, AMoviesStoppedScriptsAreLoggedWithItsEntry)
+{
+    const std::string busy = dir / "busy.swf";
+    swftest::LoopingClipEventMovie(2).Save(busy);
+    const std::string plain = Movie("plain.swf", 2);
+    List({busy, plain});
+    form->RadioButton1->SetChecked(true);
+    RunBatch(1);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"开始转换,共2个文件", "处理成功! " + busy,
+                                               std::string(app::kScriptsStoppedText) + " " + busy,
+                                               "处理成功! " + plain, "转换完毕! 成功转换2个文件"}));
 }

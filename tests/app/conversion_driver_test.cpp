@@ -15,6 +15,7 @@
 #include "platform/ui/application.h"
 #include "utility/keep_awake.h"
 #include "utility/path_helpers.h"
+#include "support/hostile_movies.h"
 
 using namespace app;
 using apptest::ConversionTest;
@@ -629,4 +630,46 @@ TEST_F(ConversionTest, SoundOutputWritesTheMovieSoundsAndLeavesNoCopy)
     EXPECT_FALSE(form->ConvertMovie(dir / "text.swf", out, err));
     EXPECT_EQ(err, "不是一个合法的swf文件!");
     form->UnlockAfterRun();
+}
+
+// A stop while a frame is being painted ends the run within that frame: the frame is not
+// finished and nothing of it is written.
+TEST_F(ConversionTest, AStopWhileAFrameIsPaintedEndsTheRunWithinTheFrame)
+{
+    const std::string movie = dir / "bomb.swf";
+    swftest::HeavyBlurMovie().Save(movie);
+    Load(movie);
+    Range("1", "1");
+    const std::string out = Folder("stopped");
+    bool clicked = false;
+    std::vector<std::string> shown;
+    {
+        // The window's messages are handled while the frame is painted.
+        PumpHook hook([&] {
+            if (!clicked && form->ShockwaveFlash1->Capturing()) {
+                clicked = true;
+                ClickWidget(form->Button2);
+            }
+        });
+        shown = Convert(1, out);
+    }
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(shown, std::vector<std::string>{"转换中断!"});
+    EXPECT_TRUE(FileNames(out).empty());
+}
+
+// A movie whose script runs too long is told of once: its scripts stop for good.
+TEST_F(ConversionTest, StoppedScriptsAreToldOfOncePerLoadedMovie)
+{
+    const std::string movie = dir / "busy.swf";
+    swftest::LoopingClipEventMovie(3).Save(movie);
+    Load(movie);
+    Range("1", "3");
+    EXPECT_EQ(Convert(1, Folder("first")), (std::vector<std::string>{kScriptsStoppedText, "转换成功!"}));
+    EXPECT_EQ(FileNames(dir / "first"), Names("busy", {"1", "2", "3"}, ".bmp"));
+    Range("1", "3");
+    EXPECT_EQ(Convert(1, Folder("second")), std::vector<std::string>{"转换成功!"});
+    LoadThroughButton(movie);
+    Range("1", "3");
+    EXPECT_EQ(Convert(1, Folder("third")), (std::vector<std::string>{kScriptsStoppedText, "转换成功!"}));
 }

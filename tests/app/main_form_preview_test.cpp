@@ -5,6 +5,8 @@
 #include "main_form_fixture.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "support/hostile_movies.h"
+#include "platform/ui/qt_test_environment.h"
 
 using namespace app;
 using namespace ui;
@@ -255,4 +257,20 @@ TEST_F(MainFormTest, RangeFromThePlayerAndRangeEditsLeavingFocus)
         f.e_maxExit(f.e_max);
         EXPECT_EQ(f.e_max->Text(), c.after) << "'" << c.text << "'";
     }
+}
+
+// However long a frame takes to draw, painting the window returns at once: the picture is
+// painted off the window's thread and shown when it is done.
+TEST_F(MainFormTest, ThePreviewIsPaintedOffTheWindowsThread)
+{
+    StartUp(*form);
+    const std::string movie = dir / "bomb.swf";
+    swftest::HeavyBlurMovie().Save(movie);
+    form->Show();
+    LoadThroughButton(movie);
+    ASSERT_EQ(form->FMovieFile, movie);
+    form->ShockwaveFlash1->Widget()->repaint();
+    EXPECT_TRUE(form->ShockwaveFlash1->PreviewPending()) << "the paint waited for the picture";
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !form->ShockwaveFlash1->PreviewPending(); }, 120000));
+    form->Close();
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "flash/flash_player.h"
+#include "support/corpus_lists.h"
 
 namespace {
 
@@ -32,17 +33,8 @@ struct TraceCase {
 
 std::vector<TraceCase> ReadManifest(const fs::path& path) {
     std::vector<TraceCase> cases;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        std::string field;
-        while (std::getline(ss, field, '\t')) f.push_back(field);
-        if (f.size() < 5) continue;
+    for (const auto& f : testsupport::ReadManifestRows(path, 5))
         cases.push_back({f[0], f[1], f[2], f[4], std::stoi(f[3])});
-    }
     return cases;
 }
 
@@ -92,13 +84,7 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
 TEST(TraceCorpus, PrintsWhatTheReferencePlayerPrinted) {
     const fs::path corpus = fs::path(QZ_CORPUS_DIR) / "trace";
     if (!fs::exists(corpus / "manifest.tsv")) GTEST_SKIP() << "no corpus at " << corpus << "; nothing to compare";
-    std::set<std::string> mustPass;
-    {
-        std::ifstream in(fs::path(QZ_SOURCE_DIR) / "tests/flash/trace_passing.txt");
-        std::string line;
-        while (std::getline(in, line))
-            if (!line.empty() && line[0] != '#') mustPass.insert(line);
-    }
+    const std::set<std::string> mustPass = testsupport::ReadPassingList(fs::path(QZ_SOURCE_DIR) / "tests/flash/trace_passing.txt");
     std::map<std::string, std::pair<int, int>> score;  // kind -> passed, total
     std::vector<std::string> regressions, newlyPassing;
     for (const TraceCase& c : ReadManifest(corpus / "manifest.tsv")) {
@@ -120,10 +106,7 @@ TEST(TraceCorpus, PrintsWhatTheReferencePlayerPrinted) {
             if (mustPass.count(c.id)) regressions.push_back(c.id);
         }
     }
-    std::string line;
-    for (const auto& [kind, s] : score)
-        line += (line.empty() ? "" : ", ") + kind + " " + std::to_string(s.first) + "/" + std::to_string(s.second);
-    std::printf("trace corpus score: %s\n", line.c_str());
+    std::printf("trace corpus score: %s\n", testsupport::ScoreLine(score).c_str());
     for (const std::string& id : newlyPassing) std::printf("passes, not yet in trace_passing.txt: %s\n", id.c_str());
     for (const std::string& id : regressions) ADD_FAILURE() << "listed as passing, now fails: " << id;
 }

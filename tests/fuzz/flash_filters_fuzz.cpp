@@ -1,6 +1,7 @@
 // Fuzzes the surface filters: the input's first bytes choose the shape's matrix, the
 // stage's scale and a blend mode; the rest is a PlaceObject3 filter list, read by the
-// movie parser and drawn on a shape through the stage renderer.
+// movie parser and drawn on a shape through the stage renderer, with a frame's budget
+// and with one that forces the economical paths.
 #include <cairo.h>
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "flash/movie/placement_parser.h"
 #include "flash/movie/swf_bit_reader.h"
 #include "flash/render/bitmap_filters.h"
+#include "flash/render/drawing_limits.h"
 #include "flash/render/stage_renderer.h"
 #include "flash/render/surface_filters.h"
 
@@ -168,12 +170,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     flash::MovieRunner runner(*movie, flash::NewActionScriptMachine(*movie));
     flash::StageState state = runner.Load();
-    flash::StageRenderer renderer(*movie);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
-    cairo_t* cr = cairo_create(surface);
-    const double k = (0.5 + (scale & 7) * 0.25) / 20;
-    renderer.Render(cr, state.root, flash::Matrix{k, 0, 0, k, double(scale >> 4), double(scale >> 5)});
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    // Drawn as a frame may be drawn, and again on a budget so small that the filters are
+    // worked economically or left out: the frame never spends more than its budget.
+    for (int64_t work : {flash::DrawingLimits{}.framePixelWork, int64_t(40'000)}) {
+        flash::DrawingLimits drawing;
+        drawing.framePixelWork = work;
+        flash::StageRenderer renderer(*movie, drawing);
+        flash::DrawingBudget budget(drawing);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 48, 48);
+        cairo_t* cr = cairo_create(surface);
+        const double k = (0.5 + (scale & 7) * 0.25) / 20;
+        renderer.Render(cr, state.root, flash::Matrix{k, 0, 0, k, double(scale >> 4), double(scale >> 5)}, &budget);
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        if (budget.PixelWorkUsed() > drawing.framePixelWork) std::abort();
+    }
     return 0;
 }

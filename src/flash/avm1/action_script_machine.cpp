@@ -85,11 +85,14 @@ public:
     }
 
     void RunInitActions(const ActionProgram& program) override {
+        if (script_.stopped) return;
         vm_.RunInClip(program, Value::ClipAt("_level0", state_.root.serial));
+        NoteBudget();
     }
     bool ClassRegistered(const std::string& linkage) const override { return script_.classes.count(linkage) > 0; }
 
     void RunFrameStart() override {
+        if (script_.stopped) return;
         size_t drawn = DrawnEdges(state_.root);
         script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         RunTimers();
@@ -98,11 +101,16 @@ public:
     }
     void RunQueue() override;
     void Finish() override {
-        ShowVariables();
+        if (!script_.stopped) ShowVariables();
+        NoteBudget();
         Collect();
     }
 
 private:
+    // A frame's instructions all spent stop the movie's scripts for good.
+    void NoteBudget() {
+        if (vm_.BudgetSpent()) script_.stopped = true;
+    }
     void RunTimers();
     void QueueEnterFrame();
     void ShowVariables();
@@ -116,6 +124,11 @@ private:
 };
 
 void ActionScriptFrame::RunQueue() {
+    NoteBudget();
+    if (script_.stopped) {
+        queue_.clear();
+        return;
+    }
     while (!queue_.empty() && !vm_.BudgetSpent()) {
         PendingScript s = std::move(queue_.front());
         queue_.pop_front();
@@ -135,6 +148,8 @@ void ActionScriptFrame::RunQueue() {
         case PendingScript::Construct: Guarded([&] { vm_.ConstructClip(clip, s.method); }); break;
         }
     }
+    NoteBudget();
+    if (script_.stopped) queue_.clear();
 }
 
 void ActionScriptFrame::RunTimers() {
@@ -249,6 +264,10 @@ public:
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->MoveClock();
         return frame;
+    }
+    bool Stopped(const StageState& state) const override {
+        const ScriptState* s = ScriptStateOf(state);
+        return s && s->stopped;
     }
 
 private:

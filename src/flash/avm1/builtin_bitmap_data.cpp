@@ -43,9 +43,7 @@ BitmapData* Mutable(ActionInterpreter& vm, const Value& v, int64_t work = -1) {
     if (!id) return nullptr;
     const BitmapData& current = *vm.state().bitmaps[id];
     Charge(vm, work < 0 ? Area(current) : work);
-    std::shared_ptr<const BitmapData>& slot = vm.state().bitmaps[id];
-    if (slot.use_count() > 1) slot = std::make_shared<BitmapData>(*slot);
-    return const_cast<BitmapData*>(slot.get());
+    return WritableBitmap(vm.state(), id);
 }
 
 double Num(ActionInterpreter& vm, const Value& v, double fallback = 0) {

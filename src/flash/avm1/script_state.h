@@ -46,6 +46,9 @@ struct ScriptState {
     double clock = 0;     // the same in milliseconds
     size_t liveAfterCollect = 0;
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+    // A script ran out of a frame's instructions: as when the reference player's slow-script
+    // prompt is answered, none of the movie's scripts runs again.
+    bool stopped = false;
 };
 
 // The scripts' part of a stage's state; null until the machine has loaded the movie.

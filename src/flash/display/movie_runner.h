@@ -23,6 +23,8 @@ public:
     // One frame of playback. rootFrame, when given, is where the main timeline goes (0-based)
     // whatever its scripts said: the control's explicit seek.
     void Tick(StageState& state, std::optional<uint32_t> rootFrame = std::nullopt);
+    // True once the movie's scripts stopped for good in state (see ScriptMachine::Stopped).
+    bool ScriptsStopped(const StageState& state) const { return scripts_ && scripts_->Stopped(state); }
     // trace() output of the movie's scripts.
     void SetTraceSink(TraceSink sink);
     // Whether stages can be copied as snapshots (see ScriptMachine::CopyableState).

@@ -43,6 +43,8 @@ public:
     // One more frame of playback on state; the scripts' clock moves on.
     virtual std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline,
                                                    ScriptQueue& queue) = 0;
+    // True once the scripts of state stopped for good: a script ran out of a frame's budget.
+    virtual bool Stopped(const StageState&) const { return false; }
 
 private:
     TraceSink trace_;

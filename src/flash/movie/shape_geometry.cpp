@@ -182,6 +182,8 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
             g.items.push_back(std::move(item));
         }
     }
+    for (const DrawItem& item : g.items)
+        for (const Contour& c : item.contours) g.segments += c.segments.size();
     return g;
 }
 

@@ -42,6 +42,7 @@ struct ShapeGeometry {
     std::vector<DrawItem> items;
     bool nonZeroWinding = false;
     TwipsRect bounds;
+    size_t segments = 0;  // of all items' contours: what drawing it costs at least
 };
 
 // Absolute edges of a record list; fillBase/lineBase of new style arrays make indices global.

@@ -513,4 +513,12 @@ int BitmapData::Compare(const BitmapData& other, std::shared_ptr<BitmapData>& di
     return 1;
 }
 
+BitmapData* WritableBitmap(StageState& state, uint32_t id) {
+    auto it = state.bitmaps.find(id);
+    if (it == state.bitmaps.end() || !it->second) return nullptr;
+    std::shared_ptr<const BitmapData>& slot = it->second;
+    if (state.sharedBitmaps.erase(id) || slot.use_count() > 1) slot = std::make_shared<BitmapData>(*slot);
+    return const_cast<BitmapData*>(slot.get());
+}
+
 }  // namespace flash

@@ -139,6 +139,10 @@ private:
 uint32_t Premultiply(uint32_t argb);
 uint32_t Unpremultiply(uint32_t premultiplied);
 
+// The pixels of the stage's bitmap id to change (nullptr when there is none), copied first
+// while anything else may read them: a saved state for seeks, or a frame being painted.
+BitmapData* WritableBitmap(StageState& state, uint32_t id);
+
 // Where a source rectangle laid at (destX, destY) meets both bitmaps: the rect shrinks
 // and the point moves with it; false when nothing is left.
 bool ClipTransfer(PixelRect& rect, int& destX, int& destY, int sourceWidth, int sourceHeight, int destWidth,

@@ -47,7 +47,7 @@ void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, con
             renderer.UseMaskScene(params.scene, Matrix::Concat(stage, inverse));
         }
     }
-    renderer.Render(cr, holder, stage, scriptBitmaps);
+    renderer.Render(cr, holder, stage, nullptr, scriptBitmaps);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);

@@ -665,4 +665,101 @@ void ApplyFilter(PixelView image, const BitmapFilter& filter, const FilterSpace&
                filter);
 }
 
+int64_t FilterWork(const BitmapFilter& filter, int64_t pixels) {
+    // A box pass visits each sample twice (rows, then columns); glows and bevels blur one
+    // plane and lay their colour with a few more visits; the others read each pixel a few times.
+    const int64_t n = std::max<int64_t>(0, pixels);
+    return std::visit(Visitor{
+                          [&](const BlurFilter& f) { return n * 8 * Passes(f.quality); },
+                          [&](const DropShadowFilter& f) { return n * (6 + 2 * Passes(f.quality)); },
+                          [&](const GlowFilter& f) { return n * (6 + 2 * Passes(f.quality)); },
+                          [&](const BevelFilter& f) { return n * (8 + 2 * Passes(f.quality)); },
+                          [&](const GradientGlowFilter& f) { return n * (6 + 2 * Passes(f.quality)); },
+                          [&](const GradientBevelFilter& f) { return n * (8 + 2 * Passes(f.quality)); },
+                          [&](const ColorMatrixFilter&) { return n * 4; },
+                          [&](const ConvolutionFilter& f) {
+                              const bool valid = f.matrixX > 0 && f.matrixY > 0 &&
+                                                 f.matrixX <= FilterLimits::kMaxKernelSide &&
+                                                 f.matrixY <= FilterLimits::kMaxKernelSide;
+                              return valid ? n * (4 + 4 * int64_t(f.matrixX) * f.matrixY) : int64_t(0);
+                          },
+                          [&](const DisplacementMapFilter&) { return n * 8; },
+                      },
+                      filter);
+}
+
+int64_t FilterWork(const std::vector<BitmapFilter>& filters, int64_t pixels) {
+    int64_t work = 0;
+    for (const BitmapFilter& f : filters) work += FilterWork(f, pixels);
+    return work;
+}
+
+namespace {
+
+// The spread (variance) of `passes` passes of a box `blur` filter units wide, in device pixels.
+double BlurVariance(double blur, double scale, int passes) {
+    const double w = BlurWidth(blur, scale);
+    return w > 1 ? passes * (w * w - 1) / 12 : 0;
+}
+
+// The blur, in filter units, whose box spreads as far as `variance` in `passes` passes.
+double BlurFor(double variance, double scale, int passes) {
+    if (!(variance > 0) || !(std::fabs(scale) > 0) || passes <= 0) return 0;
+    return std::sqrt(12 * variance / passes + 1) / std::fabs(scale);
+}
+
+template <class F>
+void CutPasses(F& f, int passes, const FilterSpace& space) {
+    const int own = Passes(f.quality);
+    if (own <= passes) return;
+    f.blurX = BlurFor(BlurVariance(f.blurX, space.scaleX, own), space.scaleX, passes);
+    f.blurY = BlurFor(BlurVariance(f.blurY, space.scaleY, own), space.scaleY, passes);
+    f.quality = passes;
+}
+
+}  // namespace
+
+std::vector<BitmapFilter> EconomicalFilters(const std::vector<BitmapFilter>& filters, int passes,
+                                            const FilterSpace& space) {
+    passes = std::clamp(passes, 1, FilterLimits::kMaxQuality);
+    std::vector<BitmapFilter> out;
+    for (size_t i = 0; i < filters.size(); ++i) {
+        if (std::holds_alternative<BlurFilter>(filters[i])) {
+            // A run of blurs spreads as far as one with the sum of their variances.
+            double vx = 0, vy = 0;
+            int total = 0;
+            size_t j = i;
+            for (; j < filters.size(); ++j) {
+                const auto* b = std::get_if<BlurFilter>(&filters[j]);
+                if (!b) break;
+                vx += BlurVariance(b->blurX, space.scaleX, Passes(b->quality));
+                vy += BlurVariance(b->blurY, space.scaleY, Passes(b->quality));
+                total += Passes(b->quality);
+            }
+            if (total <= passes) {
+                out.insert(out.end(), filters.begin() + i, filters.begin() + j);  // already cheap
+            } else {
+                out.push_back(BlurFilter{BlurFor(vx, space.scaleX, passes), BlurFor(vy, space.scaleY, passes), passes});
+            }
+            i = j - 1;
+            continue;
+        }
+        BitmapFilter f = filters[i];
+        std::visit(Visitor{
+                       [&](BlurFilter&) {},
+                       [&](DropShadowFilter& g) { CutPasses(g, passes, space); },
+                       [&](GlowFilter& g) { CutPasses(g, passes, space); },
+                       [&](BevelFilter& g) { CutPasses(g, passes, space); },
+                       [&](GradientGlowFilter& g) { CutPasses(g, passes, space); },
+                       [&](GradientBevelFilter& g) { CutPasses(g, passes, space); },
+                       [&](ColorMatrixFilter&) {},
+                       [&](ConvolutionFilter&) {},
+                       [&](DisplacementMapFilter&) {},
+                   },
+                   f);
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 }  // namespace flash

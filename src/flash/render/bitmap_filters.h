@@ -167,6 +167,17 @@ PixelRect FilterRect(const PixelRect& source, const BitmapFilter& filter);
 void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelView dest, int destX, int destY,
                          const BitmapFilter& filter, bool opaqueDest = false);
 
+// The work of a filter on an image of `pixels` pixels, in samples visited, as ApplyFilter
+// does it: what a drawing budget weighs filters by.
+int64_t FilterWork(const BitmapFilter& filter, int64_t pixels);
+int64_t FilterWork(const std::vector<BitmapFilter>& filters, int64_t pixels);
+
+// The filters worked economically: each run of plain blurs merged into one, and every blur
+// of more than `passes` passes cut to that many, its box widened so that it spreads as far
+// (the same variance). It looks much the same at a fraction of the work.
+std::vector<BitmapFilter> EconomicalFilters(const std::vector<BitmapFilter>& filters, int passes,
+                                            const FilterSpace& space = {});
+
 // The box blur alone, along each axis by a width in pixels (fractional widths weigh the
 // outermost pixels in part), repeated `passes` times.
 void BoxBlur(PixelView image, double width, double height, int passes);

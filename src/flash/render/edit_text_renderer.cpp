@@ -163,6 +163,7 @@ private:
             glyph.toDevice = Matrix::Concat(paint_.toDevice, Matrix{s, 0, 0, s, FieldX(g.x), FieldY(line.baseline)});
             glyph.solid = &colour;
             glyph.mask = paint_.mask;
+            glyph.budget = paint_.budget;
             DrawShape(cr_, font.glyphs[g.index], glyph, bitmaps_);
         }
     }
@@ -172,6 +173,9 @@ private:
         // The matrix takes twips to pixels: 20 times it is the field's scale.
         double sx = m.a * 20, sy = m.d * 20;
         double pixels = run.size * sy;
+        // A run of system text costs about its characters times their height.
+        const double work = static_cast<double>(run.glyphs.size()) * (1 + std::fabs(pixels));
+        if (paint_.budget && !paint_.budget->SpendShapeWork(static_cast<int64_t>(std::min(work, 9e18)))) return;
         if (Upright(m) && pixels >= kMinBitmapPixels && pixels <= kMaxBitmapPixels && !paint_.mask) {
             // Hinted pictures on whole pixels from the field's snapped corner.
             double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);

@@ -6,6 +6,7 @@
 
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
+#include "flash/render/drawing_limits.h"
 #include "flash/text/field_model.h"
 
 namespace flash {
@@ -14,6 +15,7 @@ struct EditTextPaint {
     Matrix toDevice;
     ColorTransform colorTransform;
     bool mask = false;
+    DrawingBudget* budget = nullptr;  // the frame's work, when it is counted
 };
 
 // Static text in a font the movie only names (its glyphs carry no outlines): the system's

@@ -179,8 +179,77 @@ void ClipToBounds(cairo_t* cr, const TwipsRect& b, const Matrix& m) {
 
 }  // namespace
 
+int64_t ShapeWork(const ShapeGeometry& shape, const Matrix& toDevice, int rowTop, int rowBottom) {
+    const double scale = std::sqrt(std::fabs(toDevice.Determinant()));
+    auto rowOf = [&](double x, double y) { return toDevice.b * x + toDevice.d * y + toDevice.ty; };
+    // Each segment's rows, clipped to the device's: lo, hi, or lo > hi when it lies outside.
+    auto rowsOf = [&](const PathSegment& s, double from, int& lo, int& hi) {
+        const double end = rowOf(s.x, s.y);
+        double a = std::min(from, end), b = std::max(from, end);
+        if (s.curve) {
+            const double control = rowOf(s.cx, s.cy);
+            a = std::min(a, control);
+            b = std::max(b, control);
+        }
+        lo = static_cast<int>(std::clamp(std::floor(a), double(rowTop), double(rowBottom) + 1));
+        hi = static_cast<int>(std::clamp(std::floor(b), double(rowTop) - 1, double(rowBottom)));
+        return end;
+    };
+    std::vector<int32_t> starts;
+    double work = 0;
+    for (const DrawItem& item : shape.items) {
+        double segments = 0, crossings = 0;
+        int top = rowBottom + 1, bottom = rowTop - 1;
+        for (const Contour& c : item.contours) {
+            double y = rowOf(c.x0, c.y0);
+            for (const PathSegment& s : c.segments) {
+                int lo, hi;
+                y = rowsOf(s, y, lo, hi);
+                segments += 1;
+                if (lo > hi) continue;
+                crossings += hi - lo + 1;
+                top = std::min(top, lo);
+                bottom = std::max(bottom, hi);
+            }
+        }
+        // The most segments that meet in one row: segments starting and ending per row, summed.
+        double meeting = 0;
+        if (top <= bottom) {
+            starts.assign(size_t(bottom - top) + 2, 0);
+            for (const Contour& c : item.contours) {
+                double y = rowOf(c.x0, c.y0);
+                for (const PathSegment& s : c.segments) {
+                    int lo, hi;
+                    y = rowsOf(s, y, lo, hi);
+                    if (lo > hi) continue;
+                    ++starts[size_t(lo - top)];
+                    --starts[size_t(hi - top) + 1];
+                }
+            }
+            double running = 0;
+            for (int32_t d : starts) meeting = std::max(meeting, running += d);
+        }
+        double itemWork = segments + crossings * (1 + meeting / 4096) + meeting * meeting / 64;
+        if (item.stroke) {
+            const double width =
+                item.style < shape.lines.size() ? std::max(1.0, shape.lines[item.style].width * scale) : 1.0;
+            itemWork = 2 * itemWork + 2 * segments * width;
+        }
+        work += itemWork;
+    }
+    return static_cast<int64_t>(std::min(work, 9e18));
+}
+
 void DrawShape(cairo_t* cr, const ShapeGeometry& shape, const ShapePaint& paint, BitmapCache& bitmaps) {
     if (!Invertible(paint.toDevice)) return;
+    if (paint.budget) {
+        double x0, y0, x1, y1;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        if (paint.budget->Interrupted() || y1 <= y0 ||
+            !paint.budget->SpendShapeWork(
+                ShapeWork(shape, paint.toDevice, static_cast<int>(std::floor(y0)), static_cast<int>(std::ceil(y1)))))
+            return;
+    }
     bool seamless = !paint.mask && NeedsSeamlessFills(shape);
     if (seamless) {
         cairo_save(cr);

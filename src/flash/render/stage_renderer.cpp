@@ -115,14 +115,17 @@ void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
 
 }  // namespace
 
-void StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage,
+bool StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget,
                            const ScriptBitmaps* scriptBitmaps) {
     bitmaps_.UseScriptBitmaps(scriptBitmaps);
-    RenderStage(cr, root, stage);
+    const bool whole = RenderStage(cr, root, stage, budget);
     bitmaps_.UseScriptBitmaps(nullptr);
+    return whole;
 }
 
-void StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage) {
+bool StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget) {
+    DrawingBudget own(limits_);
+    budget_ = budget ? budget : &own;
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
     scaleX_ = std::hypot(stage.a, stage.b) * 20;
     scaleY_ = std::hypot(stage.c, stage.d) * 20;
@@ -132,10 +135,33 @@ void StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Ma
     Frame top;
     top.matrix = Matrix::Concat(stage, root.matrix);
     top.colorTransform = root.colorTransform;
-    if (!root.visible) return;
-    focusFrame_ = Bounds{};
-    RenderContent(cr, root, top);
-    if (!focusFrame_.empty) DrawFocusFrame(cr);
+    if (root.visible) {
+        focusFrame_ = Bounds{};
+        RenderContent(cr, root, top);
+        if (!focusFrame_.empty) DrawFocusFrame(cr);
+    }
+    const bool whole = !budget_->Interrupted();
+    budget_ = nullptr;
+    return whole;
+}
+
+bool StageRenderer::AffordPixels(cairo_t* cr, double area) {
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const double clip = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
+    const auto pixels = static_cast<int64_t>(std::min(area, clip));
+    if (pixels > budget_->PixelWorkLeft()) return false;
+    budget_->SpendPixelWork(pixels);
+    return true;
+}
+
+ShapePaint StageRenderer::PaintFor(const Frame& frame) const {
+    ShapePaint paint;
+    paint.toDevice = frame.matrix;
+    paint.colorTransform = frame.colorTransform;
+    paint.mask = frame.mask;
+    paint.budget = budget_;
+    return paint;
 }
 
 void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& list, size_t begin, size_t end,
@@ -151,7 +177,8 @@ void StageRenderer::RenderRange(cairo_t* cr, const std::vector<DisplayObject>& l
         // A clipping layer: the objects above it up to its clip depth show only inside it.
         size_t j = i + 1;
         while (j < end && list[j].depth <= object.clipDepth) ++j;
-        if (j > i + 1) {
+        // Past the frame's work the masked objects are left out rather than shown unmasked.
+        if (j > i + 1 && AffordPixels(cr)) {
             cairo_push_group(cr);
             RenderRange(cr, list, i + 1, j, parent);
             cairo_pattern_t* content = cairo_pop_group(cr);
@@ -212,10 +239,11 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
 }
 
 void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent) {
-    if (!object.visible || parent.nesting > movie_.limits.maxNesting) return;
+    if (!object.visible || parent.nesting > movie_.limits.maxNesting || budget_->Interrupted()) return;
     // A clip that masks another is seen only through what it masks.
     if (object.isMask && !parent.mask) return;
     if (!object.maskPath.empty() && !parent.mask && !parent.inScriptMask) {
+        if (!AffordPixels(cr)) return;
         cairo_push_group(cr);
         Frame inside = parent;
         inside.inScriptMask = true;
@@ -310,6 +338,11 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
     }
     cairo_pattern_t* group = nullptr;
     if (filtered) group = RenderFiltered(cr, object, frame);
+    if (!group && !AffordPixels(cr)) {
+        // Past the frame's work: drawn as it is, without its blend.
+        RenderContent(cr, object, frame);
+        return;
+    }
     if (!group) {
         cairo_push_group(cr);
         RenderContent(cr, object, frame);
@@ -410,6 +443,22 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     const int width = static_cast<int>(std::min(x1, std::ceil(cx1) + reach)) - left;
     const int height = static_cast<int>(std::min(y1, std::ceil(cy1) + reach)) - top;
     if (width <= 0 || height <= 0) return nullptr;
+    // The filters as asked when they fit what is left of the frame's work; else worked
+    // economically; else only as many of them as fit.
+    const int64_t area = int64_t(width) * height;
+    const int64_t room = budget_->PixelWorkLeft() - area;
+    std::vector<BitmapFilter> worked = filters;
+    int64_t work = FilterWork(worked, area);
+    if (work > room) {
+        worked = EconomicalFilters(filters, limits_.economyPasses, space);
+        work = FilterWork(worked, area);
+    }
+    while (!worked.empty() && work > room) {
+        worked.pop_back();
+        work = FilterWork(worked, area);
+    }
+    if (worked.empty()) return nullptr;
+    budget_->SpendPixelWork(area + work);
     cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(image);
@@ -427,7 +476,11 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
     space.sourceY = static_cast<int>(sy0) - top;
     space.sourceWidth = static_cast<int>(sx1 - sx0);
     space.sourceHeight = static_cast<int>(sy1 - sy0);
-    for (const BitmapFilter& f : filters) ApplyFilter(pixels, f, space);
+    for (const BitmapFilter& f : worked) {
+        // A stop is looked at between filters: the picture is not wanted any more.
+        if (budget_->Interrupted()) break;
+        ApplyFilter(pixels, f, space);
+    }
     cairo_surface_mark_dirty(image);
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
     cairo_surface_destroy(image);
@@ -454,11 +507,7 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) {
             // What scripts drew lies below the clip's children.
-            ShapePaint paint;
-            paint.toDevice = frame.matrix;
-            paint.colorTransform = frame.colorTransform;
-            paint.mask = frame.mask;
-            DrawShape(cr, object.drawing->Geometry(), paint, bitmaps_);
+            DrawShape(cr, object.drawing->Geometry(), PaintFor(frame), bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
         return;
@@ -471,24 +520,21 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     }
     if (object.field) {
         DrawEditText(cr, movie_, *object.field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, bitmaps_);
         return;
     }
     const Character* c = movie_.Find(object.characterId);
     if (!c) return;
-    ShapePaint paint;
-    paint.toDevice = frame.matrix;
-    paint.colorTransform = frame.colorTransform;
-    paint.mask = frame.mask;
+    const ShapePaint paint = PaintFor(frame);
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) {
         DrawShape(cr, shape->geometry, paint, bitmaps_);
     } else if (const auto* morph = std::get_if<MorphCharacter>(c)) {
-        DrawShape(cr, MorphAt(object.characterId, *morph, object.ratio), paint, bitmaps_);
+        if (const ShapeGeometry* g = MorphAt(object.characterId, *morph, object.ratio)) DrawShape(cr, *g, paint, bitmaps_);
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
         DrawEditText(cr, movie_, *field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask}, bitmaps_);
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {
@@ -533,10 +579,8 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
         }
         for (const GlyphEntry& g : record.glyphs) {
             if (g.index < font->glyphs.size()) {
-                ShapePaint paint;
+                ShapePaint paint = PaintFor(frame);
                 paint.toDevice = Matrix::Concat(base, Matrix{scale, 0, 0, scale, x, record.y});
-                paint.colorTransform = frame.colorTransform;
-                paint.mask = frame.mask;
                 paint.solid = &record.color;
                 DrawShape(cr, font->glyphs[g.index], paint, bitmaps_);
             }
@@ -565,6 +609,8 @@ void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width
                                 cairo_filter_t filter) {
     Matrix m = Matrix::Concat(frame.matrix, Matrix{20, 0, 0, 20, 0, 0});
     if (!Invertible(m) || width <= 0 || height <= 0) return;
+    // A picture costs the pixels it covers.
+    if (!AffordPixels(cr, std::fabs(m.Determinant()) * width * height)) return;
     cairo_save(cr);
     cairo_matrix_t cm = ToCairo(m);
     cairo_set_matrix(cr, &cm);
@@ -580,12 +626,20 @@ void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width
     cairo_restore(cr);
 }
 
-const ShapeGeometry& StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
+const ShapeGeometry* StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
     auto key = std::make_pair(id, ratio);
     auto it = morphs_.find(key);
-    if (it != morphs_.end()) return it->second;
-    if (morphs_.size() >= 256) morphs_.clear();
-    return morphs_.emplace(key, BuildMorphGeometry(morph.data, ratio / 65535.0)).first->second;
+    if (it != morphs_.end()) return &it->second;
+    // Building costs as much as drawing the edges once; the cache holds a few frames' worth.
+    const int64_t edges = static_cast<int64_t>(morph.data.startRecords.size());
+    if (!budget_->SpendShapeWork(edges)) return nullptr;
+    if (morphs_.size() >= 256 || morphSegments_ > size_t(limits_.frameShapeWork)) {
+        morphs_.clear();
+        morphSegments_ = 0;
+    }
+    auto& g = morphs_.emplace(key, BuildMorphGeometry(morph.data, ratio / 65535.0)).first->second;
+    morphSegments_ += g.segments;
+    return &g;
 }
 
 }  // namespace flash

@@ -11,18 +11,24 @@
 #include "flash/movie/movie.h"
 #include "flash/render/bitmap_cache.h"
 #include "flash/render/bitmap_filters.h"
+#include "flash/render/drawing_limits.h"
+#include "flash/render/shape_renderer.h"
 #include "flash/render/video_surfaces.h"
 
 namespace flash {
 
 class StageRenderer {
 public:
-    explicit StageRenderer(const Movie& movie) : movie_(movie), bitmaps_(movie), videos_(movie) {}
+    explicit StageRenderer(const Movie& movie, const DrawingLimits& limits = {})
+        : movie_(movie), limits_(limits), bitmaps_(movie), videos_(movie) {}
 
-    // stage: twips of the stage to device pixels.
-    // scriptBitmaps: the bitmaps scripts made, which attached bitmaps and bitmap fills show.
-    void Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage,
+    // stage: twips of the stage to device pixels. The frame's work is counted in budget (a
+    // fresh one of the renderer's limits when none is given); false when its asker gave up
+    // on the picture, which is then unfinished. scriptBitmaps: the bitmaps scripts made,
+    // which attached bitmaps and bitmap fills show; they are only read.
+    bool Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget = nullptr,
                 const ScriptBitmaps* scriptBitmaps = nullptr);
+    const DrawingLimits& Limits() const { return limits_; }
     // Drawing a detached copy (BitmapData.draw): the clips that mask it (setMask) are
     // looked up in scene, whose twips rootToDevice maps; applies to the next Render.
     void UseMaskScene(const DisplayObject* scene, const Matrix& rootToDevice) {
@@ -31,7 +37,7 @@ public:
     }
 
 private:
-    void RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage);
+    bool RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget);
     struct Frame {
         Matrix matrix;
         ColorTransform colorTransform;
@@ -55,7 +61,8 @@ private:
     Bounds PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const;
     FilterSpace StageFilterSpace() const;
     FilterSpread SpreadOfFilters(const DisplayObject& object) const;
-    // The object drawn with its filters, as a pattern in device space; nullptr when too large.
+    // The object drawn with its filters, as a pattern in device space; nullptr when its
+    // bitmap would be too large or no filter fits what is left of the frame's work.
     cairo_pattern_t* RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame);
     void RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame);
     void RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame);
@@ -63,13 +70,20 @@ private:
     // A picture placed as itself (a pixel to 20 twips), or its box when drawn as a mask.
     void DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width, int height, const Frame& frame,
                      cairo_filter_t filter);
-    const ShapeGeometry& MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
+    // The morph's geometry at ratio; nullptr when building it would pass the frame's work.
+    const ShapeGeometry* MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio);
+    // Takes area device pixels (at most the clip's; a layer is the clip's) from the frame's
+    // pixel work; false, taking nothing, when they do not fit.
+    bool AffordPixels(cairo_t* cr, double area = 1e300);
+    ShapePaint PaintFor(const Frame& frame) const;
 
     // The clip masking object (setMask) drawn as a mask; false when there is none.
     bool PushScriptMask(cairo_t* cr, const DisplayObject& object);
     void DrawFocusFrame(cairo_t* cr);
 
     const Movie& movie_;
+    DrawingLimits limits_;
+    DrawingBudget* budget_ = nullptr;  // the frame being drawn
     const DisplayObject* root_ = nullptr;
     const DisplayObject* maskScene_ = nullptr;
     Matrix maskStage_;
@@ -78,6 +92,7 @@ private:
     BitmapCache bitmaps_;
     VideoSurfaces videos_;
     std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
+    size_t morphSegments_ = 0;  // kept in morphs_
     double pixelScale_ = 1;  // device pixels per stage pixel
     double scaleX_ = 1, scaleY_ = 1;  // the same along each axis
 };

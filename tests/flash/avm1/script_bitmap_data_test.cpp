@@ -3,6 +3,8 @@
 // what scripts read back.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "flash/avm1/script_test_util.h"
 #include "flash/movie/action_reader.h"
 #include "flash/player_test_util.h"
@@ -120,7 +122,7 @@ TEST_F(ScriptBitmapData, ScriptsReadWhatTheyWrote) {
 
 TEST_F(ScriptBitmapData, PixelWorkSpendsTheFramesBudget) {
     // An endless loop over a large bitmap ends with the frame's budget instead of holding
-    // the frame: the script stops there, and the next frame's scripts run.
+    // the frame; having spent it, the movie's scripts stay stopped.
     MovieBuilder m = Stage();
     A first;
     Let(first, "b", "display", "BitmapData", {4000, 4000, true, 0});
@@ -133,8 +135,9 @@ TEST_F(ScriptBitmapData, PixelWorkSpendsTheFramesBudget) {
     m.Add(DoAction(A().SetVar("second", 1).Op(op::Stop))).Add(ShowFrame());
     auto run = flashtest::RunMovie(m);
     EXPECT_EQ(Var(run.state, "after"), "undefined");
+    EXPECT_TRUE(flash::ScriptStateOf(run.state)->stopped);
     run.Tick();
-    EXPECT_EQ(Var(run.state, "second"), "1");
+    EXPECT_EQ(Var(run.state, "second"), "undefined");
 }
 
 TEST_F(ScriptBitmapData, OlderMoviesHaveNoBitmapData) {
@@ -181,6 +184,30 @@ TEST_F(ScriptBitmapData, ShownBitmapsFollowTheirPixels) {
     b = Paint(p);
     EXPECT_EQ(PixelAt(b, 5, 5), 12u);
     EXPECT_EQ(PixelAt(b, 75, 75), 12u);
+}
+
+// A frame handed to a painter keeps the pixels it had: the scripts of later frames, run
+// while it is painted on another thread, change only their own frames.
+TEST_F(ScriptBitmapData, FramesHandedToAPainterKeepTheirPixels) {
+    flash::TFlashPlayer p;
+    flashtest::Load(p, dir, ChangingBitmap(40));
+    p.SetSize(100, 100);
+    const platform::TBitmap expected = Paint(p);
+    const auto first = p.Snapshot();
+    flash::TFramePainter painter;
+    platform::TBitmap painted;
+    std::thread worker([&] {
+        for (int i = 0; i < 10; ++i) painter.PaintTo(*first, painted);
+    });
+    for (int f = 0; f < 30; ++f) p.AdvanceFrame();
+    worker.join();
+    EXPECT_EQ(PixelAt(painted, 5, 5), 6u);
+    EXPECT_EQ(PixelAt(painted, 75, 75), 6u);
+    EXPECT_TRUE(SamePixels(painted, expected));
+    platform::TBitmap later;
+    painter.PaintTo(*p.Snapshot(), later);
+    EXPECT_EQ(PixelAt(later, 5, 5), uint32_t(6 * 31));
+    EXPECT_TRUE(SamePixels(later, Paint(p)));
 }
 
 TEST_F(ScriptBitmapData, SeeksShowThePixelsOfTheirFrame) {

@@ -1,9 +1,13 @@
 // A movie's scripts are untrusted: every runaway script ends within its frame's budget
-// or at a limit, and the movie plays on with its next frame's scripts.
+// or at a limit, and the movie plays on; a script that spends a whole frame's budget stops
+// the movie's scripts for good, as the reference player's slow-script prompt does.
 #include <gtest/gtest.h>
 
 #include "flash/avm1/script_test_util.h"
+#include "flash/flash_player.h"
 #include "flash/movie/action_reader.h"
+#include "flash/player_test_util.h"
+#include "support/hostile_movies.h"
 
 using namespace swftest;
 using flashtest::RunMovie;
@@ -20,9 +24,10 @@ TEST(ScriptLimits, RunawayScriptsEndAndTheMoviePlaysOn) {
     struct Case {
         const char* name;
         A script;
+        bool spendsTheBudget = false;
     };
     std::vector<Case> cases = {
-        {"an endless loop", A().Label("top").Jump("top")},
+        {"an endless loop", A().Label("top").Jump("top"), true},
         {"endless recursion", A().DefineFunction("f", {}, recurse).Push({0, "f"}).Op(op::CallFunction)},
         {"a stack that only grows", A().Label("top").Push({1, 2, 3}).Jump("top")},
         {"a string that doubles", A().SetVar("s", "xx").Label("top").Push({"s", "s"}).Op(op::GetVariable)
@@ -47,7 +52,10 @@ TEST(ScriptLimits, RunawayScriptsEndAndTheMoviePlaysOn) {
         auto movie = RunMovie(m, limits);
         movie.Tick();
         EXPECT_EQ(movie.state.root.frame, 1u) << c.name;
-        EXPECT_EQ(Var(movie.state, "after"), "ran") << c.name;
+        // A script that spent the whole budget stopped the movie's scripts: the next frame's
+        // do not run. Other limits end only the script that broke them.
+        EXPECT_EQ(Var(movie.state, "after"), c.spendsTheBudget ? "undefined" : "ran") << c.name;
+        EXPECT_EQ(flash::ScriptStateOf(movie.state)->stopped, c.spendsTheBudget) << c.name;
         EXPECT_LE(flash::ScriptStateOf(movie.state)->heap.Live(), limits.script.heapObjects) << c.name;
     }
 }
@@ -65,6 +73,24 @@ TEST(ScriptLimits, ClipsMadeInALoopStayWithinTheStageBudget) {
     EXPECT_LE(movie.state.root.children.size(), 500u);
     movie.Tick();
     EXPECT_LE(movie.state.root.children.size(), 500u);
+}
+
+// A clip event that loops for ever would cost a whole budget on every frame; after its
+// first it costs nothing, the timelines play on, and a seek to before it runs scripts again.
+TEST(ScriptLimits, AScriptThatSpendsAFramesBudgetStopsTheMoviesScripts) {
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, LoopingClipEventMovie(6));
+    EXPECT_FALSE(player.ScriptsStopped()) << "enterFrame handlers first run on the second frame";
+    ASSERT_TRUE(player.AdvanceFrame());
+    EXPECT_TRUE(player.ScriptsStopped());
+    for (int i = 0; i < 3; ++i) player.AdvanceFrame();
+    EXPECT_EQ(player.CurrentFrame(), 5) << "the timeline plays on";
+    EXPECT_TRUE(player.ScriptsStopped());
+    player.GotoFrame(1);
+    EXPECT_FALSE(player.ScriptsStopped());
+    player.GotoFrame(3);
+    EXPECT_TRUE(player.ScriptsStopped());
 }
 
 }  // namespace

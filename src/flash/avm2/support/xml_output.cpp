@@ -246,7 +246,7 @@ std::u16string XmlToString(const XmlNode* node, const XmlSettings& settings) {
 std::u16string XmlListToXmlString(const XmlList& list, const XmlSettings& settings) {
     std::u16string out;
     for (size_t k = 0; k < list.items.size(); ++k) {
-        if (k && settings.prettyPrinting) out += u'\n';
+        if (k) out += u'\n';  // the reference player puts every item on a line of its own
         out += XmlToXmlString(list.items[k].get(), settings);
     }
     return out;

@@ -157,10 +157,11 @@ bool Machine::Equals(const Value& a, const Value& b) {
         }
         return StrictEquals(a, b);
     }
-    if (a.IsNullish() && b.IsNullish()) return true;
-    if (a.IsNullish() || b.IsNullish()) return false;
+    // Classes with their own == decide first: an empty XMLList equals undefined.
     if (a.IsObject() && a.AsObject()->traits()->looseEquality) return a.AsObject()->traits()->looseEquality(*this, a, b);
     if (b.IsObject() && b.AsObject()->traits()->looseEquality) return b.AsObject()->traits()->looseEquality(*this, b, a);
+    if (a.IsNullish() && b.IsNullish()) return true;
+    if (a.IsNullish() || b.IsNullish()) return false;
     if (a.IsNumber() && b.IsString()) return a.AsNumber() == ToNumber(b);
     if (a.IsString() && b.IsNumber()) return ToNumber(a) == b.AsNumber();
     if (a.IsBool()) return Equals(Value::Int(a.AsBool() ? 1 : 0), b);

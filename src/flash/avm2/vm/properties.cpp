@@ -76,8 +76,8 @@ Value Machine::GetFromPrototypes(Object* proto, PropName& n, bool& found) {
 bool Machine::TryGetProperty(const Value& obj, PropName& n, Value& out) {
     if (obj.IsNullish()) ThrowNullAccess(*this, obj);
     Traits* t = TraitsOf(obj);
-    // Numeric names (array indices) are never traits.
-    if (n.name) {
+    // Numeric names (array indices) are never traits; the names of XML values are its children.
+    if (n.name && !t->typeofXml) {
         if (const Binding* b = t->Find(n)) {
             if (b->kind == BindingKind::Setter)
                 Throw(ErrorType::ReferenceError, 1077, {NameOf(n), ClassName(ClassOf(obj), true, true)});
@@ -104,7 +104,7 @@ Value Machine::GetProperty(const Value& obj, PropName& n) {
 void Machine::SetProperty(const Value& obj, PropName& n, const Value& v, bool init) {
     if (obj.IsNullish()) ThrowNullAccess(*this, obj);
     Traits* t = TraitsOf(obj);
-    if (n.name) {
+    if (n.name && !t->typeofXml) {
         if (const Binding* b = t->Find(n)) {
             switch (b->kind) {
             case BindingKind::Const:
@@ -144,7 +144,7 @@ void Machine::SetProperty(const Value& obj, PropName& n, const Value& v, bool in
 bool Machine::HasProperty(const Value& obj, PropName& n) {
     if (obj.IsNullish()) ThrowNullAccess(*this, obj);
     Traits* t = TraitsOf(obj);
-    if (n.name && t->Find(n)) return true;
+    if (n.name && !t->typeofXml && t->Find(n)) return true;
     if (obj.IsObject() && obj.AsObject()->HasDynamic(*this, n)) return true;
     for (Object* p = PrototypeOf(obj); p; p = p->proto())
         if (p->HasDynamic(*this, n)) return true;
@@ -160,7 +160,7 @@ bool Machine::DeleteProperty(const Value& obj, PropName& n) {
     }
     Traits* t = obj.AsObject()->traits();
     // Fixed properties cannot be deleted: quietly on dynamic objects, an error on sealed ones.
-    if (n.name && t->Find(n)) {
+    if (n.name && !t->typeofXml && t->Find(n)) {
         if (t->dynamic) return false;
         Throw(ErrorType::ReferenceError, 1120, {NameOf(n, t->FindNs(n)), ClassName(ClassOf(obj), true, true)});
     }
@@ -182,7 +182,24 @@ Value Machine::CallProperty(const Value& obj, PropName& n, Args args, bool useNu
         }
     }
     Value fn;
-    bool found = obj.IsObject() && obj.AsObject()->GetDynamic(*this, n, fn);
+    bool found = false;
+    // A call on an XML value finds the methods of its prototype before its children.
+    if (t->typeofXml) {
+        fn = GetFromPrototypes(PrototypeOf(obj), n, found);
+        found = found && fn.IsObject() && fn.AsObject()->IsCallable();
+        // Else simple content answers to the String methods of its text.
+        if (!found) {
+            bool simple = false;
+            StringRef test = Str("hasSimpleContent");
+            PropName tn = Public(test.get());
+            Value hasSimple = GetFromPrototypes(PrototypeOf(obj), tn, simple);
+            simple = simple && ToBoolean(Call(hasSimple, obj, Args()));
+            if (simple) fn = GetFromPrototypes(stringClass()->prototype(), n, found);
+            if (found && fn.IsObject() && fn.AsObject()->IsCallable()) return Call(fn, Value::Str(ToString(obj)), args);
+            found = false;
+        }
+    }
+    if (!found) found = obj.IsObject() && obj.AsObject()->GetDynamic(*this, n, fn);
     if (!found) fn = GetFromPrototypes(PrototypeOf(obj), n, found);
     KeyString(n);
     // A name a sealed object does not have is a missing property, not a bad function.

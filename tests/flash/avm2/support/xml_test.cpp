@@ -225,7 +225,8 @@ TEST_F(XmlTest, ToStringGivesTextOfSimpleContent) {
     EXPECT_EQ(S(XmlToString(simple->children[1], settings)), "<!--c-->");
     XmlList two = GetChildren(Parse("<r><c name=\"First child\"/><c name=\"Second child\"/></r>").get(), XmlNameQuery::Local(u"c"));
     EXPECT_EQ(S(XmlListToString(two, {})), "<c name=\"First child\"/>\n<c name=\"Second child\"/>");
-    EXPECT_EQ(S(XmlListToXmlString(two, Plain())), "<c name=\"First child\"/><c name=\"Second child\"/>");
+    // Items stand on lines of their own even without pretty printing.
+    EXPECT_EQ(S(XmlListToXmlString(two, Plain())), "<c name=\"First child\"/>\n<c name=\"Second child\"/>");
     EXPECT_EQ(S(XmlListToString(XmlList{}, {})), "");
 }
 

@@ -1,0 +1,227 @@
+// The library classes bound to their engines, driven through the machine as scripts
+// drive them: Date, RegExp with String's pattern methods, JSON, XML and XMLList.
+#include <gtest/gtest.h>
+
+#include "flash/avm2/vm/array_object.h"
+#include "flash/avm2/vm/machine.h"
+
+namespace {
+
+using namespace flash::avm2;
+
+class Library : public ::testing::Test {
+protected:
+    Machine m;
+
+    Value S(const std::string& s) { return Value::Str(m.NewString(Utf8ToUtf16(s))); }
+    Value N(double d) { return Value::Number(d); }
+    Value Class(const char* name) { return Value::Obj(m.FindClass(std::string_view(name))); }
+    Value New(const char* cls, std::vector<Value> args = {}) { return m.Construct(Class(cls), Args(args)); }
+    Value Call(const Value& obj, const char* method, std::vector<Value> args = {}) {
+        return m.CallMethod(obj, method, Args(args));
+    }
+    std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
+    // What a call throws, as the error's text; "" when it throws nothing.
+    template <typename F>
+    std::string Thrown(F&& f) {
+        try {
+            f();
+        } catch (const ScriptError& e) {
+            return Text(e.value);
+        }
+        return "";
+    }
+};
+
+}  // namespace
+
+namespace {
+
+TEST_F(Library, DatesReadAndChangeLocalTimeInTheFixedZone) {
+    m.ResetBudget();
+    Value d = New("Date", {N(2000), N(0), N(1)});
+    EXPECT_EQ(Text(Call(d, "getTime")), "946713600000");  // midnight Pacific is 08:00 UTC
+    EXPECT_EQ(Text(d), "Sat Jan 1 00:00:00 GMT-0800 2000");
+    EXPECT_EQ(Text(Call(d, "getUTCHours")), "8");
+    EXPECT_EQ(Text(Call(d, "getTimezoneOffset")), "480");
+    // Only the fields passed change; the month overflows into the next year.
+    EXPECT_EQ(Text(Call(d, "setMonth", {N(13), N(5)})), Text(Call(New("Date", {N(2001), N(1), N(5)}), "getTime")));
+    EXPECT_EQ(Text(Call(d, "toDateString")), "Mon Feb 5 2001");
+    // Years 0..99 are 1900's; UTC ignores the zone.
+    EXPECT_EQ(Text(m.CallMethod(Class("Date"), "UTC", Args(std::vector<Value>{N(99), N(11), N(31)}))), "946598400000");
+    // An invalid date stays invalid except through setFullYear, which starts from 0.
+    Value bad = New("Date", {N(NAN)});
+    EXPECT_EQ(Text(bad), "Invalid Date");
+    EXPECT_EQ(Text(Call(bad, "setHours", {N(1)})), "NaN");
+    Call(bad, "setUTCFullYear", {N(1970)});
+    EXPECT_EQ(Text(Call(bad, "getTime")), "0");
+    // Dates convert to text first when added, and parse back.
+    EXPECT_EQ(Text(m.Add(New("Date", {N(0)}), S(""))), "Wed Dec 31 16:00:00 GMT-0800 1969");
+    EXPECT_EQ(Text(m.CallMethod(Class("Date"), "parse", Args(std::vector<Value>{S("Wed Dec 31 16:00:00 GMT-0800 1969")}))),
+              "0");
+    EXPECT_EQ(Text(Call(New("Date", {S("Thu Jan 1 00:00:01 1970 UTC")}), "getTime")), "1000");
+}
+
+TEST_F(Library, DatesFollowThePlayersClock) {
+    m.ResetBudget();
+    m.clockMs = 0;
+    double start = Call(New("Date"), "getTime").AsNumber();
+    m.clockMs = 2500;
+    EXPECT_EQ(Call(New("Date"), "getTime").AsNumber() - start, 2500);
+}
+
+TEST_F(Library, RegExpExecWalksGlobalMatchesWithGroups) {
+    m.ResetBudget();
+    Value re = New("RegExp", {S("(?P<word>[a-z]+)(\\d)?"), S("g")});
+    Value first = Call(re, "exec", {S("ab1 cd")});
+    EXPECT_EQ(Text(first), "ab1,ab,1");
+    EXPECT_EQ(Text(m.Get(first, "index")), "0");
+    EXPECT_EQ(Text(m.Get(first, "word")), "ab");
+    EXPECT_EQ(Text(m.Get(re, "lastIndex")), "3");
+    Value second = Call(re, "exec", {S("ab1 cd")});
+    EXPECT_EQ(Text(second), "cd,cd,");  // the group that took no part is undefined
+    EXPECT_TRUE(m.Get(second, "2").IsUndefined());
+    EXPECT_TRUE(Call(re, "exec", {S("ab1 cd")}).IsNull());
+    EXPECT_EQ(Text(m.Get(re, "lastIndex")), "0");
+    EXPECT_EQ(Text(re), "/(?P<word>[a-z]+)(\\d)?/g");
+    EXPECT_EQ(Thrown([&] { New("RegExp", {re, S("i")}); }),
+              "TypeError: Error #1100: Cannot supply flags when constructing one RegExp from another.");
+    // A pattern that does not compile makes a RegExp that never matches.
+    EXPECT_EQ(Text(Call(New("RegExp", {S("(")}), "test", {S("(")})), "false");
+}
+
+TEST_F(Library, StringMethodsTakeRegExpPatterns) {
+    m.ResetBudget();
+    Value s = S("a1b22c333");
+    Value digits = New("RegExp", {S("\\d+"), S("g")});
+    EXPECT_EQ(Text(Call(s, "replace", {digits, S("<$&>")})), "a<1>b<22>c<333>");
+    EXPECT_EQ(Text(Call(s, "match", {digits})), "1,22,333");
+    EXPECT_EQ(Text(Call(s, "search", {New("RegExp", {S("[bc]")})})), "2");
+    EXPECT_EQ(Text(Call(s, "split", {New("RegExp", {S("(\\d)\\d*")})})), "a,1,b,2,c,3,");
+    // A replacement function gets the match, the groups, the index and the input.
+    Value join = Value::Obj(m.NewNativeFunction(
+        [](Machine& mm, const Value&, Args a) {
+            return Value::Str(mm.NewString(mm.ToString(a[1])->text() + u"@" + mm.ToString(a[2])->text()));
+        },
+        "join", 0));
+    EXPECT_EQ(Text(Call(s, "replace", {New("RegExp", {S("(\\d)+")}), join})), "a1@1b22c333");
+    // Strings given to match and search are patterns too.
+    EXPECT_EQ(Text(Call(S("x.y"), "search", {S("\\.")})), "1");
+}
+
+TEST_F(Library, RunawayPatternsSpendTheFrameBudget) {
+    MachineLimits limits;
+    limits.instructionsPerFrame = 100000;
+    Machine small(limits);
+    small.ResetBudget();
+    Value re = small.Construct(Value::Obj(small.FindClass(std::string_view("RegExp"))),
+                               Args(std::vector<Value>{Value::Str(small.Str("(a|aa)+b"))}));
+    Value input = Value::Str(small.NewString(std::u16string(40, u'a')));
+    bool stopped = false;
+    try {
+        for (int i = 0; i < 1000; ++i) small.CallMethod(re, "test", Args(&input, 1));
+    } catch (const ScriptAbort&) {
+        stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+}
+
+TEST_F(Library, JsonParsesWithReviverAndStringifiesTheMachinesObjects) {
+    m.ResetBudget();
+    Value json = Class("JSON");
+    auto parse = [&](std::vector<Value> a) { return m.CallMethod(json, "parse", Args(a)); };
+    auto stringify = [&](std::vector<Value> a) { return m.CallMethod(json, "stringify", Args(a)); };
+    Value o = parse({S("{\"a\":[1,2,{\"b\":null}],\"c\":\"\\u00e9\"}")});
+    EXPECT_EQ(Text(stringify({o})), "{\"a\":[1,2,{\"b\":null}],\"c\":\"\u00e9\"}");
+    EXPECT_EQ(Text(stringify({o, Value::Null(), N(2)})),
+              "{\n  \"a\": [\n    1,\n    2,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": \"\u00e9\"\n}");
+    // The replacer list picks and orders the members.
+    EXPECT_EQ(Text(stringify({o, Value::Obj(m.NewArray({S("c"), S("a")})), S("")})),
+              "{\"c\":\"\u00e9\",\"a\":[1,2,{}]}");
+    // The reviver sees children first; undefined deletes.
+    Value drop = Value::Obj(m.NewNativeFunction(
+        [](Machine& mm, const Value&, Args a) { return mm.ToString(a[0])->text() == u"b" ? Value() : a[1]; }, "drop", 2));
+    EXPECT_EQ(Text(stringify({parse({S("{\"a\":1,\"b\":2}"), drop})})), "{\"a\":1}");
+    EXPECT_EQ(Thrown([&] { parse({S("{\"a\":}")}); }), "SyntaxError: Error #1132: Invalid JSON parse input.");
+    Value cyclic = Value::Obj(m.NewObject());
+    m.Set(cyclic, "self", cyclic);
+    EXPECT_EQ(Thrown([&] { stringify({cyclic}); }),
+              "TypeError: Error #1129: Cyclic structure cannot be converted to JSON string.");
+    EXPECT_EQ(Thrown([&] { stringify({o, N(1)}); }),
+              "TypeError: Error #1131: Replacer argument to JSON stringifier must be an array or a two parameter function.");
+}
+
+TEST_F(Library, XmlReadsChildrenAttributesAndChangesTrees) {
+    m.ResetBudget();
+    Value x = New("XML", {S("<a><b x=\"1\">t</b><b>u</b><!-- c --></a>")});
+    Value bs = m.Get(x, "b");
+    EXPECT_EQ(Text(Call(bs, "length")), "2");
+    EXPECT_EQ(Text(bs), "<b x=\"1\">t</b>\n<b>u</b>");
+    EXPECT_EQ(Text(m.Get(m.Get(bs, "0"), "@x")), "1");
+    EXPECT_EQ(m.TypeOf(x)->ToUtf8(), "xml");
+    Call(x, "appendChild", {New("XML", {S("<c/>")})});
+    m.Set(x, "@id", S("7"));
+    EXPECT_EQ(Text(Call(x, "toXMLString")), "<a id=\"7\">\n  <b x=\"1\">t</b>\n  <b>u</b>\n  <c/>\n</a>");
+    EXPECT_EQ(Text(Call(Call(Call(x, "children"), "length"), "toString")), "3");
+    // The settings are the class's and last.
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    EXPECT_EQ(Text(Call(x, "toXMLString")), "<a id=\"7\"><b x=\"1\">t</b><b>u</b><c/></a>");
+    EXPECT_EQ(Thrown([&] { New("XML", {S("<a><b></a>")}); }).substr(0, 21), "TypeError: Error #108");
+    // Equal content is ==, the same node is ===.
+    Value y = New("XML", {S("<b>u</b>")});
+    EXPECT_TRUE(m.Equals(m.Get(bs, "1"), y));
+    EXPECT_FALSE(m.StrictEquals(m.Get(bs, "1"), y));
+    EXPECT_TRUE(m.StrictEquals(m.Get(bs, "1"), m.Get(m.Get(x, "b"), "1")));
+    // A missing child is an empty list, which equals undefined but not null.
+    EXPECT_TRUE(m.Equals(m.Get(x, "missing"), Value::Undefined()));
+    EXPECT_TRUE(m.Equals(Value::Undefined(), m.Get(x, "missing")));
+    EXPECT_FALSE(m.Equals(m.Get(x, "missing"), Value::Null()));
+    EXPECT_FALSE(m.Equals(bs, Value::Undefined()));
+    // Simple content compares by its text, with numbers as numbers.
+    EXPECT_TRUE(m.Equals(m.Get(m.Get(bs, "0"), "@x"), N(1)));
+    EXPECT_TRUE(m.Equals(S("u"), m.Get(bs, "1")));
+}
+
+TEST_F(Library, XmlGarbageIsFreedAndEndlessGrowthStops) {
+    m.ResetBudget();
+    std::string big = "<r>";
+    for (int i = 0; i < 1000; ++i) big += "<c>t</c>";
+    big += "</r>";
+    // Two million nodes made and dropped: the heap reclaims them as it goes.
+    for (int i = 0; i < 1000; ++i) New("XML", {S(big)});
+    // A tree that doubles on every step runs into the bound and fails as out of memory.
+    Value x = New("XML", {S(big)});
+    std::string error = Thrown([&] {
+        for (int i = 0; i < 40; ++i) Call(x, "appendChild", {Call(x, "copy")});
+    });
+    EXPECT_EQ(error, "Error: Error #1000: The system is out of memory.");
+}
+
+TEST_F(Library, NumbersFormatThroughTheTextEngine) {
+    m.ResetBudget();
+    struct Case {
+        double value;
+        const char* method;
+        double digits;
+        const char* expected;
+    } cases[] = {
+        {255, "toString", 16, "ff"},
+        {-255, "toString", 2, "-11111111"},
+        {0.5, "toString", 2, "0.1"},
+        {1.005, "toFixed", 2, "1.00"},  // the double lies below 1.005
+        {1e21, "toFixed", 2, "1e+21"},
+        {123.456, "toExponential", 2, "1.23e+2"},
+        {0, "toPrecision", 4, "0.0000"},  // zero as the reference player writes it
+        {0.000001234, "toPrecision", 2, "0.0000012"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(Call(N(c.value), c.method, {N(c.digits)})), c.expected) << c.method << " " << c.value;
+    // Huge numbers in any radix are digits of that radix, never a crash.
+    std::string big = Text(Call(N(1e300), "toString", {N(36)}));
+    EXPECT_EQ(big.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz"), std::string::npos) << big;
+    EXPECT_EQ(Thrown([&] { Call(N(1), "toFixed", {N(21)}); }).substr(0, 26), "RangeError: Error #1002: N");
+    EXPECT_EQ(Thrown([&] { Call(N(1), "toString", {N(1e30)}); }),
+              "RangeError: Error #1003: The radix argument must be between 2 and 36; got 1e+30.");
+}
+
+}  // namespace
