@@ -366,6 +366,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallMovieClip(vm);
     InstallDrawing(vm);
     InstallFilters(vm);
+    InstallBitmapData(vm);
     InstallTextField(vm);
     InstallBroadcaster(vm);
     InstallStandIns(vm);

@@ -34,11 +34,14 @@ void InstallBroadcaster(ActionInterpreter& vm);
 // AsBroadcaster.initialize: an empty _listeners list and, with methods, AsBroadcaster's
 // addListener, removeListener and broadcastMessage on target.
 void InitializeBroadcaster(ActionInterpreter& vm, const Value& target, bool methods = true);
+void InstallBitmapData(ActionInterpreter& vm);
 
 // A clip's filters as new flash.filters objects, and filter objects (an array of them)
 // as records; what is not a filter object is left out.
 Value FiltersToScript(ActionInterpreter& vm, const std::vector<FilterRecord>& filters);
 std::vector<FilterRecord> FiltersFromScript(ActionInterpreter& vm, const Value& list);
+// One filter object as a record; none when it is not a filter object.
+std::optional<FilterRecord> FilterFromScript(ActionInterpreter& vm, const Value& filter);
 
 }  // namespace builtins
 }  // namespace flash

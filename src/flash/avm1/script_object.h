@@ -123,6 +123,8 @@ struct ScriptObject {
     ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
     std::vector<PropertyWatch> watches;
     std::vector<ObjectId> interfaces;  // a class prototype: the interfaces implements named
+    // A BitmapData: its pixels are the stage's script bitmap under this object's id.
+    bool bitmapData = false;
 };
 
 class ObjectHeap {
