@@ -176,8 +176,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         case op::BitXor: v = c ^ b; break;
         case op::BitLShift: v = static_cast<int32_t>(static_cast<uint32_t>(c) << (b & 31)); break;
         case op::BitRShift: v = c >> (b & 31); break;
-        // The unsigned shift's result is read back as a signed number, as the reference does.
-        default: v = static_cast<int32_t>(static_cast<uint32_t>(c) >> (b & 31)); break;
+        // Up to SWF 8 the unsigned shift's result is read back as a signed number.
+        default:
+            v = static_cast<uint32_t>(c) >> (b & 31);
+            if (version <= 8) v = static_cast<int32_t>(static_cast<uint32_t>(v));
+            break;
         }
         Push(Value::Num(v));
         break;

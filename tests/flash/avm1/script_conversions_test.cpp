@@ -61,6 +61,7 @@ TEST(ScriptConversions, IntegersWrapToThirtyTwoBits) {
         {"int() of infinity", 7, A().Push({1, 0}).Op(op::Divide).Op(op::ToInteger).Op(op::Trace), "0\n"},
         {"unsigned shift reads back signed", 8, A().Push({-3, 0}).Op(op::BitURShift).Op(op::Trace), "-3\n"},
         {"unsigned shift of a negative number", 8, A().Push({-3, 1}).Op(op::BitURShift).Op(op::Trace), "2147483646\n"},
+        {"unsigned shift stays unsigned after SWF 8", 9, A().Push({-3, 0}).Op(op::BitURShift).Op(op::Trace), "4294967293\n"},
     };
     RunCases(cases);
 }
