@@ -203,6 +203,15 @@ void ActionScriptFrame::QueueEnterFrame() {
 }
 
 void ActionScriptFrame::ShowVariables(bool newOnly) {
+    // Most movies bind no field to a variable: they skip the walk over the stage.
+    if (script_.boundFields < 0) {
+        script_.boundFields = 0;
+        for (const auto& [id, c] : movie_.dictionary) {
+            const auto* f = std::get_if<EditTextCharacter>(c.get());
+            if (f && !f->variableName.empty()) script_.boundFields = 1;
+        }
+    }
+    if (!script_.boundFields) return;
     struct Bound {
         Value field, parent;
         std::string variable;

@@ -41,6 +41,7 @@ struct ScriptState {
     uint64_t random = kRandomSeed;
     Value focus;                              // the clip Selection.setFocus gave the focus to
     bool fullScreen = false;                  // Stage.displayState as scripts set it
+    int8_t boundFields = -1;                  // whether a text field may show a variable; -1 not yet known
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;

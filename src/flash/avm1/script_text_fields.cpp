@@ -206,7 +206,10 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         return true;
     }
     EditTextCharacter& f = ChangeField(movie_, *d);
-    if (name == "variable") f.variableName = text;
+    if (name == "variable") {
+        f.variableName = text;
+        if (!text.empty()) script_.boundFields = 1;
+    }
     else if (name == "html") f.html = flag;
     else if (name == "border") f.border = flag;
     else if (name == "background") f.background = flag;
