@@ -322,6 +322,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallFilters(vm);
     InstallTextField(vm);
     InstallStandIns(vm);
+    InstallInput(vm);
 }
 
 }  // namespace flash

@@ -70,6 +70,7 @@ struct DisplayObject {
     std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
+    uint8_t buttonState = 0;  // buttons: the state shown (button_state)
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flash/display/display_list.h"
+#include "flash/display/pointer_input.h"
 
 namespace flash {
 
@@ -15,6 +16,7 @@ struct StageState {
     uint32_t instances = 0;             // names "instance1", "instance2", ... of unnamed clips
     uint32_t serials = 0;               // the last serial given to a display object
     std::vector<uint16_t> initialized;  // sprites whose init actions ran, sorted
+    PointerState pointer;               // the mouse and keys as the window last gave them
     // The script machine's own state, opaque here; empty for a movie without scripts.
     std::any script;
 };
