@@ -104,6 +104,7 @@ StageBinding::~StageBinding() {
     stage_ = nullptr;
     objects_.clear();
     broadcasters_.clear();
+    pointer = PointerTargets{};
     machine_.reset();
 }
 

@@ -123,6 +123,11 @@ public:
     flash::DisplayObject* ParentOf(const flash::DisplayObject& node);
     // The script object of a node, made (and constructed) on first use.
     DisplayObjectObject* ObjectOf(flash::DisplayObject& node);
+    // The script object of a node when one was made; never makes one.
+    DisplayObjectObject* ExistingObject(uint32_t serial) const {
+        auto it = objects_.find(serial);
+        return it == objects_.end() ? nullptr : it->second.get();
+    }
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
@@ -224,6 +229,11 @@ public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
     uint64_t frames = 0;  // frames of playback since load, for the clock
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+    // The object the mouse is over and the one a press went to (stage_input.cpp).
+    struct PointerTargets {
+        Ref<DisplayObjectObject> over, pressed;
+    };
+    PointerTargets pointer;
 };
 
 template <typename F>
