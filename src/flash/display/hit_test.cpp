@@ -191,8 +191,11 @@ bool HitsContent(const Movie& movie, const DisplayObject& object, double x, doub
     const Character* c = object.field ? nullptr : movie.Find(object.characterId);
     if (c) {
         if (const auto* shape = std::get_if<ShapeCharacter>(c)) return HitsShape(shape->geometry, x, y);
-        if (const auto* morph = std::get_if<MorphCharacter>(c))
+        if (const auto* morph = std::get_if<MorphCharacter>(c)) {
+            // Building the shape at its ratio costs more than a look at its box.
+            if (!InBounds(ContentBounds(movie, object, nesting), x, y)) return false;
             return HitsShape(BuildMorphGeometry(morph->data, object.ratio / 65535.0), x, y);
+        }
     }
     // Texts, fields, bitmaps and video take their whole box.
     if (object.drawing && !object.drawing->Empty() && HitsShape(object.drawing->Geometry(), x, y)) return true;

@@ -2,6 +2,8 @@
 // characters of button states, clip events, handlers, listeners, Key and startDrag.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "flash/movie/action_reader.h"
 #include "flash/movie/swf_records.h"
 #include "script_test_util.h"
@@ -274,6 +276,38 @@ TEST(ScriptInput, StartDragFollowsTheMouseWithinItsRectangle) {
         EXPECT_EQ(std::to_string(int(clip->matrix.tx / 20)) + "," + std::to_string(int(clip->matrix.ty / 20)), c.pos)
             << c.lockCenter << " " << c.x << "," << c.y;
     }
+}
+
+TEST(ScriptInput, DropTargetNamesTheClipUnderTheDraggedOne) {
+    // "t" a 50 px square at 0,0 below "c" (ClipMovie's, at 50,50); c follows the mouse's
+    // moves, and each move logs c._droptarget.
+    MovieBuilder m;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(RectangleShape(1, 0, 0, 1000, 1000, kRed));
+    m.Add(DefineSprite(5, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}));
+    for (const auto& [depth, name, x] : {std::tuple{1, "t", 0}, std::tuple{2, "c", 1000}}) {
+        Place p;
+        p.characterId = 5;
+        p.depth = static_cast<uint16_t>(depth);
+        p.name = name;
+        p.matrix = Matrix::Translate(x, x);
+        m.Add(PlaceObject2(p));
+    }
+    ActionAssembler log;
+    log.Push({"/:log", "/:log"}).Op(op::GetVariable).Push({"c"}).Op(op::GetVariable).Push({"_droptarget"});
+    log.Op(op::GetMember).Op(op::Add2).Push({","}).Op(op::Add2).Op(op::SetVariable);
+    ActionAssembler frame;
+    frame.SetVar("log", std::string());
+    frame.Push({"o", 0, "Object"}).Op(op::NewObject).Op(op::SetVariable);
+    frame.Raw(SetHandler("o", "onMouseMove", log).Body());
+    frame.Push({"o"}).Op(op::GetVariable).Push({1, "Mouse"}).Op(op::GetVariable).Push({"addListener"});
+    frame.Op(op::CallMethod).Op(op::Pop);
+    frame.Push({true, 1, "c"}).Op(op::GetVariable).Push({"startDrag"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoAction(frame)).Add(ShowFrame());
+    RunningMovie r = RunMovie(m);
+    Mouse(r, InputEvent::MouseMove, 10, 10);
+    Mouse(r, InputEvent::MouseMove, 80, 80);
+    EXPECT_EQ(Var(r.state, "log"), "/t,,");
 }
 
 }  // namespace
