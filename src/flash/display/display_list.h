@@ -71,6 +71,10 @@ struct DisplayObject {
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
     uint8_t buttonState = 0;  // buttons: the state shown (button_state)
+    // attachBitmap: the script bitmap (its id in the stage's bitmaps) this object shows,
+    // whatever its pixels are when drawn.
+    uint32_t bitmap = 0;
+    bool bitmapSmoothing = false;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);
