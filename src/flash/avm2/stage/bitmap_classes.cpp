@@ -91,10 +91,19 @@ int Coordinate(Machine& m, const Value& v) {
 
 int Field(Machine& m, const Value& object, const char* name) { return Coordinate(m, m.Get(object, name)); }
 
-PixelRect RectArg(Machine& m, Args args, size_t i, const char16_t* name) {
-    const Value& r = ObjectArg(m, args, i, name);
-    return {Field(m, r, "x"), Field(m, r, "y"), Field(m, r, "width"), Field(m, r, "height")};
+// Rectangles give whole pixels as the reference player takes them: each edge rounded.
+PixelRect RectOf(Machine& m, const Value& r) {
+    auto num = [&](const char* name) {
+        double d = m.ToNumber(m.Get(r, name));
+        return std::isfinite(d) ? std::clamp(d, -1e9, 1e9) : 0.0;
+    };
+    double x = num("x"), y = num("y"), w = num("width"), h = num("height");
+    auto round = [](double d) { return static_cast<int>(std::nearbyint(d)); };
+    int x0 = round(x), y0 = round(y);
+    return {x0, y0, round(x + w) - x0, round(y + h) - y0};
 }
+
+PixelRect RectArg(Machine& m, Args args, size_t i, const char16_t* name) { return RectOf(m, ObjectArg(m, args, i, name)); }
 
 std::pair<int, int> PointArg(Machine& m, Args args, size_t i, const char16_t* name) {
     const Value& p = ObjectArg(m, args, i, name);
@@ -155,6 +164,11 @@ std::shared_ptr<BitmapData> SymbolPixels(Machine& m, ClassObject* cls) {
         const Character* ch = movie.Find(id);
         const auto* bitmap = ch ? std::get_if<BitmapCharacter>(ch) : nullptr;
         if (!bitmap) return nullptr;
+        // A lossless bitmap of no pixels gives an empty BitmapData.
+        const std::vector<uint8_t>& data = bitmap->data;
+        if ((bitmap->tagCode == 20 || bitmap->tagCode == 36) && data.size() >= 5 &&
+            (!(data[1] | data[2] << 8) || !(data[3] | data[4] << 8)))
+            return BitmapData::Empty(bitmap->tagCode == 36);
         try {
             DecodedBitmap d = DecodeBitmap(bitmap->tagCode, bitmap->data, movie.jpegTables, movie.limits.maxBitmapPixels);
             // Lossless bitmaps with alpha and JPEGs with an alpha channel keep it.
@@ -381,7 +395,11 @@ Value HitTest(Machine& m, const Value& self, Args args) {
     auto [x, y] = PointArg(m, args, 0, u"firstPoint");
     // A fully transparent pixel never hits, whatever the threshold.
     uint32_t threshold = std::clamp<uint32_t>(m.ToUint32(args[1]), 1, 255);
-    const Value& other = ObjectArg(m, args, 2, u"secondObject");
+    Value other = args[2];
+    // A Bitmap is tested by its pixels.
+    auto* shown = other.IsObject() ? dynamic_cast<BitmapObject*>(other.AsObject()) : nullptr;
+    if (shown && shown->bitmapData.IsObject())
+        other = shown->bitmapData;
     if (BitmapDataObject* o = AsData(other)) {
         std::shared_ptr<const BitmapData> second = Shared(m, o);
         auto [ox, oy] = PointArg(m, args, 3, u"secondBitmapDataPoint");
@@ -391,12 +409,12 @@ Value HitTest(Machine& m, const Value& self, Args args) {
     ClassObject* rectangle = m.FindClass(std::string_view("flash.geom::Rectangle"));
     ClassObject* point = m.FindClass(std::string_view("flash.geom::Point"));
     if (m.IsType(other, rectangle)) {
-        PixelRect r{Field(m, other, "x"), Field(m, other, "y"), Field(m, other, "width"), Field(m, other, "height")};
+        PixelRect r = RectOf(m, other);
         return Value::Bool(b.HitRect({r.x - x, r.y - y, r.width, r.height}, threshold));
     }
     if (m.IsType(other, point))
         return Value::Bool(b.HitRect({Field(m, other, "x") - x, Field(m, other, "y") - y, 1, 1}, threshold));
-    m.Throw(ErrorType::TypeError, 2005, {u"2"});
+    m.Throw(ErrorType::ArgumentError, 2005, {u"2"});
 }
 
 Value Compare(Machine& m, const Value& self, Args args) {
