@@ -443,6 +443,40 @@ TEST(Avm2Stage, BitmapDataKeepsStraightPixelsAndRefusesBadSizesAndDisposedUse) {
               "2048\n");
 }
 
+TEST(Avm2Stage, ABitmapDisposedWhileItsArgumentsAreReadIsNotWritten) {
+    // bd.setPixel32(x, 0, 0xFF) where x.valueOf disposes of bd, then the same for getPixel:
+    // the calls find the bitmap gone.
+    As3Movie a;
+    uint32_t bd = a.Var("bd");
+    Code dispose;
+    dispose.Op(kGetLocal0).Op(kGetProperty, bd).Op(kCallPropVoid, a.b.QName("dispose"), 0).PushByte(1).Op(kReturnValue);
+    uint32_t sneaky = a.Method("sneaky", dispose);
+    auto call = [&](const char* method, bool write) {
+        Code f;
+        f.Op(kGetLocal0);
+        NewBitmapData(a, f, {4, 4});
+        f.Op(kSetProperty, bd);
+        f.Op(kFindPropStrict, a.b.QName("Object")).Op(kConstructProp, a.b.QName("Object"), 0).Op(kSetLocal1);
+        f.Op(kGetLocal1).Op(kGetLocal0).Op(kGetProperty, sneaky).Op(kSetProperty, a.b.QName("valueOf"));
+        f.Op(kGetLocal0).Op(kGetProperty, bd).Op(kGetLocal1).PushByte(0);
+        if (write) f.Op(kPushInt, a.b.Int(0xFF));
+        f.Op(kCallPropVoid, a.b.QName(method), write ? 3 : 2);
+        return a.Method(std::string("call_") + method, f);
+    };
+    uint32_t first = call("setPixel32", true), second = call("getPixel", false);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, first);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, second);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2),
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData/setPixel32()\n"
+              "\tat Main/call_setPixel32()\n"
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData/getPixel()\n"
+              "\tat Main/call_getPixel()\n");
+}
+
 TEST(Avm2Stage, BitmapPixelWorkSpendsTheFramesScriptBudget) {
     // A loop filling a large bitmap ends with the frame's budget instead of holding it.
     As3Movie a;

@@ -54,19 +54,15 @@ std::shared_ptr<const BitmapData> Shared(Machine& m, BitmapDataObject* o) {
     return it->second;
 }
 
-const BitmapData& Pixels(Machine& m, const Value& self) {
-    BitmapDataObject* o = SelfData(m, self);
-    ScriptBitmaps& table = StageBinding::Of(m).state().bitmaps;
-    auto it = o->id ? table.find(o->id) : table.end();
-    if (it == table.end() || !it->second) m.Throw(ErrorType::ArgumentError, 2015);
-    return *it->second;
-}
+// Held while scripts may run (conversions call valueOf, getters and overrides), which may
+// dispose of the bitmap or change it.
+std::shared_ptr<const BitmapData> Pixels(Machine& m, const Value& self) { return Shared(m, SelfData(m, self)); }
 
 // The pixels to change, copied first while a snapshot or a frame being painted shares
-// them. work: the pixels the operation goes through (every pixel when -1).
+// them. work: the pixels the operation goes through (every pixel when -1). No script may
+// run between this and the change.
 BitmapData& Writable(Machine& m, const Value& self, int64_t work = -1) {
-    const BitmapData& now = Pixels(m, self);
-    Charge(m, work < 0 ? Area(now) : work);
+    Charge(m, work < 0 ? Area(*Pixels(m, self)) : work);
     return *WritableBitmap(StageBinding::Of(m).state(), SelfData(m, self)->id);
 }
 
@@ -200,30 +196,41 @@ Value DataConstruct(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-Value Width(Machine& m, const Value& self, Args) { return Value::Int(Pixels(m, self).Width()); }
-Value Height(Machine& m, const Value& self, Args) { return Value::Int(Pixels(m, self).Height()); }
-Value Transparent(Machine& m, const Value& self, Args) { return Value::Bool(Pixels(m, self).Transparent()); }
-Value Rect(Machine& m, const Value& self, Args) { return RectValue(m, Pixels(m, self).Rect()); }
+Value Width(Machine& m, const Value& self, Args) { return Value::Int(Pixels(m, self)->Width()); }
+Value Height(Machine& m, const Value& self, Args) { return Value::Int(Pixels(m, self)->Height()); }
+Value Transparent(Machine& m, const Value& self, Args) { return Value::Bool(Pixels(m, self)->Transparent()); }
+Value Rect(Machine& m, const Value& self, Args) { return RectValue(m, Pixels(m, self)->Rect()); }
 
 Value GetPixel(Machine& m, const Value& self, Args args) {
-    return Value::UInt(Pixels(m, self).GetPixel(m.ToInt32(args[0]), m.ToInt32(args[1])));
+    Pixels(m, self);
+    const int x = m.ToInt32(args[0]), y = m.ToInt32(args[1]);
+    return Value::UInt(Pixels(m, self)->GetPixel(x, y));
 }
 Value GetPixel32(Machine& m, const Value& self, Args args) {
-    return Value::UInt(Pixels(m, self).GetPixel32(m.ToInt32(args[0]), m.ToInt32(args[1])));
+    Pixels(m, self);
+    const int x = m.ToInt32(args[0]), y = m.ToInt32(args[1]);
+    return Value::UInt(Pixels(m, self)->GetPixel32(x, y));
 }
 Value SetPixel(Machine& m, const Value& self, Args args) {
-    Writable(m, self, 1).SetPixel(m.ToInt32(args[0]), m.ToInt32(args[1]), m.ToUint32(args[2]));
+    Pixels(m, self);
+    const int x = m.ToInt32(args[0]), y = m.ToInt32(args[1]);
+    const uint32_t color = m.ToUint32(args[2]);
+    Writable(m, self, 1).SetPixel(x, y, color);
     return Value();
 }
 Value SetPixel32(Machine& m, const Value& self, Args args) {
-    Writable(m, self, 1).SetPixel32(m.ToInt32(args[0]), m.ToInt32(args[1]), m.ToUint32(args[2]));
+    Pixels(m, self);
+    const int x = m.ToInt32(args[0]), y = m.ToInt32(args[1]);
+    const uint32_t color = m.ToUint32(args[2]);
+    Writable(m, self, 1).SetPixel32(x, y, color);
     return Value();
 }
 
 Value FillRect(Machine& m, const Value& self, Args args) {
     Pixels(m, self);
     PixelRect r = RectArg(m, args, 0, u"rect");
-    Writable(m, self).FillRect(r, m.ToUint32(args[1]));
+    const uint32_t color = m.ToUint32(args[1]);
+    Writable(m, self).FillRect(r, color);
     return Value();
 }
 
@@ -257,7 +264,8 @@ Value CopyPixels(Machine& m, const Value& self, Args args) {
 
 Value CopyChannel(Machine& m, const Value& self, Args args) {
     Transfer t = TransferArgs(m, self, args);
-    Writable(m, self).CopyChannel(*t.source, t.rect, t.x, t.y, m.ToUint32(args[3]), m.ToUint32(args[4]));
+    const uint32_t from = m.ToUint32(args[3]), to = m.ToUint32(args[4]);
+    Writable(m, self).CopyChannel(*t.source, t.rect, t.x, t.y, from, to);
     return Value();
 }
 
@@ -287,15 +295,17 @@ Value ColorTransformMethod(Machine& m, const Value& self, Args args) {
 }
 
 Value Noise(Machine& m, const Value& self, Args args) {
-    BitmapData& b = Writable(m, self);
-    b.Noise(m.ToInt32(args[0]), args.size() > 1 ? int(m.ToUint32(args[1]) & 255) : 0,
-            args.size() > 2 ? int(m.ToUint32(args[2]) & 255) : 255, args.size() > 3 ? m.ToUint32(args[3]) : 7,
-            Machine::ToBoolean(args[4]));
+    Pixels(m, self);
+    const int32_t seed = m.ToInt32(args[0]);
+    const int low = args.size() > 1 ? int(m.ToUint32(args[1]) & 255) : 0;
+    const int high = args.size() > 2 ? int(m.ToUint32(args[2]) & 255) : 255;
+    const uint32_t channels = args.size() > 3 ? m.ToUint32(args[3]) : 7;
+    Writable(m, self).Noise(seed, low, high, channels, Machine::ToBoolean(args[4]));
     return Value();
 }
 
 Value PerlinNoise(Machine& m, const Value& self, Args args) {
-    const BitmapData& now = Pixels(m, self);
+    Pixels(m, self);
     BitmapData::PerlinParams p;
     auto num = [&](size_t i) {
         double d = m.ToNumber(args[i]);
@@ -321,7 +331,7 @@ Value PerlinNoise(Machine& m, const Value& self, Args args) {
             p.offsets.emplace_back(std::isfinite(x) ? x : 0, std::isfinite(y) ? y : 0);
         }
     }
-    Writable(m, self, Area(now) * std::max(p.octaves, 1) * 4).PerlinNoise(p);
+    Writable(m, self, Area(*Pixels(m, self)) * std::max(p.octaves, 1) * 4).PerlinNoise(p);
     return Value();
 }
 
@@ -330,7 +340,7 @@ Value PixelDissolve(Machine& m, const Value& self, Args args) {
     int32_t seed = m.ToInt32(args[3]);
     double n = m.ToNumber(args[4]);
     uint32_t fill = m.ToUint32(args[5]);
-    bool same = &Pixels(m, self) == t.source.get();
+    bool same = Pixels(m, self) == t.source;
     BitmapData& b = Writable(m, self, int64_t(std::max(t.rect.width, 0)) * std::max(t.rect.height, 0));
     int64_t count = std::isfinite(n) ? int64_t(std::clamp(n, 0.0, 1e12)) : 0;
     return Value::Int(b.PixelDissolve(same ? b : *t.source, t.rect, t.x, t.y, seed, count, fill));
@@ -343,17 +353,18 @@ Value Threshold(Machine& m, const Value& self, Args args) {
     static constexpr const char* kOperations[] = {"<", "<=", ">", ">=", "==", "!="};
     if (std::find(std::begin(kOperations), std::end(kOperations), op) == std::end(kOperations))
         m.Throw(ErrorType::ArgumentError, 2005, {u"3"});
-    uint32_t mask = args.size() > 6 ? m.ToUint32(args[6]) : 0xFFFFFFFFu;
+    const uint32_t threshold = m.ToUint32(args[4]), color = m.ToUint32(args[5]);
+    const uint32_t mask = args.size() > 6 ? m.ToUint32(args[6]) : 0xFFFFFFFFu;
     int64_t count = 0;
-    Writable(m, self).Threshold(*t.source, t.rect, t.x, t.y, op, m.ToUint32(args[4]), m.ToUint32(args[5]), mask,
-                                Machine::ToBoolean(args[7]), count);
+    Writable(m, self).Threshold(*t.source, t.rect, t.x, t.y, op, threshold, color, mask, Machine::ToBoolean(args[7]),
+                                count);
     return Value::UInt(static_cast<uint32_t>(count));
 }
 
 Value Merge(Machine& m, const Value& self, Args args) {
     Transfer t = TransferArgs(m, self, args);
-    Writable(m, self).Merge(*t.source, t.rect, t.x, t.y, m.ToUint32(args[3]), m.ToUint32(args[4]), m.ToUint32(args[5]),
-                            m.ToUint32(args[6]));
+    const uint32_t r = m.ToUint32(args[3]), g = m.ToUint32(args[4]), b = m.ToUint32(args[5]), a = m.ToUint32(args[6]);
+    Writable(m, self).Merge(*t.source, t.rect, t.x, t.y, r, g, b, a);
     return Value();
 }
 
@@ -373,24 +384,31 @@ Value PaletteMap(Machine& m, const Value& self, Args args) {
 }
 
 Value Scroll(Machine& m, const Value& self, Args args) {
-    Writable(m, self).Scroll(m.ToInt32(args[0]), m.ToInt32(args[1]));
+    Pixels(m, self);
+    const int dx = m.ToInt32(args[0]), dy = m.ToInt32(args[1]);
+    Writable(m, self).Scroll(dx, dy);
     return Value();
 }
 
 Value FloodFill(Machine& m, const Value& self, Args args) {
-    Writable(m, self).FloodFill(m.ToInt32(args[0]), m.ToInt32(args[1]), m.ToUint32(args[2]));
+    Pixels(m, self);
+    const int x = m.ToInt32(args[0]), y = m.ToInt32(args[1]);
+    const uint32_t color = m.ToUint32(args[2]);
+    Writable(m, self).FloodFill(x, y, color);
     return Value();
 }
 
 Value GetColorBoundsRect(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
-    Charge(m, Area(b));
+    const auto b = Pixels(m, self);
+    const uint32_t mask = m.ToUint32(args[0]), color = m.ToUint32(args[1]);
     bool find = args.size() > 2 ? Machine::ToBoolean(args[2]) : true;
-    return RectValue(m, b.ColorBoundsRect(m.ToUint32(args[0]), m.ToUint32(args[1]), find));
+    Charge(m, Area(*b));
+    return RectValue(m, b->ColorBoundsRect(mask, color, find));
 }
 
 Value HitTest(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     Charge(m, Area(b));
     auto [x, y] = PointArg(m, args, 0, u"firstPoint");
     // A fully transparent pixel never hits, whatever the threshold.
@@ -418,7 +436,8 @@ Value HitTest(Machine& m, const Value& self, Args args) {
 }
 
 Value Compare(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     std::shared_ptr<const BitmapData> other = DataArg(m, args, 0, u"otherBitmapData");
     Charge(m, Area(b));
     std::shared_ptr<BitmapData> difference;
@@ -428,7 +447,8 @@ Value Compare(Machine& m, const Value& self, Args args) {
 }
 
 Value Clone(Machine& m, const Value& self, Args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     Charge(m, Area(b));
     return NewData(m, std::make_shared<BitmapData>(b));
 }
@@ -459,7 +479,8 @@ void WritePixels(Machine& m, const BitmapData& b, PixelRect r, const Value& byte
 }
 
 Value GetPixels(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     PixelRect r = RectArg(m, args, 0, u"rect");
     Value bytes = New(m, "flash.utils::ByteArray", {});
     WritePixels(m, b, r, bytes);
@@ -467,7 +488,8 @@ Value GetPixels(Machine& m, const Value& self, Args args) {
 }
 
 Value CopyPixelsToByteArray(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     PixelRect r = RectArg(m, args, 0, u"rect");
     WritePixels(m, b, r, ObjectArg(m, args, 1, u"data"));
     return Value();
@@ -477,12 +499,27 @@ Value CopyPixelsToByteArray(Machine& m, const Value& self, Args args) {
 // row by row; next raises when the input ends.
 template <typename Next>
 void ReadPixels(Machine& m, const Value& self, PixelRect r, Next&& next) {
-    const BitmapData& now = Pixels(m, self);
+    const int width = Pixels(m, self)->Width(), height = Pixels(m, self)->Height();
     int x = r.x, y = r.y;
-    if (!ClipTransfer(r, x, y, now.Width(), now.Height(), now.Width(), now.Height())) return;
-    BitmapData& b = Writable(m, self, int64_t(r.width) * r.height * 4);
-    for (int row = 0; row < r.height; ++row)
-        for (int col = 0; col < r.width; ++col) b.SetPixel32(r.x + col, r.y + row, next());
+    if (!ClipTransfer(r, x, y, width, height, width, height)) return;
+    Charge(m, int64_t(r.width) * r.height * 4);
+    // The words are read first (reading may run scripts); those read before the input
+    // ended are written all the same.
+    std::vector<uint32_t> words;
+    words.reserve(size_t(r.width) * r.height);
+    auto write = [&] {
+        if (words.empty()) return;
+        BitmapData& b = Writable(m, self, 0);
+        for (size_t i = 0; i < words.size(); ++i)
+            b.SetPixel32(r.x + int(i % size_t(r.width)), r.y + int(i / size_t(r.width)), words[i]);
+    };
+    try {
+        while (words.size() < size_t(r.width) * r.height) words.push_back(next());
+    } catch (const ScriptError&) {
+        write();
+        throw;
+    }
+    write();
 }
 
 Value SetPixels(Machine& m, const Value& self, Args args) {
@@ -493,7 +530,8 @@ Value SetPixels(Machine& m, const Value& self, Args args) {
 }
 
 Value GetVector(Machine& m, const Value& self, Args args) {
-    const BitmapData& b = Pixels(m, self);
+    const auto held = Pixels(m, self);
+    const BitmapData& b = *held;
     PixelRect r = RectArg(m, args, 0, u"rect");
     ClassObject* type = m.VectorOf(m.uintClass());
     Value vector = m.Construct(Value::Obj(type), Args());
@@ -551,7 +589,7 @@ flash::DisplayObject* DrawnNode(Machine& m, DisplayObjectObject* d) {
 }
 
 Value Draw(Machine& m, const Value& self, Args args) {
-    const BitmapData& target = Pixels(m, self);
+    Pixels(m, self);
     const Value& source = ObjectArg(m, args, 0, u"source");
     BitmapData::DrawParams p;
     p.matrix = MatrixOf(m, args[1]);
@@ -580,7 +618,7 @@ Value Draw(Machine& m, const Value& self, Args args) {
         p.objectToScene = node->isRoot ? Matrix{} : Matrix::Concat(toRoot, node->matrix);
         p.scene = &b.state().root;
     }
-    Charge(m, Area(target) * 4);
+    Charge(m, Area(*Pixels(m, self)) * 4);
     Writable(m, self, 0).DrawObject(b.movie(), copy, p, &table);
     return Value();
 }
