@@ -395,6 +395,31 @@ TEST(Avm2Stage, BitmapsAndBitmapFillsShowTheirBitmapDataAsItChanges) {
     EXPECT_TRUE(flashtest::SamePixels(painted, first));
 }
 
+TEST(Avm2Stage, ABitmapFillKeepsItsBitmapDataAlive) {
+    // graphics.beginBitmapFill(new BitmapData(10, 10, false, red)): no script holds the
+    // BitmapData, yet the fill shows it in later frames, until clear().
+    As3Movie a;
+    uint32_t graphics = a.b.QName("graphics");
+    Code& c = a.ctor;
+    c.Op(kGetLocal0).Op(kGetProperty, graphics);
+    NewBitmapData(a, c, {10, 10, 0, 0xFF0000});
+    c.Op(kCallPropVoid, a.b.QName("beginBitmapFill"), 1);
+    c.Op(kGetLocal0).Op(kGetProperty, graphics).PushByte(0).PushByte(0).PushByte(40).PushByte(20);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    Code f3;
+    f3.Op(kGetLocal0).Op(kGetProperty, graphics).Op(kCallPropVoid, a.b.QName("clear"), 0);
+    uint32_t frame3 = a.Method("frame3", f3);
+    c.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, a.Movie({}, 3));
+    player.SetSize(200, 100);
+    player.AdvanceFrame();
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 25, 15), 0xFF0000u);
+    player.AdvanceFrame();
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 25, 15), 0xFFFFFFu);
+}
+
 TEST(Avm2Stage, BitmapDataKeepsStraightPixelsAndRefusesBadSizesAndDisposedUse) {
     // Each frame script does one thing; what it leaves uncaught is printed.
     As3Movie a;

@@ -62,7 +62,8 @@ std::shared_ptr<const BitmapData> Pixels(Machine& m, const Value& self) { return
 // them. work: the pixels the operation goes through (every pixel when -1). No script may
 // run between this and the change.
 BitmapData& Writable(Machine& m, const Value& self, int64_t work = -1) {
-    Charge(m, work < 0 ? Area(*Pixels(m, self)) : work);
+    const int64_t area = Area(*Pixels(m, self));  // raises once disposed
+    Charge(m, work < 0 ? area : work);
     return *WritableBitmap(StageBinding::Of(m).state(), SelfData(m, self)->id);
 }
 

@@ -19,13 +19,19 @@ class GraphicsObject final : public Object {
 public:
     using Object::Object;
     Value owner;  // the Shape or Sprite drawn into
+    // The BitmapData objects its fills and lines show, kept alive (and their pixels with
+    // them) until clear().
+    std::vector<Value> bitmaps;
     void Trace(Tracer& t) override {
         Object::Trace(t);
         if (owner.IsObject()) t.Visit(owner.AsObject());
+        for (const Value& b : bitmaps)
+            if (b.IsObject()) t.Visit(b.AsObject());
     }
     void ClearRefs() override {
         Object::ClearRefs();
         owner = Value();
+        bitmaps.clear();
     }
 };
 
@@ -71,6 +77,7 @@ Rgba Color(Machine& m, const Value& rgb, const Value& alpha) {
 }
 
 Value Clear(Machine& m, const Value& self, Args) {
+    Self(m, self)->bitmaps.clear();
     if (flash::DisplayObject* n = Owner(m, self)) n->drawing.reset();
     return Value();
 }
@@ -128,8 +135,17 @@ std::optional<FillStyle> BitmapFill(Machine& m, Args args) {
     return f;
 }
 
+// The fill's BitmapData stays alive while the drawing shows it.
+void Keep(Machine& m, const Value& self, const Value& bitmap) {
+    std::vector<Value>& kept = Self(m, self)->bitmaps;
+    for (const Value& v : kept)
+        if (v.IsObject() && v.AsObject() == bitmap.AsObject()) return;
+    kept.push_back(bitmap);
+}
+
 Value BeginBitmapFill(Machine& m, const Value& self, Args args) {
     std::optional<FillStyle> fill = BitmapFill(m, args);
+    if (fill) Keep(m, self, args[0]);
     if (Drawing* d = DrawingOf(m, self)) d->BeginFill(fill);
     return Value();
 }
@@ -139,6 +155,7 @@ Value LineBitmapStyle(Machine& m, const Value& self, Args args) {
     std::optional<FillStyle> fill = BitmapFill(m, args);
     Drawing* d = DrawingOf(m, self);
     if (!d || !fill) return Value();
+    Keep(m, self, args[0]);
     std::optional<flash::LineStyle> line = d->CurrentLineStyle();
     if (!line) return Value();
     line->hasFill = true;
