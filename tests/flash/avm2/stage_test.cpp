@@ -21,6 +21,7 @@ constexpr RGBA kRed{255, 0, 0, 255};
 struct As3Movie {
     AbcBuilder b;
     uint32_t main, movieClip, trace;
+    uint32_t base;  // Main's base class, MovieClip unless a test picks another
     Code ctor;
     std::vector<abctest::Trait> traits;
 
@@ -28,6 +29,7 @@ struct As3Movie {
         main = b.QName("Main");
         movieClip = b.QName("MovieClip", b.PackageNs("flash.display"));
         trace = b.QName("trace");
+        base = movieClip;
     }
     // trace(<what pushes one value>) into code.
     void Trace(Code& c, const std::function<void(Code&)>& value) {
@@ -65,7 +67,7 @@ struct As3Movie {
         b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
         AbcBuilder::ClassSpec cs;
         cs.name = main;
-        cs.superName = movieClip;
+        cs.superName = base;
         cs.flags = 0x01;
         cs.iinit = iinit;
         cs.cinit = cinit;
@@ -73,7 +75,7 @@ struct As3Movie {
         uint32_t index = b.Class(cs);
         uint32_t init = b.Method();
         Code s;
-        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, movieClip).Op(kNewClass, index);
+        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, base).Op(kNewClass, index);
         s.Op(kInitProperty, main).Op(kReturnVoid);
         b.Body(init, s, 4, 1, 0, 2);
         b.Script(init, {{main, 4, 0, 1, 0, index}});
@@ -156,6 +158,28 @@ TEST(Avm2Stage, ScriptsMoveTimelineClipsAndSetTexts) {
     EXPECT_EQ(out, "Hi\n");
     EXPECT_EQ(flashtest::PixelAt(shot, 110, 10), 0xFF0000u) << "the box moved to x = 100";
     EXPECT_EQ(flashtest::PixelAt(shot, 10, 10), 0xFFFFFFu) << "and left its place on the timeline";
+}
+
+TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
+    // The class's script runs when its bytecode loads; linking it to the root then fails
+    // as the reference player's does, and the root stays a plain movie clip.
+    As3Movie a;
+    a.base = a.b.QName("Object");
+    a.TraceString(a.ctor, "constructed");
+    Place boxPlace;
+    boxPlace.depth = 1;
+    boxPlace.characterId = 1;
+    boxPlace.matrix = Matrix{};
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 400, 400, kRed), PlaceObject2(boxPlace)}, 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, movie);
+    player.AdvanceFrame();
+    player.SetSize(200, 100);
+    EXPECT_EQ(out, "TypeError: Error #2023: Class Main$ must inherit from Sprite to link to the root.\n");
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
 }
 
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
