@@ -370,6 +370,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallTextField(vm);
     InstallBroadcaster(vm);
     InstallStandIns(vm);
+    InstallInput(vm);
 }
 
 }  // namespace flash
