@@ -224,41 +224,6 @@ void UpdateDrag(ActionInterpreter& vm) {
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 
-ObjectId ListenerArray(ActionInterpreter& vm, const Value& self) {
-    ObjectId holder = builtins::SelfObject(vm, self);
-    if (!holder) return 0;
-    const Value* list = RawMember(vm.script().heap, holder, "_listeners");
-    if (list && list->kind == Value::Object && vm.script().heap.Find(list->object)) return list->object;
-    ObjectId array = vm.NewArray({});
-    Property p;
-    p.value = Value::Obj(array);
-    p.flags = Property::DontEnum;
-    vm.Object(holder).properties["_listeners"] = p;
-    return array;
-}
-
-Value AddListener(ActionInterpreter& vm, NativeCall& c) {
-    ObjectId array = ListenerArray(vm, c.self);
-    if (!array || c.Arg(0).IsNullish()) return Value::Bool(false);
-    std::vector<Value>& list = vm.Object(array).elements;
-    for (const Value& v : list)
-        if (vm.StrictEquals(v, c.Arg(0))) return Value::Bool(true);
-    list.push_back(c.Arg(0));
-    return Value::Bool(true);
-}
-
-Value RemoveListener(ActionInterpreter& vm, NativeCall& c) {
-    ObjectId array = ListenerArray(vm, c.self);
-    if (!array) return Value::Bool(false);
-    std::vector<Value>& list = vm.Object(array).elements;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (vm.StrictEquals(list[i], c.Arg(0))) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            return Value::Bool(true);
-        }
-    return Value::Bool(false);
-}
-
 Value KeyIsDown(ActionInterpreter& vm, NativeCall& c) {
     int64_t code = builtins::IntArg(vm, c, 0, -1);
     const PointerState& p = vm.state().pointer;
@@ -364,8 +329,7 @@ void builtins::InstallInput(ActionInterpreter& vm) {
     Method(vm, key, "isToggled", False);
     Method(vm, key, "getCode", KeyGetCode);
     Method(vm, key, "getAscii", KeyGetAscii);
-    Method(vm, key, "addListener", AddListener);
-    Method(vm, key, "removeListener", RemoveListener);
+    builtins::InitializeBroadcaster(vm, Value::Obj(key));  // AsBroadcaster's own methods
     static const std::pair<const char*, int> keys[] = {
         {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20}, {"ESCAPE", 27},
         {"SPACE", 32}, {"PGUP", 33}, {"PGDN", 34}, {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39},
@@ -377,8 +341,7 @@ void builtins::InstallInput(ActionInterpreter& vm) {
     Constant(vm, s.global, "Mouse", Value::Obj(mouse));
     Method(vm, mouse, "show", Nothing);
     Method(vm, mouse, "hide", Nothing);
-    Method(vm, mouse, "addListener", AddListener);
-    Method(vm, mouse, "removeListener", RemoveListener);
+    builtins::InitializeBroadcaster(vm, Value::Obj(mouse));  // AsBroadcaster's own methods
 
     Method(vm, s.protos.clip, "startDrag", ClipStartDrag);
     Method(vm, s.protos.clip, "stopDrag", ClipStopDrag);
