@@ -251,6 +251,15 @@ TEST(Machine, ForInGivesIndexNamesAsNumbers) {
     p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).Op(kTypeOf); });
     p.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
     EXPECT_EQ(p.Run(), "number\nstring\nstring\n");
+
+    // An array's indexes, dense or beyond a gap: [4, 5] with a[10] = 6.
+    Program a;
+    a.code.PushByte(4).PushByte(5).Op(kNewArray, 2).Op(kSetLocal1);
+    a.code.Op(kGetLocal1).PushByte(10).PushByte(6).Op(kSetProperty, a.b.MultinameL(a.b.NsSet({a.b.PackageNs()}))).PushByte(0).Op(kSetLocal2);
+    a.code.Branch(kJump, "test").Label("body");
+    a.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).PushByte(1).Op(kAdd); });
+    a.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
+    EXPECT_EQ(a.Run(), "1\n2\n11\n");
 }
 
 TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {

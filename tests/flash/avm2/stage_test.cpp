@@ -22,6 +22,7 @@ struct As3Movie {
     AbcBuilder b;
     uint32_t main, movieClip, trace;
     uint32_t base;  // Main's base class, MovieClip unless a test picks another
+    uint8_t version = 10;
     Code ctor;
     std::vector<abctest::Trait> traits;
 
@@ -84,7 +85,7 @@ struct As3Movie {
     // The movie: the timeline tags of frame 1, then empty frames.
     MovieBuilder Movie(const std::vector<Tag>& frame1, int frames) {
         MovieBuilder m;
-        m.version = 10;
+        m.version = version;
         m.frame = {0, 4000, 0, 2000};
         m.Add(abctest::FileAttributesTag(true));
         for (const Tag& t : frame1) m.Add(t);
@@ -180,6 +181,81 @@ TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
     player.SetSize(200, 100);
     EXPECT_EQ(out, "TypeError: Error #2023: Class Main$ must inherit from Sprite to link to the root.\n");
     EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
+}
+
+// Two-frame clips box1 (below) and box2 on the root, and a root frame script that calls
+// what the test writes; each box's second frame traces its name once given a script.
+struct BoxesMovie {
+    As3Movie a;
+    uint32_t box1, box2, addFrameScript, gotoAndStop;
+    Code frame1;
+    BoxesMovie() {
+        box1 = a.Var("box1");
+        box2 = a.Var("box2");
+        addFrameScript = a.b.QName("addFrameScript");
+        gotoAndStop = a.b.QName("gotoAndStop");
+    }
+    // <box>.addFrameScript(frame, <a method of Main tracing text>)
+    void GiveScript(Code& c, uint32_t box, int8_t frame, const std::string& text) {
+        Code body;
+        a.TraceString(body, text);
+        uint32_t m = a.Method("script_" + std::to_string(++scripts), body);
+        c.Op(kGetLocal0).Op(kGetProperty, box).PushByte(frame).Op(kGetLocal0).Op(kGetProperty, m);
+        c.Op(kCallPropVoid, addFrameScript, 2);
+    }
+    std::string Play(int frames) {
+        uint32_t f1 = a.Method("frame1", frame1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, f1).Op(kCallPropVoid, addFrameScript, 2);
+        std::vector<Tag> tags{RectangleShape(1, 0, 0, 100, 100, kRed),
+                              DefineSprite(2, 2, {PlaceObject(1, 1, Matrix{}), ShowFrame(), ShowFrame()})};
+        for (auto [depth, name] : {std::pair{1, "box1"}, std::pair{2, "box2"}}) {
+            Place p;
+            p.depth = static_cast<uint16_t>(depth);
+            p.characterId = 2;
+            p.name = name;
+            p.matrix = Matrix{};
+            tags.push_back(PlaceObject2(p));
+        }
+        return ::Play(a.Movie(tags, 3), frames);
+    }
+    int scripts = 0;
+};
+
+TEST(Avm2Stage, ScriptsGivenDuringTheScriptPhaseRunInTheOrderGiven) {
+    // Both boxes show frame 1; scripts given to them there run after the root's, box2's
+    // first because it was given first, though box1 comes first in the display list.
+    BoxesMovie m;
+    m.a.TraceString(m.frame1, "root");
+    m.GiveScript(m.frame1, m.box2, 0, "box2");
+    m.GiveScript(m.frame1, m.box1, 0, "box1");
+    EXPECT_EQ(m.Play(1), "root\nbox2\nbox1\n");
+}
+
+TEST(Avm2Stage, AJumpInsideAFrameScriptFollowsTheMovieVersion) {
+    struct Case {
+        uint8_t version;
+        const char* printed;
+    } cases[] = {
+        // From version 10 on the jumped clip's script runs inside the call; a jump of the
+        // running clip itself waits until its script returns.
+        {10, "root 1\nbox1 2\nroot 1 end\nroot 3\n"},
+        // Before, the jumped clips' scripts run after the script, in display-list order.
+        {9, "root 1\nroot 1 end\nroot 3\nbox1 2\n"},
+    };
+    for (const Case& c : cases) {
+        BoxesMovie m;
+        m.a.version = c.version;
+        Code root3;
+        m.a.TraceString(root3, "root 3");
+        uint32_t r3 = m.a.Method("frame3", root3);
+        m.a.ctor.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, r3).Op(kCallPropVoid, m.addFrameScript, 2);
+        m.GiveScript(m.a.ctor, m.box1, 1, "box1 2");
+        m.a.TraceString(m.frame1, "root 1");
+        m.frame1.Op(kGetLocal0).PushByte(3).Op(kCallPropVoid, m.gotoAndStop, 1);
+        m.frame1.Op(kGetLocal0).Op(kGetProperty, m.box1).PushByte(2).Op(kCallPropVoid, m.gotoAndStop, 1);
+        m.a.TraceString(m.frame1, "root 1 end");
+        EXPECT_EQ(m.Play(1), c.printed) << "version " << int(c.version);
+    }
 }
 
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {

@@ -316,7 +316,10 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
         if (args[i + 1].IsNullish()) d->frameScripts.erase(f);
         else d->frameScripts[f] = args[i + 1];
         // A script given for the frame shown runs in this frame's script phase.
-        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f) d->lastScriptFrame = -1;
+        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f) {
+            d->lastScriptFrame = -1;
+            if (!args[i + 1].IsNullish()) StageBinding::Of(m).FrameScriptAdded(d);
+        }
     }
     return Value();
 }

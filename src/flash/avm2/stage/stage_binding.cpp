@@ -12,6 +12,8 @@ constexpr int kMaxNesting = 64;
 // Frame-script passes per frame: a script that jumps its clip runs the new frame's
 // script in the next pass.
 constexpr int kMaxScriptPasses = 16;
+// Scripts added during one pass that may join it; more wait for the next pass.
+constexpr size_t kMaxQueuedScripts = 1 << 16;
 
 MachineLimits LimitsFor(const Movie& movie) {
     // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
@@ -265,17 +267,24 @@ void StageBinding::MakeNode(DisplayObjectObject* o) {
     node->createdByScript = true;
     node->name = timeline_->NewInstanceName();
     // A symbol's class made by a script shows the symbol: its timeline starts here.
-    ClassObject* cls = o->classObject();
-    for (auto& [id, c] : linkedClasses_) {
-        if (!id || !cls || !cls->instanceTraits()->IsSubtypeOf(c->instanceTraits())) continue;
+    // The symbol linked to the class itself, else to its nearest linked base class.
+    uint16_t symbol = 0;
+    for (ClassObject* c = o->classObject(); c && !symbol; c = c->base()) {
+        std::u16string name = machine_->ClassName(c, true);
+        for (const auto& [id, linked] : links_)
+            if (id && QualifiedFromDotted(linked) == name) {
+                symbol = id;
+                break;
+            }
+    }
+    if (symbol) {
         flash::DisplayObject holder;
         holder.isClip = true;
         holder.serial = NewSerial();
-        if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", id, 0, node->name)) {
+        if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", symbol, 0, node->name)) {
             *node = std::move(*made);
             node->createdByScript = true;
         }
-        break;
     }
     o->serial = node->serial;
     o->detached = std::move(node);
@@ -368,8 +377,10 @@ void StageBinding::ConstructRoot() {
 }
 
 void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
+    std::vector<uint32_t>* outer = scriptQueue_;
     for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
-        // Clips whose frame changed since their script last ran, parents before children.
+        // Clips with a script for a frame they moved to, parents before children; scripts
+        // given during the phase for a clip's frame join the end in the order given.
         std::vector<uint32_t> due;
         struct Walk {
             StageBinding& b;
@@ -377,29 +388,55 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
             void Visit(flash::DisplayObject& n, int depth) {
                 if (depth > kMaxNesting) return;
                 auto it = b.objects_.find(n.serial);
-                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame))
+                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame) &&
+                    it->second->frameScripts.count(n.frame))
                     due.push_back(n.serial);
                 for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
             }
         } walk{*this, due};
         walk.Visit(root, 0);
-        if (due.empty()) return;
+        if (due.empty()) break;
+        scriptQueue_ = &due;
         bool ran = false;
-        for (uint32_t serial : due) {
-            auto it = objects_.find(serial);
+        for (size_t i = 0; i < due.size(); ++i) {
+            auto it = objects_.find(due[i]);
             if (it == objects_.end()) continue;
             Ref<DisplayObjectObject> o = it->second;
             flash::DisplayObject* n = NodeOf(o.get());
             if (!n || o->lastScriptFrame == int64_t(n->frame)) continue;
-            o->lastScriptFrame = n->frame;
             auto script = o->frameScripts.find(n->frame);
             if (script == o->frameScripts.end()) continue;
+            o->lastScriptFrame = n->frame;
             Value f = script->second;
             ran = true;
+            runningScripts_.push_back(o.get());
             Guarded([&] { machine_->Call(f, Value::Obj(o), Args()); });
+            runningScripts_.pop_back();
+            if (o->queuedGoto >= 0) {
+                auto target = static_cast<uint32_t>(o->queuedGoto);
+                o->queuedGoto = -1;
+                Guarded([&] { Goto(o.get(), target, o->queuedPlay); });
+            }
         }
-        if (!ran) return;
+        scriptQueue_ = outer;
+        if (!ran) break;
     }
+    // The frames every clip shows have had their turn, with a script or without.
+    struct Done {
+        StageBinding& b;
+        void Visit(flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return;
+            auto it = b.objects_.find(n.serial);
+            if (it != b.objects_.end() && n.isClip) it->second->lastScriptFrame = n.frame;
+            for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    } done{*this};
+    done.Visit(root, 0);
+}
+
+void StageBinding::FrameScriptAdded(DisplayObjectObject* clip) {
+    if (!scriptQueue_ || !clip->serial || scriptQueue_->size() >= kMaxQueuedScripts) return;
+    scriptQueue_->push_back(clip->serial);
 }
 
 namespace {
@@ -547,6 +584,14 @@ void StageBinding::Collect() {
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     flash::DisplayObject* node = NodeOf(clip);
     if (!node || !node->isClip) return;
+    // From version 10 on, a clip whose frame script is running jumps when it returns; the
+    // last jump asked wins.
+    bool queueing = inFrameScripts_ && movie_.header.version >= 10;
+    if (queueing && std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
+        clip->queuedGoto = frame;
+        clip->queuedPlay = play;
+        return;
+    }
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
@@ -555,8 +600,11 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
     }
     // A jump outside the frame-script phase has its frame's script run in this frame.
+    // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
     if (!inFrameScripts_ && rootConstructed_) {
         if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
+    } else if (queueing) {
+        RunFrameScripts(state_->root, 0);
     }
 }
 
