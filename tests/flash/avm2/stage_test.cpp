@@ -185,6 +185,8 @@ TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
 
 // Two-frame clips box1 (below) and box2 on the root, and a root frame script that calls
 // what the test writes; each box's second frame traces its name once given a script.
+void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args);
+
 struct BoxesMovie {
     As3Movie a;
     uint32_t box1, box2, addFrameScript, gotoAndStop;
@@ -256,6 +258,52 @@ TEST(Avm2Stage, AJumpInsideAFrameScriptFollowsTheMovieVersion) {
         m.a.TraceString(m.frame1, "root 1 end");
         EXPECT_EQ(m.Play(1), c.printed) << "version " << int(c.version);
     }
+}
+
+TEST(Avm2Stage, TimersFireInTheOrderOfTheirTimesOnTheMoviesClock) {
+    // At 10 frames a second: calls due at 80 and 50 ms fire in the second frame, earliest
+    // first, each seeing the clock at its own time; one started at 50 for 100 ms later
+    // fires at 150, in the third frame. A running Timer given a new delay waits it anew.
+    As3Movie a;
+    uint32_t utils = a.b.PackageNs("flash.utils");
+    uint32_t setTimeout = a.b.QName("setTimeout", utils), getTimer = a.b.QName("getTimer", utils);
+    auto traceTime = [&](Code& c, const std::string& label) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kPushString, a.b.String(label + " ")).Op(kFindPropStrict, getTimer).Op(kCallProperty, getTimer, 0);
+            x.Op(kAdd);
+        });
+    };
+    auto later = [&](Code& c, uint32_t method, int8_t delay) {
+        c.Op(kFindPropStrict, setTimeout).Op(kGetLocal0).Op(kGetProperty, method).PushByte(delay);
+        c.Op(kCallPropVoid, setTimeout, 2);
+    };
+    Code after, late, early, tick;
+    traceTime(after, "after");
+    uint32_t afterM = a.Method("after", after);
+    traceTime(late, "late");
+    uint32_t lateM = a.Method("late", late);
+    traceTime(early, "early");
+    later(early, afterM, 100);
+    uint32_t earlyM = a.Method("early", early);
+    later(a.ctor, lateM, 80);
+    later(a.ctor, earlyM, 50);
+    // new Timer(100).start() at 0, its delay set to 120 at 50: it ticks at 170, then 290.
+    uint32_t timer = a.Var("timer");
+    traceTime(tick, "tick");
+    uint32_t tickM = a.Method("tick", tick, 1);
+    Code setDelay;
+    setDelay.Op(kGetLocal0).Op(kGetProperty, timer).PushByte(120).Op(kSetProperty, a.b.QName("delay"));
+    uint32_t setDelayM = a.Method("setDelay", setDelay);
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.utils", "Timer", {100});
+    a.ctor.Op(kInitProperty, timer);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, timer).Op(kPushString, a.b.String("timer")).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, tickM).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, timer).Op(kCallPropVoid, a.b.QName("start"), 0);
+    later(a.ctor, setDelayM, 50);
+    MovieBuilder movie = a.Movie({}, 4);
+    movie.frameRate = 10 << 8;
+    EXPECT_EQ(Play(movie, 4), "early 50\nlate 80\nafter 150\ntick 170\ntick 290\n");
 }
 
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {

@@ -442,6 +442,8 @@ void StageBinding::FrameScriptAdded(DisplayObjectObject* clip) {
 namespace {
 // Timers that fall due several times in one frame fire at most this often.
 constexpr int kMaxTimerRunsPerFrame = 10;
+// And all of them together, with those their callbacks start.
+constexpr int kMaxTimerFiringsPerFrame = 1000;
 }  // namespace
 
 void StageBinding::Schedule(TimerObject* t) {
@@ -463,10 +465,31 @@ void StageBinding::CancelCall(uint32_t id) {
 }
 
 void StageBinding::RunTimers() {
-    double now = machine_->clockMs;
-    std::vector<Ref<TimerObject>> timers = timers_;
-    for (const auto& t : timers) {
-        for (int run = 0; run < kMaxTimerRunsPerFrame && t->running && t->due <= now; ++run) {
+    // Timers and calls fall due between frames: each fires in the order of its time, with
+    // the clock at that time, so a timer a callback starts counts from there.
+    const double now = machine_->clockMs;
+    std::unordered_map<const TimerObject*, int> timerRuns;
+    std::unordered_map<uint32_t, int> callRuns;
+    for (int fired = 0; fired < kMaxTimerFiringsPerFrame; ++fired) {
+        TimerObject* timer = nullptr;
+        uint32_t callId = 0;
+        double due = now;
+        for (const auto& t : timers_)
+            if (t->running && t->due <= due && (!timer || t->due < due) && timerRuns[t.get()] < kMaxTimerRunsPerFrame) {
+                timer = t.get();
+                due = t->due;
+            }
+        for (const Call& c : calls_)
+            if (c.due <= due && ((!timer && !callId) || c.due < due) && callRuns[c.id] < kMaxTimerRunsPerFrame) {
+                timer = nullptr;
+                callId = c.id;
+                due = c.due;
+            }
+        if (!timer && !callId) break;
+        machine_->clockMs = due;
+        if (timer) {
+            Ref<TimerObject> t = timer;
+            ++timerRuns[t.get()];
             t->due += std::max(t->delay, 1.0);
             ++t->currentCount;
             Ref<EventObject> e = NewEvent("timer", false, "flash.events::TimerEvent");
@@ -476,28 +499,24 @@ void StageBinding::RunTimers() {
                 Ref<EventObject> done = NewEvent("timerComplete", false, "flash.events::TimerEvent");
                 Guarded([&] { Dispatch(t.get(), done.get()); });
             }
-            if (machine_->Halted()) return;
-        }
-        // A timer far behind starts again from now rather than catching up.
-        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
-    }
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
-                  timers_.end());
-    std::vector<uint32_t> ids;
-    for (const Call& c : calls_) ids.push_back(c.id);
-    for (uint32_t id : ids) {
-        for (int run = 0; run < kMaxTimerRunsPerFrame; ++run) {
-            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
-            if (it == calls_.end() || it->due > now) break;
+        } else {
+            ++callRuns[callId];
+            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == callId; });
             Call call = *it;
             if (call.repeat) it->due += it->period;
             else calls_.erase(it);
             Guarded([&] { machine_->Call(call.function, Value::Null(), Args(call.args)); });
-            if (!call.repeat || machine_->Halted()) break;
         }
-        auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
-        if (it != calls_.end() && it->due <= now) it->due = now + it->period;
+        if (machine_->Halted()) break;
     }
+    machine_->clockMs = now;
+    // One far behind starts again from now rather than catching up.
+    for (const auto& t : timers_)
+        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
+    for (Call& c : calls_)
+        if (c.due <= now) c.due = now + c.period;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
+                  timers_.end());
 }
 
 void StageBinding::FrameStart() {
