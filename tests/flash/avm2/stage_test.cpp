@@ -306,6 +306,34 @@ TEST(Avm2Stage, TimersFireInTheOrderOfTheirTimesOnTheMoviesClock) {
     EXPECT_EQ(Play(movie, 4), "early 50\nlate 80\nafter 150\ntick 170\ntick 290\n");
 }
 
+TEST(Avm2Stage, TimelineObjectsHaveTheirClassesAndInstanceNames) {
+    // A shape, a morph shape and a video placed without names; scripts cannot make a
+    // morph shape themselves.
+    As3Movie a;
+    for (int8_t i = 0; i < 3; ++i)
+        a.Trace(a.ctor, [&](Code& c) {
+            c.Op(kGetLocal0).PushByte(i).Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kDup);
+            c.Op(kGetProperty, a.b.QName("name")).Op(kSwap).Op(kConvertS).Op(kPushString, a.b.String(" ")).Op(kAdd);
+            c.Op(kSwap).Op(kAdd);
+        });
+    New(a, a.ctor, "flash.display", "MorphShape", {});
+    a.ctor.Op(kPop);
+    ShapeBuilder square;
+    square.Rectangle(0, 0, 200, 200, 1);
+    VideoStreamDef video;
+    video.id = 3;
+    video.width = 10;
+    video.height = 10;
+    std::vector<Tag> tags{RectangleShape(1, 0, 0, 100, 100, kRed),
+                          DefineMorphShape(2, Rect{0, 200, 0, 200}, Rect{0, 200, 0, 200}, kRed, kRed, square, square),
+                          DefineVideoStream(video)};
+    for (uint16_t id = 1; id <= 3; ++id) tags.push_back(PlaceObject(id, id, Matrix{}));
+    std::string out = Play(a.Movie(tags, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "[object Shape] instance1\n[object MorphShape] instance2\n[object Video] instance3\n"
+              "ArgumentError: Error #2012: MorphShape$ class cannot be instantiated.\n");
+}
+
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
     // Each enterFrame moves a script-made sprite, drawn by a timeline child, 8 pixels on.
     As3Movie a;

@@ -214,8 +214,12 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     const char* name = "flash.display::DisplayObject";
     if (node.isClip || node.characterId == 0) name = "flash.display::MovieClip";
     if (const Character* c = movie_.Find(node.characterId)) {
-        if (std::holds_alternative<ShapeCharacter>(*c) || std::holds_alternative<MorphCharacter>(*c))
+        if (std::holds_alternative<ShapeCharacter>(*c))
             name = "flash.display::Shape";
+        else if (std::holds_alternative<MorphCharacter>(*c))
+            name = "flash.display::MorphShape";
+        else if (std::holds_alternative<VideoCharacter>(*c))
+            name = "flash.media::Video";
         else if (std::holds_alternative<EditTextCharacter>(*c))
             name = "flash.text::TextField";
         else if (std::holds_alternative<TextCharacter>(*c))
