@@ -334,6 +334,28 @@ TEST(Avm2Stage, TimelineObjectsHaveTheirClassesAndInstanceNames) {
               "ArgumentError: Error #2012: MorphShape$ class cannot be instantiated.\n");
 }
 
+TEST(Avm2Stage, SoundTransformPansAndThePageIsNotThere) {
+    As3Movie a;
+    uint32_t t = a.Var("t");
+    uint32_t pan = a.b.QName("pan");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.media", "SoundTransform", {0});
+    a.ctor.Op(kInitProperty, t);
+    // pan = -0.5 leaves the left channel whole and the right at the root of a half.
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).Op(kPushDouble, a.b.Double(-0.5)).Op(kSetProperty, pan);
+    for (const char* field : {"leftToLeft", "rightToRight", "pan", "volume"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, t).Op(kGetProperty, a.b.QName(field)); });
+    uint32_t ei = a.b.QName("ExternalInterface", a.b.PackageNs("flash.external"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, ei).Op(kGetProperty, a.b.QName("available")); });
+    a.ctor.Op(kGetLex, ei).Op(kPushString, a.b.String("f")).Op(kCallPropVoid, a.b.QName("call"), 1);
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "1.224744871391589\n0.7071067811865476\n-0.4999999999999998\n0\nfalse\n"
+              "Error: Error #2067: The ExternalInterface is not available in this container. ExternalInterface "
+              "requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that "
+              "support NPRuntime.\n");
+}
+
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
     // Each enterFrame moves a script-made sprite, drawn by a timeline child, 8 pixels on.
     As3Movie a;
