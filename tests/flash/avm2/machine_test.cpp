@@ -418,6 +418,14 @@ TEST(Machine, UnrunnableCodeFailsOnlyWhenReached) {
     EXPECT_EQ(mid.Run(), "uncaught VerifyError: Error #1021: At least one branch target was not on a valid "
                          "instruction in the method.\n");
 
+    // Pool indexes past their pool name the pool's size.
+    Program pool;
+    pool.code.Op(kPushNull).Op(kNewClass, 40);
+    EXPECT_EQ(pool.Run(), "uncaught VerifyError: Error #1060: ClassInfo 40 exceeds class_count=0.\n");
+    Program ints;
+    ints.code.Op(kPushInt, 7).Op(kPop);
+    EXPECT_EQ(ints.Run(), "uncaught VerifyError: Error #1032: Cpool index 7 is out of range 1.\n");
+
     Program underflow;
     underflow.code.Op(kPop);
     EXPECT_EQ(underflow.Run(), "uncaught VerifyError: Error #1024: Stack underflow occurred.\n");
