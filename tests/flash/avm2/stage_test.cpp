@@ -345,12 +345,18 @@ TEST(Avm2Stage, SoundTransformPansAndThePageIsNotThere) {
     a.ctor.Op(kGetLocal0).Op(kGetProperty, t).Op(kPushDouble, a.b.Double(-0.5)).Op(kSetProperty, pan);
     for (const char* field : {"leftToLeft", "rightToRight", "pan", "volume"})
         a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, t).Op(kGetProperty, a.b.QName(field)); });
+    // A sprite keeps a copy in whole hundredths.
+    uint32_t st = a.b.QName("soundTransform");
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).Op(kPushDouble, a.b.Double(0.958)).Op(kSetProperty, a.b.QName("volume"));
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, t).Op(kSetProperty, st);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).PushByte(0).Op(kSetProperty, a.b.QName("volume"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, st).Op(kGetProperty, a.b.QName("volume")); });
     uint32_t ei = a.b.QName("ExternalInterface", a.b.PackageNs("flash.external"));
     a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, ei).Op(kGetProperty, a.b.QName("available")); });
     a.ctor.Op(kGetLex, ei).Op(kPushString, a.b.String("f")).Op(kCallPropVoid, a.b.QName("call"), 1);
     std::string out = Play(a.Movie({}, 1), 1);
     EXPECT_EQ(out.substr(0, out.find("\tat")),
-              "1.224744871391589\n0.7071067811865476\n-0.4999999999999998\n0\nfalse\n"
+              "1.224744871391589\n0.7071067811865476\n-0.4999999999999998\n0\n0.95\nfalse\n"
               "Error: Error #2067: The ExternalInterface is not available in this container. ExternalInterface "
               "requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that "
               "support NPRuntime.\n");

@@ -71,12 +71,14 @@ void DisplayObjectObject::Trace(Tracer& t) {
     EventDispatcherObject::Trace(t);
     for (auto& [frame, f] : frameScripts) TraceValue(t, f);
     TraceValue(t, graphics);
+    TraceValue(t, soundTransform);
 }
 
 void DisplayObjectObject::ClearRefs() {
     EventDispatcherObject::ClearRefs();
     frameScripts.clear();
     graphics = Value();
+    soundTransform = Value();
 }
 
 void EventObject::Trace(Tracer& t) {

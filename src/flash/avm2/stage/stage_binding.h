@@ -68,6 +68,7 @@ public:
     bool queuedPlay = false;
     bool constructed = false;
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
+    Value soundTransform;  // a Sprite's, once a script sets one
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
