@@ -139,7 +139,23 @@ flash::DisplayObject* StageBinding::NodeOf(DisplayObjectObject* o) {
     if (!o->serial || !state_) return nullptr;
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     auto it = index_.find(o->serial);
-    return it == index_.end() ? nullptr : it->second.first;
+    if (it != index_.end()) return it->second.first;
+    // A child inside an object that is on no list (made by a script, not yet added).
+    struct Walk {
+        uint32_t serial;
+        flash::DisplayObject* Find(flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return nullptr;
+            for (flash::DisplayObject& c : n.children) {
+                if (c.serial == serial) return &c;
+                if (flash::DisplayObject* found = Find(c, depth + 1)) return found;
+            }
+            return nullptr;
+        }
+    } walk{o->serial};
+    for (auto& [serial, obj] : objects_)
+        if (obj->detached)
+            if (flash::DisplayObject* found = walk.Find(*obj->detached, 0)) return found;
+    return nullptr;
 }
 
 flash::DisplayObject* StageBinding::ParentOf(const flash::DisplayObject& node) {
