@@ -315,9 +315,9 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
         uint32_t f = static_cast<uint32_t>(frame);
         if (args[i + 1].IsNullish()) d->frameScripts.erase(f);
         else d->frameScripts[f] = args[i + 1];
-        // A script given for the frame shown runs in this frame's script phase.
-        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f) {
-            d->lastScriptFrame = -1;
+        // A script given for the frame shown, before that frame had its turn, runs in this
+        // frame's script phase.
+        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f && d->lastScriptFrame != f) {
             if (!args[i + 1].IsNullish()) StageBinding::Of(m).FrameScriptAdded(d);
         }
     }

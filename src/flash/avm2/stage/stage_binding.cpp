@@ -251,6 +251,11 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     return cls ? cls : machine_->FindClass(std::string_view("flash.display::DisplayObject"));
 }
 
+bool StageBinding::IsButton(ClassObject* cls) {
+    ClassObject* button = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
+    return cls && button && cls->instanceTraits()->IsSubtypeOf(button->instanceTraits());
+}
+
 DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     auto it = objects_.find(node.serial);
     if (it != objects_.end()) return it->second.get();
@@ -264,6 +269,17 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     objects_[serial] = d;
     Value self = Value::Obj(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
+    // From version 10 on, a button made during the frame-script phase runs the scripts
+    // due in the tree it was made in.
+    if (inFrameScripts_ && movie_.header.version >= 10 && IsButton(cls)) {
+        flash::DisplayObject* top = NodeOf(d);
+        for (int i = 0; top && i < kMaxNesting; ++i) {
+            flash::DisplayObject* up = ParentOf(*top);
+            if (!up) break;
+            top = up;
+        }
+        if (top) RunFrameScripts(*top, 0);
+    }
     // The parent names its timeline child as a property.
     flash::DisplayObject* now = NodeOf(d);
     flash::DisplayObject* parent = now ? ParentOf(*now) : nullptr;

@@ -192,6 +192,7 @@ private:
     void Broadcast(const char* type);
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
+    bool IsButton(ClassObject* cls);
     void DispatchAddedToStage(flash::DisplayObject& node, int nesting);
     void DispatchRemovedFromStage(flash::DisplayObject& node, int nesting);
 
