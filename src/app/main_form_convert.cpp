@@ -166,6 +166,7 @@ void Tf_main::LockControlsForRun()
                                                         SpeedButton4, ListBox1, RadioButton1, RadioButton2,
                                                         RzButtonEdit3})
         LockDuringRun(c);
+    ShockwaveFlash1->SetInputEnabled(false);
 }
 
 void Tf_main::UnlockAfterRun()
@@ -173,6 +174,7 @@ void Tf_main::UnlockAfterRun()
     for (auto& [c, enabled] : runLocks_)
         c->SetEnabled(enabled);
     runLocks_.clear();
+    ShockwaveFlash1->SetInputEnabled(true);
 }
 
 bool Tf_main::ConvertMovie(const std::string& Swf, const std::string& Out, std::string& Err)

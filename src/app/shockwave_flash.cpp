@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -23,10 +25,27 @@ public:
     {
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
     }
     QImage image;
 
 protected:
+    // The left button goes to the movie; the right one opens the program's menu and a
+    // double-click goes full screen (the application's message hook takes both first).
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            control_->MouseInput(1, e->position().x(), e->position().y());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            control_->MouseInput(2, e->position().x(), e->position().y());
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { control_->MouseInput(0, e->position().x(), e->position().y()); }
+    void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
+    void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
+
     void paintEvent(QPaintEvent*) override { control_->PaintWidget(); }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -35,6 +54,15 @@ protected:
     }
 
 private:
+    void Key(QKeyEvent* e, bool down)
+    {
+        if (e->isAutoRepeat() && !down)
+            return;
+        const QString text = e->text();
+        const uint32_t ch = text.size() == 1 && text[0].unicode() >= 8 && text[0].unicode() != 127 ? text[0].unicode() : 0;
+        control_->KeyInput(down, FlashKeyCode(e->key()), ch);
+    }
+
     TShockwaveFlash* control_;
 };
 
@@ -183,6 +211,55 @@ void TShockwaveFlash::PaintWidget()
     if (v->image.width() < w || v->image.height() < h)
         p.fillRect(v->rect(), background);
     p.drawImage(0, 0, v->image);
+}
+
+void TShockwaveFlash::MouseInput(int kind, double x, double y)
+{
+    if (!inputEnabled_ || !player_->Loaded())
+        return;
+    SyncSize();
+    switch (kind) {
+    case 1: player_->MouseDown(x, y); break;
+    case 2: player_->MouseUp(x, y); break;
+    default: player_->MouseMove(x, y); break;
+    }
+    Refresh();
+}
+
+void TShockwaveFlash::KeyInput(bool down, int keyCode, uint32_t charCode)
+{
+    if (!inputEnabled_ || !player_->Loaded() || (keyCode == 0 && charCode == 0))
+        return;
+    if (down)
+        player_->KeyDown(keyCode, charCode);
+    else
+        player_->KeyUp(keyCode, charCode);
+    Refresh();
+}
+
+int FlashKeyCode(int qtKey)
+{
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;  // the same ASCII codes
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return 112 + (qtKey - Qt::Key_F1);
+    static const std::pair<int, int> kKeys[] = {
+        {Qt::Key_Backspace, 8}, {Qt::Key_Tab, 9}, {Qt::Key_Backtab, 9}, {Qt::Key_Return, 13}, {Qt::Key_Enter, 13},
+        {Qt::Key_Shift, 16}, {Qt::Key_Control, 17}, {Qt::Key_Alt, 18}, {Qt::Key_Pause, 19}, {Qt::Key_CapsLock, 20},
+        {Qt::Key_Escape, 27}, {Qt::Key_Space, 32}, {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},
+        {Qt::Key_Home, 36}, {Qt::Key_Left, 37}, {Qt::Key_Up, 38}, {Qt::Key_Right, 39}, {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46}, {Qt::Key_NumLock, 144}, {Qt::Key_ScrollLock, 145},
+        {Qt::Key_Semicolon, 186}, {Qt::Key_Colon, 186}, {Qt::Key_Equal, 187}, {Qt::Key_Plus, 187},
+        {Qt::Key_Comma, 188}, {Qt::Key_Less, 188}, {Qt::Key_Minus, 189}, {Qt::Key_Underscore, 189},
+        {Qt::Key_Period, 190}, {Qt::Key_Greater, 190}, {Qt::Key_Slash, 191}, {Qt::Key_Question, 191},
+        {Qt::Key_QuoteLeft, 192}, {Qt::Key_AsciiTilde, 192}, {Qt::Key_BracketLeft, 219}, {Qt::Key_BraceLeft, 219},
+        {Qt::Key_Backslash, 220}, {Qt::Key_Bar, 220}, {Qt::Key_BracketRight, 221}, {Qt::Key_BraceRight, 221},
+        {Qt::Key_Apostrophe, 222}, {Qt::Key_QuoteDbl, 222},
+    };
+    for (const auto& [qt, code] : kKeys)
+        if (qt == qtKey)
+            return code;
+    return 0;
 }
 
 void TShockwaveFlash::UpdateClock()

@@ -64,9 +64,18 @@ public:
     static constexpr const char* Quality = "High";
     static constexpr const char* ScaleMode = "ShowAll";
 
+    // The user's mouse and keys reach the movie while previewing; a conversion turns that
+    // off, so nothing moves the movie between a frame's seek and its capture.
+    bool InputEnabled() const { return inputEnabled_; }
+    void SetInputEnabled(bool enabled) { inputEnabled_ = enabled; }
+
     // Called by the widget.
     void PaintWidget();
     void SyncSize();
+    // kind: 0 move, 1 left button down, 2 left button up; at the widget's pixel.
+    void MouseInput(int kind, double x, double y);
+    // The reference player's key code and the character typed (0 for none).
+    void KeyInput(bool down, int keyCode, uint32_t charCode);
 
 protected:
     void SetGeometry(int left, int top, int width, int height) override;
@@ -84,6 +93,11 @@ private:
     std::unique_ptr<QElapsedTimer> elapsed_;
     int gotoFrameCalls_ = 0;
     bool dirty_ = true;
+    bool inputEnabled_ = true;
 };
+
+// The reference player's key code for a Qt key (65 for Qt::Key_A, 13 for Return); 0 for
+// keys it has no code for.
+int FlashKeyCode(int qtKey);
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "flash/avm1/action_script_machine.h"
 #include "flash/avm2/stage/avm2_script_machine.h"
@@ -41,8 +42,30 @@ cairo_surface_t* NewSurface(int w, int h) {
     return surface;
 }
 
-// The background, then the movie's stage ("ShowAll": uniform scale, centred where the crop
-// to the aspect ratio cuts). False when the asker gave up on the picture.
+// Where the stage sits in a control of w x h pixels ("ShowAll": uniform scale, centred where
+// the crop to the aspect ratio cuts): the pixels it covers and its twips-to-pixels matrix.
+struct StagePlacement {
+    int left = 0, top = 0, width = 0, height = 0;
+    Matrix toControl;
+};
+
+std::optional<StagePlacement> PlaceStage(const Movie& movie, int w, int h) {
+    const TwipsRect& f = movie.header.frame;
+    int movieW = f.xMax / 20;
+    int movieH = f.yMax / 20;
+    if (movieW <= 0 || movieH <= 0 || w <= 0 || h <= 0) return std::nullopt;
+    double k = std::min(double(w) / movieW, double(h) / movieH);
+    StagePlacement p;
+    p.width = static_cast<int>(platform::Round(movieW * k));
+    p.height = static_cast<int>(platform::Round(movieH * k));
+    p.left = (w - p.width) / 2;
+    p.top = (h - p.height) / 2;
+    double s = k / 20.0;
+    p.toControl = Matrix{s, 0, 0, s, p.left - f.xMin * s, p.top - f.yMin * s};
+    return p;
+}
+
+// The background, then the movie's stage. False when the asker gave up on the picture.
 bool RenderFrame(cairo_surface_t* surface, int w, int h, const Movie* movie, const DisplayObject& root,
                  const ScriptBitmaps* scriptBitmaps, uint32_t bg, StageRenderer* renderer,
                  const std::atomic<bool>* giveUp) {
@@ -53,21 +76,11 @@ bool RenderFrame(cairo_surface_t* surface, int w, int h, const Movie* movie, con
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     bool whole = true;
     if (movie && renderer) {
-        const TwipsRect& f = movie->header.frame;
-        int movieW = f.xMax / 20;
-        int movieH = f.yMax / 20;
-        if (movieW > 0 && movieH > 0 && w > 0 && h > 0) {
-            double k = std::min(double(w) / movieW, double(h) / movieH);
-            int stageW = static_cast<int>(platform::Round(movieW * k));
-            int stageH = static_cast<int>(platform::Round(movieH * k));
-            int left = (w - stageW) / 2;
-            int top = (h - stageH) / 2;
-            cairo_rectangle(cr, left, top, stageW, stageH);
+        if (auto placed = PlaceStage(*movie, w, h)) {
+            cairo_rectangle(cr, placed->left, placed->top, placed->width, placed->height);
             cairo_clip(cr);
-            double s = k / 20.0;
-            Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
             DrawingBudget budget(renderer->Limits(), giveUp);
-            whole = renderer->Render(cr, root, stage, &budget, scriptBitmaps);
+            whole = renderer->Render(cr, root, placed->toControl, &budget, scriptBitmaps);
         }
     }
     cairo_destroy(cr);
@@ -203,6 +216,22 @@ struct TFlashPlayer::Impl {
     }
 
     void Render(cairo_surface_t* surface, int w, int h) const;
+
+    // An input event at a control pixel, or a key (x and y unused).
+    void Input(InputEvent event, double x, double y) {
+        if (!runner) return;
+        if (event.kind <= InputEvent::MouseUp) {
+            auto placed = PlaceStage(*movie, width, height);
+            if (!placed) return;
+            const Matrix& m = placed->toControl;
+            event.x = (x - m.tx) / m.a;
+            event.y = (y - m.ty) / m.d;
+            if (!std::isfinite(event.x) || !std::isfinite(event.y)) return;
+        }
+        runner->Input(state, event);
+        // What input changed is no frame a seek reaches: seeks replay without it.
+        pristine = false;
+    }
 };
 
 void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
@@ -308,6 +337,24 @@ void TFlashPlayer::SetSize(int width, int height) {
 }
 int TFlashPlayer::Width() const { return impl_->width; }
 int TFlashPlayer::Height() const { return impl_->height; }
+
+void TFlashPlayer::MouseMove(double x, double y) { impl_->Input({InputEvent::MouseMove}, x, y); }
+void TFlashPlayer::MouseDown(double x, double y) { impl_->Input({InputEvent::MouseDown}, x, y); }
+void TFlashPlayer::MouseUp(double x, double y) { impl_->Input({InputEvent::MouseUp}, x, y); }
+
+void TFlashPlayer::KeyDown(int keyCode, uint32_t charCode) {
+    InputEvent e{InputEvent::KeyDown};
+    e.keyCode = static_cast<uint16_t>(std::clamp(keyCode, 0, 255));
+    e.charCode = charCode;
+    impl_->Input(e, 0, 0);
+}
+
+void TFlashPlayer::KeyUp(int keyCode, uint32_t charCode) {
+    InputEvent e{InputEvent::KeyUp};
+    e.keyCode = static_cast<uint16_t>(std::clamp(keyCode, 0, 255));
+    e.charCode = charCode;
+    impl_->Input(e, 0, 0);
+}
 
 void TFlashPlayer::SetTraceSink(std::function<void(const std::string&)> sink) { impl_->trace = std::move(sink); }
 

@@ -86,6 +86,18 @@ public:
     int Width() const;
     int Height() const;
 
+    // The user's mouse and keys while the movie is previewed, between frames. Positions are
+    // in the control's pixels, where PaintTo puts the stage. Buttons change state and the
+    // movie's scripts run what the event calls for at once; the next paint shows it. Seeks
+    // (GotoFrame) replay frames without any input. keyCode is the reference player's key
+    // code (65 for A, 13 for Enter, 37 to 40 for the arrows), charCode the character typed
+    // (0 for none).
+    void MouseMove(double x, double y);
+    void MouseDown(double x, double y);
+    void MouseUp(double x, double y);
+    void KeyDown(int keyCode, uint32_t charCode);
+    void KeyUp(int keyCode, uint32_t charCode);
+
     // Receives every line the movie's scripts print with trace() (ActionScript 1/2 and 3),
     // from the next load on; an empty function drops them.
     void SetTraceSink(std::function<void(const std::string&)> sink);

@@ -1,4 +1,6 @@
 // Loading a movie and previewing it in the main window.
+#include <QApplication>
+#include <QMouseEvent>
 #include <filesystem>
 
 #include "flash/flash_player.h"
@@ -273,4 +275,73 @@ TEST_F(MainFormTest, ThePreviewIsPaintedOffTheWindowsThread)
     EXPECT_TRUE(form->ShockwaveFlash1->PreviewPending()) << "the paint waited for the picture";
     EXPECT_TRUE(uitest::PumpUntil([&] { return !form->ShockwaveFlash1->PreviewPending(); }, 120000));
     form->Close();
+}
+
+// A movie-wide button: red up, green over, blue down. The window passes the left button and
+// keys to the movie, while its right press still opens the menu and a double-click still
+// goes full screen; a conversion takes no input.
+TEST_F(MainFormTest, ThePreviewPassesClicksToTheMovieAndKeepsItsMenuAndFullScreen)
+{
+    swftest::MovieBuilder m;
+    m.Add(swftest::RectangleShape(1, 0, 0, 11000, 8000, {255, 0, 0, 255}));
+    m.Add(swftest::RectangleShape(2, 0, 0, 11000, 8000, {0, 255, 0, 255}));
+    m.Add(swftest::RectangleShape(4, 0, 0, 11000, 8000, {0, 0, 255, 255}));
+    m.Add(swftest::DefineButton2(3, {{swftest::ButtonRecord::Up | swftest::ButtonRecord::HitTest, 1, 1, {}},
+                                     {swftest::ButtonRecord::Over, 2, 1, {}},
+                                     {swftest::ButtonRecord::Down, 4, 1, {}}}));
+    m.Add(swftest::PlaceObject(3, 1, {})).Add(swftest::ShowFrame());
+    const std::string path = dir / "button.swf";
+    m.Save(path);
+    Tf_main& f = *form;
+    StartUp(f);
+    f.FormResize(&f);
+    LoadThroughButton(path);
+    QWidget* w = f.ShockwaveFlash1->Widget();
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    auto centre = [&] {
+        platform::TBitmap shot;
+        f.ShockwaveFlash1->Player().PaintTo(shot);
+        const uint8_t* p = shot.ScanLine(shot.Height() / 2) + (shot.Width() / 2) * 3;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    auto send = [&](QEvent::Type type, Qt::MouseButton button) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), button, type == QEvent::MouseButtonRelease ? Qt::NoButton : button,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    EXPECT_EQ(centre(), 0xFF0000u);
+    send(QEvent::MouseMove, Qt::NoButton);
+    EXPECT_EQ(centre(), 0x00FF00u) << "the mouse over the button";
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(centre(), 0x0000FFu) << "pressed";
+    send(QEvent::MouseButtonRelease, Qt::LeftButton);
+    EXPECT_EQ(centre(), 0x00FF00u) << "released";
+
+    send(QEvent::MouseButtonPress, Qt::RightButton);
+    EXPECT_TRUE(f.PopupMenu1->IsOpen());
+    EXPECT_EQ(centre(), 0x00FF00u) << "the right button is the menu's";
+    f.PopupMenu1->CloseMenu();
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    EXPECT_EQ(f.BorderStyle(), TBorderStyle::bsNone) << "a double-click still goes full screen";
+    f.N4Click(f.N4);
+
+    // A seek replays the movie without the clicks; a run takes none.
+    f.ShockwaveFlash1->GotoFrame(1);
+    EXPECT_EQ(centre(), 0xFF0000u);
+    f.ShockwaveFlash1->SetInputEnabled(false);
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(centre(), 0xFF0000u);
+    f.UnlockAfterRun();
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    EXPECT_EQ(centre(), 0x0000FFu);
+}
+
+TEST(FlashKeys, QtKeysMapToTheReferencePlayersCodes)
+{
+    const struct { int qt, code; } cases[] = {
+        {Qt::Key_A, 65}, {Qt::Key_Z, 90}, {Qt::Key_5, 53}, {Qt::Key_Return, 13}, {Qt::Key_Left, 37},
+        {Qt::Key_Down, 40}, {Qt::Key_Space, 32}, {Qt::Key_F1, 112}, {Qt::Key_Comma, 188}, {Qt::Key_Launch0, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FlashKeyCode(c.qt), c.code) << c.qt;
 }

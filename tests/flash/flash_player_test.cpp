@@ -390,3 +390,34 @@ TEST_F(PlayerTest, PaintsEveryPixelAndBothPixelPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clicks land where the stage is painted: in a 200 x 100 control the 100 px stage sits at
+// x 50..150 at scale 1. A 20 px button at stage (10,10) shows blue while pressed.
+TEST_F(PlayerTest, ClicksMapThroughTheStagePlacementAndSeeksReplayWithoutThem) {
+    MovieBuilder m;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(RectangleShape(1, 0, 0, 400, 400, kRed));
+    m.Add(RectangleShape(2, 0, 0, 400, 400, kBlue));
+    m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::Over | ButtonRecord::HitTest, 1, 1, Matrix{}},
+                            {ButtonRecord::Down, 2, 1, Matrix{}}}));
+    m.Add(PlaceObject(3, 1, Matrix::Translate(200, 200))).Add(ShowFrame()).Add(ShowFrame());
+    player.SetSize(200, 100);
+    flashtest::Load(player, dir, m);
+    const struct {
+        double x, y;
+        uint32_t shown;
+    } clicks[] = {{65, 15, 0x0000FF}, {15, 15, 0xFF0000}, {45, 15, 0xFF0000}, {85, 35, 0xFF0000}};
+    for (const auto& c : clicks) {
+        player.MouseMove(c.x, c.y);
+        player.MouseDown(c.x, c.y);
+        EXPECT_EQ(PixelAt(Paint(player), 65, 15), c.shown) << c.x << "," << c.y;
+        player.MouseUp(c.x, c.y);
+    }
+    player.MouseDown(65, 15);
+    player.GotoFrame(2);
+    EXPECT_EQ(PixelAt(Paint(player), 65, 15), 0xFF0000u) << "a seek replays the frames without the press";
+}
+
+}  // namespace

@@ -52,7 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     place.characterId = 1;
     place.name = "mc";
     auto events = std::make_shared<flash::ClipEventList>();
-    events->push_back({flash::clip_event::Load | flash::clip_event::EnterFrame | flash::clip_event::Unload, program});
+    events->push_back({flash::clip_event::Load | flash::clip_event::EnterFrame | flash::clip_event::Unload, 0, program});
+    // The mouse and keys run the same script (see the input below).
+    events->push_back({flash::clip_event::MouseDown | flash::clip_event::MouseUp | flash::clip_event::Press |
+                           flash::clip_event::Release | flash::clip_event::KeyDown | flash::clip_event::KeyPress,
+                       'a', program});
     place.events = events;
     movie.root.frameCount = 3;
     movie.root.frames.resize(3);
@@ -71,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int frame = 0; frame < 4; ++frame) {
         renderer.Render(cr, state.root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
         runner.Tick(state, frame == 2 ? std::optional<uint32_t>(1) : std::nullopt);
+        for (flash::InputEvent::Kind kind : {flash::InputEvent::MouseDown, flash::InputEvent::MouseMove,
+                                             flash::InputEvent::MouseUp, flash::InputEvent::KeyDown}) {
+            flash::InputEvent e{kind};
+            e.x = e.y = 300.0 * frame;
+            e.keyCode = 65;
+            e.charCode = 'a';
+            runner.Input(state, e);
+        }
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

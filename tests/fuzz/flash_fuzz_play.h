@@ -1,6 +1,6 @@
 #pragma once
 // What the player's fuzz targets do with a movie: load it, then draw and play it small
-// for a few frames.
+// for a few frames, with the mouse and keys at work between them.
 #include <cairo.h>
 
 #include <cstdint>
@@ -13,6 +13,29 @@
 #include "flash/render/stage_renderer.h"
 
 namespace fuzzing {
+
+// A few clicks, moves and keys spread over the stage, different after each frame.
+inline void SendInput(flash::MovieRunner& runner, flash::StageState& state, const flash::Movie& movie, int frame) {
+    const flash::TwipsRect& f = movie.header.frame;
+    const double w = f.xMax - f.xMin, h = f.yMax - f.yMin;
+    const double spots[][2] = {{0.5, 0.5}, {0.1, 0.2}, {0.9, 0.7}, {0.3, 0.9}};
+    for (int i = 0; i < 3; ++i) {
+        const double* s = spots[(frame + i) % 4];
+        for (flash::InputEvent::Kind kind :
+             {flash::InputEvent::MouseMove, flash::InputEvent::MouseDown, flash::InputEvent::MouseUp}) {
+            flash::InputEvent e{kind};
+            e.x = f.xMin + s[0] * w;
+            e.y = f.yMin + s[1] * h;
+            runner.Input(state, e);
+        }
+    }
+    for (flash::InputEvent::Kind kind : {flash::InputEvent::KeyDown, flash::InputEvent::KeyUp}) {
+        flash::InputEvent e{kind};
+        e.keyCode = static_cast<uint16_t>(frame % 2 ? 13 : 65);
+        e.charCode = frame % 2 ? 13 : 'a';
+        runner.Input(state, e);
+    }
+}
 
 inline void PlayAndDraw(std::span<const uint8_t> bytes, const flash::MovieLimits& limits, int frames) {
     std::unique_ptr<flash::Movie> movie;
@@ -31,6 +54,7 @@ inline void PlayAndDraw(std::span<const uint8_t> bytes, const flash::MovieLimits
     for (int frame = 0; frame < frames; ++frame) {
         renderer.Render(cr, state.root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
         runner.Tick(state);
+        SendInput(runner, state, *movie, frame);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -873,6 +873,49 @@ Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records)
     return RawTag(kDefineButton2, w.Data());
 }
 
+Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records, const std::vector<ButtonCondAction>& actions,
+                  bool trackAsMenu)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU8(trackAsMenu ? 1 : 0);
+    BitWriter states;
+    for (const ButtonRecord& r : records) {
+        states.WriteU8(r.states & 0x0F);
+        states.WriteU16(r.characterId);
+        states.WriteU16(r.depth);
+        WriteMatrix(states, r.matrix);
+        WriteColorTransform(states, ColorTransform{}, true);
+    }
+    states.WriteU8(0);
+    // The offset counts from its own field to the first condition.
+    w.WriteU16(actions.empty() ? 0 : static_cast<uint16_t>(2 + states.Data().size()));
+    w.WriteBytes(states.Data());
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const ButtonCondAction& a = actions[i];
+        w.WriteU16(i + 1 == actions.size() ? 0 : static_cast<uint16_t>(4 + a.actions.size()));
+        w.WriteU8(static_cast<uint8_t>(a.transitions & 0xFF));
+        w.WriteU8(static_cast<uint8_t>((a.transitions >> 8 & 1) | a.keyCode << 1));
+        w.WriteBytes(a.actions);
+    }
+    return RawTag(kDefineButton2, w.Data());
+}
+
+Tag DefineButton(uint16_t id, const std::vector<ButtonRecord>& records, const Bytes& actions)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    for (const ButtonRecord& r : records) {
+        w.WriteU8(r.states & 0x0F);
+        w.WriteU16(r.characterId);
+        w.WriteU16(r.depth);
+        WriteMatrix(w, r.matrix);
+    }
+    w.WriteU8(0);
+    w.WriteBytes(actions);
+    return RawTag(kDefineButton, w.Data());
+}
+
 Tag DefineEditText(uint16_t id, const EditText& f)
 {
     BitWriter w;

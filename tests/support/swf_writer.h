@@ -89,7 +89,7 @@ enum TagCode : uint16_t {
     kPlaceObject2 = 26, kRemoveObject2 = 28, kDefineShape3 = 32, kDefineBitsJPEG3 = 35,
     kDefineBitsLossless2 = 36, kDefineSprite = 39, kFrameLabel = 43, kSoundStreamHead2 = 45,
     kDefineShape4 = 83, kDefineText = 11, kDefineButton2 = 34, kDefineText2 = 33, kDefineMorphShape = 46,
-    kDefineFont2 = 48, kPlaceObject3 = 70, kDefineEditText = 37, kDefineVideoStream = 60, kVideoFrame = 61,
+    kDefineFont2 = 48, kDefineButton = 7, kPlaceObject3 = 70, kDefineEditText = 37, kDefineVideoStream = 60, kVideoFrame = 61,
 };
 
 // Fill and line styles for shapes.
@@ -277,6 +277,17 @@ struct ButtonRecord {
     Matrix matrix;
 };
 Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records);
+// A button's actions: transition bits as BUTTONCONDACTION's low nine bits, the key code
+// above them; actions end with End.
+struct ButtonCondAction {
+    uint16_t transitions = 0;
+    uint8_t keyCode = 0;
+    Bytes actions;
+};
+Tag DefineButton2(uint16_t id, const std::vector<ButtonRecord>& records, const std::vector<ButtonCondAction>& actions,
+                  bool trackAsMenu = false);
+// The first version: records without colour transforms, then actions run on release.
+Tag DefineButton(uint16_t id, const std::vector<ButtonRecord>& records, const Bytes& actions);
 
 struct EditText {
     Rect bounds;

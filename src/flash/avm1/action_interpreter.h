@@ -67,6 +67,7 @@ public:
     StageState& state() { return state_; }
     ScriptState& script() { return script_; }
     TimelineExecutor& timeline() { return timeline_; }
+    ScriptQueue& queue() { return queue_; }
     int Version() const { return movie_.Version(); }
     const ScriptLimits& Limits() const { return movie_.limits.script; }
 

@@ -4,6 +4,7 @@
 
 #include "flash/avm1/action_interpreter.h"
 #include "flash/avm1/script_builtins.h"
+#include "flash/avm1/script_input.h"
 #include "flash/render/bitmap_data.h"
 
 namespace flash {
@@ -100,6 +101,14 @@ public:
         RunQueue();
     }
     void RunQueue() override;
+    void RunInput(const InputEvent& event) override {
+        if (script_.stopped) {
+            TrackPointer(movie_, state_, vm_.timeline(), event, nullptr);
+            return;
+        }
+        RunScriptInput(vm_, event, [this] { RunQueue(); });
+        NoteBudget();
+    }
     void Finish() override {
         if (!script_.stopped) ShowVariables();
         NoteBudget();
@@ -264,6 +273,10 @@ public:
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->MoveClock();
         return frame;
+    }
+    std::unique_ptr<ScriptFrame> OpenInput(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
+        // The clock stands: input comes between frames.
+        return std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
     }
     bool Stopped(const StageState& state) const override {
         const ScriptState* s = ScriptStateOf(state);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "flash/avm1/script_activation.h"
+#include "flash/avm1/script_input.h"
 
 namespace flash {
 namespace {
@@ -534,13 +535,18 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::StartDrag: {
-        Pop();
-        Pop();
-        if (ToBoolean(Pop()))
-            for (int i = 0; i < 4; ++i) Pop();
+        Value target = Pop();
+        bool lockCenter = ToBoolean(Pop());
+        double rect[4];
+        bool constrained = ToBoolean(Pop());
+        if (constrained)
+            for (int i = 3; i >= 0; --i) rect[i] = ToNumber(Pop());
+        bool empty = target.kind != Value::Clip && ToString(target).empty();
+        auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, target);
+        if (path) StartDrag(*this, empty ? a.TargetClip() : Value::ClipAt(*path), lockCenter, constrained ? rect : nullptr);
         break;
     }
-    case op::EndDrag: break;
+    case op::EndDrag: StopDrag(*this); break;
     case op::Trace: {
         Value v = Pop();
         if (trace_ && *trace_) {

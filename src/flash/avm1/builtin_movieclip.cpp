@@ -370,8 +370,8 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "globalToLocal", GlobalToLocal);
     Method(vm, m, "hitTest", False);
     Method(vm, m, "setMask", SetMask, 6);
-    // Dragging needs a user; loading needs a network: neither happens here.
-    for (const char* name : {"startDrag", "stopDrag", "loadMovie", "unloadMovie", "loadVariables", "getURL",
+    // Loading needs a network: it never happens here.
+    for (const char* name : {"loadMovie", "unloadMovie", "loadVariables", "getURL",
                              "attachAudio", "attachVideo"})
         Method(vm, m, name, Nothing);
 

@@ -1,5 +1,5 @@
-// Quiet stand-ins for what needs a user, a network, sound or storage: scripts that use
-// them run on, seeing no key pressed, the mouse at rest, no sound and nothing loaded.
+// Quiet stand-ins for what needs a network, sound or storage: scripts that use them run
+// on, hearing no sound and loading nothing.
 #include "flash/avm1/script_builtins.h"
 
 namespace flash {
@@ -63,23 +63,6 @@ void QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<c
 }  // namespace
 
 void builtins::InstallStandIns(ActionInterpreter& vm) {
-    ObjectId key = Singleton(vm, "Key");
-    Method(vm, key, "isDown", False);
-    Method(vm, key, "isToggled", False);
-    Method(vm, key, "getCode", Zero);
-    Method(vm, key, "getAscii", Zero);
-    Method(vm, key, "addListener", Nothing);
-    Method(vm, key, "removeListener", False);
-    static const std::pair<const char*, int> keys[] = {
-        {"BACKSPACE", 8}, {"TAB", 9}, {"ENTER", 13}, {"SHIFT", 16}, {"CONTROL", 17}, {"CAPSLOCK", 20}, {"ESCAPE", 27},
-        {"SPACE", 32}, {"PGUP", 33}, {"PGDN", 34}, {"END", 35}, {"HOME", 36}, {"LEFT", 37}, {"UP", 38}, {"RIGHT", 39},
-        {"DOWN", 40}, {"INSERT", 45}, {"DELETEKEY", 46},
-    };
-    for (const auto& [name, code] : keys) Constant(vm, key, name, Value::Num(code));
-
-    ObjectId mouse = Singleton(vm, "Mouse");
-    for (const char* m : {"show", "hide", "addListener", "removeListener"}) Method(vm, mouse, m, Nothing);
-
     ObjectId stage = Singleton(vm, "Stage");
     const TwipsRect& frame = vm.movie().header.frame;
     vm.Set(Value::Obj(stage), "width", Value::Num((frame.xMax - frame.xMin) / 20));

@@ -323,6 +323,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallBitmapData(vm);
     InstallTextField(vm);
     InstallStandIns(vm);
+    InstallInput(vm);
 }
 
 }  // namespace flash

@@ -5,6 +5,7 @@
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
+#include "flash/avm1/script_input.h"
 #include "flash/display/clip_properties.h"
 #include "flash/movie/placement_parser.h"
 
@@ -122,12 +123,14 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         case ClipProperty::Name: return Value::Str(d->isRoot ? std::string() : d->name);
         case ClipProperty::Target: return Value::Str(SlashPath(path));
         case ClipProperty::Url: return Value::Str("");
-        case ClipProperty::DropTarget: return Value::Str("");
+        case ClipProperty::DropTarget: return Value::Str(ClipDropTarget(*this, *d));
+        case ClipProperty::XMouse: return Value::Num(ClipMouse(*this, path, d->serial, false));
+        case ClipProperty::YMouse: return Value::Num(ClipMouse(*this, path, d->serial, true));
         case ClipProperty::HighQuality: return Value::Num(1);
         case ClipProperty::FocusRect: return Value::Bool(true);
         case ClipProperty::SoundBufTime: return Value::Num(5);
         case ClipProperty::Quality: return Value::Str("HIGH");
-        default: return Value::Num(0);  // the mouse never moves here
+        default: return Value::Num(0);
         }
     }
     if (SameName(name, "_parent", ignoreCase)) {

@@ -27,6 +27,16 @@ struct IntervalTimer {
     bool once = false;           // setTimeout
 };
 
+// startDrag: the clip that follows the mouse, and how.
+struct DragState {
+    std::string path;  // empty: no drag
+    uint32_t serial = 0;
+    bool lockCenter = false;
+    bool constrained = false;
+    double left = 0, top = 0, right = 0, bottom = 0;  // twips of the parent's space
+    double offsetX = 0, offsetY = 0;                  // from the mouse to the clip, twips
+};
+
 // The generator restarts from this seed on every load, so seeks and conversions repeat.
 constexpr uint64_t kRandomSeed = 0x2545F4914F6CDD1Dull;
 
@@ -46,6 +56,10 @@ struct ScriptState {
     double clock = 0;     // the same in milliseconds
     size_t liveAfterCollect = 0;
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+    DragState drag;
+    // _droptarget of the clip dragged last: the clip under it when it was let go.
+    uint32_t droppedSerial = 0;
+    std::string dropTarget;
     // A script ran out of a frame's instructions: as when the reference player's slow-script
     // prompt is answered, none of the movie's scripts runs again.
     bool stopped = false;

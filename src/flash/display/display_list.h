@@ -70,10 +70,13 @@ struct DisplayObject {
     std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
+    uint8_t buttonState = 0;  // buttons: the state shown (button_state)
     // attachBitmap: the script bitmap (its id in the stage's bitmaps) this object shows,
     // whatever its pixels are when drawn.
     uint32_t bitmap = 0;
     bool bitmapSmoothing = false;
+    // Its size in pixels, for bounds (the pixels themselves are the stage's).
+    int32_t bitmapWidth = 0, bitmapHeight = 0;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

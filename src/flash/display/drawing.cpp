@@ -116,6 +116,8 @@ std::vector<uint32_t> Drawing::ScriptBitmaps() const {
     std::vector<uint32_t> ids;
     for (const FillStyle& f : fills_)
         if (f.scriptBitmap) ids.push_back(f.scriptBitmap);
+    for (const LineStyle& l : lines_)
+        if (l.hasFill && l.fill.scriptBitmap) ids.push_back(l.fill.scriptBitmap);
     return ids;
 }
 

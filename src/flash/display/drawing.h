@@ -25,6 +25,10 @@ public:
     void LineTo(double x, double y);
     void CurveTo(double cx, double cy, double x, double y);
 
+    // The line style in force, if any.
+    std::optional<LineStyle> CurrentLineStyle() const {
+        return line_ ? std::optional<LineStyle>(lines_[line_ - 1]) : std::nullopt;
+    }
     // Where the pen is, in twips.
     double PenX() const { return x_; }
     double PenY() const { return y_; }

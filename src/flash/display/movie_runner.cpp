@@ -3,7 +3,7 @@
 namespace flash {
 
 MovieRunner::MovieRunner(const Movie& movie, std::unique_ptr<ScriptMachine> scripts)
-    : timeline_(movie), scripts_(movie.hasScripts ? std::move(scripts) : nullptr) {}
+    : movie_(movie), timeline_(movie), scripts_(movie.hasScripts ? std::move(scripts) : nullptr) {}
 
 void MovieRunner::SetTraceSink(TraceSink sink) {
     if (scripts_) scripts_->SetTraceSink(std::move(sink));
@@ -20,6 +20,20 @@ StageState MovieRunner::Load() {
         scripts->Finish();
     }
     return state;
+}
+
+void MovieRunner::Input(StageState& state, const InputEvent& event) {
+    ScriptQueue queue;
+    std::unique_ptr<ScriptFrame> scripts = scripts_ ? scripts_->OpenInput(state, timeline_, queue) : nullptr;
+    timeline_.Bind(state, queue, scripts.get());
+    if (!scripts) {
+        TrackPointer(movie_, state, timeline_, event, nullptr);
+        queue_.clear();
+        return;
+    }
+    scripts->RunInput(event);
+    scripts->RunQueue();
+    scripts->Finish();
 }
 
 void MovieRunner::Tick(StageState& state, std::optional<uint32_t> rootFrame) {

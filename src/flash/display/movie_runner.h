@@ -23,6 +23,9 @@ public:
     // One frame of playback. rootFrame, when given, is where the main timeline goes (0-based)
     // whatever its scripts said: the control's explicit seek.
     void Tick(StageState& state, std::optional<uint32_t> rootFrame = std::nullopt);
+    // A mouse or key event from the window, between frames: buttons change state and the
+    // scripts run what it calls for at once.
+    void Input(StageState& state, const InputEvent& event);
     // True once the movie's scripts stopped for good in state (see ScriptMachine::Stopped).
     bool ScriptsStopped(const StageState& state) const { return scripts_ && scripts_->Stopped(state); }
     // trace() output of the movie's scripts.
@@ -31,6 +34,7 @@ public:
     bool CopyableState() const { return !scripts_ || scripts_->CopyableState(); }
 
 private:
+    const Movie& movie_;
     TimelineExecutor timeline_;
     std::unique_ptr<ScriptMachine> scripts_;
     ScriptQueue queue_;  // for movies without scripts, where it stays empty

@@ -22,6 +22,9 @@ public:
     virtual void RunQueue() = 0;
     // The frame's end: text fields show the variables bound to them, garbage is swept.
     virtual void Finish() = 0;
+    // A mouse or key event from the window, between frames: the machine moves the pointer
+    // state (TrackPointer) and runs what the event calls for.
+    virtual void RunInput(const InputEvent&) {}
 };
 
 // Where trace() output goes: one call per printed line, without its line end.
@@ -43,6 +46,9 @@ public:
     // One more frame of playback on state; the scripts' clock moves on.
     virtual std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline,
                                                    ScriptQueue& queue) = 0;
+    // Work on state for an input event between frames; null when the movie's scripts do not
+    // hear input (buttons still change state).
+    virtual std::unique_ptr<ScriptFrame> OpenInput(StageState&, TimelineExecutor&, ScriptQueue&) { return nullptr; }
     // True once the scripts of state stopped for good: a script ran out of a frame's budget.
     virtual bool Stopped(const StageState&) const { return false; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/display/display_list.h"
+#include "flash/display/pointer_input.h"
 
 namespace flash {
 
@@ -23,6 +24,7 @@ struct StageState {
     uint32_t instances = 0;             // names "instance1", "instance2", ... of unnamed clips
     uint32_t serials = 0;               // the last serial given to a display object
     std::vector<uint16_t> initialized;  // sprites whose init actions ran, sorted
+    PointerState pointer;               // the mouse and keys as the window last gave them
     ScriptBitmaps bitmaps;
     // Bitmaps whose pixels a frame handed to a painter on another thread may still be
     // reading. The painter lets go of them on its own thread, so their use count says

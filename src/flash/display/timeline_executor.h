@@ -76,6 +76,9 @@ public:
     void Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth);
     // A name for an object placed without one.
     std::string NewInstanceName();
+    // Shows a button's state (button_state): the characters of the new state replace those
+    // of the old one, a character at the same depth in both staying as it is.
+    void SetButtonState(DisplayObject& button, const std::string& path, int nesting, uint8_t state);
     // The linkage name a registered class (Object.registerClass) has for the character.
     std::optional<std::string> RegisteredClass(uint16_t characterId) const;
 

@@ -88,6 +88,11 @@ struct TextCharacter {
 struct SpriteCharacter {
     Timeline timeline;
     bool button = false;
+    // Buttons: the records of every state (the hit state too), their actions, and whether
+    // the button tracks as a menu item (takes a press that began elsewhere).
+    std::vector<ButtonRecord> buttonRecords;
+    std::vector<ButtonAction> buttonActions;
+    bool trackAsMenu = false;
 };
 struct EditTextCharacter {
     TwipsRect bounds;

@@ -292,18 +292,17 @@ private:
             uint16_t id = r.U16();
             SpriteCharacter button;
             button.button = true;
+            ButtonDefinition definition = ParseButton(r, tag.code == kDefineButton ? 1 : 2,
+                                                      [this](std::span<const uint8_t> bytes) { return ReadProgram(bytes); });
             std::vector<FrameCommand> up;
-            for (const ButtonRecord& b : ParseButton(r, tag.code == kDefineButton ? 1 : 2)) {
+            for (const ButtonRecord& b : definition.records) {
                 if (!b.up) continue;
-                PlaceCommand p;
-                p.depth = b.depth;
-                p.characterId = b.characterId;
-                p.matrix = b.matrix;
-                p.colorTransform = b.colorTransform;
-                p.blendMode = b.blendMode;
-                up.push_back(p);
+                up.push_back(ButtonPlacement(b));
             }
             button.timeline.frames.push_back(std::move(up));
+            button.buttonRecords = std::move(definition.records);
+            button.buttonActions = std::move(definition.actions);
+            button.trackAsMenu = definition.trackAsMenu;
             Define(id, std::move(button));
             break;
         }

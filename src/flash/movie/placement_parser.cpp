@@ -113,10 +113,14 @@ std::shared_ptr<const ClipEventList> ReadClipEvents(SwfBitReader& r, int swfVers
             uint32_t size = r.U32();
             if (size > r.Remaining()) size = static_cast<uint32_t>(r.Remaining());
             std::span<const uint8_t> body = r.Bytes(size);
-            if (wide && (events & 0x20000) && !body.empty()) body = body.subspan(1);  // key code of a key press
+            uint8_t keyCode = 0;
+            if (wide && (events & clip_event::KeyPress) && !body.empty()) {
+                keyCode = body[0];
+                body = body.subspan(1);
+            }
             ActionProgram program = ReadActions(body, maxRecords);
             maxRecords -= std::min(maxRecords, program->records.size());
-            list->push_back({events, std::move(program)});
+            list->push_back({events, keyCode, std::move(program)});
         }
     } catch (const EMovieFormat&) {
         // Keep the events read so far.

@@ -144,12 +144,14 @@ namespace clip_event {
 enum : uint32_t {
     Load = 0x0001, EnterFrame = 0x0002, Unload = 0x0004, MouseMove = 0x0008, MouseDown = 0x0010,
     MouseUp = 0x0020, KeyDown = 0x0040, KeyUp = 0x0080, Data = 0x0100, Initialize = 0x0200,
-    Construct = 0x40000,
+    Press = 0x0400, Release = 0x0800, ReleaseOutside = 0x1000, RollOver = 0x2000, RollOut = 0x4000,
+    DragOver = 0x8000, DragOut = 0x10000, KeyPress = 0x20000, Construct = 0x40000,
 };
 }  // namespace clip_event
 
 struct ClipEventAction {
     uint32_t events = 0;
+    uint8_t keyCode = 0;  // the key of a KeyPress event
     ActionProgram program;
 };
 using ClipEventList = std::vector<ClipEventAction>;
@@ -183,6 +185,25 @@ struct ButtonRecord {
     Matrix matrix;
     ColorTransform colorTransform;
     std::optional<BlendMode> blendMode;
+    std::optional<std::vector<FilterRecord>> filters;
+};
+
+// The state changes a button goes through, as BUTTONCONDACTION numbers them (its low nine
+// bits; the key code sits above them).
+namespace button_transition {
+enum : uint16_t {
+    IdleToOverUp = 0x001, OverUpToIdle = 0x002, OverUpToOverDown = 0x004, OverDownToOverUp = 0x008,
+    OverDownToOutDown = 0x010, OutDownToOverDown = 0x020, OutDownToIdle = 0x040, IdleToOverDown = 0x080,
+    OverDownToIdle = 0x100,
+};
+}  // namespace button_transition
+
+// Actions a button runs on some of its transitions or on a key press (keyCode: the file's
+// code, 1-19 for named keys, else the character; 0 for none).
+struct ButtonAction {
+    uint16_t transitions = 0;
+    uint8_t keyCode = 0;
+    ActionProgram program;
 };
 
 }  // namespace flash

@@ -1,6 +1,7 @@
 #include "flash/avm2/stage/avm2_script_machine.h"
 
 #include "flash/avm2/stage/stage_binding.h"
+#include "flash/avm2/stage/stage_input.h"
 
 namespace flash {
 
@@ -35,6 +36,32 @@ private:
     ScriptQueue& queue_;
 };
 
+// Input between frames: the events it calls for, and nothing of a frame's phases.
+class Avm2InputFrame final : public ScriptFrame {
+public:
+    Avm2InputFrame(StageBinding& binding, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue)
+        : binding_(binding), queue_(queue) {
+        binding_.Bind(state, timeline, queue);
+        binding_.machine().ResetBudget();
+    }
+    void RunInitActions(const ActionProgram&) override {}
+    bool ClassRegistered(const std::string&) const override { return false; }
+    void RunFrameStart() override {}
+    void RunQueue() override { queue_.clear(); }
+    void Finish() override {}
+    void RunInput(const InputEvent& event) override {
+        if (binding_.machine().Halted()) {
+            TrackPointer(binding_.movie(), binding_.state(), binding_.timeline(), event, nullptr);
+            return;
+        }
+        avm2::RunStageInput(binding_, event);
+    }
+
+private:
+    StageBinding& binding_;
+    ScriptQueue& queue_;
+};
+
 class Avm2Machine final : public ScriptMachine {
 public:
     explicit Avm2Machine(const Movie& movie) : movie_(movie) {}
@@ -57,6 +84,12 @@ public:
         double rate = movie_.header.frameRate / 256.0;
         binding.machine().clockMs = static_cast<double>(++binding.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
         return std::make_unique<Avm2Frame>(binding, state, timeline, queue);
+    }
+
+    std::unique_ptr<ScriptFrame> OpenInput(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
+        auto* held = std::any_cast<std::shared_ptr<StageBinding>>(&state.script);
+        if (!held || !*held) return nullptr;
+        return std::make_unique<Avm2InputFrame>(**held, state, timeline, queue);
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
+#include "flash/avm2/stage/stage_input.h"
 #include "flash/display/clip_properties.h"
 #include "flash/display/display_bounds.h"
 
@@ -174,8 +175,8 @@ std::vector<NativeMember> DisplayMembers() {
         Getter("parent", GetParent),
         Getter("root", GetRoot),
         Getter("stage", GetStage),
-        Getter("mouseX", Zero),
-        Getter("mouseY", Zero),
+        Getter("mouseX", MouseX),
+        Getter("mouseY", MouseY),
         Getter("z", Zero),
         Setter("z", Ignore),
         Getter("blendMode", GetBlendMode),

@@ -127,6 +127,11 @@ public:
     flash::DisplayObject* ParentOf(const flash::DisplayObject& node);
     // The script object of a node, made (and constructed) on first use.
     DisplayObjectObject* ObjectOf(flash::DisplayObject& node);
+    // The script object of a node when one was made; never makes one.
+    DisplayObjectObject* ExistingObject(uint32_t serial) const {
+        auto it = objects_.find(serial);
+        return it == objects_.end() ? nullptr : it->second.get();
+    }
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
@@ -178,6 +183,10 @@ public:
     void ListenersChanged(EventDispatcherObject* o);
     // The class a character is linked to by SymbolClass, or null.
     ClassObject* LinkedClass(uint16_t characterId);
+    // The character SymbolClass links to this very class by name, or 0.
+    uint16_t LinkedCharacterOf(ClassObject* cls);
+    // Drops the pixels of BitmapData objects collected since the last call.
+    void ReleaseBitmaps();
     // Errors scripts leave uncaught are printed as the debug player prints them.
     void Uncaught(const Value& error);
     // Runs f, printing what scripts leave uncaught; stops on a spent budget.
@@ -233,7 +242,14 @@ private:
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
     uint64_t frames = 0;  // frames of playback since load, for the clock
+    // Ids of collected BitmapData objects whose pixels are still in the stage's table.
+    std::shared_ptr<std::vector<uint32_t>> releasedBitmaps = std::make_shared<std::vector<uint32_t>>();
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+    // The object the mouse is over and the one a press went to (stage_input.cpp).
+    struct PointerTargets {
+        Ref<DisplayObjectObject> over, pressed;
+    };
+    PointerTargets pointer;
 };
 
 template <typename F>
