@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
         if (width == 0) {
             width = player.StageWidth();
             height = player.StageHeight();
-            if (width < 1 || height < 1) return Fail("the movie's stage is empty");
+            // A movie with an empty stage still plays and prints: its picture is one blank pixel.
+            if (width < 1 || height < 1) width = height = 1;
         }
         player.SetSize(static_cast<int>(width), static_cast<int>(height));
         player.Play();

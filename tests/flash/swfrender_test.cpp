@@ -85,6 +85,15 @@ TEST(SwfRenderTrace, WritesWhatTheMovieTracedInItsFrames) {
     auto r = RunCommand(Render(ShellQuote(dir / "traces.swf") + " " + ShellQuote(dir / "out.bmp") +
                                " --trace /nonexistent/folder/trace.txt"));
     EXPECT_EQ(r.exitCode, 1);
+
+    // A movie whose stage is empty still runs and prints.
+    m.frame = {0, 0, 0, 0};
+    m.Save(dir / "empty.swf");
+    std::string trace = dir / "empty.txt";
+    r = RunCommand(Render(ShellQuote(dir / "empty.swf") + " " + ShellQuote(dir / "out.bmp") + " --frames 2 --trace " +
+                          ShellQuote(trace)));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(testsupport::ReadFileText(trace), "one\ntwo\n1.5\n");
 }
 
 TEST_F(SwfRenderTest, FailsWithOneLineAndExitCodeOne) {

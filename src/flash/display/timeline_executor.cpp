@@ -76,6 +76,8 @@ std::string TimelineExecutor::NewInstanceName() { return "instance" + std::to_st
 
 bool TimelineExecutor::Scriptable(uint16_t characterId) const {
     const Character* c = movie_.Find(characterId);
+    // ActionScript 3 names every display object; older scripts only reach clips and fields.
+    if (c && movie_.actionScript3) return true;
     return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
 }
 

@@ -251,6 +251,15 @@ TEST(Machine, ForInGivesIndexNamesAsNumbers) {
     p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).Op(kTypeOf); });
     p.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
     EXPECT_EQ(p.Run(), "number\nstring\nstring\n");
+
+    // An array's indexes, dense or beyond a gap: [4, 5] with a[10] = 6.
+    Program a;
+    a.code.PushByte(4).PushByte(5).Op(kNewArray, 2).Op(kSetLocal1);
+    a.code.Op(kGetLocal1).PushByte(10).PushByte(6).Op(kSetProperty, a.b.MultinameL(a.b.NsSet({a.b.PackageNs()}))).PushByte(0).Op(kSetLocal2);
+    a.code.Branch(kJump, "test").Label("body");
+    a.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kGetLocal2).Op(kNextName).PushByte(1).Op(kAdd); });
+    a.code.Label("test").Op(kHasNext2, 1, 2).Branch(kIfTrue, "body");
+    EXPECT_EQ(a.Run(), "1\n2\n11\n");
 }
 
 TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
@@ -348,6 +357,39 @@ TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {
     EXPECT_EQ(p.Run(), "uncaught ReferenceError: Error #1065: Variable Nope is not defined.\n");
 }
 
+TEST(Machine, ApplicationDomainFindsDefinitionsAndHoldsTheMemory) {
+    Program p;
+    uint32_t domainClass = p.b.QName("ApplicationDomain", p.b.PackageNs("flash.system"));
+    uint32_t byteArray = p.b.QName("ByteArray", p.b.PackageNs("flash.utils"));
+    uint32_t current = p.b.QName("currentDomain"), has = p.b.QName("hasDefinition");
+    uint32_t memory = p.b.QName("domainMemory"), length = p.b.QName("length");
+    auto hasDefinition = [&](const std::function<void(Program&)>& name) {
+        p.Trace([&](Program& q) {
+            q.code.Op(kGetLex, domainClass).Op(kGetProperty, current);
+            name(q);
+            q.code.Op(kCallProperty, has, 1);
+        });
+    };
+    hasDefinition([](Program& q) { q.code.Op(kPushNull); });
+    hasDefinition([](Program& q) { PushString(q, "flash.utils.ByteArray"); });
+    hasDefinition([](Program& q) { PushString(q, "NoSuchThing"); });
+    // Before a script gives memory there is scratch memory of the least size.
+    p.code.PushByte(7).PushByte(3).Op(kSi8);
+    p.Trace([](Program& q) { q.code.PushByte(3).Op(kLi8); });
+    // A ByteArray of 1024 bytes becomes the memory the instructions reach.
+    p.code.Op(kFindPropStrict, byteArray).Op(kConstructProp, byteArray, 0).Op(kSetLocal1);
+    p.code.Op(kGetLocal1);
+    PushInt(p, 1024);
+    p.code.Op(kSetProperty, length);
+    p.code.Op(kGetLex, domainClass).Op(kGetProperty, current).Op(kGetLocal1).Op(kSetProperty, memory);
+    p.code.PushByte(42).PushByte(5).Op(kSi8);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).PushByte(5).Op(kGetProperty, q.b.MultinameL(q.b.NsSet({q.b.PackageNs()}))); });
+    // Less than that is refused.
+    p.code.Op(kGetLocal1).PushByte(10).Op(kSetProperty, length);
+    p.code.Op(kGetLex, domainClass).Op(kGetProperty, current).Op(kGetLocal1).Op(kSetProperty, memory);
+    EXPECT_EQ(p.Run(), "false\ntrue\nfalse\n7\n42\nuncaught RangeError: Error #1506: The specified range is invalid.\n");
+}
+
 TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
     Program p;
     p.code.Label("loop").Branch(kJump, "loop");
@@ -408,6 +450,14 @@ TEST(Machine, UnrunnableCodeFailsOnlyWhenReached) {
     mid.code.Raw({kJump, 1, 0, 0}).Op(kPushInt, 1).Op(kPop);
     EXPECT_EQ(mid.Run(), "uncaught VerifyError: Error #1021: At least one branch target was not on a valid "
                          "instruction in the method.\n");
+
+    // Pool indexes past their pool name the pool's size.
+    Program pool;
+    pool.code.Op(kPushNull).Op(kNewClass, 40);
+    EXPECT_EQ(pool.Run(), "uncaught VerifyError: Error #1060: ClassInfo 40 exceeds class_count=0.\n");
+    Program ints;
+    ints.code.Op(kPushInt, 7).Op(kPop);
+    EXPECT_EQ(ints.Run(), "uncaught VerifyError: Error #1032: Cpool index 7 is out of range 1.\n");
 
     Program underflow;
     underflow.code.Op(kPop);

@@ -22,6 +22,7 @@ struct As3Movie {
     AbcBuilder b;
     uint32_t main, movieClip, trace;
     uint32_t base;  // Main's base class, MovieClip unless a test picks another
+    uint8_t version = 10;
     Code ctor;
     std::vector<abctest::Trait> traits;
 
@@ -84,7 +85,7 @@ struct As3Movie {
     // The movie: the timeline tags of frame 1, then empty frames.
     MovieBuilder Movie(const std::vector<Tag>& frame1, int frames) {
         MovieBuilder m;
-        m.version = 10;
+        m.version = version;
         m.frame = {0, 4000, 0, 2000};
         m.Add(abctest::FileAttributesTag(true));
         for (const Tag& t : frame1) m.Add(t);
@@ -180,6 +181,185 @@ TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
     player.SetSize(200, 100);
     EXPECT_EQ(out, "TypeError: Error #2023: Class Main$ must inherit from Sprite to link to the root.\n");
     EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
+}
+
+// Two-frame clips box1 (below) and box2 on the root, and a root frame script that calls
+// what the test writes; each box's second frame traces its name once given a script.
+void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args);
+
+struct BoxesMovie {
+    As3Movie a;
+    uint32_t box1, box2, addFrameScript, gotoAndStop;
+    Code frame1;
+    BoxesMovie() {
+        box1 = a.Var("box1");
+        box2 = a.Var("box2");
+        addFrameScript = a.b.QName("addFrameScript");
+        gotoAndStop = a.b.QName("gotoAndStop");
+    }
+    // <box>.addFrameScript(frame, <a method of Main tracing text>)
+    void GiveScript(Code& c, uint32_t box, int8_t frame, const std::string& text) {
+        Code body;
+        a.TraceString(body, text);
+        uint32_t m = a.Method("script_" + std::to_string(++scripts), body);
+        c.Op(kGetLocal0).Op(kGetProperty, box).PushByte(frame).Op(kGetLocal0).Op(kGetProperty, m);
+        c.Op(kCallPropVoid, addFrameScript, 2);
+    }
+    std::string Play(int frames) {
+        uint32_t f1 = a.Method("frame1", frame1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, f1).Op(kCallPropVoid, addFrameScript, 2);
+        std::vector<Tag> tags{RectangleShape(1, 0, 0, 100, 100, kRed),
+                              DefineSprite(2, 2, {PlaceObject(1, 1, Matrix{}), ShowFrame(), ShowFrame()})};
+        for (auto [depth, name] : {std::pair{1, "box1"}, std::pair{2, "box2"}}) {
+            Place p;
+            p.depth = static_cast<uint16_t>(depth);
+            p.characterId = 2;
+            p.name = name;
+            p.matrix = Matrix{};
+            tags.push_back(PlaceObject2(p));
+        }
+        return ::Play(a.Movie(tags, 3), frames);
+    }
+    int scripts = 0;
+};
+
+TEST(Avm2Stage, ScriptsGivenDuringTheScriptPhaseRunInTheOrderGiven) {
+    // Both boxes show frame 1; scripts given to them there run after the root's, box2's
+    // first because it was given first, though box1 comes first in the display list.
+    BoxesMovie m;
+    m.a.TraceString(m.frame1, "root");
+    m.GiveScript(m.frame1, m.box2, 0, "box2");
+    m.GiveScript(m.frame1, m.box1, 0, "box1");
+    EXPECT_EQ(m.Play(1), "root\nbox2\nbox1\n");
+}
+
+TEST(Avm2Stage, AJumpInsideAFrameScriptFollowsTheMovieVersion) {
+    struct Case {
+        uint8_t version;
+        const char* printed;
+    } cases[] = {
+        // From version 10 on the jumped clip's script runs inside the call; a jump of the
+        // running clip itself waits until its script returns.
+        {10, "root 1\nbox1 2\nroot 1 end\nroot 3\n"},
+        // Before, the jumped clips' scripts run after the script, in display-list order.
+        {9, "root 1\nroot 1 end\nroot 3\nbox1 2\n"},
+    };
+    for (const Case& c : cases) {
+        BoxesMovie m;
+        m.a.version = c.version;
+        Code root3;
+        m.a.TraceString(root3, "root 3");
+        uint32_t r3 = m.a.Method("frame3", root3);
+        m.a.ctor.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, r3).Op(kCallPropVoid, m.addFrameScript, 2);
+        m.GiveScript(m.a.ctor, m.box1, 1, "box1 2");
+        m.a.TraceString(m.frame1, "root 1");
+        m.frame1.Op(kGetLocal0).PushByte(3).Op(kCallPropVoid, m.gotoAndStop, 1);
+        m.frame1.Op(kGetLocal0).Op(kGetProperty, m.box1).PushByte(2).Op(kCallPropVoid, m.gotoAndStop, 1);
+        m.a.TraceString(m.frame1, "root 1 end");
+        EXPECT_EQ(m.Play(1), c.printed) << "version " << int(c.version);
+    }
+}
+
+TEST(Avm2Stage, TimersFireInTheOrderOfTheirTimesOnTheMoviesClock) {
+    // At 10 frames a second: calls due at 80 and 50 ms fire in the second frame, earliest
+    // first, each seeing the clock at its own time; one started at 50 for 100 ms later
+    // fires at 150, in the third frame. A running Timer given a new delay waits it anew.
+    As3Movie a;
+    uint32_t utils = a.b.PackageNs("flash.utils");
+    uint32_t setTimeout = a.b.QName("setTimeout", utils), getTimer = a.b.QName("getTimer", utils);
+    auto traceTime = [&](Code& c, const std::string& label) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kPushString, a.b.String(label + " ")).Op(kFindPropStrict, getTimer).Op(kCallProperty, getTimer, 0);
+            x.Op(kAdd);
+        });
+    };
+    auto later = [&](Code& c, uint32_t method, int8_t delay) {
+        c.Op(kFindPropStrict, setTimeout).Op(kGetLocal0).Op(kGetProperty, method).PushByte(delay);
+        c.Op(kCallPropVoid, setTimeout, 2);
+    };
+    Code after, late, early, tick;
+    traceTime(after, "after");
+    uint32_t afterM = a.Method("after", after);
+    traceTime(late, "late");
+    uint32_t lateM = a.Method("late", late);
+    traceTime(early, "early");
+    later(early, afterM, 100);
+    uint32_t earlyM = a.Method("early", early);
+    later(a.ctor, lateM, 80);
+    later(a.ctor, earlyM, 50);
+    // new Timer(100).start() at 0, its delay set to 120 at 50: it ticks at 170, then 290.
+    uint32_t timer = a.Var("timer");
+    traceTime(tick, "tick");
+    uint32_t tickM = a.Method("tick", tick, 1);
+    Code setDelay;
+    setDelay.Op(kGetLocal0).Op(kGetProperty, timer).PushByte(120).Op(kSetProperty, a.b.QName("delay"));
+    uint32_t setDelayM = a.Method("setDelay", setDelay);
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.utils", "Timer", {100});
+    a.ctor.Op(kInitProperty, timer);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, timer).Op(kPushString, a.b.String("timer")).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, tickM).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, timer).Op(kCallPropVoid, a.b.QName("start"), 0);
+    later(a.ctor, setDelayM, 50);
+    MovieBuilder movie = a.Movie({}, 4);
+    movie.frameRate = 10 << 8;
+    EXPECT_EQ(Play(movie, 4), "early 50\nlate 80\nafter 150\ntick 170\ntick 290\n");
+}
+
+TEST(Avm2Stage, TimelineObjectsHaveTheirClassesAndInstanceNames) {
+    // A shape, a morph shape and a video placed without names; scripts cannot make a
+    // morph shape themselves.
+    As3Movie a;
+    for (int8_t i = 0; i < 3; ++i)
+        a.Trace(a.ctor, [&](Code& c) {
+            c.Op(kGetLocal0).PushByte(i).Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kDup);
+            c.Op(kGetProperty, a.b.QName("name")).Op(kSwap).Op(kConvertS).Op(kPushString, a.b.String(" ")).Op(kAdd);
+            c.Op(kSwap).Op(kAdd);
+        });
+    New(a, a.ctor, "flash.display", "MorphShape", {});
+    a.ctor.Op(kPop);
+    ShapeBuilder square;
+    square.Rectangle(0, 0, 200, 200, 1);
+    VideoStreamDef video;
+    video.id = 3;
+    video.width = 10;
+    video.height = 10;
+    std::vector<Tag> tags{RectangleShape(1, 0, 0, 100, 100, kRed),
+                          DefineMorphShape(2, Rect{0, 200, 0, 200}, Rect{0, 200, 0, 200}, kRed, kRed, square, square),
+                          DefineVideoStream(video)};
+    for (uint16_t id = 1; id <= 3; ++id) tags.push_back(PlaceObject(id, id, Matrix{}));
+    std::string out = Play(a.Movie(tags, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "[object Shape] instance1\n[object MorphShape] instance2\n[object Video] instance3\n"
+              "ArgumentError: Error #2012: MorphShape$ class cannot be instantiated.\n");
+}
+
+TEST(Avm2Stage, SoundTransformPansAndThePageIsNotThere) {
+    As3Movie a;
+    uint32_t t = a.Var("t");
+    uint32_t pan = a.b.QName("pan");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.media", "SoundTransform", {0});
+    a.ctor.Op(kInitProperty, t);
+    // pan = -0.5 leaves the left channel whole and the right at the root of a half.
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).Op(kPushDouble, a.b.Double(-0.5)).Op(kSetProperty, pan);
+    for (const char* field : {"leftToLeft", "rightToRight", "pan", "volume"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, t).Op(kGetProperty, a.b.QName(field)); });
+    // A sprite keeps a copy in whole hundredths.
+    uint32_t st = a.b.QName("soundTransform");
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).Op(kPushDouble, a.b.Double(0.958)).Op(kSetProperty, a.b.QName("volume"));
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, t).Op(kSetProperty, st);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, t).PushByte(0).Op(kSetProperty, a.b.QName("volume"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, st).Op(kGetProperty, a.b.QName("volume")); });
+    uint32_t ei = a.b.QName("ExternalInterface", a.b.PackageNs("flash.external"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, ei).Op(kGetProperty, a.b.QName("available")); });
+    a.ctor.Op(kGetLex, ei).Op(kPushString, a.b.String("f")).Op(kCallPropVoid, a.b.QName("call"), 1);
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "1.224744871391589\n0.7071067811865476\n-0.4999999999999998\n0\n0.95\nfalse\n"
+              "Error: Error #2067: The ExternalInterface is not available in this container. ExternalInterface "
+              "requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that "
+              "support NPRuntime.\n");
 }
 
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {

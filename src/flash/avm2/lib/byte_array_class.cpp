@@ -324,6 +324,11 @@ Value Ignore(Machine&, const Value&, Args) { return Value(); }
 
 }  // namespace
 
+std::vector<uint8_t>* lib::ByteArrayBytes(const Value& v) {
+    auto* b = v.IsObject() ? dynamic_cast<ByteArrayObject*>(v.AsObject()) : nullptr;
+    return b ? &b->bytes : nullptr;
+}
+
 AVM2_NATIVES(byte_array_class) {
     NativeClass c;
     c.qname = "flash.utils::ByteArray";

@@ -287,9 +287,17 @@ Value GetQualifiedSuperclassName(Machine& m, const Value&, Args args) {
     return Str(m, m.ClassName(c->base(), true));
 }
 
-Value GetDefinitionByName(Machine& m, const Value&, Args args) {
-    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"name"});
-    std::u16string name = Text(m, args[0]);
+Value GetDefinitionByName(Machine& m, const Value&, Args args) { return DefinitionByName(m, args[0]); }
+
+Value NaNValue(Machine&) { return Value::Number(NAN); }
+Value InfinityValue(Machine&) { return Value::Number(INFINITY); }
+Value UndefinedValue(Machine&) { return Value(); }
+
+}  // namespace
+
+Value lib::DefinitionByName(Machine& m, const Value& nameValue) {
+    if (nameValue.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"name"});
+    std::u16string name = Text(m, nameValue);
     std::u16string q = name;
     if (q.find(u"::") == std::u16string::npos) {
         size_t dot = q.rfind(u'.');
@@ -307,12 +315,6 @@ Value GetDefinitionByName(Machine& m, const Value&, Args args) {
     if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {local->text()});
     return m.GetProperty(Value::Obj(holder), n);
 }
-
-Value NaNValue(Machine&) { return Value::Number(NAN); }
-Value InfinityValue(Machine&) { return Value::Number(INFINITY); }
-Value UndefinedValue(Machine&) { return Value(); }
-
-}  // namespace
 
 AVM2_NATIVES(global_functions) {
     registry.Add(NativeFunction{"trace", Trace, 1});

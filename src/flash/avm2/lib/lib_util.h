@@ -46,4 +46,11 @@ void SetLength(Machine& m, const Value& self, uint32_t length);
 Value CallBack(Machine& m, const Value& f, const Value& thisObject, const Value& element, uint32_t index,
                const Value& array);
 
+// The bytes of a ByteArray, or null for anything else.
+std::vector<uint8_t>* ByteArrayBytes(const Value& v);
+
+// The class, function or value a script defines under a name ("flash.display.Sprite",
+// "flash.display::Sprite"); ReferenceError #1065 when none does.
+Value DefinitionByName(Machine& m, const Value& name);
+
 }  // namespace flash::avm2::lib

@@ -315,9 +315,37 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
         uint32_t f = static_cast<uint32_t>(frame);
         if (args[i + 1].IsNullish()) d->frameScripts.erase(f);
         else d->frameScripts[f] = args[i + 1];
-        // A script given for the frame shown runs in this frame's script phase.
-        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f) d->lastScriptFrame = -1;
+        // A script given for the frame shown, before that frame had its turn, runs in this
+        // frame's script phase.
+        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f && d->lastScriptFrame != f) {
+            if (!args[i + 1].IsNullish()) StageBinding::Of(m).FrameScriptAdded(d);
+        }
     }
+    return Value();
+}
+
+// A Sprite's sound transform is kept as a copy and given out as one.
+Value CopySoundTransform(Machine& m, const Value& from) {
+    ClassObject* c = m.FindClass(std::string_view("flash.media::SoundTransform"));
+    Value copy = m.Construct(Value::Obj(c), Args());
+    if (!from.IsNullish())
+        for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
+            m.Set(copy, field, m.Get(from, field));
+    return copy;
+}
+
+Value GetSoundTransform(Machine& m, const Value& self, Args) {
+    return CopySoundTransform(m, m.This<DisplayObjectObject>(self, "Sprite")->soundTransform);
+}
+
+Value SetSoundTransform(Machine& m, const Value& self, Args args) {
+    auto* d = m.This<DisplayObjectObject>(self, "Sprite");
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"soundTransform"});
+    // The player keeps the levels in whole hundredths.
+    Value copy = CopySoundTransform(m, args[0]);
+    for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
+        m.Set(copy, field, Value::Number(m.ToInt32(Value::Number(m.ToNumber(m.Get(copy, field)) * 100)) / 100.0));
+    d->soundTransform = copy;
     return Value();
 }
 
@@ -371,6 +399,8 @@ AVM2_NATIVES(container_classes) {
         Variable("hitArea", Null),
         Method("startDrag", Ignore, 2),
         Method("stopDrag", Ignore, 0),
+        Getter("soundTransform", GetSoundTransform),
+        Setter("soundTransform", SetSoundTransform),
     };
     registry.Add(std::move(s));
     NativeClass mc;

@@ -230,7 +230,27 @@ AVM2_NATIVES(display_object_class) {
     NativeClass shape = Leaf("flash.display::Shape", "flash.display::DisplayObject");
     shape.members = {Getter("graphics", GraphicsOf)};
     registry.Add(std::move(shape));
-    registry.Add(Leaf("flash.display::MorphShape", "flash.display::DisplayObject"));
+    NativeClass morph = Leaf("flash.display::MorphShape", "flash.display::DisplayObject");
+    // Only the timelines make morph shapes.
+    morph.construct = [](Machine& m, const Value& self, Args args) -> Value {
+        if (!Self(m, self)->serial) {
+            ClassObject* cls = m.FindClass(std::string_view("flash.display::MorphShape"));
+            m.Throw(ErrorType::ArgumentError, 2012, {m.ClassName(cls) + u"$"});
+        }
+        return Construct(m, self, args);
+    };
+    registry.Add(std::move(morph));
+    // Video shows what the timelines place; scripts can attach no stream, so it stays empty.
+    NativeClass video = Leaf("flash.media::Video", "flash.display::DisplayObject");
+    auto none = [](Machine&, const Value&, Args) { return Value(); };
+    auto zero = [](Machine&, const Value&, Args) { return Value::Int(0); };
+    video.members = {
+        Method("attachNetStream", none, 1), Method("attachCamera", none, 1), Method("clear", none, 0),
+        Getter("videoWidth", zero),         Getter("videoHeight", zero),
+        Variable("smoothing", False, BuiltinType::Boolean),
+        Variable("deblocking", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+    };
+    registry.Add(std::move(video));
     registry.Add(Leaf("flash.text::StaticText", "flash.display::DisplayObject"));
     NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");
     button.members = {

@@ -12,6 +12,8 @@ constexpr int kMaxNesting = 64;
 // Frame-script passes per frame: a script that jumps its clip runs the new frame's
 // script in the next pass.
 constexpr int kMaxScriptPasses = 16;
+// Scripts added during one pass that may join it; more wait for the next pass.
+constexpr size_t kMaxQueuedScripts = 1 << 16;
 
 MachineLimits LimitsFor(const Movie& movie) {
     // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
@@ -69,12 +71,14 @@ void DisplayObjectObject::Trace(Tracer& t) {
     EventDispatcherObject::Trace(t);
     for (auto& [frame, f] : frameScripts) TraceValue(t, f);
     TraceValue(t, graphics);
+    TraceValue(t, soundTransform);
 }
 
 void DisplayObjectObject::ClearRefs() {
     EventDispatcherObject::ClearRefs();
     frameScripts.clear();
     graphics = Value();
+    soundTransform = Value();
 }
 
 void EventObject::Trace(Tracer& t) {
@@ -136,7 +140,23 @@ flash::DisplayObject* StageBinding::NodeOf(DisplayObjectObject* o) {
     if (!o->serial || !state_) return nullptr;
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     auto it = index_.find(o->serial);
-    return it == index_.end() ? nullptr : it->second.first;
+    if (it != index_.end()) return it->second.first;
+    // A child inside an object that is on no list (made by a script, not yet added).
+    struct Walk {
+        uint32_t serial;
+        flash::DisplayObject* Find(flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return nullptr;
+            for (flash::DisplayObject& c : n.children) {
+                if (c.serial == serial) return &c;
+                if (flash::DisplayObject* found = Find(c, depth + 1)) return found;
+            }
+            return nullptr;
+        }
+    } walk{o->serial};
+    for (auto& [serial, obj] : objects_)
+        if (obj->detached)
+            if (flash::DisplayObject* found = walk.Find(*obj->detached, 0)) return found;
+    return nullptr;
 }
 
 flash::DisplayObject* StageBinding::ParentOf(const flash::DisplayObject& node) {
@@ -227,8 +247,12 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     const char* name = "flash.display::DisplayObject";
     if (node.isClip || node.characterId == 0) name = "flash.display::MovieClip";
     if (const Character* c = movie_.Find(node.characterId)) {
-        if (std::holds_alternative<ShapeCharacter>(*c) || std::holds_alternative<MorphCharacter>(*c))
+        if (std::holds_alternative<ShapeCharacter>(*c))
             name = "flash.display::Shape";
+        else if (std::holds_alternative<MorphCharacter>(*c))
+            name = "flash.display::MorphShape";
+        else if (std::holds_alternative<VideoCharacter>(*c))
+            name = "flash.media::Video";
         else if (std::holds_alternative<EditTextCharacter>(*c))
             name = "flash.text::TextField";
         else if (std::holds_alternative<TextCharacter>(*c))
@@ -240,6 +264,11 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     }
     ClassObject* cls = machine_->FindClass(std::string_view(name));
     return cls ? cls : machine_->FindClass(std::string_view("flash.display::DisplayObject"));
+}
+
+bool StageBinding::IsButton(ClassObject* cls) {
+    ClassObject* button = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
+    return cls && button && cls->instanceTraits()->IsSubtypeOf(button->instanceTraits());
 }
 
 DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
@@ -255,6 +284,17 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     objects_[serial] = d;
     Value self = Value::Obj(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
+    // From version 10 on, a button made during the frame-script phase runs the scripts
+    // due in the tree it was made in.
+    if (inFrameScripts_ && movie_.header.version >= 10 && IsButton(cls)) {
+        flash::DisplayObject* top = NodeOf(d);
+        for (int i = 0; top && i < kMaxNesting; ++i) {
+            flash::DisplayObject* up = ParentOf(*top);
+            if (!up) break;
+            top = up;
+        }
+        if (top) RunFrameScripts(*top, 0);
+    }
     // The parent names its timeline child as a property.
     flash::DisplayObject* now = NodeOf(d);
     flash::DisplayObject* parent = now ? ParentOf(*now) : nullptr;
@@ -280,17 +320,24 @@ void StageBinding::MakeNode(DisplayObjectObject* o) {
     node->createdByScript = true;
     node->name = timeline_->NewInstanceName();
     // A symbol's class made by a script shows the symbol: its timeline starts here.
-    ClassObject* cls = o->classObject();
-    for (auto& [id, c] : linkedClasses_) {
-        if (!id || !cls || !cls->instanceTraits()->IsSubtypeOf(c->instanceTraits())) continue;
+    // The symbol linked to the class itself, else to its nearest linked base class.
+    uint16_t symbol = 0;
+    for (ClassObject* c = o->classObject(); c && !symbol; c = c->base()) {
+        std::u16string name = machine_->ClassName(c, true);
+        for (const auto& [id, linked] : links_)
+            if (id && QualifiedFromDotted(linked) == name) {
+                symbol = id;
+                break;
+            }
+    }
+    if (symbol) {
         flash::DisplayObject holder;
         holder.isClip = true;
         holder.serial = NewSerial();
-        if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", id, 0, node->name)) {
+        if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", symbol, 0, node->name)) {
             *node = std::move(*made);
             node->createdByScript = true;
         }
-        break;
     }
     o->serial = node->serial;
     o->detached = std::move(node);
@@ -383,8 +430,10 @@ void StageBinding::ConstructRoot() {
 }
 
 void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
+    std::vector<uint32_t>* outer = scriptQueue_;
     for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
-        // Clips whose frame changed since their script last ran, parents before children.
+        // Clips with a script for a frame they moved to, parents before children; scripts
+        // given during the phase for a clip's frame join the end in the order given.
         std::vector<uint32_t> due;
         struct Walk {
             StageBinding& b;
@@ -392,34 +441,62 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
             void Visit(flash::DisplayObject& n, int depth) {
                 if (depth > kMaxNesting) return;
                 auto it = b.objects_.find(n.serial);
-                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame))
+                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame) &&
+                    it->second->frameScripts.count(n.frame))
                     due.push_back(n.serial);
                 for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
             }
         } walk{*this, due};
         walk.Visit(root, 0);
-        if (due.empty()) return;
+        if (due.empty()) break;
+        scriptQueue_ = &due;
         bool ran = false;
-        for (uint32_t serial : due) {
-            auto it = objects_.find(serial);
+        for (size_t i = 0; i < due.size(); ++i) {
+            auto it = objects_.find(due[i]);
             if (it == objects_.end()) continue;
             Ref<DisplayObjectObject> o = it->second;
             flash::DisplayObject* n = NodeOf(o.get());
             if (!n || o->lastScriptFrame == int64_t(n->frame)) continue;
-            o->lastScriptFrame = n->frame;
             auto script = o->frameScripts.find(n->frame);
             if (script == o->frameScripts.end()) continue;
+            o->lastScriptFrame = n->frame;
             Value f = script->second;
             ran = true;
+            runningScripts_.push_back(o.get());
             Guarded([&] { machine_->Call(f, Value::Obj(o), Args()); });
+            runningScripts_.pop_back();
+            if (o->queuedGoto >= 0) {
+                auto target = static_cast<uint32_t>(o->queuedGoto);
+                o->queuedGoto = -1;
+                Guarded([&] { Goto(o.get(), target, o->queuedPlay); });
+            }
         }
-        if (!ran) return;
+        scriptQueue_ = outer;
+        if (!ran) break;
     }
+    // The frames every clip shows have had their turn, with a script or without.
+    struct Done {
+        StageBinding& b;
+        void Visit(flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return;
+            auto it = b.objects_.find(n.serial);
+            if (it != b.objects_.end() && n.isClip) it->second->lastScriptFrame = n.frame;
+            for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    } done{*this};
+    done.Visit(root, 0);
+}
+
+void StageBinding::FrameScriptAdded(DisplayObjectObject* clip) {
+    if (!scriptQueue_ || !clip->serial || scriptQueue_->size() >= kMaxQueuedScripts) return;
+    scriptQueue_->push_back(clip->serial);
 }
 
 namespace {
 // Timers that fall due several times in one frame fire at most this often.
 constexpr int kMaxTimerRunsPerFrame = 10;
+// And all of them together, with those their callbacks start.
+constexpr int kMaxTimerFiringsPerFrame = 1000;
 }  // namespace
 
 void StageBinding::Schedule(TimerObject* t) {
@@ -441,10 +518,31 @@ void StageBinding::CancelCall(uint32_t id) {
 }
 
 void StageBinding::RunTimers() {
-    double now = machine_->clockMs;
-    std::vector<Ref<TimerObject>> timers = timers_;
-    for (const auto& t : timers) {
-        for (int run = 0; run < kMaxTimerRunsPerFrame && t->running && t->due <= now; ++run) {
+    // Timers and calls fall due between frames: each fires in the order of its time, with
+    // the clock at that time, so a timer a callback starts counts from there.
+    const double now = machine_->clockMs;
+    std::unordered_map<const TimerObject*, int> timerRuns;
+    std::unordered_map<uint32_t, int> callRuns;
+    for (int fired = 0; fired < kMaxTimerFiringsPerFrame; ++fired) {
+        TimerObject* timer = nullptr;
+        uint32_t callId = 0;
+        double due = now;
+        for (const auto& t : timers_)
+            if (t->running && t->due <= due && (!timer || t->due < due) && timerRuns[t.get()] < kMaxTimerRunsPerFrame) {
+                timer = t.get();
+                due = t->due;
+            }
+        for (const Call& c : calls_)
+            if (c.due <= due && ((!timer && !callId) || c.due < due) && callRuns[c.id] < kMaxTimerRunsPerFrame) {
+                timer = nullptr;
+                callId = c.id;
+                due = c.due;
+            }
+        if (!timer && !callId) break;
+        machine_->clockMs = due;
+        if (timer) {
+            Ref<TimerObject> t = timer;
+            ++timerRuns[t.get()];
             t->due += std::max(t->delay, 1.0);
             ++t->currentCount;
             Ref<EventObject> e = NewEvent("timer", false, "flash.events::TimerEvent");
@@ -454,28 +552,24 @@ void StageBinding::RunTimers() {
                 Ref<EventObject> done = NewEvent("timerComplete", false, "flash.events::TimerEvent");
                 Guarded([&] { Dispatch(t.get(), done.get()); });
             }
-            if (machine_->Halted()) return;
-        }
-        // A timer far behind starts again from now rather than catching up.
-        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
-    }
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
-                  timers_.end());
-    std::vector<uint32_t> ids;
-    for (const Call& c : calls_) ids.push_back(c.id);
-    for (uint32_t id : ids) {
-        for (int run = 0; run < kMaxTimerRunsPerFrame; ++run) {
-            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
-            if (it == calls_.end() || it->due > now) break;
+        } else {
+            ++callRuns[callId];
+            auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == callId; });
             Call call = *it;
             if (call.repeat) it->due += it->period;
             else calls_.erase(it);
             Guarded([&] { machine_->Call(call.function, Value::Null(), Args(call.args)); });
-            if (!call.repeat || machine_->Halted()) break;
         }
-        auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; });
-        if (it != calls_.end() && it->due <= now) it->due = now + it->period;
+        if (machine_->Halted()) break;
     }
+    machine_->clockMs = now;
+    // One far behind starts again from now rather than catching up.
+    for (const auto& t : timers_)
+        if (t->running && t->due <= now) t->due = now + std::max(t->delay, 1.0);
+    for (Call& c : calls_)
+        if (c.due <= now) c.due = now + c.period;
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->running; }),
+                  timers_.end());
 }
 
 void StageBinding::FrameStart() {
@@ -563,6 +657,14 @@ void StageBinding::Collect() {
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     flash::DisplayObject* node = NodeOf(clip);
     if (!node || !node->isClip) return;
+    // From version 10 on, a clip whose frame script is running jumps when it returns; the
+    // last jump asked wins.
+    bool queueing = inFrameScripts_ && movie_.header.version >= 10;
+    if (queueing && std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
+        clip->queuedGoto = frame;
+        clip->queuedPlay = play;
+        return;
+    }
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
@@ -571,8 +673,11 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
     }
     // A jump outside the frame-script phase has its frame's script run in this frame.
+    // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
     if (!inFrameScripts_ && rootConstructed_) {
         if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
+    } else if (queueing) {
+        RunFrameScripts(state_->root, 0);
     }
 }
 

@@ -63,8 +63,12 @@ public:
     // script last ran.
     std::map<uint32_t, Value> frameScripts;
     int64_t lastScriptFrame = -1;
+    // A jump asked while the clip's own frame script ran, made when it returns (-1: none).
+    int64_t queuedGoto = -1;
+    bool queuedPlay = false;
     bool constructed = false;
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
+    Value soundTransform;  // a Sprite's, once a script sets one
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -153,6 +157,9 @@ public:
     // Moves child (with its node) into parent at index; events added/addedToStage follow.
     void AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index);
     void RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child);
+    // addFrameScript gave a clip a script for the frame it shows: during the frame-script
+    // phase it runs after those queued before it.
+    void FrameScriptAdded(DisplayObjectObject* clip);
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
 
@@ -194,6 +201,7 @@ private:
     void Broadcast(const char* type);
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
+    bool IsButton(ClassObject* cls);
     void DispatchAddedToStage(flash::DisplayObject& node, int nesting);
     void DispatchRemovedFromStage(flash::DisplayObject& node, int nesting);
 
@@ -212,6 +220,8 @@ private:
     std::vector<Ref<EventDispatcherObject>> broadcasters_;
     uint64_t listenerOrder_ = 0;
     bool inFrameScripts_ = false;
+    std::vector<uint32_t>* scriptQueue_ = nullptr;
+    std::vector<DisplayObjectObject*> runningScripts_;  // clips whose frame script is running  // the running pass's clips, while one runs
     bool hidingNew_ = false;
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move

@@ -54,7 +54,10 @@ Value Running(Machine& m, const Value& self, Args) { return Value::Bool(Self(m, 
 Value CurrentCount(Machine& m, const Value& self, Args) { return Value::Int(Self(m, self)->currentCount); }
 Value GetDelay(Machine& m, const Value& self, Args) { return Value::Number(Self(m, self)->delay); }
 Value SetDelay(Machine& m, const Value& self, Args args) {
-    Self(m, self)->delay = Delay(m, args[0]);
+    TimerObject* t = Self(m, self);
+    t->delay = Delay(m, args[0]);
+    // A running timer starts its wait again with the new delay.
+    if (t->running) t->due = m.clockMs + std::max(t->delay, 1.0);
     return Value();
 }
 Value GetRepeatCount(Machine& m, const Value& self, Args) { return Value::Int(Self(m, self)->repeatCount); }

@@ -154,11 +154,12 @@ uint32_t ArrayObject::NextIndex(Machine& m, uint32_t index) {
 Value ArrayObject::NameAt(Machine& m, uint32_t index) {
     uint32_t d = static_cast<uint32_t>(dense_.size());
     uint32_t stored = d + static_cast<uint32_t>(sparse_.size());
-    if (index >= 1 && index <= d) return Value::Str(m.NewString(IntToText(index - 1)));
+    // Indexes enumerate as numbers, as the reference player gives them.
+    if (index >= 1 && index <= d) return Value::UInt(index - 1);
     if (index > d && index <= stored) {
         auto it = sparse_.begin();
         std::advance(it, index - d - 1);
-        return Value::Str(m.NewString(IntToText(it->first)));
+        return Value::UInt(it->first);
     }
     return Object::NameAt(m, index - stored);
 }

@@ -139,27 +139,31 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
             values[k] = v;
             if (!r.ok) break;
             bool bad = false;
+            size_t pool = 0;
             switch (o) {
             case Operand::Multiname:
-                bad = v == 0 || v >= file.multinames.size();
+                pool = file.multinames.size();
+                bad = v == 0 || v >= pool;
                 if (!bad) in.mn = &unit.MultinameAt(v);
                 break;
             case Operand::String:
-                bad = v >= file.strings.size() || (v == 0 && op == kPushString);
+                pool = file.strings.size();
+                bad = v >= pool || (v == 0 && op == kPushString);
                 break;
-            case Operand::Int: bad = v == 0 || v >= file.ints.size(); break;
-            case Operand::UInt: bad = v == 0 || v >= file.uints.size(); break;
-            case Operand::Double: bad = v == 0 || v >= file.doubles.size(); break;
-            case Operand::Namespace: bad = v == 0 || v >= file.namespaces.size(); break;
-            case Operand::Method: bad = v >= file.methods.size(); break;
-            case Operand::Class: bad = v >= file.instances.size(); break;
-            case Operand::Exception: bad = v >= body.exceptions.size(); break;
-            case Operand::Register: bad = v >= pc->localCount; break;
+            case Operand::Int: pool = file.ints.size(); bad = v == 0 || v >= pool; break;
+            case Operand::UInt: pool = file.uints.size(); bad = v == 0 || v >= pool; break;
+            case Operand::Double: pool = file.doubles.size(); bad = v == 0 || v >= pool; break;
+            case Operand::Namespace: pool = file.namespaces.size(); bad = v == 0 || v >= pool; break;
+            case Operand::Method: pool = file.methods.size(); bad = v >= pool; break;
+            case Operand::Class: pool = file.instances.size(); bad = v >= pool; break;
+            case Operand::Exception: pool = body.exceptions.size(); bad = v >= pool; break;
+            case Operand::Register: pool = pc->localCount; bad = v >= pool; break;
             default: break;
             }
             if (bad) {
-                invalid(in, o == Operand::Register ? 1025 : 1032);
+                invalid(in, o == Operand::Register ? 1025 : o == Operand::Class ? 1060 : o == Operand::Method ? 1027 : 1032);
                 in.b = v;
+                in.size = static_cast<uint32_t>(pool);
                 break;
             }
         }
@@ -475,7 +479,7 @@ Value Interpreter::Run(Frame& f) {
                 case kInvalid:
                     if (in.a == 1011)
                         m.Throw(ErrorType::VerifyError, 1011, {m.MethodName(f.method), Num(in.b), Num(in.offset)});
-                    m.Throw(ErrorType::VerifyError, static_cast<int>(in.a), {Num(in.b)});
+                    m.Throw(ErrorType::VerifyError, static_cast<int>(in.a), {Num(in.b), Num(in.size)});
                 case kFallOff: m.Throw(ErrorType::VerifyError, 1020);
                 case kBkpt: case kNop: case kLabel: case kDebug: case kDebugLine: case kDebugFile: case kBkptLine:
                 case kTimestamp:

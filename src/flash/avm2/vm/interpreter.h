@@ -22,6 +22,7 @@ struct Instr {
     uint32_t b = 0;  // second operand
     const Multiname* mn = nullptr;
     uint32_t offset = 0;  // byte offset in the body, for exception ranges
+    uint32_t size = 0;    // an invalid pool index: the size of the pool it missed
 };
 
 struct Handler {

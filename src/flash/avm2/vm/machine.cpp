@@ -57,6 +57,8 @@ Machine::Machine(MachineLimits limits) : limits_(limits) {
 Machine::~Machine() {
     // Cut every cycle first, then drop the references held outside the heap, so that
     // nothing freed below is touched again.
+    domainMemory = nullptr;
+    domainMemoryOwner = nullptr;
     heap_.BreakAll();
     for (auto& t : traits_) t->ClearValues();
     if (builtinTraits_) builtinTraits_->ClearValues();

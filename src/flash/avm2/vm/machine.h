@@ -194,7 +194,10 @@ public:
     Value Invoke(MethodInfo* m, ScopeChain* scope, const Value& self, Args args, Object* callee = nullptr);
     // The memory the domain-memory instructions read and write (an ApplicationDomain's
     // domainMemory), or null.
-    std::vector<uint8_t>* domainMemory = nullptr;
+    // Until a script gives one (and after it takes it away), a scratch memory of the least size.
+    std::vector<uint8_t> scratchMemory = std::vector<uint8_t>(1024);
+    std::vector<uint8_t>* domainMemory = &scratchMemory;
+    Ref<Object> domainMemoryOwner;  // the ByteArray domainMemory lies in, kept while it is used
     // The name a method shows in messages and stack traces ("Foo/bar()").
     std::u16string MethodName(MethodInfo* m);
     int callDepth() const { return depth_; }
