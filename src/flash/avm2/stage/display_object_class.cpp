@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/filter_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/display/clip_properties.h"
 #include "flash/display/display_bounds.h"
@@ -142,6 +143,18 @@ Value SetCacheAsBitmap(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// filters hands out new filter objects each time and takes copies of those given.
+Value GetFilters(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    return FilterArrayOf(m, n ? n->filters : std::vector<FilterRecord>{});
+}
+
+Value SetFilters(Machine& m, const Value& self, Args args) {
+    std::vector<FilterRecord> filters = FilterRecordsOf(m, args[0]);
+    if (flash::DisplayObject* n = Node(m, self)) n->filters = std::move(filters);
+    return Value();
+}
+
 Value Abstract(Machine& m, const Value& self, Args args) {
     // DisplayObject and InteractiveObject themselves cannot be made by scripts.
     (void)args;
@@ -182,6 +195,8 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("blendMode", SetBlendMode),
         Getter("cacheAsBitmap", GetCacheAsBitmap),
         Setter("cacheAsBitmap", SetCacheAsBitmap),
+        Getter("filters", GetFilters),
+        Setter("filters", SetFilters),
         Variable("mask", Null),
         Variable("scrollRect", Null),
         Variable("opaqueBackground", Null),
