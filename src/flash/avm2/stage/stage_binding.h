@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -224,6 +225,7 @@ public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
     uint64_t frames = 0;  // frames of playback since load, for the clock
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
+    std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
 };
 
 template <typename F>
