@@ -25,6 +25,12 @@ public:
     void LineTo(double x, double y);
     void CurveTo(double cx, double cy, double x, double y);
 
+    // The styles in force, for drawing operations that keep them.
+    std::optional<FillStyle> CurrentFill() const;
+    std::optional<LineStyle> CurrentLine() const;
+    // Changes the line style in force (lineGradientStyle) for the edges drawn from here on.
+    void ChangeLineFill(const FillStyle& fill);
+
     // Where the pen is, in twips.
     double PenX() const { return x_; }
     double PenY() const { return y_; }

@@ -36,6 +36,7 @@ struct FillStyle {
     uint16_t bitmapId = 0;
     bool repeat = true;
     bool smooth = true;
+    bool nonZeroWinding = false;  // scripts' drawPath may fill one path by non-zero winding
 };
 
 enum class CapStyle : uint8_t { Round = 0, None = 1, Square = 2 };

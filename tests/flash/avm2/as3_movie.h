@@ -62,7 +62,7 @@ struct As3Movie {
         uint32_t iinit = b.Method();
         Code i;
         i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Raw(ctor.Build()).Op(kReturnVoid);
-        b.Body(iinit, i, 8, 4, 0, 4);
+        b.Body(iinit, i, 64, 4, 0, 4);  // room for literal arrays
         uint32_t cinit = b.Method();
         b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
         AbcBuilder::ClassSpec cs;
