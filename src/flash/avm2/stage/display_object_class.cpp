@@ -143,6 +143,24 @@ Value SetCacheAsBitmap(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// opaqueBackground: a colour the object's bounds are filled with behind it, or null.
+Value GetOpaqueBackground(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (!n || !n->opaqueBackground) return Value::Null();
+    const Rgba& c = *n->opaqueBackground;
+    return Value::UInt(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+
+Value SetOpaqueBackground(Machine& m, const Value& self, Args args) {
+    std::optional<Rgba> color;
+    if (!args[0].IsNullish()) {
+        uint32_t c = m.ToUint32(args[0]);
+        color = Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+    }
+    if (flash::DisplayObject* n = Node(m, self)) n->opaqueBackground = color;
+    return Value();
+}
+
 // filters hands out new filter objects each time and takes copies of those given.
 Value GetFilters(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
@@ -199,7 +217,8 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("filters", SetFilters),
         Variable("mask", Null),
         Variable("scrollRect", Null),
-        Variable("opaqueBackground", Null),
+        Getter("opaqueBackground", GetOpaqueBackground),
+        Setter("opaqueBackground", SetOpaqueBackground),
         Variable("loaderInfo", Null),
         Variable("accessibilityProperties", Null),
     };
