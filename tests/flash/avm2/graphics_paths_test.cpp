@@ -98,4 +98,35 @@ TEST(Avm2Graphics, GetRectLeavesOutTheWidthOfLinesAndBadTriangleListsRaise) {
               "\tat flash.display::Graphics/drawTriangles()\n\tat Main()\n");
 }
 
+TEST(Avm2Graphics, AnOpaqueBackgroundFillsTheBoundsBehindTheObject) {
+    // A red circle of radius 40 at (50, 50) with a green background; its twin at (150, 50)
+    // has its background taken away again.
+    As3Movie a;
+    Code& c = a.ctor;
+    Painter p{a, c};
+    uint32_t background = a.b.QName("opaqueBackground");
+    for (uint8_t local : {kGetLocal1, kGetLocal2}) {
+        New(a, c, "flash.display", "Shape", {});
+        c.Op(local == kGetLocal1 ? kSetLocal1 : kSetLocal2);
+        p.Call(local, "beginFill", {0xFF0000});
+        p.Call(local, "drawCircle", {local == kGetLocal1 ? 50 : 150, 50, 40});
+        c.Op(local).Op(kPushInt, a.b.Int(0x00FF00)).Op(kSetProperty, background);
+        c.Op(kGetLocal0).Op(local).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    }
+    c.Op(kGetLocal2).Op(kPushNull).Op(kSetProperty, background);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, background); });
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal2).Op(kGetProperty, background); });
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, a.Movie({}, 1));
+    player.SetSize(200, 100);
+    platform::TBitmap shot = flashtest::Paint(player);
+    EXPECT_EQ(out, "65280\nnull\n");
+    EXPECT_EQ(flashtest::PixelAt(shot, 50, 50), 0xFF0000u) << "the circle over its background";
+    EXPECT_EQ(flashtest::PixelAt(shot, 15, 15), 0x00FF00u) << "the corner of its bounds";
+    EXPECT_EQ(flashtest::PixelAt(shot, 115, 15), 0xFFFFFFu) << "no background once it is null";
+}
+
 }  // namespace
