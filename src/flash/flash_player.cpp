@@ -44,7 +44,8 @@ cairo_surface_t* NewSurface(int w, int h) {
 // The background, then the movie's stage ("ShowAll": uniform scale, centred where the crop
 // to the aspect ratio cuts). False when the asker gave up on the picture.
 bool RenderFrame(cairo_surface_t* surface, int w, int h, const Movie* movie, const DisplayObject& root,
-                 uint32_t bg, StageRenderer* renderer, const std::atomic<bool>* giveUp) {
+                 const ScriptBitmaps* scriptBitmaps, uint32_t bg, StageRenderer* renderer,
+                 const std::atomic<bool>* giveUp) {
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, (bg >> 16 & 255) / 255.0, (bg >> 8 & 255) / 255.0, (bg & 255) / 255.0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -66,7 +67,7 @@ bool RenderFrame(cairo_surface_t* surface, int w, int h, const Movie* movie, con
             double s = k / 20.0;
             Matrix stage{s, 0, 0, s, left - f.xMin * s, top - f.yMin * s};
             DrawingBudget budget(renderer->Limits(), giveUp);
-            whole = renderer->Render(cr, root, stage, &budget);
+            whole = renderer->Render(cr, root, stage, &budget, scriptBitmaps);
         }
     }
     cairo_destroy(cr);
@@ -111,6 +112,8 @@ class TFrameSnapshot {
 public:
     std::shared_ptr<const flash::Movie> movie;  // none: only the background shows
     DisplayObject root;
+    // Shares the pixels with the stage; a script that changes one afterwards copies it first.
+    ScriptBitmaps bitmaps;
     uint32_t background = kWhite;
     int width = 0, height = 0;
 };
@@ -203,7 +206,7 @@ struct TFlashPlayer::Impl {
 };
 
 void TFlashPlayer::Impl::Render(cairo_surface_t* surface, int w, int h) const {
-    RenderFrame(surface, w, h, movie.get(), state.root, Background(), renderer.get(), nullptr);
+    RenderFrame(surface, w, h, movie.get(), state.root, &state.bitmaps, Background(), renderer.get(), nullptr);
 }
 
 TFlashPlayer::TFlashPlayer() : impl_(std::make_unique<Impl>()) {}
@@ -329,10 +332,12 @@ void TFlashPlayer::PaintToBgra(uint8_t* pixels, int width, int height, int strid
 
 std::shared_ptr<const TFrameSnapshot> TFlashPlayer::Snapshot() const {
     auto frame = std::make_shared<TFrameSnapshot>();
-    const Impl& p = *impl_;
+    Impl& p = *impl_;
     if (p.movie) {
         frame->movie = p.movie;
         frame->root = p.state.root;
+        frame->bitmaps = p.state.bitmaps;
+        p.state.MarkBitmapsShared();
         PrepareDrawings(frame->root);
     }
     frame->background = p.Background();
@@ -369,7 +374,8 @@ bool TFramePainter::PaintTo(const TFrameSnapshot& frame, platform::TBitmap& targ
     if (w == 0 || h == 0) return true;
     cairo_surface_t* surface = NewSurface(w, h);
     const bool whole =
-        RenderFrame(surface, w, h, frame.movie.get(), frame.root, frame.background, impl_->RendererFor(frame), giveUp);
+        RenderFrame(surface, w, h, frame.movie.get(), frame.root, &frame.bitmaps, frame.background,
+                    impl_->RendererFor(frame), giveUp);
     if (whole) CopyTo24Bits(surface, target, w, h);
     cairo_surface_destroy(surface);
     return whole;
@@ -379,8 +385,8 @@ bool TFramePainter::PaintToBgra(const TFrameSnapshot& frame, uint8_t* pixels, in
                                 const std::atomic<bool>* giveUp) {
     if (!pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return true;
     cairo_surface_t* surface = NewSurface(width, height);
-    const bool whole = RenderFrame(surface, width, height, frame.movie.get(), frame.root, frame.background,
-                                   impl_->RendererFor(frame), giveUp);
+    const bool whole = RenderFrame(surface, width, height, frame.movie.get(), frame.root, &frame.bitmaps,
+                                   frame.background, impl_->RendererFor(frame), giveUp);
     if (whole) CopyToBgra(surface, pixels, width, height, strideBytes);
     cairo_surface_destroy(surface);
     return whole;

@@ -24,6 +24,14 @@ void ActionInterpreter::Spend() {
     --budget_;
 }
 
+void ActionInterpreter::SpendWork(uint64_t instructions) {
+    if (budget_ < instructions) {
+        budget_ = 0;
+        throw ScriptAbort{true};
+    }
+    budget_ -= instructions;
+}
+
 Value ActionInterpreter::Pop() {
     if (stack_.empty()) return Value{};  // an empty stack gives undefined
     Value v = std::move(stack_.back());
@@ -177,6 +185,7 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
             ~Leave() { --d; }
         } leave{depth_};
         Value result = native(*this, call);
+        if (call.refused) return Value{};
         return result.IsObjectLike() ? result : call.self;
     }
     Property c;

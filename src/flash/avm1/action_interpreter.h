@@ -26,6 +26,7 @@ struct NativeCall {
     Value self;  // this; the new object when called with new
     std::vector<Value> args;
     bool construct = false;
+    bool refused = false;  // a constructor that failed: new gives undefined
     const Value& Arg(size_t i) const;
     size_t Count() const { return args.size(); }
 };
@@ -49,6 +50,9 @@ public:
     // A new frame's worth of instructions.
     void ResetBudget();
     bool BudgetSpent() const { return budget_ == 0; }
+    // Work of the player's own functions (pixels of bitmaps) charged to the frame's budget;
+    // raises ScriptAbort when it does not last.
+    void SpendWork(uint64_t instructions);
     // Frame actions or a clip event in a clip (this = the clip).
     void RunInClip(const ActionProgram& program, const Value& clip);
     // Calls a function value; undefined when it is not one. Script errors end the call quietly.

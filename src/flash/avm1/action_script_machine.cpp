@@ -4,6 +4,7 @@
 
 #include "flash/avm1/action_interpreter.h"
 #include "flash/avm1/script_builtins.h"
+#include "flash/render/bitmap_data.h"
 
 namespace flash {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr int kMaxTimerRunsPerFrame = 10;
 // The heap is swept when it has grown this much since the last sweep.
 constexpr size_t kCollectFloor = 4096;
+constexpr int64_t kCollectBitmapPixels = int64_t(1) << 24;
 
 // Whether the object or its prototypes hold a function under name (getters are not run).
 bool HasFunctionMember(const ObjectHeap& heap, ObjectId id, const std::string& name) {
@@ -40,6 +42,10 @@ size_t DrawnEdges(const DisplayObject& o) {
 
 void ClipRoots(const DisplayObject& o, std::vector<ObjectId>& roots) {
     if (o.object) roots.push_back(o.object);
+    // Shown bitmaps keep their BitmapData.
+    if (o.bitmap) roots.push_back(o.bitmap);
+    if (o.drawing)
+        for (uint32_t id : o.drawing->ScriptBitmaps()) roots.push_back(id);
     for (const DisplayObject& child : o.children) ClipRoots(child, roots);
 }
 
@@ -219,7 +225,10 @@ void ActionScriptFrame::ShowVariables() {
 
 void ActionScriptFrame::Collect() {
     ScriptState& s = script_;
-    if (s.heap.Live() < std::max(kCollectFloor, 2 * s.liveAfterCollect)) return;
+    // Bitmaps' pixels weigh more than their objects: many of them call for a collection.
+    int64_t bitmapPixels = 0;
+    for (const auto& [id, b] : state_.bitmaps) bitmapPixels += b ? int64_t(b->Width()) * b->Height() : 0;
+    if (s.heap.Live() < std::max(kCollectFloor, 2 * s.liveAfterCollect) && bitmapPixels < kCollectBitmapPixels) return;
     std::vector<ObjectId> roots{s.global};
     const Prototypes& p = s.protos;
     for (ObjectId id : {p.object, p.function, p.array, p.string, p.number, p.boolean, p.date, p.clip, p.color, p.error,
@@ -233,6 +242,11 @@ void ActionScriptFrame::Collect() {
     ClipRoots(state_.root, roots);
     s.heap.Collect(roots);
     s.liveAfterCollect = s.heap.Live();
+    // Pixels of collected bitmaps go with them.
+    std::erase_if(state_.bitmaps, [&](const auto& entry) {
+        const ScriptObject* o = s.heap.Find(entry.first);
+        return !o || !o->bitmapData;
+    });
 }
 
 class ActionScriptMachine final : public ScriptMachine {

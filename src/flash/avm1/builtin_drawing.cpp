@@ -274,6 +274,16 @@ Value ColorTransformConstructor(ActionInterpreter& vm, NativeCall& c) {
                                      {"blueOffset", 0}, {"alphaOffset", 0}});
 }
 
+// "(x=1, y=2)" and "(x=1, y=2, w=3, h=4)".
+Value PointToString(ActionInterpreter& vm, NativeCall& c) {
+    return vm.MakeString("(x=" + vm.ToString(vm.Get(c.self, "x")) + ", y=" + vm.ToString(vm.Get(c.self, "y")) + ")");
+}
+Value RectangleToString(ActionInterpreter& vm, NativeCall& c) {
+    return vm.MakeString("(x=" + vm.ToString(vm.Get(c.self, "x")) + ", y=" + vm.ToString(vm.Get(c.self, "y")) +
+                         ", w=" + vm.ToString(vm.Get(c.self, "width")) + ", h=" +
+                         vm.ToString(vm.Get(c.self, "height")) + ")");
+}
+
 // A class inside a package object, with its prototype.
 ObjectId PackageClass(ActionInterpreter& vm, ObjectId package, const char* name, NativeFunction ctor) {
     ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
@@ -313,8 +323,8 @@ void builtins::InstallDrawing(ActionInterpreter& vm) {
     Method(vm, matrix, "rotate", Rotate);
     Method(vm, matrix, "concat", Concat);
     Method(vm, matrix, "clone", MatrixClone);
-    PackageClass(vm, geom, "Point", PointConstructor);
-    PackageClass(vm, geom, "Rectangle", RectangleConstructor);
+    Method(vm, PackageClass(vm, geom, "Point", PointConstructor), "toString", PointToString);
+    Method(vm, PackageClass(vm, geom, "Rectangle", RectangleConstructor), "toString", RectangleToString);
     PackageClass(vm, geom, "ColorTransform", ColorTransformConstructor);
 }
 

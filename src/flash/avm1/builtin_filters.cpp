@@ -69,9 +69,13 @@ Value ConvolutionConstructor(ActionInterpreter& vm, NativeCall& c) {
 }
 
 // clone(): a copy of the filter's fields, arrays copied too.
+std::optional<FilterRecord> RecordOf(ActionInterpreter& vm, const Value& package, const Value& o);
+Value Package(ActionInterpreter& vm);
+
 Value Clone(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* self = vm.FindObject(c.self);
-    if (!self) return Value{};
+    // Only filters clone (the method may be applied to any object).
+    if (!self || !RecordOf(vm, Package(vm), c.self)) return Value{};
     Value copy = Value::Obj(vm.NewObject(ObjectKind::Plain, self->proto));
     for (const std::string& key : vm.Keys(c.self)) {
         Value v = vm.Get(c.self, key);
@@ -289,6 +293,10 @@ Value FiltersToScript(ActionInterpreter& vm, const std::vector<FilterRecord>& fi
         if (!o.IsUndefined()) objects.push_back(o);
     }
     return Value::Obj(vm.NewArray(std::move(objects)));
+}
+
+std::optional<FilterRecord> FilterFromScript(ActionInterpreter& vm, const Value& filter) {
+    return RecordOf(vm, Package(vm), filter);
 }
 
 std::vector<FilterRecord> FiltersFromScript(ActionInterpreter& vm, const Value& list) {

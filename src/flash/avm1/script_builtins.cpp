@@ -320,6 +320,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallMovieClip(vm);
     InstallDrawing(vm);
     InstallFilters(vm);
+    InstallBitmapData(vm);
     InstallTextField(vm);
     InstallStandIns(vm);
 }

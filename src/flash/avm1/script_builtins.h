@@ -29,11 +29,14 @@ void InstallDrawing(ActionInterpreter& vm);
 void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
+void InstallBitmapData(ActionInterpreter& vm);
 
 // A clip's filters as new flash.filters objects, and filter objects (an array of them)
 // as records; what is not a filter object is left out.
 Value FiltersToScript(ActionInterpreter& vm, const std::vector<FilterRecord>& filters);
 std::vector<FilterRecord> FiltersFromScript(ActionInterpreter& vm, const Value& list);
+// One filter object as a record; none when it is not a filter object.
+std::optional<FilterRecord> FilterFromScript(ActionInterpreter& vm, const Value& filter);
 
 }  // namespace builtins
 }  // namespace flash

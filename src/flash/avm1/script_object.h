@@ -57,6 +57,8 @@ struct ScriptObject {
     Value definedIn;  // a clip
     NativeFunction native = nullptr;  // Native
     ObjectId superConstructor = 0;    // Super: the constructor super(...) calls
+    // A BitmapData: its pixels are the stage's script bitmap under this object's id.
+    bool bitmapData = false;
 };
 
 class ObjectHeap {

@@ -70,6 +70,10 @@ struct DisplayObject {
     std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
+    // attachBitmap: the script bitmap (its id in the stage's bitmaps) this object shows,
+    // whatever its pixels are when drawn.
+    uint32_t bitmap = 0;
+    bool bitmapSmoothing = false;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

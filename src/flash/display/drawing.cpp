@@ -131,4 +131,11 @@ const ShapeGeometry& Drawing::Geometry() const {
     return *geometry_;
 }
 
+std::vector<uint32_t> Drawing::ScriptBitmaps() const {
+    std::vector<uint32_t> ids;
+    for (const FillStyle& f : fills_)
+        if (f.scriptBitmap) ids.push_back(f.scriptBitmap);
+    return ids;
+}
+
 }  // namespace flash

@@ -35,6 +35,8 @@ public:
     double PenX() const { return x_; }
     double PenY() const { return y_; }
     bool Empty() const { return edges_.empty(); }
+    // The script bitmaps (their ids) fills show.
+    std::vector<uint32_t> ScriptBitmaps() const;
     size_t EdgeCount() const { return edges_.size(); }
     // Built when first asked for after a change.
     const ShapeGeometry& Geometry() const;

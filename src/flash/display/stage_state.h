@@ -4,17 +4,34 @@
 // copies it whole.
 #include <any>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "flash/display/display_list.h"
 
 namespace flash {
 
+class BitmapData;
+// Bitmaps scripts made (BitmapData), by the id their script machine gives them. A snapshot
+// shares them until a script changes one, which copies it first.
+using ScriptBitmaps = std::map<uint32_t, std::shared_ptr<const BitmapData>>;
+
 struct StageState {
     DisplayObject root;
     uint32_t instances = 0;             // names "instance1", "instance2", ... of unnamed clips
     uint32_t serials = 0;               // the last serial given to a display object
     std::vector<uint16_t> initialized;  // sprites whose init actions ran, sorted
+    ScriptBitmaps bitmaps;
+    // Bitmaps whose pixels a frame handed to a painter on another thread may still be
+    // reading. The painter lets go of them on its own thread, so their use count says
+    // nothing certain here: the next change of each copies it first whatever that count.
+    std::set<uint32_t> sharedBitmaps;
+    void MarkBitmapsShared() {
+        sharedBitmaps.clear();
+        for (const auto& [id, pixels] : bitmaps) sharedBitmaps.insert(sharedBitmaps.end(), id);
+    }
     // The script machine's own state, opaque here; empty for a movie without scripts.
     std::any script;
 };

@@ -34,6 +34,7 @@ struct FillStyle {
     Matrix matrix;  // gradient square or bitmap pixels to shape space
     Gradient gradient;
     uint16_t bitmapId = 0;
+    uint32_t scriptBitmap = 0;  // beginBitmapFill: a script bitmap by its id (then no bitmapId)
     bool repeat = true;
     bool smooth = true;
     bool nonZeroWinding = false;  // scripts' drawPath may fill one path by non-zero winding

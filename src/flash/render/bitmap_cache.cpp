@@ -5,11 +5,49 @@
 
 #include "flash/movie/bitmap_decoder.h"
 #include "flash/movie/swf_bit_reader.h"
+#include "flash/render/bitmap_data.h"
 #include "flash/render/surface_tint.h"
 
 namespace flash {
 
-BitmapCache::~BitmapCache() { Clear(); }
+BitmapCache::~BitmapCache() {
+    Clear();
+    ReleaseScriptSurfaces();
+}
+
+void BitmapCache::UseScriptBitmaps(const ScriptBitmaps* table) {
+    ReleaseScriptSurfaces();
+    scriptBitmaps_ = table;
+}
+
+void BitmapCache::ReleaseScriptSurfaces() {
+    for (ScriptSurfaceEntry& e : scriptSurfaces_) cairo_surface_destroy(e.surface);
+    scriptSurfaces_.clear();
+}
+
+cairo_surface_t* BitmapCache::ScriptSurface(uint32_t id, const ColorTransform& transform) {
+    if (!scriptBitmaps_) return nullptr;
+    auto it = scriptBitmaps_->find(id);
+    if (it == scriptBitmaps_->end() || !it->second) return nullptr;
+    const BitmapData& b = *it->second;
+    // The bitmap keeps premultiplied native-order ARGB, which is Cairo's own format; the
+    // surface only reads it.
+    cairo_surface_t* plain = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(b.Pixels())),
+        b.Transparent() ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, b.Width(), b.Height(), b.Width() * 4);
+    if (cairo_surface_status(plain) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(plain);
+        return nullptr;
+    }
+    cairo_surface_t* s = plain;
+    if (!transform.IsIdentity()) {
+        s = TintedCopy(plain, transform);
+        cairo_surface_destroy(plain);
+        if (!s) return nullptr;
+    }
+    scriptSurfaces_.push_back({it->second, s});
+    return s;
+}
 
 void BitmapCache::Clear() {
     for (auto& [id, s] : plain_)

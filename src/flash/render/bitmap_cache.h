@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <tuple>
+#include <vector>
+
+#include "flash/display/stage_state.h"
 
 #include "flash/movie/movie.h"
 
@@ -23,6 +26,13 @@ public:
     cairo_surface_t* Surface(uint16_t id);
     cairo_surface_t* Surface(uint16_t id, const ColorTransform& transform);
 
+    // Script bitmaps (BitmapData) are looked up in table while a frame is drawn, and their
+    // surfaces, which read the bitmaps' own pixels, let go afterwards.
+    void UseScriptBitmaps(const ScriptBitmaps* table);
+    void ReleaseScriptSurfaces();
+    // nullptr when there is no such bitmap.
+    cairo_surface_t* ScriptSurface(uint32_t id, const ColorTransform& transform);
+
     // Decoded pixels kept at most; past this the cache starts again empty.
     static constexpr int64_t kMaxCachedPixels = int64_t(1) << 26;
 
@@ -33,6 +43,12 @@ private:
     std::map<uint16_t, cairo_surface_t*> plain_;  // nullptr remembers a failed decode
     std::map<TintKey, cairo_surface_t*> tinted_;
     int64_t cachedPixels_ = 0;
+    const ScriptBitmaps* scriptBitmaps_ = nullptr;
+    struct ScriptSurfaceEntry {
+        std::shared_ptr<const BitmapData> bitmap;
+        cairo_surface_t* surface;
+    };
+    std::vector<ScriptSurfaceEntry> scriptSurfaces_;
 };
 
 }  // namespace flash

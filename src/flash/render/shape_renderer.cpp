@@ -51,7 +51,8 @@ bool SetFillSource(cairo_t* cr, const FillStyle& fill, const ShapePaint& paint, 
     case FillKind::FocalGradient:
         return SetGradientSource(cr, fill, paint.toDevice, paint.colorTransform);
     case FillKind::Bitmap: {
-        cairo_surface_t* s = bitmaps.Surface(fill.bitmapId, paint.colorTransform);
+        cairo_surface_t* s = fill.scriptBitmap ? bitmaps.ScriptSurface(fill.scriptBitmap, paint.colorTransform)
+                                               : bitmaps.Surface(fill.bitmapId, paint.colorTransform);
         if (!s || !Invertible(fill.matrix)) return false;
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_extend(p, fill.repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);

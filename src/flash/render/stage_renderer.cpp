@@ -115,7 +115,15 @@ void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
 
 }  // namespace
 
-bool StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget) {
+bool StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget,
+                           const ScriptBitmaps* scriptBitmaps) {
+    bitmaps_.UseScriptBitmaps(scriptBitmaps);
+    const bool whole = RenderStage(cr, root, stage, budget);
+    bitmaps_.UseScriptBitmaps(nullptr);
+    return whole;
+}
+
+bool StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget) {
     DrawingBudget own(limits_);
     budget_ = budget ? budget : &own;
     pixelScale_ = std::sqrt(std::fabs(stage.Determinant())) * 20;
@@ -209,13 +217,14 @@ void StageRenderer::DrawFocusFrame(cairo_t* cr) {
 
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Matrix toStage;
+    const DisplayObject* scene = maskScene_ ? maskScene_ : root_;
     const DisplayObject* mask =
-        root_ ? FindDisplayObject(*root_, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
+        scene ? FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
               : nullptr;
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
-    frame.matrix = Matrix::Concat(stage_, toStage);
+    frame.matrix = Matrix::Concat(maskScene_ ? maskStage_ : stage_, toStage);
     PushScrollRect(cr, *mask, frame.matrix, true);  // a mask is never cut by it
     if (Cached(object) && Cached(*mask)) {
         // Both cached as bitmaps: the mask's alpha masks, its filters and alpha included.
@@ -501,6 +510,12 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
             DrawShape(cr, object.drawing->Geometry(), PaintFor(frame), bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
+        return;
+    }
+    if (object.bitmap) {
+        if (cairo_surface_t* s = bitmaps_.ScriptSurface(object.bitmap, frame.mask ? ColorTransform{} : frame.colorTransform))
+            DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), frame,
+                        object.bitmapSmoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         return;
     }
     if (object.field) {

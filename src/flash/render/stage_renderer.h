@@ -24,11 +24,20 @@ public:
 
     // stage: twips of the stage to device pixels. The frame's work is counted in budget (a
     // fresh one of the renderer's limits when none is given); false when its asker gave up
-    // on the picture, which is then unfinished.
-    bool Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget = nullptr);
+    // on the picture, which is then unfinished. scriptBitmaps: the bitmaps scripts made,
+    // which attached bitmaps and bitmap fills show; they are only read.
+    bool Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget = nullptr,
+                const ScriptBitmaps* scriptBitmaps = nullptr);
     const DrawingLimits& Limits() const { return limits_; }
+    // Drawing a detached copy (BitmapData.draw): the clips that mask it (setMask) are
+    // looked up in scene, whose twips rootToDevice maps; applies to the next Render.
+    void UseMaskScene(const DisplayObject* scene, const Matrix& rootToDevice) {
+        maskScene_ = scene;
+        maskStage_ = rootToDevice;
+    }
 
 private:
+    bool RenderStage(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget);
     struct Frame {
         Matrix matrix;
         ColorTransform colorTransform;
@@ -76,6 +85,8 @@ private:
     DrawingLimits limits_;
     DrawingBudget* budget_ = nullptr;  // the frame being drawn
     const DisplayObject* root_ = nullptr;
+    const DisplayObject* maskScene_ = nullptr;
+    Matrix maskStage_;
     Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
     Matrix stage_;
     BitmapCache bitmaps_;

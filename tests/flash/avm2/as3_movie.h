@@ -23,6 +23,7 @@ constexpr RGBA kRed{255, 0, 0, 255};
 struct As3Movie {
     AbcBuilder b;
     uint32_t main, movieClip, trace;
+    uint32_t base;  // Main's base class, MovieClip unless a test picks another
     Code ctor;
     std::vector<abctest::Trait> traits;
 
@@ -30,6 +31,7 @@ struct As3Movie {
         main = b.QName("Main");
         movieClip = b.QName("MovieClip", b.PackageNs("flash.display"));
         trace = b.QName("trace");
+        base = movieClip;
     }
     // trace(<what pushes one value>) into code.
     void Trace(Code& c, const std::function<void(Code&)>& value) {
@@ -67,7 +69,7 @@ struct As3Movie {
         b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
         AbcBuilder::ClassSpec cs;
         cs.name = main;
-        cs.superName = movieClip;
+        cs.superName = base;
         cs.flags = 0x01;
         cs.iinit = iinit;
         cs.cinit = cinit;
@@ -75,7 +77,7 @@ struct As3Movie {
         uint32_t index = b.Class(cs);
         uint32_t init = b.Method();
         Code s;
-        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, movieClip).Op(kNewClass, index);
+        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, base).Op(kNewClass, index);
         s.Op(kInitProperty, main).Op(kReturnVoid);
         b.Body(init, s, 4, 1, 0, 2);
         b.Script(init, {{main, 4, 0, 1, 0, index}});

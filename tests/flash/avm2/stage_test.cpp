@@ -65,6 +65,28 @@ TEST(Avm2Stage, ScriptsMoveTimelineClipsAndSetTexts) {
     EXPECT_EQ(flashtest::PixelAt(shot, 10, 10), 0xFFFFFFu) << "and left its place on the timeline";
 }
 
+TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
+    // The class's script runs when its bytecode loads; linking it to the root then fails
+    // as the reference player's does, and the root stays a plain movie clip.
+    As3Movie a;
+    a.base = a.b.QName("Object");
+    a.TraceString(a.ctor, "constructed");
+    Place boxPlace;
+    boxPlace.depth = 1;
+    boxPlace.characterId = 1;
+    boxPlace.matrix = Matrix{};
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 400, 400, kRed), PlaceObject2(boxPlace)}, 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, movie);
+    player.AdvanceFrame();
+    player.SetSize(200, 100);
+    EXPECT_EQ(out, "TypeError: Error #2023: Class Main$ must inherit from Sprite to link to the root.\n");
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
+}
+
 TEST(Avm2Stage, ABackwardSeekReplaysToTheSamePicture) {
     // Each enterFrame moves a script-made sprite, drawn by a timeline child, 8 pixels on.
     As3Movie a;

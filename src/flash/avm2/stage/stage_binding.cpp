@@ -197,8 +197,15 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
 
 ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     if (node.isRoot) {
-        if (ClassObject* c = LinkedClass(0)) return c;
-        return machine_->FindClass(std::string_view("flash.display::MovieClip"));
+        ClassObject* movieClip = machine_->FindClass(std::string_view("flash.display::MovieClip"));
+        ClassObject* c = LinkedClass(0);
+        if (!c) return movieClip;
+        // A document class must be a Sprite; the reference player says so and the root
+        // stays a plain movie clip.
+        ClassObject* sprite = machine_->FindClass(std::string_view("flash.display::Sprite"));
+        if (sprite && c->instanceTraits()->IsSubtypeOf(sprite->instanceTraits())) return c;
+        Guarded([&] { machine_->Throw(ErrorType::TypeError, 2023, {machine_->Describe(Value::Obj(c))}); });
+        return movieClip;
     }
     if (node.characterId)
         if (ClassObject* c = LinkedClass(node.characterId)) return c;
