@@ -491,6 +491,10 @@ Value AttachBitmap(ActionInterpreter& vm, NativeCall& c) {
     shown.depth = int32_t(depth) + kScriptDepthOffset;
     shown.bitmap = id;
     shown.bitmapSmoothing = vm.ToBoolean(c.Arg(3));
+    if (const BitmapData* b = Bitmap(vm, c.Arg(0))) {
+        shown.bitmapWidth = b->Width();
+        shown.bitmapHeight = b->Height();
+    }
     shown.createdByScript = true;
     shown.serial = ++vm.state().serials;
     clip->Put(std::move(shown));

@@ -104,6 +104,13 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
             b.Add(ContentBounds(movie, child, nesting + 1, withStrokes).Transformed(child.matrix));
         return b;
     }
+    if (object.bitmap) {
+        if (object.bitmapWidth > 0 && object.bitmapHeight > 0) {
+            b.Add(0, 0);
+            b.Add(object.bitmapWidth * 20.0, object.bitmapHeight * 20.0);
+        }
+        return b;
+    }
     if (object.field) return FromRect(FieldBoundsOf(movie, *object.field, object.fieldContent.get()));
     const Character* c = movie.Find(object.characterId);
     if (!c) return b;

@@ -74,6 +74,8 @@ struct DisplayObject {
     // whatever its pixels are when drawn.
     uint32_t bitmap = 0;
     bool bitmapSmoothing = false;
+    // Its size in pixels, for bounds (the pixels themselves are the stage's).
+    int32_t bitmapWidth = 0, bitmapHeight = 0;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

@@ -20,11 +20,6 @@ std::optional<FillStyle> Drawing::CurrentFill() const {
     return fills_[fill_ - 1];
 }
 
-std::optional<LineStyle> Drawing::CurrentLine() const {
-    if (!line_) return std::nullopt;
-    return lines_[line_ - 1];
-}
-
 void Drawing::ChangeLineFill(const FillStyle& fill) {
     if (!line_) return;
     // Edges drawn so far keep their style: the change is a new style.
@@ -135,6 +130,8 @@ std::vector<uint32_t> Drawing::ScriptBitmaps() const {
     std::vector<uint32_t> ids;
     for (const FillStyle& f : fills_)
         if (f.scriptBitmap) ids.push_back(f.scriptBitmap);
+    for (const LineStyle& l : lines_)
+        if (l.hasFill && l.fill.scriptBitmap) ids.push_back(l.fill.scriptBitmap);
     return ids;
 }
 

@@ -27,10 +27,13 @@ public:
 
     // The styles in force, for drawing operations that keep them.
     std::optional<FillStyle> CurrentFill() const;
-    std::optional<LineStyle> CurrentLine() const;
     // Changes the line style in force (lineGradientStyle) for the edges drawn from here on.
     void ChangeLineFill(const FillStyle& fill);
 
+    // The line style in force, if any.
+    std::optional<LineStyle> CurrentLineStyle() const {
+        return line_ ? std::optional<LineStyle>(lines_[line_ - 1]) : std::nullopt;
+    }
     // Where the pen is, in twips.
     double PenX() const { return x_; }
     double PenY() const { return y_; }

@@ -30,6 +30,7 @@ cairo_surface_t* BitmapCache::ScriptSurface(uint32_t id, const ColorTransform& t
     auto it = scriptBitmaps_->find(id);
     if (it == scriptBitmaps_->end() || !it->second) return nullptr;
     const BitmapData& b = *it->second;
+    if (b.Width() <= 0 || b.Height() <= 0) return nullptr;
     // The bitmap keeps premultiplied native-order ARGB, which is Cairo's own format; the
     // surface only reads it.
     cairo_surface_t* plain = cairo_image_surface_create_for_data(

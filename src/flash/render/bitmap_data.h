@@ -29,6 +29,11 @@ public:
     // straight ARGB; a bitmap without alpha keeps its pixels opaque.
     static std::shared_ptr<BitmapData> Create(int64_t width, int64_t height, bool transparent, uint32_t fill);
 
+    // No pixels at all: what an embedded bitmap of no size gives scripts.
+    static std::shared_ptr<BitmapData> Empty(bool transparent) {
+        return std::shared_ptr<BitmapData>(new BitmapData(0, 0, transparent));
+    }
+
     // Pixels already premultiplied (decoded pictures); nullptr past the limits.
     static std::shared_ptr<BitmapData> FromPremultiplied(int64_t width, int64_t height, bool transparent,
                                                          const std::vector<uint32_t>& pixels);

@@ -12,6 +12,7 @@ namespace flash {
 
 void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, const DrawParams& params,
                             const ScriptBitmaps* scriptBitmaps) {
+    if (pixels_.empty()) return;
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels_.data()), CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -56,6 +57,7 @@ void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, con
 }
 
 void BitmapData::DrawBitmap(const Movie& movie, const BitmapData& source, const DrawParams& params) {
+    if (pixels_.empty()) return;
     // The source as an attached bitmap of a stand-in object, under a table of its own.
     constexpr uint32_t kSourceId = 1;
     ScriptBitmaps table;

@@ -254,4 +254,190 @@ TEST(Avm2Stage, AScriptThatNeverEndsIsStoppedAndTheTimelinePlaysOn) {
     EXPECT_EQ(player.CurrentFrame(), 3);
 }
 
+// new BitmapData(<ints>) with pushInt arguments, left on the stack.
+void NewBitmapData(As3Movie& a, Code& c, const std::vector<int32_t>& args) {
+    uint32_t cls = a.b.QName("BitmapData", a.b.PackageNs("flash.display"));
+    c.Op(kFindPropStrict, cls);
+    for (int32_t v : args) c.Op(kPushInt, a.b.Int(v));
+    c.Op(kConstructProp, cls, static_cast<uint32_t>(args.size()));
+}
+
+TEST(Avm2Stage, BitmapsAndBitmapFillsShowTheirBitmapDataAsItChanges) {
+    // bd = new BitmapData(20, 10, false, red) shown by a Bitmap at x = 50 and as a
+    // repeated fill of (100, 0, 40, 20); frame 2 fills it blue.
+    As3Movie a;
+    uint32_t bd = a.Var("bd");
+    uint32_t graphics = a.b.QName("graphics");
+    Code& c = a.ctor;
+    c.Op(kGetLocal0);
+    NewBitmapData(a, c, {20, 10, 0, 0xFF0000});
+    c.Op(kSetProperty, bd);
+    uint32_t bitmap = a.b.QName("Bitmap", a.b.PackageNs("flash.display"));
+    c.Op(kFindPropStrict, bitmap).Op(kGetLocal0).Op(kGetProperty, bd).Op(kConstructProp, bitmap, 1).Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(50).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("width")); });
+    c.Op(kGetLocal0).Op(kGetProperty, graphics).Op(kGetLocal0).Op(kGetProperty, bd);
+    c.Op(kCallPropVoid, a.b.QName("beginBitmapFill"), 1);
+    c.Op(kGetLocal0).Op(kGetProperty, graphics).PushByte(100).PushByte(0).PushByte(40).PushByte(20);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    Code f2;
+    f2.Op(kGetLocal0).Op(kGetProperty, bd).Op(kGetLocal0).Op(kGetProperty, bd).Op(kGetProperty, a.b.QName("rect"));
+    f2.Op(kPushInt, a.b.Int(0x0000FF)).Op(kCallPropVoid, a.b.QName("fillRect"), 2);
+    uint32_t frame2 = a.Method("frame2", f2);
+    c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, a.Movie({}, 2));
+    player.SetSize(200, 100);
+    EXPECT_EQ(out, "20\n");
+    const platform::TBitmap first = flashtest::Paint(player);
+    struct Case {
+        int x, y;
+        uint32_t frame1, frame2;
+        const char* what;
+    } cases[] = {
+        {55, 5, 0xFF0000, 0x0000FF, "the Bitmap"},
+        {55, 15, 0xFFFFFF, 0xFFFFFF, "below it"},
+        {45, 5, 0xFFFFFF, 0xFFFFFF, "left of it"},
+        {130, 15, 0xFF0000, 0x0000FF, "the fill, repeated"},
+    };
+    for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(first, k.x, k.y), k.frame1) << k.what;
+    // A frame handed to a painter keeps its pixels when the next frame's script changes them.
+    const auto snapshot = player.Snapshot();
+    player.AdvanceFrame();
+    const platform::TBitmap second = flashtest::Paint(player);
+    for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(second, k.x, k.y), k.frame2) << k.what;
+    flash::TFramePainter painter;
+    platform::TBitmap painted;
+    ASSERT_TRUE(painter.PaintTo(*snapshot, painted));
+    EXPECT_TRUE(flashtest::SamePixels(painted, first));
+}
+
+TEST(Avm2Stage, ABitmapFillKeepsItsBitmapDataAlive) {
+    // graphics.beginBitmapFill(new BitmapData(10, 10, false, red)): no script holds the
+    // BitmapData, yet the fill shows it in later frames, until clear().
+    As3Movie a;
+    uint32_t graphics = a.b.QName("graphics");
+    Code& c = a.ctor;
+    c.Op(kGetLocal0).Op(kGetProperty, graphics);
+    NewBitmapData(a, c, {10, 10, 0, 0xFF0000});
+    c.Op(kCallPropVoid, a.b.QName("beginBitmapFill"), 1);
+    c.Op(kGetLocal0).Op(kGetProperty, graphics).PushByte(0).PushByte(0).PushByte(40).PushByte(20);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    Code f3;
+    f3.Op(kGetLocal0).Op(kGetProperty, graphics).Op(kCallPropVoid, a.b.QName("clear"), 0);
+    uint32_t frame3 = a.Method("frame3", f3);
+    c.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, a.Movie({}, 3));
+    player.SetSize(200, 100);
+    player.AdvanceFrame();
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 25, 15), 0xFF0000u);
+    player.AdvanceFrame();
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 25, 15), 0xFFFFFFu);
+}
+
+TEST(Avm2Stage, BitmapDataKeepsStraightPixelsAndRefusesBadSizesAndDisposedUse) {
+    // Each frame script does one thing; what it leaves uncaught is printed.
+    As3Movie a;
+    auto frame = [&](const std::function<void(Code&)>& body) {
+        Code f;
+        body(f);
+        return a.Method("frame" + std::to_string(a.traits.size()), f);
+    };
+    std::vector<uint32_t> frames;
+    // setPixel32 then getPixel32 and getPixel: uints, the colour kept at half alpha.
+    frames.push_back(frame([&](Code& f) {
+        NewBitmapData(a, f, {4, 3});
+        f.Op(kSetLocal1);
+        f.Op(kGetLocal1).PushByte(1).PushByte(1).Op(kPushUInt, a.b.UInt(0x80FF0000u));
+        f.Op(kCallPropVoid, a.b.QName("setPixel32"), 3);
+        a.Trace(f, [&](Code& x) { x.Op(kGetLocal1).PushByte(1).PushByte(1).Op(kCallProperty, a.b.QName("getPixel32"), 2); });
+        a.Trace(f, [&](Code& x) { x.Op(kGetLocal1).PushByte(1).PushByte(1).Op(kCallProperty, a.b.QName("getPixel"), 2); });
+        a.Trace(f, [&](Code& x) { x.Op(kGetLocal1).PushByte(9).PushByte(9).Op(kCallProperty, a.b.QName("getPixel32"), 2); });
+        a.Trace(f, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("rect")); });
+        f.Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("dispose"), 0);
+        a.Trace(f, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("width")); });
+    }));
+    frames.push_back(frame([&](Code& f) { NewBitmapData(a, f, {0, 10}); f.Op(kPop); }));
+    frames.push_back(frame([&](Code& f) { NewBitmapData(a, f, {8192, 1}); f.Op(kPop); }));
+    frames.push_back(frame([&](Code& f) {
+        a.Trace(f, [&](Code& x) { NewBitmapData(a, x, {8191, 2048}); x.Op(kGetProperty, a.b.QName("height")); });
+    }));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        a.ctor.Op(kGetLocal0).PushByte(int8_t(i)).Op(kGetLocal0).Op(kGetProperty, frames[i]);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    }
+    EXPECT_EQ(Play(a.Movie({}, 4), 4),
+              "2164195328\n"
+              "16711680\n"
+              "0\n"
+              "(x=0, y=0, w=4, h=3)\n"
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData/get width()\n"
+              "\tat Main/frame0()\n"
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData()\n"
+              "\tat Main/frame1()\n"
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData()\n"
+              "\tat Main/frame2()\n"
+              "2048\n");
+}
+
+TEST(Avm2Stage, ABitmapDisposedWhileItsArgumentsAreReadIsNotWritten) {
+    // bd.setPixel32(x, 0, 0xFF) where x.valueOf disposes of bd, then the same for getPixel:
+    // the calls find the bitmap gone.
+    As3Movie a;
+    uint32_t bd = a.Var("bd");
+    Code dispose;
+    dispose.Op(kGetLocal0).Op(kGetProperty, bd).Op(kCallPropVoid, a.b.QName("dispose"), 0).PushByte(1).Op(kReturnValue);
+    uint32_t sneaky = a.Method("sneaky", dispose);
+    auto call = [&](const char* method, bool write) {
+        Code f;
+        f.Op(kGetLocal0);
+        NewBitmapData(a, f, {4, 4});
+        f.Op(kSetProperty, bd);
+        f.Op(kFindPropStrict, a.b.QName("Object")).Op(kConstructProp, a.b.QName("Object"), 0).Op(kSetLocal1);
+        f.Op(kGetLocal1).Op(kGetLocal0).Op(kGetProperty, sneaky).Op(kSetProperty, a.b.QName("valueOf"));
+        f.Op(kGetLocal0).Op(kGetProperty, bd).Op(kGetLocal1).PushByte(0);
+        if (write) f.Op(kPushInt, a.b.Int(0xFF));
+        f.Op(kCallPropVoid, a.b.QName(method), write ? 3 : 2);
+        return a.Method(std::string("call_") + method, f);
+    };
+    uint32_t first = call("setPixel32", true), second = call("getPixel", false);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, first);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, second);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2),
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData/setPixel32()\n"
+              "\tat Main/call_setPixel32()\n"
+              "ArgumentError: Error #2015: Invalid BitmapData.\n"
+              "\tat flash.display::BitmapData/getPixel()\n"
+              "\tat Main/call_getPixel()\n");
+}
+
+TEST(Avm2Stage, BitmapPixelWorkSpendsTheFramesScriptBudget) {
+    // A loop filling a large bitmap ends with the frame's budget instead of holding it.
+    As3Movie a;
+    Code& c = a.ctor;
+    NewBitmapData(a, c, {4000, 4000});
+    c.Op(kSetLocal1);
+    c.Label("again");
+    c.Op(kGetLocal1).Op(kGetLocal1).Op(kGetProperty, a.b.QName("rect")).PushByte(0);
+    c.Op(kCallPropVoid, a.b.QName("fillRect"), 2);
+    c.Branch(kJump, "again");
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    flashtest::Load(player, dir, a.Movie({}, 2));
+    player.AdvanceFrame();
+    EXPECT_EQ(player.CurrentFrame(), 2);
+}
+
 }  // namespace

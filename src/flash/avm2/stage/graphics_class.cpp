@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/bitmap_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 
 namespace flash::avm2 {
@@ -18,13 +19,19 @@ class GraphicsObject final : public Object {
 public:
     using Object::Object;
     Value owner;  // the Shape or Sprite drawn into
+    // The BitmapData objects its fills and lines show, kept alive (and their pixels with
+    // them) until clear().
+    std::vector<Value> bitmaps;
     void Trace(Tracer& t) override {
         Object::Trace(t);
         if (owner.IsObject()) t.Visit(owner.AsObject());
+        for (const Value& b : bitmaps)
+            if (b.IsObject()) t.Visit(b.AsObject());
     }
     void ClearRefs() override {
         Object::ClearRefs();
         owner = Value();
+        bitmaps.clear();
     }
 };
 
@@ -70,6 +77,7 @@ Rgba Color(Machine& m, const Value& rgb, const Value& alpha) {
 }
 
 Value Clear(Machine& m, const Value& self, Args) {
+    Self(m, self)->bitmaps.clear();
     if (flash::DisplayObject* n = Owner(m, self)) n->drawing.reset();
     return Value();
 }
@@ -101,6 +109,58 @@ Value BeginFill(Machine& m, const Value& self, Args args) {
     FillStyle f;
     f.color = Color(m, args[0], args[1]);
     if (Drawing* d = DrawingOf(m, self)) d->BeginFill(f);
+    return Value();
+}
+
+// A bitmap fill of a BitmapData: the matrix maps its pixels to the owner's pixels; fills
+// work in twips. None for anything else (the fill then shows nothing).
+std::optional<FillStyle> BitmapFill(Machine& m, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"bitmap"});
+    uint32_t id = BitmapIdOf(m, args[0]);
+    if (!id) return std::nullopt;
+    FillStyle f;
+    f.kind = FillKind::Bitmap;
+    f.scriptBitmap = id;
+    Matrix matrix;
+    if (!args[1].IsNullish()) {
+        auto num = [&](const char* name, double fallback) {
+            double d = m.ToNumber(m.Get(args[1], name));
+            return std::isfinite(d) ? d : fallback;
+        };
+        matrix = {num("a", 1), num("b", 0), num("c", 0), num("d", 1), num("tx", 0), num("ty", 0)};
+    }
+    f.matrix = {matrix.a * 20, matrix.b * 20, matrix.c * 20, matrix.d * 20, matrix.tx * 20, matrix.ty * 20};
+    f.repeat = args.size() > 2 ? Machine::ToBoolean(args[2]) : true;
+    f.smooth = Machine::ToBoolean(args[3]);
+    return f;
+}
+
+// The fill's BitmapData stays alive while the drawing shows it.
+void Keep(Machine& m, const Value& self, const Value& bitmap) {
+    std::vector<Value>& kept = Self(m, self)->bitmaps;
+    for (const Value& v : kept)
+        if (v.IsObject() && v.AsObject() == bitmap.AsObject()) return;
+    kept.push_back(bitmap);
+}
+
+Value BeginBitmapFill(Machine& m, const Value& self, Args args) {
+    std::optional<FillStyle> fill = BitmapFill(m, args);
+    if (fill) Keep(m, self, args[0]);
+    if (Drawing* d = DrawingOf(m, self)) d->BeginFill(fill);
+    return Value();
+}
+
+// The line style in force draws with the bitmap from here on.
+Value LineBitmapStyle(Machine& m, const Value& self, Args args) {
+    std::optional<FillStyle> fill = BitmapFill(m, args);
+    Drawing* d = DrawingOf(m, self);
+    if (!d || !fill) return Value();
+    Keep(m, self, args[0]);
+    std::optional<flash::LineStyle> line = d->CurrentLineStyle();
+    if (!line) return Value();
+    line->hasFill = true;
+    line->fill = *fill;
+    d->SetLineStyle(line);
     return Value();
 }
 
@@ -471,11 +531,11 @@ AVM2_NATIVES(graphics_class) {
         Method("clear", Clear),
         Method("lineStyle", LineStyle, 8),
         Method("lineGradientStyle", LineGradientStyle, 8),
-        Method("lineBitmapStyle", Ignore, 4),
+        Required(Method("lineBitmapStyle", LineBitmapStyle, 4), 1),
         Method("lineShaderStyle", Ignore, 2),
         Method("beginFill", BeginFill, 2),
         Method("beginGradientFill", BeginGradientFill, 8),
-        Method("beginBitmapFill", BeginNoFill, 4),
+        Required(Method("beginBitmapFill", BeginBitmapFill, 4), 1),
         Method("beginShaderFill", BeginNoFill, 2),
         Method("endFill", EndFill),
         Method("moveTo", MoveTo, 2),

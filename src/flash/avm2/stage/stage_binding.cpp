@@ -195,6 +195,20 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
     return cls;
 }
 
+uint16_t StageBinding::LinkedCharacterOf(ClassObject* cls) {
+    if (!cls || links_.empty()) return 0;
+    const std::u16string name = machine_->ClassName(cls, true);
+    for (const auto& [id, linked] : links_)
+        if (id && QualifiedFromDotted(linked) == name) return id;
+    return 0;
+}
+
+void StageBinding::ReleaseBitmaps() {
+    if (!state_) return;
+    for (uint32_t id : *releasedBitmaps) state_->bitmaps.erase(id);
+    releasedBitmaps->clear();
+}
+
 ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
     if (node.isRoot) {
         ClassObject* movieClip = machine_->FindClass(std::string_view("flash.display::MovieClip"));
@@ -542,6 +556,7 @@ void StageBinding::Collect() {
         else ++it;
     }
     machine_->MaybeCollect();
+    ReleaseBitmaps();
 }
 
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {

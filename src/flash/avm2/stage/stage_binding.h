@@ -172,6 +172,10 @@ public:
     void ListenersChanged(EventDispatcherObject* o);
     // The class a character is linked to by SymbolClass, or null.
     ClassObject* LinkedClass(uint16_t characterId);
+    // The character SymbolClass links to this very class by name, or 0.
+    uint16_t LinkedCharacterOf(ClassObject* cls);
+    // Drops the pixels of BitmapData objects collected since the last call.
+    void ReleaseBitmaps();
     // Errors scripts leave uncaught are printed as the debug player prints them.
     void Uncaught(const Value& error);
     // Runs f, printing what scripts leave uncaught; stops on a spent budget.
@@ -224,6 +228,8 @@ private:
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
     uint64_t frames = 0;  // frames of playback since load, for the clock
+    // Ids of collected BitmapData objects whose pixels are still in the stage's table.
+    std::shared_ptr<std::vector<uint32_t>> releasedBitmaps = std::make_shared<std::vector<uint32_t>>();
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
     std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
 };
