@@ -55,7 +55,39 @@ double AutoSizeShift(const Movie& movie, const DisplayObject& object) {
     return double(FieldBoundsOf(movie, *field, object.fieldContent.get()).xMin) - field->bounds.xMin;
 }
 
-Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting) {
+Bounds OutlineBounds(const ShapeGeometry& shape) {
+    Bounds b;
+    // A quadratic curve's extreme along one axis, where its derivative is zero.
+    auto extreme = [](double p0, double c, double p1, double& t) {
+        double d = p0 - 2 * c + p1;
+        if (d == 0) return false;
+        t = (p0 - c) / d;
+        return t > 0 && t < 1;
+    };
+    for (const DrawItem& item : shape.items) {
+        for (const Contour& contour : item.contours) {
+            double x = contour.x0, y = contour.y0;
+            b.Add(x, y);
+            for (const PathSegment& s : contour.segments) {
+                if (s.curve) {
+                    double t;
+                    for (int axis = 0; axis < 2; ++axis) {
+                        bool found = axis == 0 ? extreme(x, s.cx, s.x, t) : extreme(y, s.cy, s.y, t);
+                        if (!found) continue;
+                        double u = 1 - t;
+                        b.Add(u * u * x + 2 * u * t * s.cx + t * t * s.x, u * u * y + 2 * u * t * s.cy + t * t * s.y);
+                    }
+                }
+                x = s.x;
+                y = s.y;
+                b.Add(x, y);
+            }
+        }
+    }
+    return b;
+}
+
+Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting, bool withStrokes) {
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
     if (object.scrollRect) {
@@ -64,9 +96,12 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
         return b;
     }
     if (object.isClip) {
-        if (object.drawing && !object.drawing->Empty()) b = FromRect(object.drawing->Geometry().bounds);
+        if (object.drawing && !object.drawing->Empty()) {
+            const ShapeGeometry& g = object.drawing->Geometry();
+            b = withStrokes ? FromRect(g.bounds) : OutlineBounds(g);
+        }
         for (const DisplayObject& child : object.children)
-            b.Add(ContentBounds(movie, child, nesting + 1).Transformed(child.matrix));
+            b.Add(ContentBounds(movie, child, nesting + 1, withStrokes).Transformed(child.matrix));
         return b;
     }
     if (object.bitmap) {
@@ -79,7 +114,8 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
     if (object.field) return FromRect(FieldBoundsOf(movie, *object.field, object.fieldContent.get()));
     const Character* c = movie.Find(object.characterId);
     if (!c) return b;
-    if (const auto* shape = std::get_if<ShapeCharacter>(c)) return FromRect(shape->geometry.bounds);
+    if (const auto* shape = std::get_if<ShapeCharacter>(c))
+        return withStrokes ? FromRect(shape->geometry.bounds) : OutlineBounds(shape->geometry);
     if (const auto* morph = std::get_if<MorphCharacter>(c)) {
         b = FromRect(morph->data.startBounds);
         b.Add(FromRect(morph->data.endBounds));

@@ -14,8 +14,11 @@ struct Bounds {
     Bounds Transformed(const Matrix& m) const;
 };
 
-// The object's own content, before its matrix.
-Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting = 0);
+// The object's own content, before its matrix. Without strokes: shapes count their
+// outlines only, not the width of their lines (getRect as against getBounds).
+Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting = 0, bool withStrokes = true);
+// The outlines of a shape's fills and lines, without the lines' width.
+Bounds OutlineBounds(const ShapeGeometry& shape);
 // How far (twips, before the matrix) an autosized text field's left edge moved from where
 // its definition put it; 0 for other objects.
 double AutoSizeShift(const Movie& movie, const DisplayObject& object);

@@ -15,6 +15,20 @@ void Drawing::SetLineStyle(const std::optional<LineStyle>& style) {
     line_ = static_cast<uint32_t>(lines_.size());
 }
 
+std::optional<FillStyle> Drawing::CurrentFill() const {
+    if (!fill_) return std::nullopt;
+    return fills_[fill_ - 1];
+}
+
+void Drawing::ChangeLineFill(const FillStyle& fill) {
+    if (!line_) return;
+    // Edges drawn so far keep their style: the change is a new style.
+    LineStyle changed = lines_[line_ - 1];
+    changed.hasFill = true;
+    changed.fill = fill;
+    SetLineStyle(changed);
+}
+
 void Drawing::BeginFill(const std::optional<FillStyle>& style) {
     EndFill();
     geometry_.reset();

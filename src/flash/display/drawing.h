@@ -25,6 +25,11 @@ public:
     void LineTo(double x, double y);
     void CurveTo(double cx, double cy, double x, double y);
 
+    // The styles in force, for drawing operations that keep them.
+    std::optional<FillStyle> CurrentFill() const;
+    // Changes the line style in force (lineGradientStyle) for the edges drawn from here on.
+    void ChangeLineFill(const FillStyle& fill);
+
     // The line style in force, if any.
     std::optional<LineStyle> CurrentLineStyle() const {
         return line_ ? std::optional<LineStyle>(lines_[line_ - 1]) : std::nullopt;

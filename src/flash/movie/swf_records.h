@@ -37,6 +37,7 @@ struct FillStyle {
     uint32_t scriptBitmap = 0;  // beginBitmapFill: a script bitmap by its id (then no bitmapId)
     bool repeat = true;
     bool smooth = true;
+    bool nonZeroWinding = false;  // scripts' drawPath may fill one path by non-zero winding
 };
 
 enum class CapStyle : uint8_t { Round = 0, None = 1, Square = 2 };
@@ -126,7 +127,9 @@ enum class BlendMode : uint8_t {
 
 // A surface filter, kept with its raw parameters for drawing.
 struct FilterRecord {
-    uint8_t kind = 0;  // 0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution, 6 colour matrix, 7 gradient bevel
+    // 0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution, 6 colour matrix,
+    // 7 gradient bevel; scripts also make 8 displacement map and 9 shader, which files never hold.
+    uint8_t kind = 0;
     std::vector<Rgba> colors;
     std::vector<uint8_t> ratios;
     double blurX = 0, blurY = 0, angle = 0, distance = 0, strength = 1;
@@ -137,6 +140,13 @@ struct FilterRecord {
     int matrixX = 0, matrixY = 0;
     float divisor = 1, bias = 0;
     bool clamp = true, preserveAlpha = true;
+    // Displacement map only: where the map's corner lies on the source, the channel bits
+    // read for each axis (1 red, 2 green, 4 blue, 8 alpha), the scales, and what lies
+    // beyond the map (0 wrap, 1 clamp, 2 ignore, 3 colour, which is colors[0]).
+    int mapX = 0, mapY = 0;
+    uint8_t componentX = 0, componentY = 0;
+    float scaleX = 0, scaleY = 0;
+    uint8_t mapMode = 0;
 };
 
 // Clip events of PlaceObject2/3, by the bits of the file's event flags.

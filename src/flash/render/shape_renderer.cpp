@@ -130,7 +130,7 @@ void Fill(cairo_t* cr, const ShapeGeometry& shape, const DrawItem& item, const S
     cairo_set_matrix(cr, &m);
     if (SetFillSource(cr, fill, paint, bitmaps)) {
         AddPath(cr, item.contours);
-        cairo_set_fill_rule(cr, shape.nonZeroWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(cr, shape.nonZeroWinding || fill.nonZeroWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill(cr);
     }
     cairo_restore(cr);

@@ -81,6 +81,15 @@ AVM2_NATIVES(constant_classes) {
     registry.Add(Constants("flash.text::AntiAliasType", {Const<"ADVANCED", "advanced">(), Const<"NORMAL", "normal">()}));
     registry.Add(Constants("flash.text::GridFitType",
                            {Const<"NONE", "none">(), Const<"PIXEL", "pixel">(), Const<"SUBPIXEL", "subpixel">()}));
+    registry.Add(Constants("flash.display::GraphicsPathWinding",
+                           {Const<"EVEN_ODD", "evenOdd">(), Const<"NON_ZERO", "nonZero">()}));
+    registry.Add(Constants("flash.display::TriangleCulling",
+                           {Const<"NEGATIVE", "negative">(), Const<"NONE", "none">(), Const<"POSITIVE", "positive">()}));
+    registry.Add(Constants("flash.filters::BitmapFilterType",
+                           {Const<"FULL", "full">(), Const<"INNER", "inner">(), Const<"OUTER", "outer">()}));
+    registry.Add(Constants("flash.filters::DisplacementMapFilterMode",
+                           {Const<"CLAMP", "clamp">(), Const<"COLOR", "color">(), Const<"IGNORE", "ignore">(),
+                            Const<"WRAP", "wrap">()}));
     registry.Add(Constants("flash.utils::Endian",
                            {Const<"BIG_ENDIAN", "bigEndian">(), Const<"LITTLE_ENDIAN", "littleEndian">()}));
 }

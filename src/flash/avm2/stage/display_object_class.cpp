@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/filter_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/stage/stage_input.h"
 #include "flash/display/clip_properties.h"
@@ -143,6 +144,36 @@ Value SetCacheAsBitmap(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// opaqueBackground: a colour the object's bounds are filled with behind it, or null.
+Value GetOpaqueBackground(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (!n || !n->opaqueBackground) return Value::Null();
+    const Rgba& c = *n->opaqueBackground;
+    return Value::UInt(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+
+Value SetOpaqueBackground(Machine& m, const Value& self, Args args) {
+    std::optional<Rgba> color;
+    if (!args[0].IsNullish()) {
+        uint32_t c = m.ToUint32(args[0]);
+        color = Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
+    }
+    if (flash::DisplayObject* n = Node(m, self)) n->opaqueBackground = color;
+    return Value();
+}
+
+// filters hands out new filter objects each time and takes copies of those given.
+Value GetFilters(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    return FilterArrayOf(m, n ? n->filters : std::vector<FilterRecord>{});
+}
+
+Value SetFilters(Machine& m, const Value& self, Args args) {
+    std::vector<FilterRecord> filters = FilterRecordsOf(m, args[0]);
+    if (flash::DisplayObject* n = Node(m, self)) n->filters = std::move(filters);
+    return Value();
+}
+
 Value Abstract(Machine& m, const Value& self, Args args) {
     // DisplayObject and InteractiveObject themselves cannot be made by scripts.
     (void)args;
@@ -183,9 +214,12 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("blendMode", SetBlendMode),
         Getter("cacheAsBitmap", GetCacheAsBitmap),
         Setter("cacheAsBitmap", SetCacheAsBitmap),
+        Getter("filters", GetFilters),
+        Setter("filters", SetFilters),
         Variable("mask", Null),
         Variable("scrollRect", Null),
-        Variable("opaqueBackground", Null),
+        Getter("opaqueBackground", GetOpaqueBackground),
+        Setter("opaqueBackground", SetOpaqueBackground),
         Variable("loaderInfo", Null),
         Variable("accessibilityProperties", Null),
     };

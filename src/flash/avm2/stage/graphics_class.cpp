@@ -175,32 +175,45 @@ Matrix GradientMatrix(Machine& m, const Value& v) {
     return {num("a"), num("b"), num("c"), num("d"), num("tx") * 20, num("ty") * 20};
 }
 
-Value BeginGradientFill(Machine& m, const Value& self, Args args) {
+// A gradient of beginGradientFill's arguments (type, colors, alphas, ratios, matrix,
+// spreadMethod, interpolationMethod, focalPointRatio); none without stops.
+std::optional<FillStyle> GradientFillOf(Machine& m, Args args) {
     std::string type = m.ToString(args[0])->ToUtf8();
     if (type != "linear" && type != "radial") m.Throw(ErrorType::ArgumentError, 2008, {u"type"});
-    std::optional<FillStyle> fill;
-    if (args[1].IsObject() && args[2].IsObject() && args[3].IsObject()) {
-        uint32_t n = std::min({LengthOf(m, args[1]), LengthOf(m, args[2]), LengthOf(m, args[3]), 15u});
-        FillStyle f;
-        f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
-        for (uint32_t i = 0; i < n; ++i) {
-            double ratio = m.ToNumber(GetIndex(m, args[3], i));
-            f.gradient.stops.push_back({uint8_t(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0))),
-                                        Color(m, GetIndex(m, args[1], i), GetIndex(m, args[2], i))});
-        }
-        f.matrix = GradientMatrix(m, args[4]);
-        std::string spread = args[5].IsNullish() ? "pad" : m.ToString(args[5])->ToUtf8();
-        f.gradient.spread =
-            spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
-        f.gradient.linearRgb = !args[6].IsNullish() && m.ToString(args[6])->ToUtf8() == "linearRGB";
-        double focal = args[7].IsUndefined() ? 0 : m.ToNumber(args[7]);
-        if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
-            f.kind = FillKind::FocalGradient;
-            f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
-        }
-        if (n > 0) fill = f;
+    if (!args[1].IsObject() || !args[2].IsObject() || !args[3].IsObject()) return std::nullopt;
+    uint32_t n = std::min({LengthOf(m, args[1]), LengthOf(m, args[2]), LengthOf(m, args[3]), 15u});
+    FillStyle f;
+    f.kind = type == "linear" ? FillKind::LinearGradient : FillKind::RadialGradient;
+    for (uint32_t i = 0; i < n; ++i) {
+        double ratio = m.ToNumber(GetIndex(m, args[3], i));
+        f.gradient.stops.push_back({uint8_t(std::lround(std::clamp(std::isnan(ratio) ? 0 : ratio, 0.0, 255.0))),
+                                    Color(m, GetIndex(m, args[1], i), GetIndex(m, args[2], i))});
     }
+    f.matrix = GradientMatrix(m, args[4]);
+    std::string spread = args[5].IsNullish() ? "pad" : m.ToString(args[5])->ToUtf8();
+    f.gradient.spread =
+        spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
+    f.gradient.linearRgb = !args[6].IsNullish() && m.ToString(args[6])->ToUtf8() == "linearRGB";
+    double focal = args[7].IsUndefined() ? 0 : m.ToNumber(args[7]);
+    if (f.kind == FillKind::RadialGradient && std::isfinite(focal) && focal != 0) {
+        f.kind = FillKind::FocalGradient;
+        f.gradient.focalPoint = std::trunc(std::clamp(focal, -1.0, 1.0) * 256) / 256;
+    }
+    if (n == 0) return std::nullopt;
+    return f;
+}
+
+Value BeginGradientFill(Machine& m, const Value& self, Args args) {
+    std::optional<FillStyle> fill = GradientFillOf(m, args);
     if (Drawing* d = DrawingOf(m, self)) d->BeginFill(fill);
+    return Value();
+}
+
+// lineGradientStyle: the line in force draws with the gradient from here on.
+Value LineGradientStyle(Machine& m, const Value& self, Args args) {
+    std::optional<FillStyle> fill = GradientFillOf(m, args);
+    Drawing* d = DrawingOf(m, self);
+    if (d && fill) d->ChangeLineFill(*fill);
     return Value();
 }
 
@@ -329,6 +342,174 @@ Value DrawRoundRect(Machine& m, const Value& self, Args args) {
 
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
 
+// The numbers of a Vector.<Number> (or any list); none for null.
+std::vector<double> Numbers(Machine& m, const Value& list, const char16_t* name, bool required) {
+    std::vector<double> out;
+    if (list.IsNullish()) {
+        if (required) m.Throw(ErrorType::TypeError, 2007, {name});
+        return out;
+    }
+    uint32_t n = std::min<uint32_t>(LengthOf(m, list), uint32_t(1) << 24);
+    out.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) out.push_back(m.ToNumber(GetIndex(m, list, i)));
+    return out;
+}
+
+// drawPath(commands, data, winding): the commands of GraphicsPathCommand, each taking its
+// coordinates from data in turn; a command whose data runs out ends the path.
+Value DrawPath(Machine& m, const Value& self, Args args) {
+    std::vector<double> commands = Numbers(m, args[0], u"commands", true);
+    std::vector<double> data = Numbers(m, args[1], u"data", true);
+    std::string winding = args[2].IsUndefined() ? "evenOdd" : m.ToString(args[2])->ToUtf8();
+    if (winding != "evenOdd" && winding != "nonZero") m.Throw(ErrorType::ArgumentError, 2008, {u"winding"});
+    Drawing* d = DrawingOf(m, self);
+    if (!d) return Value();
+    // The winding belongs to the path: a fill of the other rule goes on as a new layer.
+    std::optional<FillStyle> fill = d->CurrentFill();
+    if (fill && fill->nonZeroWinding != (winding == "nonZero")) {
+        fill->nonZeroWinding = winding == "nonZero";
+        d->BeginFill(fill);
+    }
+    size_t at = 0;
+    auto take = [&](size_t n) { return at + n <= data.size(); };
+    auto px = [&](size_t i) { return std::isfinite(data[at + i]) ? data[at + i] * 20 : 0; };
+    for (double command : commands) {
+        switch (static_cast<int>(command)) {
+        case 1:  // moveTo
+        case 2:  // lineTo
+            if (!take(2)) return Value();
+            if (command == 1) d->MoveTo(px(0), px(1));
+            else if (TakeEdges(m, 1)) d->LineTo(px(0), px(1));
+            at += 2;
+            break;
+        case 3:  // curveTo
+            if (!take(4)) return Value();
+            if (TakeEdges(m, 1)) d->CurveTo(px(0), px(1), px(2), px(3));
+            at += 4;
+            break;
+        case 4:  // wideMoveTo: a pair of padding first
+        case 5:  // wideLineTo
+            if (!take(4)) return Value();
+            if (command == 4) d->MoveTo(px(2), px(3));
+            else if (TakeEdges(m, 1)) d->LineTo(px(2), px(3));
+            at += 4;
+            break;
+        case 6: {  // cubicCurveTo
+            if (!take(6)) return Value();
+            std::vector<Value> cubic;
+            for (size_t i = 0; i < 6; ++i) cubic.push_back(Value::Number(data[at + i]));
+            CubicCurveTo(m, self, Args(cubic));
+            at += 6;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return Value();
+}
+
+// drawTriangles(vertices, indices, uvtData, culling): each triangle filled on its own with
+// the fill in force and outlined with the line in force. Triangles facing the way culling
+// names are left out (positive: clockwise on the screen).
+Value DrawTriangles(Machine& m, const Value& self, Args args) {
+    std::vector<double> vertices = Numbers(m, args[0], u"vertices", false);
+    bool hasIndices = !args[1].IsNullish();
+    std::vector<double> indices = Numbers(m, args[1], u"indices", false);
+    int culling = 0;
+    if (!args[3].IsUndefined()) {
+        std::string c = args[3].IsNull() ? "" : m.ToString(args[3])->ToUtf8();
+        if (c == "positive") culling = 1;
+        else if (c == "negative") culling = -1;
+        else if (c != "none") m.Throw(ErrorType::ArgumentError, 2004);
+    }
+    if (hasIndices ? vertices.size() % 2 != 0 || indices.size() % 3 != 0 : vertices.size() % 6 != 0)
+        m.Throw(ErrorType::ArgumentError, 2004);
+    size_t points = vertices.size() / 2;
+    std::vector<size_t> corners;
+    if (hasIndices) {
+        // A triangle with a corner past the vertices is left out.
+        for (double i : indices) corners.push_back(i >= 0 && i < double(points) ? static_cast<size_t>(i) : SIZE_MAX);
+    } else {
+        for (size_t i = 0; i < points; ++i) corners.push_back(i);
+    }
+    Drawing* d = DrawingOf(m, self);
+    if (!d || corners.empty()) return Value();
+    std::optional<FillStyle> fill = d->CurrentFill();
+    auto x = [&](size_t i) { return std::isfinite(vertices[2 * i]) ? vertices[2 * i] * 20 : 0; };
+    auto y = [&](size_t i) { return std::isfinite(vertices[2 * i + 1]) ? vertices[2 * i + 1] * 20 : 0; };
+    // One fill for all: triangles sharing an edge show no seam. Turned all the same way and
+    // filled by non-zero winding, overlapping ones never cancel.
+    if (fill) {
+        FillStyle all = *fill;
+        all.nonZeroWinding = true;
+        d->BeginFill(all);
+    }
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        size_t a = corners[t], b = corners[t + 1], c = corners[t + 2];
+        if (a == SIZE_MAX || b == SIZE_MAX || c == SIZE_MAX) continue;
+        double cross = (x(b) - x(a)) * (y(c) - y(a)) - (x(c) - x(a)) * (y(b) - y(a));
+        if ((culling > 0 && cross > 0) || (culling < 0 && cross < 0)) continue;
+        if (!TakeEdges(m, 3)) break;
+        if (cross < 0) std::swap(b, c);
+        d->MoveTo(x(a), y(a));
+        d->LineTo(x(b), y(b));
+        d->LineTo(x(c), y(c));
+        d->LineTo(x(a), y(a));
+    }
+    if (fill) d->BeginFill(fill);
+    return Value();
+}
+
+bool Is(Machine& m, const Value& v, const char* cls) {
+    ClassObject* c = m.FindClass(std::string_view(cls));
+    return c && m.IsType(v, c);
+}
+
+// drawGraphicsData(list): each item as the drawing call it stands for.
+Value DrawGraphicsData(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"graphicsData"});
+    uint32_t n = LengthOf(m, args[0]);
+    for (uint32_t i = 0; i < n; ++i) {
+        Value item = GetIndex(m, args[0], i);
+        auto get = [&](const char* name) { return m.Get(item, name); };
+        auto call = [&](const char* method, std::vector<Value> values) {
+            m.CallMethod(self, method, Args(values));
+        };
+        auto gradient = [&](const Value& g) {
+            return std::vector<Value>{m.Get(g, "type"), m.Get(g, "colors"), m.Get(g, "alphas"), m.Get(g, "ratios"),
+                                      m.Get(g, "matrix"), m.Get(g, "spreadMethod"), m.Get(g, "interpolationMethod"),
+                                      m.Get(g, "focalPointRatio")};
+        };
+        if (item.IsNullish()) continue;
+        if (Is(m, item, "flash.display::GraphicsSolidFill")) {
+            call("beginFill", {get("color"), get("alpha")});
+        } else if (Is(m, item, "flash.display::GraphicsGradientFill")) {
+            call("beginGradientFill", gradient(item));
+        } else if (Is(m, item, "flash.display::GraphicsBitmapFill")) {
+            call("beginBitmapFill", {get("bitmapData"), get("matrix"), get("repeat"), get("smooth")});
+        } else if (Is(m, item, "flash.display::GraphicsEndFill")) {
+            call("endFill", {});
+        } else if (Is(m, item, "flash.display::GraphicsStroke")) {
+            Value fill = get("fill");
+            Value color = Value::Int(0), alpha = Value::Int(1);
+            if (!fill.IsNullish() && Is(m, fill, "flash.display::GraphicsSolidFill")) {
+                color = m.Get(fill, "color");
+                alpha = m.Get(fill, "alpha");
+            }
+            call("lineStyle", {get("thickness"), color, alpha, get("pixelHinting"), get("scaleMode"), get("caps"),
+                               get("joints"), get("miterLimit")});
+            if (!fill.IsNullish() && Is(m, fill, "flash.display::GraphicsGradientFill"))
+                call("lineGradientStyle", gradient(fill));
+        } else if (Is(m, item, "flash.display::GraphicsPath")) {
+            call("drawPath", {get("commands"), get("data"), get("winding")});
+        } else if (Is(m, item, "flash.display::GraphicsTrianglePath")) {
+            call("drawTriangles", {get("vertices"), get("indices"), get("uvtData"), get("culling")});
+        }
+    }
+    return Value();
+}
+
 }  // namespace
 
 Value GraphicsOf(Machine& m, const Value& self, Args) {
@@ -349,7 +530,7 @@ AVM2_NATIVES(graphics_class) {
     g.members = {
         Method("clear", Clear),
         Method("lineStyle", LineStyle, 8),
-        Method("lineGradientStyle", Ignore, 8),
+        Method("lineGradientStyle", LineGradientStyle, 8),
         Required(Method("lineBitmapStyle", LineBitmapStyle, 4), 1),
         Method("lineShaderStyle", Ignore, 2),
         Method("beginFill", BeginFill, 2),
@@ -365,6 +546,9 @@ AVM2_NATIVES(graphics_class) {
         Method("drawRoundRect", DrawRoundRect, 6),
         Method("drawCircle", DrawCircle, 3),
         Method("drawEllipse", DrawEllipse, 4),
+        Method("drawPath", DrawPath, 3),
+        Method("drawTriangles", DrawTriangles, 4),
+        Method("drawGraphicsData", DrawGraphicsData, 1),
     };
     registry.Add(std::move(g));
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -250,6 +251,7 @@ public:
         Ref<DisplayObjectObject> over, pressed;
     };
     PointerTargets pointer;
+    std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
 };
 
 template <typename F>

@@ -1,8 +1,16 @@
-// TextField: the text a field shows, as scripts read and set it. A field from the
-// timeline changes its own copy of its definition; one made by a script starts as the
-// reference player's default field (100 x 100, Times New Roman 12, black).
+// TextField: a field's text, formats and look as scripts read and set them, and the
+// measures of its laid-out text. The text and its formats are the shared text model
+// (FieldContent), laid out by the shared layout, so fields of both script machines read
+// and draw alike. A field from the timeline changes its own copy of its definition; one
+// made by a script starts as the reference player's default field (100 x 100, Times New
+// Roman 12, black).
+#include <algorithm>
+#include <cmath>
+
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
+#include "flash/avm2/stage/text_objects.h"
+#include "flash/text/field_model.h"
 
 namespace flash::avm2 {
 
@@ -10,29 +18,81 @@ namespace {
 
 using namespace lib;
 
+constexpr double kMaxFieldPixels = 1.0e8;
+
 DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "TextField"); }
 
-// The field's definition as shown now; null when the object has no node.
-const EditTextCharacter* Field(Machine& m, const Value& self, flash::DisplayObject** node = nullptr) {
+// The field's node and its definition as shown now; null when the object has no node.
+struct Field {
+    flash::DisplayObject* node = nullptr;
+    const EditTextCharacter* def = nullptr;
+    explicit operator bool() const { return def; }
+};
+
+Field FieldOf(Machine& m, const Value& self) {
     StageBinding& b = StageBinding::Of(m);
-    flash::DisplayObject* n = b.NodeOf(Self(m, self));
-    if (node) *node = n;
-    if (!n) return nullptr;
-    if (n->field) return n->field.get();
-    const Character* c = b.movie().Find(n->characterId);
-    return c ? std::get_if<EditTextCharacter>(c) : nullptr;
+    Field f;
+    f.node = b.NodeOf(Self(m, self));
+    if (!f.node) return f;
+    if (f.node->field) f.def = f.node->field.get();
+    else if (const Character* c = b.movie().Find(f.node->characterId)) f.def = std::get_if<EditTextCharacter>(c);
+    return f;
 }
 
-// Changes a copy of the definition; snapshots keep sharing the old one.
+const Movie& MovieOf(Machine& m) { return StageBinding::Of(m).movie(); }
+
+// Changes the node's own copy of its definition; snapshots keep sharing the old one.
 template <typename F>
 void Change(Machine& m, const Value& self, F&& f) {
-    flash::DisplayObject* n = nullptr;
-    const EditTextCharacter* now = Field(m, self, &n);
-    if (!n) return;
-    auto copy = std::make_shared<EditTextCharacter>(now ? *now : EditTextCharacter{});
+    Field now = FieldOf(m, self);
+    if (!now.node) return;
+    auto copy = std::make_shared<EditTextCharacter>(now.def ? *now.def : EditTextCharacter{});
     f(*copy);
-    n->field = std::move(copy);
+    now.node->field = std::move(copy);
 }
+
+// The content to read: the node's own, or its definition's text made into scratch.
+const FieldContent& ContentOf(Machine& m, const Field& f, FieldContent& scratch) {
+    if (f.node && f.node->fieldContent) return *f.node->fieldContent;
+    scratch = f.def ? InitialContentOf(*f.def, MovieOf(m)) : FieldContent{FormattedText{}, {}, 0};
+    return scratch;
+}
+
+// The content to change: the node's own, made from its definition's text first.
+FieldContent* ChangeContent(Machine& m, const Value& self) {
+    Field f = FieldOf(m, self);
+    if (!f.node) return nullptr;
+    flash::DisplayObject& n = *f.node;
+    if (!n.fieldContent || n.fieldContent.use_count() > 1) {
+        FieldContent scratch;
+        n.fieldContent = std::make_shared<const FieldContent>(ContentOf(m, f, scratch));
+    }
+    if (!n.field || !n.field->hasText) Change(m, self, [](EditTextCharacter& d) { d.hasText = true; });
+    return const_cast<FieldContent*>(f.node->fieldContent.get());
+}
+
+std::u32string Text32(Machine& m, const Value& v) { return DecodeUtf8(m.ToString(v)->ToUtf8()); }
+Value Text(Machine& m, std::u32string_view s) { return Str(m, Utf8ToUtf16(EncodeUtf8(std::u32string(s)))); }
+
+// Line ends a script writes ("\n", "\r\n") are the field's paragraph ends ("\r").
+std::u32string FieldLines(std::u32string_view s) {
+    std::u32string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') continue;
+        out.push_back(s[i] == U'\n' ? U'\r' : s[i]);
+    }
+    return out;
+}
+
+FieldLayout LaidOut(Machine& m, const Field& f) {
+    return LayOutField(*f.def, f.node ? f.node->fieldContent.get() : nullptr, MovieOf(m));
+}
+
+uint32_t Rgb(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+Rgba FromRgb(uint32_t v) { return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255}; }
+
+// Measures scripts read are kept in twips, as the reference player keeps them.
+double Twips(double pixels) { return std::round(pixels * 20) / 20; }
 
 Value Construct(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = Self(m, self);
@@ -54,64 +114,154 @@ Value Construct(Machine& m, const Value& self, Args) {
     return Value();
 }
 
+// --- Text ---
+
 Value GetText(Machine& m, const Value& self, Args) {
-    const EditTextCharacter* f = Field(m, self);
-    return Str(m, f ? Utf8ToUtf16(f->initialText) : u"");
+    Field f = FieldOf(m, self);
+    if (!f) return Ascii(m, "");
+    FieldContent scratch;
+    return Text(m, ContentOf(m, f, scratch).text.Text());
 }
 
 Value SetText(Machine& m, const Value& self, Args args) {
     if (args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"text"});
-    std::string text = m.ToString(args[0])->ToUtf8();
-    Change(m, self, [&](EditTextCharacter& f) {
-        f.initialText = text;
-        f.hasText = true;
-        f.html = false;
-    });
+    std::u32string text = Text32(m, args[0]);
+    if (FieldContent* c = ChangeContent(m, self)) c->text = PlainFieldText(text, c->newFormat);
     return Value();
+}
+
+Value GetHtmlText(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Ascii(m, "");
+    FieldContent scratch;
+    const FormattedText& text = ContentOf(m, f, scratch).text;
+    // An empty field gives no paragraph at all.
+    if (text.Text().empty()) return Ascii(m, "");
+    return Str(m, Utf8ToUtf16(HtmlTextOf(text)));
 }
 
 Value SetHtmlText(Machine& m, const Value& self, Args args) {
-    std::string text = m.ToString(args[0])->ToUtf8();
-    Change(m, self, [&](EditTextCharacter& f) {
-        f.initialText = text;
-        f.hasText = true;
-        f.html = true;
-    });
+    if (args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"htmlText"});
+    std::string html = m.ToString(args[0])->ToUtf8();
+    Field f = FieldOf(m, self);
+    bool multiline = f && f.def->multiline;
+    if (FieldContent* c = ChangeContent(m, self)) c->text = ParseHtmlText(html, c->newFormat, multiline);
     return Value();
 }
 
+// appendText: the new text takes the format of the text's end.
 Value AppendText(Machine& m, const Value& self, Args args) {
-    std::string text = m.ToString(args[0])->ToUtf8();
-    Change(m, self, [&](EditTextCharacter& f) {
-        f.initialText += text;
-        f.hasText = true;
-    });
+    std::u32string text = FieldLines(Text32(m, args[0]));
+    if (FieldContent* c = ChangeContent(m, self)) {
+        TextFormat format = c->text.Text().empty() ? c->newFormat : c->text.FormatAt(c->text.Text().size());
+        c->text.Append(text, format);
+    }
+    return Value();
+}
+
+// replaceText(begin, end, text): the new text takes the format of the first character
+// it replaces.
+Value ReplaceText(Machine& m, const Value& self, Args args) {
+    double b = m.ToNumber(args[0]), e = m.ToNumber(args[1]);
+    std::u32string text = FieldLines(Text32(m, args[2]));
+    FieldContent* c = ChangeContent(m, self);
+    if (!c || !(b >= 0) || !(e >= b)) return Value();
+    size_t length = c->text.Text().size();
+    if (b > double(length)) return Value();
+    size_t begin = static_cast<size_t>(b), end = static_cast<size_t>(std::min(e, double(length)));
+    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(begin);
+    c->text.Replace(begin, end, text, format);
     return Value();
 }
 
 Value Length(Machine& m, const Value& self, Args) {
-    const EditTextCharacter* f = Field(m, self);
-    return Value::Int(f ? static_cast<int32_t>(Utf8ToUtf16(f->initialText).size()) : 0);
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(0);
+    FieldContent scratch;
+    return Value::Int(static_cast<int32_t>(ContentOf(m, f, scratch).text.Text().size()));
 }
 
 Value GetTextColor(Machine& m, const Value& self, Args) {
-    const EditTextCharacter* f = Field(m, self);
+    Field f = FieldOf(m, self);
     if (!f) return Value::Int(0);
-    return Value::UInt(uint32_t(f->color.r) << 16 | uint32_t(f->color.g) << 8 | f->color.b);
+    FieldContent scratch;
+    const FieldContent& c = ContentOf(m, f, scratch);
+    return Value::UInt(Rgb(c.text.Text().empty() ? c.newFormat.color : c.text.FormatAt(0).color));
 }
 
+// textColor: the colour of all the text, and of text set later.
 Value SetTextColor(Machine& m, const Value& self, Args args) {
-    uint32_t c = m.ToUint32(args[0]);
-    Change(m, self, [&](EditTextCharacter& f) {
-        f.color = Rgba{uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), 255};
-    });
+    Rgba color = FromRgb(m.ToUint32(args[0]));
+    if (FieldContent* c = ChangeContent(m, self)) {
+        TextFormatChange change;
+        change.color = color;
+        c->text.ApplyFormat(0, c->text.Text().size(), change);
+        change.ApplyTo(c->newFormat);
+    }
+    Change(m, self, [&](EditTextCharacter& d) { d.color = color; });
     return Value();
 }
 
+// --- Formats ---
+
+Value GetDefaultTextFormat(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    FieldContent scratch;
+    TextFormat format = f ? ContentOf(m, f, scratch).newFormat : TextFormat{};
+    return FormatObjectOf(m, TextFormatChange::Of(format));
+}
+
+Value SetDefaultTextFormat(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"format"});
+    TextFormatChange change = FormatChangeOf(m, args[0]);
+    if (FieldContent* c = ChangeContent(m, self)) change.ApplyTo(c->newFormat);
+    return Value();
+}
+
+// The span [begin, end) two index arguments name; -1 (the default) reaches the end of
+// the text from its start. Indices past the text raise RangeError #2006.
+std::pair<size_t, size_t> Span(Machine& m, Args args, size_t first, size_t length, bool oneCharacter) {
+    double b = first < args.size() ? ToInteger(m, args[first]) : -1;
+    double e = first + 1 < args.size() ? ToInteger(m, args[first + 1]) : -1;
+    if (b < 0 && e < 0) return {0, length};
+    if (b < 0) b = 0;
+    if (e < 0) e = oneCharacter ? b + 1 : double(length);
+    // An empty span of a text is no span.
+    if (b > double(length) || e > double(length) || b > e || (b == e && length > 0))
+        m.Throw(ErrorType::RangeError, 2006);
+    return {static_cast<size_t>(b), static_cast<size_t>(e)};
+}
+
+Value GetTextFormat(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return FormatObjectOf(m, {});
+    FieldContent scratch;
+    const FieldContent& c = ContentOf(m, f, scratch);
+    auto [begin, end] = Span(m, args, 0, c.text.Text().size(), true);
+    // No characters, no format they share.
+    if (begin == end) return FormatObjectOf(m, {});
+    return FormatObjectOf(m, c.text.CommonFormat(begin, end));
+}
+
+// setTextFormat(format, begin, end): the span's characters, their paragraphs for the
+// paragraph members.
+Value SetTextFormat(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"format"});
+    TextFormatChange change = FormatChangeOf(m, args[0]);
+    Field f = FieldOf(m, self);
+    if (!f) return Value();
+    FieldContent scratch;
+    auto [begin, end] = Span(m, args, 1, ContentOf(m, f, scratch).text.Text().size(), true);
+    if (FieldContent* c = ChangeContent(m, self)) c->text.ApplyFormat(begin, end, change);
+    return Value();
+}
+
+// --- Look and behaviour kept in the definition ---
+
 template <bool EditTextCharacter::*Flag>
 Value GetFlag(Machine& m, const Value& self, Args) {
-    const EditTextCharacter* f = Field(m, self);
-    return Value::Bool(f && f->*Flag);
+    Field f = FieldOf(m, self);
+    return Value::Bool(f && f.def->*Flag);
 }
 
 template <bool EditTextCharacter::*Flag>
@@ -121,8 +271,240 @@ Value SetFlag(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+template <Rgba EditTextCharacter::*Color>
+Value GetColor(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Value::UInt(f ? Rgb(f.def->*Color) : 0);
+}
+
+template <Rgba EditTextCharacter::*Color>
+Value SetColor(Machine& m, const Value& self, Args args) {
+    Rgba c = FromRgb(m.ToUint32(args[0]));
+    Change(m, self, [&](EditTextCharacter& f) { f.*Color = c; });
+    return Value();
+}
+
+constexpr const char* kAutoSizes[] = {"none", "left", "center", "right"};
+
+Value GetAutoSize(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Ascii(m, kAutoSizes[f && f.def->autoSize < 4 ? f.def->autoSize : 0]);
+}
+
+Value SetAutoSize(Machine& m, const Value& self, Args args) {
+    std::string s = args[0].IsNullish() ? "" : m.ToString(args[0])->ToUtf8();
+    uint8_t mode = 0;
+    while (mode < std::size(kAutoSizes) && s != kAutoSizes[mode]) ++mode;
+    if (mode == std::size(kAutoSizes)) m.Throw(ErrorType::ArgumentError, 2008, {u"autoSize"});
+    Field f = FieldOf(m, self);
+    if (!f || f.def->autoSize == mode) return Value();
+    // The field keeps the bounds its text gave it so far.
+    FieldLayout laid = LaidOut(m, f);
+    Change(m, self, [&](EditTextCharacter& d) {
+        d.bounds = laid.bounds;
+        d.autoSize = mode;
+    });
+    return Value();
+}
+
+// A field's width and height are its own bounds, not a scale.
+template <bool Width>
+Value GetSize(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(0);
+    TwipsRect b = LaidOut(m, f).bounds;
+    const Matrix& t = f.node->matrix;
+    double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
+    double twips = Width ? double(b.xMax) - b.xMin : double(b.yMax) - b.yMin;
+    return Value::Number(twips * scale / 20);
+}
+
+template <bool Width>
+Value SetSize(Machine& m, const Value& self, Args args) {
+    double pixels = m.ToNumber(args[0]);
+    Field f = FieldOf(m, self);
+    if (!f || !std::isfinite(pixels)) return Value();
+    const Matrix& t = f.node->matrix;
+    double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
+    if (scale <= 0) return Value();
+    double twips = std::clamp(pixels * 20 / scale, 0.0, kMaxFieldPixels * 20);
+    Change(m, self, [&](EditTextCharacter& d) {
+        if (Width) d.bounds.xMax = static_cast<int32_t>(d.bounds.xMin + twips);
+        else d.bounds.yMax = static_cast<int32_t>(d.bounds.yMin + twips);
+    });
+    return Value();
+}
+
+// --- Lines and scrolling ---
+
+// An empty field has no text to measure, though it lays out an empty line.
+bool Empty(Machine& m, const Field& f) {
+    FieldContent scratch;
+    return ContentOf(m, f, scratch).text.Text().empty();
+}
+
+Value TextWidth(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Value::Number(f && !Empty(m, f) ? Twips(LaidOut(m, f).layout.textWidth) : 0);
+}
+
+// The empty line after a closing paragraph end is not counted.
+Value TextHeight(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f || Empty(m, f)) return Value::Int(0);
+    FieldLayout laid = LaidOut(m, f);
+    FieldContent scratch;
+    const std::u32string& text = ContentOf(m, f, scratch).text.Text();
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    size_t n = lines.size();
+    if (n > 1 && text.back() == U'\r' && lines.back().begin >= text.size()) --n;
+    double height = 0;
+    for (size_t i = 0; i < n; ++i)
+        height += lines[i].ascent + lines[i].descent + (i + 1 < n || n == 1 ? lines[i].leading : 0);
+    return Value::Number(Twips(height));
+}
+
+Value NumLines(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Value::Int(f ? std::max<int32_t>(1, static_cast<int32_t>(LaidOut(m, f).layout.lines.size())) : 1);
+}
+
+// A line of the laid-out text: where it starts and how many characters it holds, its
+// paragraph end and trailing spaces included.
+struct LineSpan {
+    size_t begin = 0, length = 0;
+    const LaidLine* line = nullptr;
+};
+
+LineSpan LineAt(Machine& m, const Value& self, const Value& index, FieldLayout& laid) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, index);
+    if (!f) m.Throw(ErrorType::RangeError, 2006);
+    laid = LaidOut(m, f);
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    if (i < 0 || i >= double(lines.size())) m.Throw(ErrorType::RangeError, 2006);
+    size_t k = static_cast<size_t>(i);
+    FieldContent scratch;
+    const FormattedText& text = ContentOf(m, f, scratch).text;
+    size_t textLength = text.Text().size();
+    LineSpan s;
+    s.begin = std::min(lines[k].begin, textLength);
+    // A line ends where the next starts, or with its paragraph's end.
+    size_t end = k + 1 < lines.size() ? lines[k + 1].begin : textLength;
+    if (s.begin < textLength) end = std::min(end, text.ParagraphEnd(s.begin) + 1);
+    s.length = end > s.begin ? end - s.begin : 0;
+    s.line = &lines[k];
+    return s;
+}
+
+Value GetLineOffset(Machine& m, const Value& self, Args args) {
+    FieldLayout laid;
+    return Value::Number(double(LineAt(m, self, args[0], laid).begin));
+}
+
+Value GetLineLength(Machine& m, const Value& self, Args args) {
+    FieldLayout laid;
+    return Value::Number(double(LineAt(m, self, args[0], laid).length));
+}
+
+Value GetLineText(Machine& m, const Value& self, Args args) {
+    FieldLayout laid;
+    LineSpan s = LineAt(m, self, args[0], laid);
+    FieldContent scratch;
+    const std::u32string& text = ContentOf(m, FieldOf(m, self), scratch).text.Text();
+    return Text(m, std::u32string_view(text).substr(s.begin, s.length));
+}
+
+Value GetLineMetrics(Machine& m, const Value& self, Args args) {
+    FieldLayout laid;
+    const LaidLine& l = *LineAt(m, self, args[0], laid).line;
+    std::vector<Value> values{Value::Number(Twips(l.left)), Value::Number(Twips(l.width)),
+                              Value::Number(Twips(l.ascent + l.descent + l.leading)), Value::Number(Twips(l.ascent)),
+                              Value::Number(Twips(l.descent)), Value::Number(Twips(l.leading))};
+    return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text::TextLineMetrics"))), Args(values));
+}
+
+Value GetLineIndexOfChar(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, args[0]);
+    if (!f) return Value::Int(-1);
+    FieldContent scratch;
+    size_t length = ContentOf(m, f, scratch).text.Text().size();
+    if (i < 0 || i >= double(length)) return Value::Int(-1);
+    FieldLayout laid = LaidOut(m, f);
+    int32_t line = 0;
+    for (size_t k = 0; k < laid.layout.lines.size(); ++k)
+        if (laid.layout.lines[k].begin <= size_t(i)) line = static_cast<int32_t>(k);
+    return Value::Int(line);
+}
+
+Value GetFirstCharInParagraph(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, args[0]);
+    FieldContent scratch;
+    const FormattedText* t = f ? &ContentOf(m, f, scratch).text : nullptr;
+    if (!t || i < 0 || i >= double(t->Text().size())) return Value::Int(-1);
+    return Value::Number(double(t->ParagraphStart(size_t(i))));
+}
+
+Value GetParagraphLength(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, args[0]);
+    FieldContent scratch;
+    const FormattedText* t = f ? &ContentOf(m, f, scratch).text : nullptr;
+    if (!t || i < 0 || i >= double(t->Text().size())) return Value::Int(-1);
+    size_t start = t->ParagraphStart(size_t(i)), end = t->ParagraphEnd(size_t(i));
+    if (end < t->Text().size()) ++end;  // with its paragraph end
+    return Value::Number(double(end - start));
+}
+
+// Lines count from 1 here.
+Value ScrollV(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Value::Number(f ? double(LaidOut(m, f).scroll) + 1 : 1);
+}
+
+Value SetScrollV(Machine& m, const Value& self, Args args) {
+    double v = m.ToNumber(args[0]);
+    if (!std::isfinite(v)) return Value();
+    if (FieldContent* c = ChangeContent(m, self)) c->scroll = static_cast<uint32_t>(std::clamp(v, 1.0, 1.0e6) - 1);
+    return Value();
+}
+
+Value MaxScrollV(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(1);
+    FieldLayout laid = LaidOut(m, f);
+    return Value::Number(double(laid.layout.MaxScroll(laid.settings.height)) + 1);
+}
+
+Value BottomScrollV(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(1);
+    FieldLayout laid = LaidOut(m, f);
+    return Value::Number(double(laid.layout.VisibleEnd(laid.scroll, laid.settings.height)));
+}
+
+// The text is never scrolled sideways; a field narrower than its text could be.
+Value MaxScrollH(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    if (!f || f.def->wordWrap) return Value::Int(0);
+    FieldLayout laid = LaidOut(m, f);
+    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
+    return Value::Number(over > 0 ? std::trunc(over) : 0);
+}
+
+Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
+Value Ignore(Machine&, const Value&, Args) { return Value(); }
 Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
+Value Null(Machine&) { return Value::Null(); }
+
+Value LineMetricsConstruct(Machine& m, const Value& self, Args args) {
+    static const char* const kOrder[] = {"x", "width", "height", "ascent", "descent", "leading"};
+    for (size_t i = 0; i < std::size(kOrder); ++i) m.Set(self, kOrder[i], i < args.size() ? args[i] : Value::Int(0));
+    return Value();
+}
 
 }  // namespace
 
@@ -134,28 +516,83 @@ AVM2_NATIVES(text_field_class) {
     t.members = {
         Getter("text", GetText),
         Setter("text", SetText),
-        Getter("htmlText", GetText),
+        Getter("htmlText", GetHtmlText),
         Setter("htmlText", SetHtmlText),
         Method("appendText", AppendText, 1),
+        Method("replaceText", ReplaceText, 3),
+        Method("replaceSelectedText", Ignore, 1),
         Getter("length", Length),
         Getter("textColor", GetTextColor),
         Setter("textColor", SetTextColor),
+        Getter("defaultTextFormat", GetDefaultTextFormat),
+        Setter("defaultTextFormat", SetDefaultTextFormat),
+        Method("getTextFormat", GetTextFormat, 2),
+        Method("setTextFormat", SetTextFormat, 3),
         Getter("border", GetFlag<&EditTextCharacter::border>),
         Setter("border", SetFlag<&EditTextCharacter::border>),
+        Getter("borderColor", GetColor<&EditTextCharacter::borderColor>),
+        Setter("borderColor", SetColor<&EditTextCharacter::borderColor>),
         Getter("background", GetFlag<&EditTextCharacter::background>),
         Setter("background", SetFlag<&EditTextCharacter::background>),
+        Getter("backgroundColor", GetColor<&EditTextCharacter::backgroundColor>),
+        Setter("backgroundColor", SetColor<&EditTextCharacter::backgroundColor>),
         Getter("wordWrap", GetFlag<&EditTextCharacter::wordWrap>),
         Setter("wordWrap", SetFlag<&EditTextCharacter::wordWrap>),
         Getter("multiline", GetFlag<&EditTextCharacter::multiline>),
         Setter("multiline", SetFlag<&EditTextCharacter::multiline>),
         Getter("embedFonts", GetFlag<&EditTextCharacter::useOutlines>),
         Setter("embedFonts", SetFlag<&EditTextCharacter::useOutlines>),
+        Getter("displayAsPassword", GetFlag<&EditTextCharacter::password>),
+        Setter("displayAsPassword", SetFlag<&EditTextCharacter::password>),
+        Getter("autoSize", GetAutoSize),
+        Setter("autoSize", SetAutoSize),
+        Getter("width", GetSize<true>),
+        Setter("width", SetSize<true>),
+        Getter("height", GetSize<false>),
+        Setter("height", SetSize<false>),
+        Getter("textWidth", TextWidth),
+        Getter("textHeight", TextHeight),
+        Getter("numLines", NumLines),
+        Method("getLineOffset", GetLineOffset, 1),
+        Method("getLineLength", GetLineLength, 1),
+        Method("getLineText", GetLineText, 1),
+        Method("getLineMetrics", GetLineMetrics, 1),
+        Method("getLineIndexOfChar", GetLineIndexOfChar, 1),
+        Method("getFirstCharInParagraph", GetFirstCharInParagraph, 1),
+        Method("getParagraphLength", GetParagraphLength, 1),
+        Getter("scrollV", ScrollV),
+        Setter("scrollV", SetScrollV),
+        Getter("maxScrollV", MaxScrollV),
+        Getter("bottomScrollV", BottomScrollV),
+        Getter("scrollH", Zero),
+        Setter("scrollH", Ignore),
+        Getter("maxScrollH", MaxScrollH),
         Variable("selectable", True, BuiltinType::Boolean),
-        Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }),
+        Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
+        Variable("antiAliasType", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::String),
+        Variable("gridFitType", [](Machine& m) { return Value::Str(m.Str("pixel")); }, BuiltinType::String),
+        Variable("sharpness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
+        Variable("thickness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
+        Variable("maxChars", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+        Variable("restrict", Null, BuiltinType::String),
+        Variable("styleSheet", Null),
         Variable("mouseWheelEnabled", True, BuiltinType::Boolean),
         Variable("condenseWhite", False, BuiltinType::Boolean),
+        Variable("alwaysShowSelection", False, BuiltinType::Boolean),
+        Variable("useRichTextClipboard", False, BuiltinType::Boolean),
+        Getter("selectionBeginIndex", Zero),
+        Getter("selectionEndIndex", Zero),
+        Getter("caretIndex", Zero),
+        Method("setSelection", Ignore, 2),
     };
     registry.Add(std::move(t));
+    NativeClass metrics;
+    metrics.qname = "flash.text::TextLineMetrics";
+    metrics.construct = LineMetricsConstruct;
+    metrics.length = 6;
+    for (const char* name : {"x", "width", "height", "ascent", "descent", "leading"})
+        metrics.members.push_back(Variable(name, [](Machine&) { return Value::Int(0); }, BuiltinType::Number));
+    registry.Add(std::move(metrics));
 }
 
 }  // namespace flash::avm2

@@ -162,11 +162,12 @@ Value GetConcatenatedColorTransform(Machine& m, const Value& self, Args) {
 DisplayObjectObject* This(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "DisplayObject"); }
 
 // The object's bounds in another object's space (twips); null: the object's own space.
-flash::Bounds BoundsIn(Machine& m, DisplayObjectObject* o, DisplayObjectObject* space) {
+// strokes: the width of lines counts (getBounds), or only their outlines (getRect).
+flash::Bounds BoundsIn(Machine& m, DisplayObjectObject* o, DisplayObjectObject* space, bool strokes = true) {
     StageBinding& b = StageBinding::Of(m);
     flash::DisplayObject* n = b.IsStage(o) ? &b.state().root : b.NodeOf(o);
     if (!n) return {};
-    flash::Bounds own = ContentBounds(b.movie(), *n);
+    flash::Bounds own = ContentBounds(b.movie(), *n, 0, strokes);
     if (b.IsStage(o)) own = own.Transformed(n->matrix);
     if (own.empty || !space || space == o) return own;
     flash::Matrix x = flash::Matrix::Concat(Inverse(ToStage(b, space)), b.IsStage(o) ? flash::Matrix{} : ToStage(b, o));
@@ -181,9 +182,23 @@ Value RectValue(Machine& m, const flash::Bounds& r) {
                                             Value::Number((x1 - x0) / 20), Value::Number((y1 - y0) / 20)});
 }
 
+template <bool Strokes>
 Value GetBounds(Machine& m, const Value& self, Args args) {
     DisplayObjectObject* space = args[0].IsNullish() ? nullptr : DisplayArg(m, args[0], u"targetCoordinateSpace");
-    return RectValue(m, BoundsIn(m, This(m, self), space));
+    return RectValue(m, BoundsIn(m, This(m, self), space, Strokes));
+}
+
+// pixelBounds: the stage's whole pixels the object's bounds reach into.
+Value GetPixelBounds(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    if (!d) return New(m, "flash.geom::Rectangle", {});
+    StageBinding& b = StageBinding::Of(m);
+    flash::Bounds r = BoundsIn(m, d, nullptr);
+    if (r.empty) return New(m, "flash.geom::Rectangle", {});
+    if (!b.IsStage(d)) r = r.Transformed(ToStage(b, d));
+    double x0 = std::ceil(r.x0 / 20), y0 = std::ceil(r.y0 / 20), x1 = std::ceil(r.x1 / 20), y1 = std::ceil(r.y1 / 20);
+    return New(m, "flash.geom::Rectangle",
+               {Value::Number(x0), Value::Number(y0), Value::Number(x1 - x0), Value::Number(y1 - y0)});
 }
 
 Value PointArgMapped(Machine& m, const Value& self, Args args, bool toGlobal) {
@@ -238,8 +253,8 @@ std::vector<NativeMember> DisplayGeometryMembers() {
     return {
         Getter("transform", GetTransform),
         Setter("transform", SetTransform),
-        Method("getBounds", GetBounds, 1),
-        Method("getRect", GetBounds, 1),
+        Method("getBounds", GetBounds<true>, 1),
+        Method("getRect", GetBounds<false>, 1),
         Method("localToGlobal", LocalToGlobal, 1),
         Method("globalToLocal", GlobalToLocal, 1),
         Method("hitTestPoint", HitTestPoint, 3),
@@ -259,6 +274,7 @@ AVM2_NATIVES(transform_class) {
         Getter("colorTransform", GetColorTransform),
         Setter("colorTransform", SetColorTransform),
         Getter("concatenatedMatrix", GetConcatenatedMatrix),
+        Getter("pixelBounds", GetPixelBounds),
         Getter("concatenatedColorTransform", GetConcatenatedColorTransform),
     };
     registry.Add(std::move(t));

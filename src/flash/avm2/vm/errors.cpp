@@ -122,6 +122,7 @@ constexpr MessageText kMessages[] = {
     {1507, "Argument %1 cannot be null."},
     {1508, "The value specified for argument %1 is invalid."},
     {2004, "One of the parameters is invalid."},
+    {2005, "Parameter %1 is of the incorrect type. Should be type %2."},
     {2006, "The supplied index is out of bounds."},
     {2007, "Parameter %1 must be non-null."},
     {2008, "Parameter %1 must be one of the accepted values."},

@@ -1,0 +1,13 @@
+#pragma once
+// flash.text.TextFormat objects and the shared text model's format changes.
+#include "flash/avm2/vm/machine.h"
+#include "flash/text/text_format.h"
+
+namespace flash::avm2 {
+
+// What a TextFormat object sets (raises TypeError #1034 for other objects).
+TextFormatChange FormatChangeOf(Machine& m, const Value& format);
+// A new TextFormat object setting what the change sets; the rest null.
+Value FormatObjectOf(Machine& m, const TextFormatChange& change);
+
+}  // namespace flash::avm2

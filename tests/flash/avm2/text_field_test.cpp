@@ -1,0 +1,157 @@
+// TextField and TextFormat in scripts: text with its paragraph ends, HTML, formats over
+// ranges and for new text, lines of the laid-out text, sizes and their errors, and
+// embedded fonts listed by Font.
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "as3_movie.h"
+
+namespace {
+
+using namespace as3test;
+
+// A script on one new TextField (local 1) and one TextFormat (local 2), written as calls.
+struct FieldScript {
+    As3Movie a;
+    Code& c = a.ctor;
+    using Arg = std::variant<int32_t, std::string, bool>;
+
+    FieldScript() {
+        uint32_t field = a.b.QName("TextField", a.b.PackageNs("flash.text"));
+        c.Op(kFindPropStrict, field).Op(kConstructProp, field, 0).Op(kSetLocal1);
+        c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    }
+    void Push(Code& x, const Arg& v) {
+        if (auto* i = std::get_if<int32_t>(&v)) x.Op(kPushInt, a.b.Int(*i));
+        else if (auto* s = std::get_if<std::string>(&v)) x.Op(kPushString, a.b.String(*s));
+        else x.Op(std::get<bool>(v) ? kPushTrue : kPushFalse);
+    }
+    // local.name = value
+    void Set(uint8_t local, const char* name, const Arg& value) {
+        c.Op(local);
+        Push(c, value);
+        c.Op(kSetProperty, a.b.QName(name));
+    }
+    void Call(uint8_t local, const char* method, const std::vector<Arg>& args) {
+        c.Op(local);
+        for (const Arg& v : args) Push(c, v);
+        c.Op(kCallPropVoid, a.b.QName(method), static_cast<uint32_t>(args.size()));
+    }
+    void NewFormat() {
+        uint32_t format = a.b.QName("TextFormat", a.b.PackageNs("flash.text"));
+        c.Op(kFindPropStrict, format).Op(kConstructProp, format, 0).Op(kSetLocal2);
+    }
+    // trace(local.name) or trace(local.method(args).then)
+    void TraceGet(uint8_t local, const char* name) {
+        a.Trace(c, [&](Code& x) { x.Op(local).Op(kGetProperty, a.b.QName(name)); });
+    }
+    void TraceCall(uint8_t local, const char* method, const std::vector<Arg>& args, const char* then = nullptr) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(local);
+            for (const Arg& v : args) Push(x, v);
+            x.Op(kCallProperty, a.b.QName(method), static_cast<uint32_t>(args.size()));
+            if (then) x.Op(kGetProperty, a.b.QName(then));
+        });
+    }
+    std::string Run() { return Play(a.Movie({}, 1), 1); }
+};
+
+TEST(Avm2TextField, TextKeepsParagraphEndsAndHtmlReadsThroughTheSharedRules) {
+    FieldScript s;
+    s.TraceGet(kGetLocal1, "htmlText");  // empty: no paragraph at all
+    s.Set(kGetLocal1, "text", std::string("one\ntwo"));
+    s.TraceGet(kGetLocal1, "length");  // "\n" became one "\r"
+    s.Call(kGetLocal1, "appendText", {std::string("!")});
+    s.Call(kGetLocal1, "replaceText", {0, 3, std::string("ONE")});
+    s.TraceGet(kGetLocal1, "text");
+    s.Set(kGetLocal1, "htmlText", std::string("<b>bold</b> &amp; plain"));
+    s.TraceGet(kGetLocal1, "text");
+    s.TraceCall(kGetLocal1, "getTextFormat", {0, 4}, "bold");
+    s.TraceCall(kGetLocal1, "getTextFormat", {}, "bold");  // bold and not: no common value
+    s.TraceGet(kGetLocal1, "htmlText");
+    EXPECT_EQ(s.Run(),
+              "\n7\nONE\ntwo!\nbold & plain\ntrue\nnull\n"
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><B>bold</B> &amp; plain</FONT></P>\n");
+}
+
+TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
+    FieldScript t;
+    t.NewFormat();
+    t.TraceGet(kGetLocal2, "size");  // a new format sets nothing
+    t.Set(kGetLocal2, "size", 20);
+    t.Set(kGetLocal2, "color", 0xFF0000);
+    t.c.Op(kGetLocal1).Op(kGetLocal2).Op(kSetProperty, t.a.b.QName("defaultTextFormat"));
+    t.Set(kGetLocal1, "text", std::string("abcdef"));
+    t.TraceCall(kGetLocal1, "getTextFormat", {5}, "size");  // text set later takes the default
+    t.NewFormat();
+    t.Set(kGetLocal2, "italic", true);
+    t.c.Op(kGetLocal1).Op(kGetLocal2).PushByte(1).PushByte(3).Op(kCallPropVoid, t.a.b.QName("setTextFormat"), 3);
+    t.TraceCall(kGetLocal1, "getTextFormat", {1, 3}, "italic");
+    t.TraceCall(kGetLocal1, "getTextFormat", {2, 4}, "italic");  // italic and not: null
+    t.TraceCall(kGetLocal1, "getTextFormat", {2, 4}, "color");
+    t.TraceGet(kGetLocal1, "textColor");
+    t.TraceCall(kGetLocal1, "getTextFormat", {3, 3});  // an empty span of a text
+    EXPECT_EQ(t.Run(),
+              "null\n20\ntrue\nnull\n16711680\n16711680\n"
+              "RangeError: Error #2006: The supplied index is out of bounds.\n"
+              "\tat flash.text::TextField/getTextFormat()\n\tat Main()\n");
+}
+
+TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
+    FieldScript s;
+    s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field
+    s.Set(kGetLocal1, "multiline", true);
+    s.Set(kGetLocal1, "text", std::string("ab\n\ncd\n"));
+    s.TraceGet(kGetLocal1, "numLines");
+    for (int i : {0, 1, 2, 3}) {
+        s.TraceCall(kGetLocal1, "getLineOffset", {i});
+        s.TraceCall(kGetLocal1, "getLineLength", {i});
+    }
+    s.TraceCall(kGetLocal1, "getLineText", {2});
+    s.TraceCall(kGetLocal1, "getLineIndexOfChar", {5});
+    s.TraceCall(kGetLocal1, "getParagraphLength", {4});
+    s.TraceCall(kGetLocal1, "getLineMetrics", {0}, "x");
+    s.TraceCall(kGetLocal1, "getLineText", {4});  // past the last line
+    EXPECT_EQ(s.Run(),
+              "0\n4\n"
+              "0\n3\n3\n1\n4\n3\n7\n0\n"
+              "cd\n\n2\n3\n2\n"
+              "RangeError: Error #2006: The supplied index is out of bounds.\n"
+              "\tat flash.text::TextField/getLineText()\n\tat Main()\n");
+}
+
+TEST(Avm2TextField, AutoSizeFitsTheFieldToItsTextAndRefusesUnknownModes) {
+    FieldScript s;
+    s.Set(kGetLocal1, "text", std::string("Hi"));
+    s.TraceGet(kGetLocal1, "width");  // the default field is 100 pixels wide
+    s.Set(kGetLocal1, "autoSize", std::string("left"));
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("width")).PushByte(50).Op(kLessThan);
+    });
+    s.TraceGet(kGetLocal1, "autoSize");
+    s.Set(kGetLocal1, "width", 300);  // a field's width is its bounds, not a scale
+    s.TraceGet(kGetLocal1, "scaleX");
+    s.Set(kGetLocal1, "autoSize", std::string("middle"));
+    EXPECT_EQ(s.Run(),
+              "100\ntrue\nleft\n1\n"
+              "ArgumentError: Error #2008: Parameter autoSize must be one of the accepted values.\n"
+              "\tat flash.text::TextField/set autoSize()\n\tat Main()\n");
+}
+
+TEST(Avm2TextField, FontListsTheMoviesEmbeddedFonts) {
+    FieldScript s;
+    uint32_t font = s.a.b.QName("Font", s.a.b.PackageNs("flash.text"));
+    s.c.Op(kGetLex, font).Op(kCallProperty, s.a.b.QName("enumerateFonts"), 0).Op(kSetLocal2);
+    s.TraceGet(kGetLocal2, "length");
+    s.c.Op(kGetLocal2).Op(kCallProperty, s.a.b.QName("pop"), 0).Op(kSetLocal3);
+    for (const char* property : {"fontName", "fontStyle", "fontType"}) s.TraceGet(kGetLocal3, property);
+    s.TraceCall(kGetLocal3, "hasGlyphs", {std::string("AA")});
+    s.TraceCall(kGetLocal3, "hasGlyphs", {std::string("AB")});
+    ShapeBuilder box(3);
+    box.Fill1(1).MoveTo(0, -512).LineTo(512, -512).LineTo(512, 0).LineTo(0, 0).LineTo(0, -512);
+    EXPECT_EQ(Play(s.a.Movie({DefineFont2(5, "Boxy", {box}, {'A'})}, 1), 1), "1\nBoxy\nregular\nembedded\ntrue\nfalse\n");
+}
+
+}  // namespace
