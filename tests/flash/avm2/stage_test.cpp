@@ -89,8 +89,6 @@ TEST(Avm2Stage, ADocumentClassThatIsNoSpriteIsRefusedAndTheTimelinePlaysOn) {
 
 // Two-frame clips box1 (below) and box2 on the root, and a root frame script that calls
 // what the test writes; each box's second frame traces its name once given a script.
-void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args);
-
 struct BoxesMovie {
     As3Movie a;
     uint32_t box1, box2, addFrameScript, gotoAndStop;
