@@ -6,6 +6,7 @@
 
 #include "flash/avm1/script_builtins.h"
 #include "flash/movie/bitmap_decoder.h"
+#include "flash/movie/placement_parser.h"
 #include "flash/render/bitmap_data.h"
 #include "flash/render/surface_filters.h"
 
@@ -418,21 +419,12 @@ Matrix MatrixOf(ActionInterpreter& vm, const Value& v) {
 }
 
 BlendMode BlendModeOf(ActionInterpreter& vm, const Value& v) {
-    static constexpr std::pair<const char*, BlendMode> kNames[] = {
-        {"normal", BlendMode::Normal},     {"layer", BlendMode::Layer},       {"multiply", BlendMode::Multiply},
-        {"screen", BlendMode::Screen},     {"lighten", BlendMode::Lighten},   {"darken", BlendMode::Darken},
-        {"difference", BlendMode::Difference}, {"add", BlendMode::Add},      {"subtract", BlendMode::Subtract},
-        {"invert", BlendMode::Invert},     {"alpha", BlendMode::Alpha},       {"erase", BlendMode::Erase},
-        {"overlay", BlendMode::Overlay},   {"hardlight", BlendMode::HardLight}};
     if (v.kind == Value::Number) {
         int n = Int(vm, v);
         if (n >= 2 && n <= 14) return BlendMode(n);
         return BlendMode::Normal;
     }
-    std::string name = vm.ToString(v);
-    for (const auto& [text, mode] : kNames)
-        if (name == text) return mode;
-    return BlendMode::Normal;
+    return BlendModeNamed(vm.ToString(v)).value_or(BlendMode::Normal);
 }
 
 Value Draw(ActionInterpreter& vm, NativeCall& c) {
@@ -461,14 +453,9 @@ Value Draw(ActionInterpreter& vm, NativeCall& c) {
 // BitmapData.loadBitmap(linkage): a new bitmap with the pixels of an exported bitmap.
 Value LoadBitmap(ActionInterpreter& vm, NativeCall& c) {
     std::string linkage = vm.ToString(c.Arg(0));
-    const auto& exports = vm.movie().exports;
-    auto it = exports.find(linkage);
-    if (it == exports.end()) {
-        for (auto e = exports.begin(); e != exports.end(); ++e)
-            if (SameName(e->first, linkage, true)) it = e;
-    }
-    if (it == exports.end()) return Value{};
-    const Character* ch = vm.movie().Find(it->second);
+    std::optional<uint16_t> id = ExportedCharacter(vm, linkage);
+    if (!id) return Value{};
+    const Character* ch = vm.movie().Find(*id);
     const auto* bitmap = ch ? std::get_if<BitmapCharacter>(ch) : nullptr;
     if (!bitmap) return Value{};
     try {

@@ -127,14 +127,9 @@ Value AttachMovie(ActionInterpreter& vm, NativeCall& c) {
     auto depth = DepthArg(vm, c.Arg(2));
     if (!path || !depth) return Value{};
     std::string linkage = vm.ToString(c.Arg(0));
-    const auto& exports = vm.movie().exports;
-    auto it = exports.find(linkage);
-    if (it == exports.end()) {
-        for (auto e = exports.begin(); e != exports.end(); ++e)
-            if (SameName(e->first, linkage, true)) it = e;
-    }
-    if (it == exports.end()) return Value{};
-    return NewClip(vm, *path, vm.ToString(c.Arg(1)), it->second, *depth, c.Arg(3));
+    std::optional<uint16_t> id = ExportedCharacter(vm, linkage);
+    if (!id) return Value{};
+    return NewClip(vm, *path, vm.ToString(c.Arg(1)), *id, *depth, c.Arg(3));
 }
 
 Value CreateEmptyMovieClip(ActionInterpreter& vm, NativeCall& c) {

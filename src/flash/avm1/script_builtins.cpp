@@ -46,6 +46,17 @@ int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallba
     return static_cast<int64_t>(std::clamp(std::trunc(d), -9.0e15, 9.0e15));
 }
 
+std::optional<uint16_t> ExportedCharacter(ActionInterpreter& vm, const std::string& linkage) {
+    const auto& exports = vm.movie().exports;
+    auto it = exports.find(linkage);
+    if (it == exports.end()) {
+        for (auto e = exports.begin(); e != exports.end(); ++e)
+            if (SameName(e->first, linkage, true)) it = e;
+    }
+    if (it == exports.end()) return std::nullopt;
+    return it->second;
+}
+
 }  // namespace builtins
 
 namespace {

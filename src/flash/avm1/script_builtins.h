@@ -20,6 +20,8 @@ ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction construct
 // The object behind this: an object, or a clip's script object.
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self);
 int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback);
+// The character a linkage name exports; names match regardless of case when none matches exactly.
+std::optional<uint16_t> ExportedCharacter(ActionInterpreter& vm, const std::string& linkage);
 
 void InstallArray(ActionInterpreter& vm);
 void InstallStringNumberBoolean(ActionInterpreter& vm);

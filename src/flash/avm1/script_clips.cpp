@@ -216,14 +216,6 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
     return true;
 }
 
-namespace {
-
-constexpr const char* kBlendModes[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
-                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
-                                       "hardlight"};
-
-}  // namespace
-
 // The display properties SWF 8 added: opaqueBackground, cacheAsBitmap, blendMode, scrollRect,
 // filters.
 bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out) {
@@ -243,7 +235,7 @@ bool ActionInterpreter::GetDisplayMember(const DisplayObject& d, const std::stri
     } else if (name == "cacheAsBitmap") {
         out = Value::Bool(d.cacheAsBitmap);
     } else if (name == "blendMode") {
-        out = Value::Str(kBlendModes[std::min<size_t>(static_cast<size_t>(d.blendMode), std::size(kBlendModes) - 1)]);
+        out = Value::Str(BlendModeName(d.blendMode));
     } else {
         return false;
     }
@@ -280,9 +272,7 @@ bool ActionInterpreter::SetDisplayMember(const Value& clip, const std::string& n
         if (value.kind == Value::Number) {
             mode = BlendModeOf(static_cast<uint8_t>(std::clamp(value.number, 0.0, 255.0)));
         } else {
-            std::string s = ToString(value);
-            for (size_t i = 1; i < std::size(kBlendModes); ++i)
-                if (s == kBlendModes[i]) mode = BlendModeOf(static_cast<uint8_t>(i));
+            mode = BlendModeNamed(ToString(value));
         }
         DisplayObject* d = FindClip(clip);
         if (d && mode) d->blendMode = *mode;

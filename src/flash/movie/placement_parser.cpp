@@ -1,10 +1,32 @@
 #include "flash/movie/placement_parser.h"
 
+#include <iterator>
+
 namespace flash {
 
 std::optional<BlendMode> BlendModeOf(uint8_t value) {
     if (value <= 1 || value > 14) return BlendMode::Normal;
     return static_cast<BlendMode>(value);
+}
+
+namespace {
+
+// By the mode's number in the file format; 1 is normal too.
+constexpr const char* kBlendModeNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
+                                           "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
+                                           "hardlight"};
+
+}  // namespace
+
+const char* BlendModeName(BlendMode mode) {
+    size_t i = static_cast<size_t>(mode);
+    return i < std::size(kBlendModeNames) ? kBlendModeNames[i] : "normal";
+}
+
+std::optional<BlendMode> BlendModeNamed(std::string_view name) {
+    for (size_t i = 0; i < std::size(kBlendModeNames); ++i)
+        if (name == kBlendModeNames[i]) return BlendModeOf(static_cast<uint8_t>(i));
+    return std::nullopt;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "flash/avm2/stage/bitmap_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/movie/bitmap_decoder.h"
+#include "flash/movie/placement_parser.h"
 #include "flash/render/bitmap_data.h"
 
 namespace flash::avm2 {
@@ -569,17 +570,8 @@ Matrix MatrixOf(Machine& m, const Value& v) {
 }
 
 BlendMode BlendModeOf(Machine& m, const Value& v) {
-    static constexpr std::pair<const char*, BlendMode> kNames[] = {
-        {"normal", BlendMode::Normal},     {"layer", BlendMode::Layer},          {"multiply", BlendMode::Multiply},
-        {"screen", BlendMode::Screen},     {"lighten", BlendMode::Lighten},      {"darken", BlendMode::Darken},
-        {"difference", BlendMode::Difference}, {"add", BlendMode::Add},          {"subtract", BlendMode::Subtract},
-        {"invert", BlendMode::Invert},     {"alpha", BlendMode::Alpha},          {"erase", BlendMode::Erase},
-        {"overlay", BlendMode::Overlay},   {"hardlight", BlendMode::HardLight}};
     if (v.IsNullish()) return BlendMode::Normal;
-    std::string name = m.ToString(v)->ToUtf8();
-    for (const auto& [text, mode] : kNames)
-        if (name == text) return mode;
-    return BlendMode::Normal;
+    return flash::BlendModeNamed(m.ToString(v)->ToUtf8()).value_or(BlendMode::Normal);
 }
 
 // The node of a display object drawn by draw(); the stage draws the root.

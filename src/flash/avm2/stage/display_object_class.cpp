@@ -8,6 +8,7 @@
 #include "flash/avm2/stage/stage_input.h"
 #include "flash/display/clip_properties.h"
 #include "flash/display/display_bounds.h"
+#include "flash/movie/placement_parser.h"
 
 namespace flash::avm2 {
 
@@ -112,25 +113,18 @@ Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
 
-// The blend modes by their number in the file format (1 is normal too).
-constexpr const char* kBlendNames[] = {"normal", "normal", "layer", "multiply", "screen", "lighten", "darken",
-                                       "difference", "add", "subtract", "invert", "alpha", "erase", "overlay",
-                                       "hardlight"};
-
 Value GetBlendMode(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
-    size_t i = n ? static_cast<size_t>(n->blendMode) : 0;
-    return Ascii(m, i < std::size(kBlendNames) ? kBlendNames[i] : "normal");
+    return Ascii(m, flash::BlendModeName(n ? n->blendMode : BlendMode::Normal));
 }
 
 Value SetBlendMode(Machine& m, const Value& self, Args args) {
     if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"blendMode"});
     std::string name = m.ToString(args[0])->ToUtf8();
-    size_t i = 0;
-    while (i < std::size(kBlendNames) && name != kBlendNames[i]) ++i;
+    std::optional<BlendMode> mode = flash::BlendModeNamed(name);
     // "shader" is accepted but has no shader to blend with: it draws as normal.
-    if (i == std::size(kBlendNames) && name != "shader") m.Throw(ErrorType::ArgumentError, 2008, {u"blendMode"});
-    if (flash::DisplayObject* n = Node(m, self)) n->blendMode = i < std::size(kBlendNames) ? static_cast<BlendMode>(i) : BlendMode::Normal;
+    if (!mode && name != "shader") m.Throw(ErrorType::ArgumentError, 2008, {u"blendMode"});
+    if (flash::DisplayObject* n = Node(m, self)) n->blendMode = mode.value_or(BlendMode::Normal);
     return Value();
 }
 
