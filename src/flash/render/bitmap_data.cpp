@@ -287,7 +287,9 @@ void BitmapData::PerlinNoise(const PerlinParams& p) {
     const int count = p.grayScale ? 1 + ((channels & kAlphaChannel) ? 1 : 0)
                                   : __builtin_popcount(channels);
     std::vector<PerlinLattice> lattices;
-    for (int c = 0; c < std::max(count, 1); ++c) lattices.emplace_back(p.seed + c * 7919);
+    // Each channel's lattice takes the next seed along; the sum wraps like the seed's own bits.
+    for (int c = 0; c < std::max(count, 1); ++c)
+        lattices.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(p.seed) + uint32_t(c) * 7919u));
     const double baseX = std::fabs(p.baseX) < 1e-9 ? 1e-9 : std::fabs(p.baseX);
     const double baseY = std::fabs(p.baseY) < 1e-9 ? 1e-9 : std::fabs(p.baseY);
     std::vector<double> values(size_t(std::max(count, 1)));

@@ -204,6 +204,12 @@ TEST(BitmapData, SeededOperationsRepeat) {
     a->PerlinNoise(params);
     b->PerlinNoise(params);
     EXPECT_EQ(a->Compare(*b, diff), 0);
+    // The largest seed, over four channels: the channels' seeds wrap rather than overflow.
+    params.seed = 2147483647;
+    params.channels = 15;
+    a->PerlinNoise(params);
+    b->PerlinNoise(params);
+    EXPECT_EQ(a->Compare(*b, diff), 0);
 
     auto src = Make(4, 4, true, 0xffffffff);
     auto c = Make(4, 4, true, 0), d = Make(4, 4, true, 0);
