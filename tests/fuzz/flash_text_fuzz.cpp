@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::TextFormat base;
     base.font = "_sans";
     base.size = 4 + flags % 16;
-    flash::FormattedText text = flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20)
+    flash::FormattedText text = flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20, flags & 0x40 ? 13 : 10)
                                              : flash::PlainFieldText(flash::DecodeUtf8(input), base);
-    flash::FormattedText again = flash::ParseHtmlText(flash::HtmlTextOf(text), base, true);
+    flash::FormattedText again = flash::ParseHtmlText(flash::HtmlTextOf(text), base, true, 13);
     size_t length = text.Text().size();
     size_t a = length ? data[size - 1] % (length + 1) : 0, b = length ? data[size / 2] % (length + 1) : 0;
     flash::TextFormatChange change;

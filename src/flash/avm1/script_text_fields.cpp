@@ -62,7 +62,7 @@ void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& 
     FieldContent& content = ChangeContent(movie, object);
     const EditTextCharacter* f = TextFieldOf(movie, object);
     bool html = asHtml && f && f->html;
-    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline)
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version())
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
     ChangeField(movie, object).hasText = true;
 }

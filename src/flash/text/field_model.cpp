@@ -39,7 +39,7 @@ TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie) {
 
 FieldContent InitialContentOf(const EditTextCharacter& field, const Movie& movie) {
     TextFormat base = DefaultFormatOf(field, movie);
-    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline)
+    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline, movie.Version())
                                     : PlainFieldText(DecodeUtf8(field.initialText), base);
     return {std::move(text), std::move(base)};
 }

@@ -187,6 +187,18 @@ std::optional<double> Number(const std::string& s) {
     return v;
 }
 
+std::optional<double> LeadingInteger(const std::string& s) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < s.size() && (s[at] == '+' || s[at] == '-')) negative = s[at++] == '-';
+    double v = 0;
+    size_t digits = 0;
+    for (; at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])) && digits < 9; ++at, ++digits)
+        v = v * 10 + (s[at] - '0');
+    if (!digits) return std::nullopt;
+    return negative ? -v : v;
+}
+
 std::optional<Rgba> ParseColor(const std::string& v) {
     if (v.size() < 2 || v[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
@@ -241,7 +253,8 @@ struct OpenTag {
 
 }  // namespace
 
-FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline) {
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion) {
+    const double maxSize = swfVersion <= 12 ? 127 : 2000;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
@@ -310,10 +323,11 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             } else if (name == "font") {
                 if (attrs.count("face")) f.font = attrs["face"];
                 if (auto c = attrs.count("color") ? ParseColor(attrs["color"]) : std::nullopt) f.color = *c;
+                // A whole number, or a change of the size when signed; what follows it is ignored.
                 if (attrs.count("size")) {
                     const std::string& s = attrs["size"];
                     bool relative = !s.empty() && (s[0] == '+' || s[0] == '-');
-                    if (auto v = Number(s)) f.size = std::clamp(relative ? f.size + *v : *v, 0.0, 2000.0);
+                    if (auto v = LeadingInteger(s)) f.size = std::clamp(relative ? f.size + *v : *v, 1.0, maxSize);
                 }
                 if (auto v = attrs.count("letterspacing") ? Number(attrs["letterspacing"]) : std::nullopt)
                     f.letterSpacing = std::clamp(*v, -1000.0, 1000.0);

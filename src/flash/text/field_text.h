@@ -51,8 +51,8 @@ private:
 // Plain text in one format: "\n" and "\r\n" become "\r".
 FormattedText PlainFieldText(std::u32string_view text, const TextFormat& format);
 // HTML text on top of a base format. A field that is not multiline keeps one paragraph:
-// its p, li and br start no new line.
-FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline);
+// its p, li and br start no new line. Font sizes are capped lower in older movies.
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion);
 // The HTML the reference player gives for a field's text (P, FONT, B, I, U, A, LI and
 // TEXTFORMAT in upper case, every paragraph with its full font).
 std::string HtmlTextOf(const FormattedText& text);

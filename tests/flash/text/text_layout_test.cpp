@@ -46,7 +46,7 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
         {"unclosed tags end the text", "a<b", true, "a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline).Text()), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline, 10).Text()), c.text) << c.name;
 }
 
 TEST(HtmlText, TagsSetTheFormats) {
@@ -56,7 +56,7 @@ TEST(HtmlText, TagsSetTheFormats) {
         "<p align='center'><font face=\"Arial\" size=\"+4\" color=\"#FF8000\" letterSpacing=\"1.5\" kerning=\"1\">a</font>"
         "<b><i><u>b</u></i></b><a href=\"http://x\" target=\"_blank\">c</a></p>"
         "<textformat leftmargin=\"5\" indent=\"3\" blockindent=\"7\" leading=\"2\" tabstops=\"10,20\"><li>d</li></textformat>",
-        base, true);
+        base, true, 10);
     ASSERT_EQ(Shown(t.Text()), "abc|d|");
     const TextFormat& a = t.FormatAt(0);
     EXPECT_EQ(a.font, "Arial");
@@ -77,6 +77,31 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.blockIndent, 7);
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
+}
+
+// A font size is the whole number it starts with, relative when signed, at least 1; older
+// movies cap it at 127.
+TEST(HtmlText, FontSizesReadTheLeadingWholeNumber) {
+    struct Case {
+        const char* html;
+        uint8_t version;
+        std::vector<double> sizes;  // of each character
+    };
+    const Case cases[] = {
+        {"<font size='1.9'>a</font>", 10, {1}},
+        {"<font size='14px'>a<font size='+2.5'>b</font><font size='-20'>c</font></font>", 10, {14, 16, 1}},
+        {"<font size='nonsense'>a</font><font size='+'>b</font><font size='0'>c</font>", 10, {12, 12, 1}},
+        {"<font size='126'>a<font size='+1'>b<font size='+1'>c</font></font></font>", 12, {126, 127, 127}},
+        {"<font size='200'>a</font>", 13, {200}},
+    };
+    TextFormat base;
+    base.size = 12;
+    for (const Case& c : cases) {
+        FormattedText t = ParseHtmlText(c.html, base, false, c.version);
+        std::vector<double> sizes;
+        for (size_t i = 0; i < t.Text().size(); ++i) sizes.push_back(t.FormatAt(i).size);
+        EXPECT_EQ(sizes, c.sizes) << c.html;
+    }
 }
 
 TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
@@ -108,9 +133,9 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
               "KERNING=\"0\">a<B></B></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
-    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false).Text(), markup.Text());
+    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false, 10).Text(), markup.Text());
     // The line break a p ends with takes the format of the text before it.
-    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true);
+    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true, 10);
     ASSERT_EQ(Shown(kerned.Text()), "a|");
     EXPECT_TRUE(kerned.FormatAt(1).kerning);
 }
@@ -343,7 +368,7 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     s.width = 120;
     s.height = 100;
     s.wordWrap = true;
-    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
+    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true, 10), s, none);
     ASSERT_EQ(layout.lines.size(), 3u);  // the last is the empty one after the item's end
     // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
     ASSERT_FALSE(layout.lines[0].runs.empty());

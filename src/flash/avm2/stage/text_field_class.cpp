@@ -145,7 +145,7 @@ Value SetHtmlText(Machine& m, const Value& self, Args args) {
     std::string html = m.ToString(args[0])->ToUtf8();
     Field f = FieldOf(m, self);
     bool multiline = f && f.def->multiline;
-    if (FieldContent* c = ChangeContent(m, self)) c->text = ParseHtmlText(html, c->newFormat, multiline);
+    if (FieldContent* c = ChangeContent(m, self)) c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version());
     return Value();
 }
 
@@ -254,6 +254,29 @@ Value SetTextFormat(Machine& m, const Value& self, Args args) {
     auto [begin, end] = Span(m, args, 1, ContentOf(m, f, scratch).text.Text().size(), true);
     if (FieldContent* c = ChangeContent(m, self)) c->text.ApplyFormat(begin, end, change);
     return Value();
+}
+
+// getTextRuns(begin, end): the spans of one format that meet [begin, end), each cut to it.
+Value GetTextRuns(Machine& m, const Value& self, Args args) {
+    std::vector<Value> runs;
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Obj(m.NewArray(std::move(runs)));
+    FieldContent scratch;
+    const FormattedText& text = ContentOf(m, f, scratch).text;
+    double length = double(text.Text().size());
+    double b = std::clamp(NumberArg(m, args, 0, 0), 0.0, length);
+    double e = std::clamp(NumberArg(m, args, 1, 0x7FFFFFFF), 0.0, length);
+    if (std::isnan(b)) b = 0;
+    if (std::isnan(e)) e = length;
+    ClassObject* runClass = m.FindClass(std::string_view("flash.text::TextRun"));
+    for (size_t i = 0; i < text.Runs().size(); ++i) {
+        double rb = std::max(double(text.Runs()[i].begin), b), re = std::min(double(text.RunEnd(i)), e);
+        if (re <= rb) continue;
+        std::vector<Value> values{Value::Number(rb), Value::Number(re),
+                                  FormatObjectOf(m, TextFormatChange::Of(text.Runs()[i].format))};
+        runs.push_back(m.Construct(Value::Obj(runClass), Args(values)));
+    }
+    return Value::Obj(m.NewArray(std::move(runs)));
 }
 
 // --- Look and behaviour kept in the definition ---
@@ -528,6 +551,7 @@ AVM2_NATIVES(text_field_class) {
         Setter("defaultTextFormat", SetDefaultTextFormat),
         Method("getTextFormat", GetTextFormat, 2),
         Method("setTextFormat", SetTextFormat, 3),
+        Method("getTextRuns", GetTextRuns, 2),
         Getter("border", GetFlag<&EditTextCharacter::border>),
         Setter("border", SetFlag<&EditTextCharacter::border>),
         Getter("borderColor", GetColor<&EditTextCharacter::borderColor>),
@@ -593,6 +617,18 @@ AVM2_NATIVES(text_field_class) {
     for (const char* name : {"x", "width", "height", "ascent", "descent", "leading"})
         metrics.members.push_back(Variable(name, [](Machine&) { return Value::Int(0); }, BuiltinType::Number));
     registry.Add(std::move(metrics));
+    NativeClass run;
+    run.qname = "flash.text::TextRun";
+    run.construct = [](Machine& m, const Value& self, Args args) -> Value {
+        static const char* const kOrder[] = {"beginIndex", "endIndex", "textFormat"};
+        for (size_t i = 0; i < std::size(kOrder); ++i) m.Set(self, kOrder[i], args[i]);
+        return Value();
+    };
+    run.length = 3;
+    run.members = {Variable("beginIndex", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+                   Variable("endIndex", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+                   Variable("textFormat", Null)};
+    registry.Add(std::move(run));
 }
 
 }  // namespace flash::avm2
