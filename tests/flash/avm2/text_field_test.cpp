@@ -99,6 +99,34 @@ TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
               "\tat flash.text::TextField/getTextFormat()\n\tat Main()\n");
 }
 
+// Runs are the spans of one format, cut to the range asked for.
+TEST(Avm2TextField, TextRunsAreTheSpansOfOneFormat) {
+    FieldScript s;
+    s.Set(kGetLocal1, "htmlText", std::string("<b>ab</b>cd<font size='1.5'>e</font>"));
+    auto traceRun = [&](std::vector<FieldScript::Arg> range, int run, const char* then, const char* member) {
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1);
+            for (const auto& v : range) s.Push(x, v);
+            x.Op(kCallProperty, s.a.b.QName("getTextRuns"), static_cast<uint32_t>(range.size()));
+            if (run < 0) {
+                x.Op(kGetProperty, s.a.b.QName("length"));
+                return;
+            }
+            x.PushByte(static_cast<int8_t>(run)).Op(kGetProperty, s.a.b.MultinameL(s.a.b.NsSet({s.a.b.PackageNs()})));
+            x.Op(kGetProperty, s.a.b.QName(then));
+            if (member) x.Op(kGetProperty, s.a.b.QName(member));
+        });
+    };
+    traceRun({}, -1, nullptr, nullptr);
+    traceRun({}, 0, "textFormat", "bold");
+    traceRun({}, 1, "beginIndex", nullptr);
+    traceRun({}, 2, "textFormat", "size");
+    traceRun({1, 3}, -1, nullptr, nullptr);
+    traceRun({1, 3}, 0, "beginIndex", nullptr);
+    traceRun({1, 3}, 1, "endIndex", nullptr);
+    EXPECT_EQ(s.Run(), "3\ntrue\n2\n1\n2\n1\n3\n");
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field
