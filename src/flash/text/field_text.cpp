@@ -249,18 +249,21 @@ void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
 struct OpenTag {
     std::string name;
     TextFormat format;
+    bool hidden = false;  // a style's display hides it
+    bool breaks = false;  // its end ends the line
 };
 
 }  // namespace
 
-FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion) {
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
+                            const HtmlStyles* styles) {
     const double maxSize = swfVersion <= 12 ? 127 : 2000;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
     // and the characters' format of the text before it.
     auto endParagraph = [&](const TextFormat& closed) {
-        if (!multiline) return;
+        if (!multiline || open.back().hidden) return;
         TextFormat f = closed;
         if (!out.Text().empty()) {
             const TextFormat& last = out.FormatAt(out.Text().size() - 1);
@@ -293,14 +296,16 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 for (size_t k = open.size(); k-- > 1;) {
                     if (open[k].name != name) continue;
                     TextFormat closed = open.back().format;
+                    bool breaks = open[k].breaks;
                     open.resize(k);
                     if (name == "p" || name == "li") endParagraph(closed);
+                    if (breaks && !open.back().hidden) out.Append(U"\r", open.back().format);
                     break;
                 }
                 continue;
             }
             if (name == "br" || name == "sbr") {
-                if (multiline) out.Append(U"\r", open.back().format);
+                if (multiline && !open.back().hidden) out.Append(U"\r", open.back().format);
                 continue;
             }
             TextFormat f = open.back().format;
@@ -309,7 +314,8 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
             } else if (name == "li") {
                 // A list item starts on a line of its own; a p does not.
-                if (multiline && !out.Text().empty() && out.Text().back() != U'\r') out.Append(U"\r", open.back().format);
+                if (multiline && !open.back().hidden && !out.Text().empty() && out.Text().back() != U'\r')
+                    out.Append(U"\r", open.back().format);
                 f.bullet = true;
             } else if (name == "b") {
                 f.bold = true;
@@ -353,10 +359,27 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                         at = comma + 1;
                     }
                 }
-            } else if (name != "span") {
+            } else if (name != "span" && !styles) {
                 continue;  // img and unknown tags hold no text
             }
-            open.push_back({name, f});
+            OpenTag opened{name, f, open.back().hidden, false};
+            if (styles) {
+                std::optional<std::string> display;
+                auto apply = [&](const std::string& selector) {
+                    for (const HtmlStyle& s : *styles) {
+                        if (s.selector != selector) continue;
+                        s.change.ApplyTo(opened.format);
+                        if (s.display) display = s.display;
+                    }
+                };
+                apply(name);
+                if (attrs.count("class")) apply("." + Lower(attrs["class"]));
+                bool known = name == "p" || name == "li" || name == "b" || name == "i" || name == "u" || name == "a" ||
+                             name == "font" || name == "textformat" || name == "span";
+                if (display == "none") opened.hidden = true;
+                opened.breaks = !known && display && *display != "inline";
+            }
+            open.push_back(std::move(opened));
             continue;
         }
         size_t next = html.find('<', i);
@@ -378,7 +401,7 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             k = stop;
         }
         i = next;
-        if (chunk.empty()) continue;
+        if (chunk.empty() || open.back().hidden) continue;
         out.Append(chunk, open.back().format);
     }
     return out;

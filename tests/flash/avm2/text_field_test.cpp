@@ -127,6 +127,32 @@ TEST(Avm2TextField, TextRunsAreTheSpansOfOneFormat) {
     EXPECT_EQ(s.Run(), "3\ntrue\n2\n1\n2\n1\n3\n");
 }
 
+// A field with a style sheet formats its HTML by the sheet's styles and gives it back as
+// it was set; transform reads a style as a script would.
+TEST(Avm2TextField, StyleSheetsFormatHtmlAndKeepItAsSet) {
+    FieldScript s;
+    uint32_t sheet = s.a.b.QName("StyleSheet", s.a.b.PackageNs("flash.text"));
+    s.c.Op(kFindPropStrict, sheet).Op(kConstructProp, sheet, 0).Op(kSetLocal2);
+    s.Call(kGetLocal2, "parseCSS", {std::string(".R { color: #FF0000; font-size: 20 } hide { display: none }")});
+    s.TraceGet(kGetLocal2, "styleNames");
+    s.c.Op(kGetLocal1).Op(kGetLocal2).Op(kSetProperty, s.a.b.QName("styleSheet"));
+    s.Set(kGetLocal1, "htmlText", std::string("<span class='r'>ab</span><hide>x</hide>\n"));
+    s.TraceGet(kGetLocal1, "htmlText");
+    s.TraceGet(kGetLocal1, "length");  // hidden x; the end of hide and the line end
+    s.TraceCall(kGetLocal1, "getTextFormat", {0, 1}, "color");
+    s.TraceCall(kGetLocal1, "getTextFormat", {0, 1}, "size");
+    s.c.Op(kGetLocal1).Op(kPushNull).Op(kSetProperty, s.a.b.QName("styleSheet"));
+    s.TraceGet(kGetLocal1, "htmlText");  // the formats stay, the HTML is the field's own again
+    s.TraceCall(kGetLocal2, "transform", {5});
+    EXPECT_EQ(s.Run(),
+              ".r,hide\n<span class='r'>ab</span><hide>x</hide>\n\n4\n16711680\n20\n"
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\">ab<FONT SIZE=\"12\" COLOR=\"#000000\"></FONT></FONT></P><P ALIGN=\"LEFT\"><FONT "
+              "FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\"></FONT></P>\n"
+              "ReferenceError: Error #1069: Property color not found on Number and there is no default value.\n"
+              "\tat flash.text::StyleSheet/transform()\n\tat Main()\n");
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field

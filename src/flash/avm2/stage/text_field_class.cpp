@@ -20,7 +20,26 @@ using namespace lib;
 
 constexpr double kMaxFieldPixels = 1.0e8;
 
+// A field with a style sheet keeps the HTML it was given, as it gives it back.
+class TextFieldObject final : public DisplayObjectObject {
+public:
+    using DisplayObjectObject::DisplayObjectObject;
+    Value styleSheet;
+    std::optional<std::string> styledHtml;
+    void Trace(Tracer& t) override {
+        DisplayObjectObject::Trace(t);
+        if (styleSheet.IsObject()) t.Visit(styleSheet.AsObject());
+    }
+    void ClearRefs() override {
+        DisplayObjectObject::ClearRefs();
+        styleSheet = Value();
+    }
+};
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new TextFieldObject(m, cls->instanceTraits(), cls->prototype()); }
+
 DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "TextField"); }
+TextFieldObject* FieldObject(Machine& m, const Value& self) { return m.This<TextFieldObject>(self, "TextField"); }
 
 // The field's node and its definition as shown now; null when the object has no node.
 struct Field {
@@ -131,6 +150,7 @@ Value SetText(Machine& m, const Value& self, Args args) {
 }
 
 Value GetHtmlText(Machine& m, const Value& self, Args) {
+    if (const auto& styled = FieldObject(m, self)->styledHtml) return Str(m, Utf8ToUtf16(*styled));
     Field f = FieldOf(m, self);
     if (!f) return Ascii(m, "");
     FieldContent scratch;
@@ -143,9 +163,37 @@ Value GetHtmlText(Machine& m, const Value& self, Args) {
 Value SetHtmlText(Machine& m, const Value& self, Args args) {
     if (args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"htmlText"});
     std::string html = m.ToString(args[0])->ToUtf8();
+    TextFieldObject* o = FieldObject(m, self);
     Field f = FieldOf(m, self);
     bool multiline = f && f.def->multiline;
-    if (FieldContent* c = ChangeContent(m, self)) c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version());
+    std::optional<HtmlStyles> styles;
+    if (o->styleSheet.IsObject()) {
+        styles = StylesOf(m, o->styleSheet);
+        o->styledHtml = html;
+    }
+    if (FieldContent* c = ChangeContent(m, self))
+        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr);
+    return Value();
+}
+
+Value GetStyleSheet(Machine& m, const Value& self, Args) {
+    const Value& s = FieldObject(m, self)->styleSheet;
+    return s.IsObject() ? s : Value::Null();
+}
+
+// The field's HTML is read again with the new sheet; without one it keeps its formats.
+Value SetStyleSheet(Machine& m, const Value& self, Args args) {
+    TextFieldObject* o = FieldObject(m, self);
+    o->styleSheet = args[0].IsObject() ? args[0] : Value::Null();
+    if (!o->styleSheet.IsObject()) {
+        o->styledHtml.reset();
+        return Value();
+    }
+    if (o->styledHtml) {
+        std::string html = *o->styledHtml;
+        Value again = Str(m, Utf8ToUtf16(html));
+        SetHtmlText(m, self, Args(&again, 1));
+    }
     return Value();
 }
 
@@ -536,6 +584,7 @@ AVM2_NATIVES(text_field_class) {
     t.qname = "flash.text::TextField";
     t.base = "flash.display::InteractiveObject";
     t.construct = Construct;
+    t.alloc = Allocate;
     t.members = {
         Getter("text", GetText),
         Setter("text", SetText),
@@ -599,7 +648,8 @@ AVM2_NATIVES(text_field_class) {
         Variable("thickness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("maxChars", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
         Variable("restrict", Null, BuiltinType::String),
-        Variable("styleSheet", Null),
+        Getter("styleSheet", GetStyleSheet),
+        Setter("styleSheet", SetStyleSheet),
         Variable("mouseWheelEnabled", True, BuiltinType::Boolean),
         Variable("condenseWhite", False, BuiltinType::Boolean),
         Variable("alwaysShowSelection", False, BuiltinType::Boolean),
