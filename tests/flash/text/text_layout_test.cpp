@@ -253,9 +253,9 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
         {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 30},
         {"a word longer than the line breaks inside", "AAAAA", 34, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
         {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
-        // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
-        {"right", "AA", 100, false, right, {{0, 2}}, {80}, 20},
-        {"center", "AA", 100, false, center, {{0, 2}}, {41}, 20},
+        // Alignment works in the field's width less both gutters: 100 - 4 - 20.
+        {"right", "AA", 100, false, right, {{0, 2}}, {78}, 20},
+        {"center", "AA", 100, false, center, {{0, 2}}, {40}, 20},
         {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 37},
         {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 36},
     };
@@ -297,7 +297,7 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     ASSERT_EQ(j.lines.size(), 2u);
     const auto& first = j.lines[0].runs[0].glyphs;
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_DOUBLE_EQ(first[1].x, 2 + 62 - 10);
+    EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
 }
 
@@ -357,7 +357,7 @@ TEST(DeviceLayout, UsesTheHintedFontsWholePixelMetrics) {
     // Centred device text starts on a whole pixel.
     f.align = TextAlign::Center;
     TextLayout centred = LayOutText(PlainFieldText(U("Hello World"), f), s, none);
-    EXPECT_EQ(centred.lines[0].left, 2 + std::floor((198 - 70) / 2.0));
+    EXPECT_EQ(centred.lines[0].left, 2 + std::floor((196 - 70) / 2.0));
 }
 
 TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
@@ -365,7 +365,7 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     TextFormat f;
     f.font = "DejaVu Sans";
     FieldSettings s;
-    s.width = 120;
+    s.width = 140;
     s.height = 100;
     s.wordWrap = true;
     TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true, 10), s, none);
@@ -374,8 +374,8 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     ASSERT_FALSE(layout.lines[0].runs.empty());
     EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);
     EXPECT_EQ(layout.lines[0].runs[0].glyphs[0].x, 2);
-    EXPECT_EQ(layout.lines[0].left, 2 + 18);
-    EXPECT_EQ(layout.lines[1].left, 2 + 18);
+    EXPECT_EQ(layout.lines[0].left, 2 + 36);
+    EXPECT_EQ(layout.lines[1].left, 2 + 36);
 }
 
 TEST(DeviceLayout, GenericNamesAndUnknownFontsFindAFont) {

@@ -495,6 +495,23 @@ Value GetLineMetrics(Machine& m, const Value& self, Args args) {
     return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text::TextLineMetrics"))), Args(values));
 }
 
+// The box of a character on its line, from the field's top left; null for a character
+// without a glyph shown.
+Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, args[0]);
+    if (!f || i < 0) return Value::Null();
+    FieldLayout laid = LaidOut(m, f);
+    for (const LaidLine& line : laid.layout.lines)
+        for (const LaidLine::CharBox& box : line.boxes) {
+            if (double(box.text) != i) continue;
+            std::vector<Value> values{Value::Number(Twips(box.x)), Value::Number(Twips(line.top)),
+                                      Value::Number(Twips(box.width)), Value::Number(Twips(line.ascent + line.descent))};
+            return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.geom::Rectangle"))), Args(values));
+        }
+    return Value::Null();
+}
+
 Value GetLineIndexOfChar(Machine& m, const Value& self, Args args) {
     Field f = FieldOf(m, self);
     double i = ToInteger(m, args[0]);
@@ -631,6 +648,7 @@ AVM2_NATIVES(text_field_class) {
         Method("getLineText", GetLineText, 1),
         Method("getLineMetrics", GetLineMetrics, 1),
         Method("getLineIndexOfChar", GetLineIndexOfChar, 1),
+        Method("getCharBoundaries", GetCharBoundaries, 1),
         Method("getFirstCharInParagraph", GetFirstCharInParagraph, 1),
         Method("getParagraphLength", GetParagraphLength, 1),
         Getter("scrollV", ScrollV),
