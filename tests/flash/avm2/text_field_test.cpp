@@ -153,6 +153,40 @@ TEST(Avm2TextField, StyleSheetsFormatHtmlAndKeepItAsSet) {
               "\tat flash.text::StyleSheet/transform()\n\tat Main()\n");
 }
 
+// A character's box starts where the one before it ends, on its line's top; a character
+// with nothing drawn, or outside the text, has none.
+TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
+    FieldScript s;
+    s.Set(kGetLocal1, "multiline", true);
+    s.Set(kGetLocal1, "text", std::string("ab\nc"));
+    auto traceBox = [&](int32_t i, const char* member) {
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kPushInt, s.a.b.Int(i)).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+            if (member) x.Op(kGetProperty, s.a.b.QName(member));
+        });
+    };
+    traceBox(0, "x");
+    traceBox(0, "y");
+    // b starts where a ends
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("right"));
+        x.Op(kGetLocal1).PushByte(1).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("x")).Op(kStrictEquals);
+    });
+    s.a.Trace(s.c, [&](Code& x) {  // c is on the second line, at the left again
+        x.Op(kGetLocal1).PushByte(3).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("y"));
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("bottom")).Op(kGreaterEquals);
+    });
+    traceBox(3, "x");
+    traceBox(2, nullptr);  // the paragraph end
+    traceBox(4, nullptr);
+    traceBox(-1, nullptr);
+    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\n");
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field
