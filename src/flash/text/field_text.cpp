@@ -219,10 +219,42 @@ std::optional<TextAlign> AlignOf(const std::string& v) {
     return std::nullopt;
 }
 
+// "&#60;", "&#x3c;" ending at end: the number may have spaces and a sign before it and
+// anything after it up to the ";", and is kept to one UTF-16 unit, as the reference
+// player keeps it.
+std::optional<char32_t> NumericEntity(const std::string& s, size_t i, size_t end) {
+    if (end == std::string::npos || i + 2 >= end || s[i + 1] != '#') return std::nullopt;
+    size_t at = i + 2;
+    bool hex = s[at] == 'x';  // "&#X" is not an entity there
+    if (hex) ++at;
+    while (at < end && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    bool negative = false;
+    if (at < end && (s[at] == '+' || s[at] == '-')) negative = s[at++] == '-';
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (; at < end; ++at, ++digits) {
+        char c = s[at];
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : hex && std::isxdigit(static_cast<unsigned char>(c))
+                    ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                    : -1;
+        if (d < 0) break;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);  // wraps: only the low 16 bits count
+    }
+    if (!digits) return std::nullopt;
+    char32_t unit = (negative ? 0u - value : value) & 0xFFFF;
+    // Half of a surrogate pair is no character of its own.
+    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+    return unit;
+}
+
 void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
     static const std::map<std::string, char32_t> named = {
         {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xA0}};
-    size_t end = s.find(';', i);
+    // The entity ends at the ";" before any other tag or entity starts (looking no further
+    // keeps long runs of "&" linear).
+    size_t end = s.find_first_of(";<&", i + 1);
+    if (end != std::string::npos && s[end] != ';') end = std::string::npos;
     if (end != std::string::npos && end - i <= 10) {
         std::string name = s.substr(i + 1, end - i - 1);
         if (auto it = named.find(Lower(name)); it != named.end()) {
@@ -230,17 +262,11 @@ void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
             i = end + 1;
             return;
         }
-        if (name.size() > 1 && name[0] == '#') {
-            bool hex = name[1] == 'x' || name[1] == 'X';
-            uint32_t cp = 0;
-            const char* first = name.data() + (hex ? 2 : 1);
-            auto [p, ec] = std::from_chars(first, name.data() + name.size(), cp, hex ? 16 : 10);
-            if (ec == std::errc() && p == name.data() + name.size() && cp <= 0x10FFFF && p != first) {
-                out.push_back(static_cast<char32_t>(cp));
-                i = end + 1;
-                return;
-            }
-        }
+    }
+    if (auto unit = NumericEntity(s, i, end)) {
+        out.push_back(*unit);
+        i = end + 1;
+        return;
     }
     out.push_back(U'&');
     ++i;

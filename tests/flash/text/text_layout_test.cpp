@@ -43,6 +43,10 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
         {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
+        // Numbers take spaces and a sign before them and ignore what follows; they wrap
+        // to 16 bits. "&#X" and numbers without digits are text.
+        {"numeric entities", "&# 65;&#x-1;&#66 9;&#x43q;&#65602;&#X41;&#(1);&#65 <b>;</b>", true,
+         "A\xEF\xBF\xBF" "BCB&#X41;&#(1);&#65 ;"},
         {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
         {"unclosed tags end the text", "a<b", true, "a"},
     };
