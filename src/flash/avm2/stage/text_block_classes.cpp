@@ -104,8 +104,11 @@ Value MakeLine(Machine& m, const Value& self, const Value& previous, double widt
     TextFormat format = FormatOf(m, b->content);
     Movie none;
     FormattedText rest(format);
-    std::u32string remaining = text.substr(begin);
-    // Line ends in the content break only where the engine breaks: they are characters.
+    // A line end in the text ends the line that holds it ("\r\n" is one); the layout sees
+    // it as a space hanging at the line's end.
+    size_t hard = text.find_first_of(U"\r\n", begin);
+    if (hard != std::u32string::npos) hard += text[hard] == U'\r' && hard + 1 < text.size() && text[hard + 1] == U'\n' ? 2 : 1;
+    std::u32string remaining = text.substr(begin, hard == std::u32string::npos ? std::u32string::npos : hard - begin);
     for (char32_t& c : remaining)
         if (c == U'\r' || c == U'\n') c = U' ';
     rest.Append(remaining, format);
@@ -251,8 +254,8 @@ Value SetValidity(Machine& m, const Value& self, Args args) {
                                               : v != u"possiblyInvalid";
     if (!allowed) m.Throw(ErrorType::ArgumentError, 2008, {u"validity"});
     l->validity = v;
-    // A static line keeps its look but leaves its block.
-    if (v == u"static" || v == u"invalid") l->textBlock = l->previousLine = l->nextLine = Value();
+    // A static line keeps its look and its neighbours but leaves its block.
+    if (v == u"static") l->textBlock = Value();
     return Value();
 }
 
