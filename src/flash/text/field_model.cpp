@@ -1,5 +1,6 @@
 #include "flash/text/field_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace flash {
@@ -86,7 +87,14 @@ FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* cont
         if (!field.wordWrap) out.layout = LayOutText(content->text, out.settings, movie);
     }
     out.scroll = std::min<size_t>(content->scroll, out.layout.MaxScroll(out.settings.height));
+    out.scrollH = std::clamp(double(content->scrollH), 0.0, MaxScrollH(out, field.wordWrap));
     return out;
+}
+
+double MaxScrollH(const FieldLayout& laid, bool wordWrap) {
+    if (wordWrap) return 0;
+    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
+    return over > 0 ? std::trunc(over) : 0;
 }
 
 }  // namespace flash

@@ -187,6 +187,29 @@ TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\n");
 }
 
+// The text moves left as far as it sticks out of the field; a negative scroll counts as
+// its size, and what was set stays though the text changes.
+TEST(Avm2TextField, HorizontalScrollStaysWithinTheTextsWidth) {
+    FieldScript s;
+    s.Set(kGetLocal1, "scrollH", 5);  // nothing sticks out yet
+    s.TraceGet(kGetLocal1, "scrollH");
+    s.Set(kGetLocal1, "text", std::string("a rather long line that runs well past the right edge of the field"));
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("maxScrollH")).PushByte(50).Op(kGreaterThan);
+    });
+    s.Set(kGetLocal1, "scrollH", -15);
+    s.TraceGet(kGetLocal1, "scrollH");
+    s.Set(kGetLocal1, "scrollH", 100000);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("scrollH"));
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("maxScrollH")).Op(kStrictEquals);
+    });
+    s.Set(kGetLocal1, "wordWrap", true);  // nothing to scroll, but the scroll set stays
+    s.TraceGet(kGetLocal1, "maxScrollH");
+    s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("scrollH")).PushByte(50).Op(kGreaterThan); });
+    EXPECT_EQ(s.Run(), "0\ntrue\n15\ntrue\n0\ntrue\n");
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field

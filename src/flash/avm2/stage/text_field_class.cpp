@@ -577,9 +577,22 @@ Value BottomScrollV(Machine& m, const Value& self, Args) {
 Value MaxScrollH(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     if (!f || f.def->wordWrap) return Value::Int(0);
-    FieldLayout laid = LaidOut(m, f);
-    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
-    return Value::Number(over > 0 ? std::trunc(over) : 0);
+    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap));
+}
+
+// scrollH: what was set, within what the text's width left to scroll then.
+Value ScrollH(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    FieldContent scratch;
+    return Value::Int(f ? ContentOf(m, f, scratch).scrollH : 0);
+}
+
+// A negative scroll counts as its size, as in the reference player.
+Value SetScrollH(Machine& m, const Value& self, Args args) {
+    double max = m.ToNumber(MaxScrollH(m, self, Args()));
+    double v = std::fabs(double(m.ToInt32(args[0])));
+    if (FieldContent* c = ChangeContent(m, self)) c->scrollH = static_cast<int32_t>(std::clamp(v, 0.0, max));
+    return Value();
 }
 
 Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
@@ -655,8 +668,8 @@ AVM2_NATIVES(text_field_class) {
         Setter("scrollV", SetScrollV),
         Getter("maxScrollV", MaxScrollV),
         Getter("bottomScrollV", BottomScrollV),
-        Getter("scrollH", Zero),
-        Setter("scrollH", Ignore),
+        Getter("scrollH", ScrollH),
+        Setter("scrollH", SetScrollH),
         Getter("maxScrollH", MaxScrollH),
         Variable("selectable", True, BuiltinType::Boolean),
         Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
