@@ -1,6 +1,7 @@
 // Fuzzes the text of text fields: any bytes become HTML (or plain) field text, which is
 // read, written back and read again, has spans of it reformatted and replaced, and is
-// laid out in a device font. The first byte picks the field's settings.
+// laid out in a device font. The same bytes are read as CSS, and the HTML is read again
+// through the styles that CSS gives. The first byte picks the field's settings.
 #include <fontconfig/fontconfig.h>
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "flash/text/field_text.h"
+#include "flash/text/style_sheet.h"
 #include "flash/text/text_layout.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -23,9 +25,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::TextFormat base;
     base.font = "_sans";
     base.size = 4 + flags % 16;
-    flash::FormattedText text = flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20)
+    flash::FormattedText text = flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20, flags & 0x40 ? 13 : 10)
                                              : flash::PlainFieldText(flash::DecodeUtf8(input), base);
-    flash::FormattedText again = flash::ParseHtmlText(flash::HtmlTextOf(text), base, true);
+    flash::FormattedText again = flash::ParseHtmlText(flash::HtmlTextOf(text), base, true, 13);
+    flash::HtmlStyles styles;
+    if (auto rules = flash::ParseCss(input)) {
+        for (const flash::CssRule& rule : *rules) {
+            flash::StyleFormat f = flash::TransformStyle([&](std::string_view name) -> std::optional<std::string> {
+                for (const auto& [n, v] : rule.properties)
+                    if (n == name) return v;
+                return std::nullopt;
+            });
+            styles.push_back({rule.selector, f.change, f.display && *f.display ? **f.display : std::optional<std::string>()});
+        }
+    }
+    styles.push_back({"p", {}, "none"});
+    styles.push_back({"x", {}, "block"});
+    flash::FormattedText styled = flash::ParseHtmlText(input, base, flags & 0x20, 10, &styles);
+    (void)styled;
     size_t length = text.Text().size();
     size_t a = length ? data[size - 1] % (length + 1) : 0, b = length ? data[size / 2] % (length + 1) : 0;
     flash::TextFormatChange change;

@@ -62,7 +62,7 @@ void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& 
     FieldContent& content = ChangeContent(movie, object);
     const EditTextCharacter* f = TextFieldOf(movie, object);
     bool html = asHtml && f && f->html;
-    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline)
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version())
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
     ChangeField(movie, object).hasText = true;
 }
@@ -144,7 +144,8 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
         else if (name == "maxscroll") out = Value::Num(maxScroll + 1.0);
         else out = Value::Num(static_cast<double>(laid.layout.VisibleEnd(scroll, laid.settings.height)));
     } else if (name == "hscroll" || name == "maxhscroll") {
-        out = Value::Num(0);
+        FieldLayout laid = LaidOut(movie_, *d, *f);
+        out = Value::Num(name == "hscroll" ? laid.scrollH : MaxScrollH(laid, f->wordWrap));
     } else {
         return false;
     }
@@ -174,7 +175,7 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
              name == "multiline" || name == "embedFonts" || name == "password")
         kind = Bool;
     else if (name == "borderColor" || name == "backgroundColor" || name == "textColor") kind = Colour;
-    else if (name == "scroll") kind = Number;
+    else if (name == "scroll" || name == "hscroll") kind = Number;
     else if (name == "textWidth" || name == "textHeight" || name == "length" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
         return true;  // read-only
@@ -203,6 +204,13 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     }
     if (name == "scroll") {
         if (std::isfinite(number)) ChangeContent(movie_, *d).scroll = static_cast<uint32_t>(std::clamp(number, 1.0, 1.0e6) - 1);
+        return true;
+    }
+    if (name == "hscroll") {
+        // Kept within what the text's width leaves to scroll now.
+        const EditTextCharacter* field = TextFieldOf(movie_, *d);
+        double max = field ? MaxScrollH(LaidOut(movie_, *d, *field), field->wordWrap) : 0;
+        if (std::isfinite(number)) ChangeContent(movie_, *d).scrollH = static_cast<int32_t>(std::clamp(number, 0.0, max));
         return true;
     }
     EditTextCharacter& f = ChangeField(movie_, *d);

@@ -131,7 +131,7 @@ public:
     }
 
 private:
-    double FieldX(double px) const { return laid_.bounds.xMin + px * 20; }
+    double FieldX(double px) const { return laid_.bounds.xMin + (px - laid_.scrollH) * 20; }
     double FieldY(double px) const { return laid_.bounds.yMin + (px - lift_) * 20; }
 
     void ClipToTextArea() {
@@ -184,7 +184,7 @@ private:
             for (const PlacedGlyph& g : run.glyphs) {
                 auto bitmap = run.font.device->Bitmap(g.index, pixels);
                 if (!bitmap) continue;
-                PaintGlyphPicture(cr_, *bitmap, ox + std::round(g.x * sx), baseline);
+                PaintGlyphPicture(cr_, *bitmap, ox + std::round((g.x - laid_.scrollH) * sx), baseline);
             }
             return;
         }
@@ -206,7 +206,8 @@ private:
         if (Upright(m)) {
             double ox = Snap(m.a * laid_.bounds.xMin + m.tx), oy = Snap(m.d * laid_.bounds.yMin + m.ty);
             double y = oy + std::round((line.baseline - lift_ + below) * m.d * 20);
-            double x0 = ox + std::round(run.x0 * m.a * 20), x1 = ox + std::round(run.x1 * m.a * 20);
+            double x0 = ox + std::round((run.x0 - laid_.scrollH) * m.a * 20);
+            double x1 = ox + std::round((run.x1 - laid_.scrollH) * m.a * 20);
             cairo_rectangle(cr_, x0, y, x1 - x0, std::max(1.0, std::round(m.d * 20)));
         } else {
             cairo_matrix_t cm = ToCairo(m);

@@ -1,5 +1,6 @@
 #include "flash/text/field_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace flash {
@@ -39,7 +40,7 @@ TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie) {
 
 FieldContent InitialContentOf(const EditTextCharacter& field, const Movie& movie) {
     TextFormat base = DefaultFormatOf(field, movie);
-    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline)
+    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline, movie.Version())
                                     : PlainFieldText(DecodeUtf8(field.initialText), base);
     return {std::move(text), std::move(base)};
 }
@@ -86,7 +87,14 @@ FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* cont
         if (!field.wordWrap) out.layout = LayOutText(content->text, out.settings, movie);
     }
     out.scroll = std::min<size_t>(content->scroll, out.layout.MaxScroll(out.settings.height));
+    out.scrollH = std::clamp(double(content->scrollH), 0.0, MaxScrollH(out, field.wordWrap));
     return out;
+}
+
+double MaxScrollH(const FieldLayout& laid, bool wordWrap) {
+    if (wordWrap) return 0;
+    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
+    return over > 0 ? std::trunc(over) : 0;
 }
 
 }  // namespace flash

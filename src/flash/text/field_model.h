@@ -14,6 +14,7 @@ struct FieldContent {
     FormattedText text;
     TextFormat newFormat;
     uint32_t scroll = 0;  // the first line shown, from 0
+    int32_t scrollH = 0;  // pixels the text is moved left by
 };
 
 TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie);
@@ -30,7 +31,11 @@ struct FieldLayout {
     TwipsRect bounds;
     FieldSettings settings;
     size_t scroll = 0;  // the first line shown
+    double scrollH = 0;  // pixels the text is moved left by, within what its width leaves
 };
+// How far a field's text can move left: what sticks out past its right gutter (none when
+// it wraps).
+double MaxScrollH(const FieldLayout& laid, bool wordWrap);
 // content null: the definition's own text.
 FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* content, const Movie& movie);
 

@@ -187,6 +187,18 @@ std::optional<double> Number(const std::string& s) {
     return v;
 }
 
+std::optional<double> LeadingInteger(const std::string& s) {
+    size_t at = 0;
+    bool negative = false;
+    if (at < s.size() && (s[at] == '+' || s[at] == '-')) negative = s[at++] == '-';
+    double v = 0;
+    size_t digits = 0;
+    for (; at < s.size() && std::isdigit(static_cast<unsigned char>(s[at])) && digits < 9; ++at, ++digits)
+        v = v * 10 + (s[at] - '0');
+    if (!digits) return std::nullopt;
+    return negative ? -v : v;
+}
+
 std::optional<Rgba> ParseColor(const std::string& v) {
     if (v.size() < 2 || v[0] != '#') return std::nullopt;
     uint32_t rgb = 0;
@@ -207,10 +219,42 @@ std::optional<TextAlign> AlignOf(const std::string& v) {
     return std::nullopt;
 }
 
+// "&#60;", "&#x3c;" ending at end: the number may have spaces and a sign before it and
+// anything after it up to the ";", and is kept to one UTF-16 unit, as the reference
+// player keeps it.
+std::optional<char32_t> NumericEntity(const std::string& s, size_t i, size_t end) {
+    if (end == std::string::npos || i + 2 >= end || s[i + 1] != '#') return std::nullopt;
+    size_t at = i + 2;
+    bool hex = s[at] == 'x';  // "&#X" is not an entity there
+    if (hex) ++at;
+    while (at < end && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
+    bool negative = false;
+    if (at < end && (s[at] == '+' || s[at] == '-')) negative = s[at++] == '-';
+    uint32_t value = 0;
+    size_t digits = 0;
+    for (; at < end; ++at, ++digits) {
+        char c = s[at];
+        int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                : hex && std::isxdigit(static_cast<unsigned char>(c))
+                    ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                    : -1;
+        if (d < 0) break;
+        value = value * (hex ? 16 : 10) + static_cast<uint32_t>(d);  // wraps: only the low 16 bits count
+    }
+    if (!digits) return std::nullopt;
+    char32_t unit = (negative ? 0u - value : value) & 0xFFFF;
+    // Half of a surrogate pair is no character of its own.
+    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
+    return unit;
+}
+
 void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
     static const std::map<std::string, char32_t> named = {
         {"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xA0}};
-    size_t end = s.find(';', i);
+    // The entity ends at the ";" before any other tag or entity starts (looking no further
+    // keeps long runs of "&" linear).
+    size_t end = s.find_first_of(";<&", i + 1);
+    if (end != std::string::npos && s[end] != ';') end = std::string::npos;
     if (end != std::string::npos && end - i <= 10) {
         std::string name = s.substr(i + 1, end - i - 1);
         if (auto it = named.find(Lower(name)); it != named.end()) {
@@ -218,17 +262,11 @@ void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
             i = end + 1;
             return;
         }
-        if (name.size() > 1 && name[0] == '#') {
-            bool hex = name[1] == 'x' || name[1] == 'X';
-            uint32_t cp = 0;
-            const char* first = name.data() + (hex ? 2 : 1);
-            auto [p, ec] = std::from_chars(first, name.data() + name.size(), cp, hex ? 16 : 10);
-            if (ec == std::errc() && p == name.data() + name.size() && cp <= 0x10FFFF && p != first) {
-                out.push_back(static_cast<char32_t>(cp));
-                i = end + 1;
-                return;
-            }
-        }
+    }
+    if (auto unit = NumericEntity(s, i, end)) {
+        out.push_back(*unit);
+        i = end + 1;
+        return;
     }
     out.push_back(U'&');
     ++i;
@@ -237,17 +275,21 @@ void AppendEntity(std::u32string& out, const std::string& s, size_t& i) {
 struct OpenTag {
     std::string name;
     TextFormat format;
+    bool hidden = false;  // a style's display hides it
+    bool breaks = false;  // its end ends the line
 };
 
 }  // namespace
 
-FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline) {
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
+                            const HtmlStyles* styles) {
+    const double maxSize = swfVersion <= 12 ? 127 : 2000;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
     // and the characters' format of the text before it.
     auto endParagraph = [&](const TextFormat& closed) {
-        if (!multiline) return;
+        if (!multiline || open.back().hidden) return;
         TextFormat f = closed;
         if (!out.Text().empty()) {
             const TextFormat& last = out.FormatAt(out.Text().size() - 1);
@@ -280,14 +322,16 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 for (size_t k = open.size(); k-- > 1;) {
                     if (open[k].name != name) continue;
                     TextFormat closed = open.back().format;
+                    bool breaks = open[k].breaks;
                     open.resize(k);
                     if (name == "p" || name == "li") endParagraph(closed);
+                    if (breaks && !open.back().hidden) out.Append(U"\r", open.back().format);
                     break;
                 }
                 continue;
             }
             if (name == "br" || name == "sbr") {
-                if (multiline) out.Append(U"\r", open.back().format);
+                if (multiline && !open.back().hidden) out.Append(U"\r", open.back().format);
                 continue;
             }
             TextFormat f = open.back().format;
@@ -296,7 +340,8 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
             } else if (name == "li") {
                 // A list item starts on a line of its own; a p does not.
-                if (multiline && !out.Text().empty() && out.Text().back() != U'\r') out.Append(U"\r", open.back().format);
+                if (multiline && !open.back().hidden && !out.Text().empty() && out.Text().back() != U'\r')
+                    out.Append(U"\r", open.back().format);
                 f.bullet = true;
             } else if (name == "b") {
                 f.bold = true;
@@ -310,10 +355,11 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             } else if (name == "font") {
                 if (attrs.count("face")) f.font = attrs["face"];
                 if (auto c = attrs.count("color") ? ParseColor(attrs["color"]) : std::nullopt) f.color = *c;
+                // A whole number, or a change of the size when signed; what follows it is ignored.
                 if (attrs.count("size")) {
                     const std::string& s = attrs["size"];
                     bool relative = !s.empty() && (s[0] == '+' || s[0] == '-');
-                    if (auto v = Number(s)) f.size = std::clamp(relative ? f.size + *v : *v, 0.0, 2000.0);
+                    if (auto v = LeadingInteger(s)) f.size = std::clamp(relative ? f.size + *v : *v, 1.0, maxSize);
                 }
                 if (auto v = attrs.count("letterspacing") ? Number(attrs["letterspacing"]) : std::nullopt)
                     f.letterSpacing = std::clamp(*v, -1000.0, 1000.0);
@@ -339,10 +385,27 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                         at = comma + 1;
                     }
                 }
-            } else if (name != "span") {
+            } else if (name != "span" && !styles) {
                 continue;  // img and unknown tags hold no text
             }
-            open.push_back({name, f});
+            OpenTag opened{name, f, open.back().hidden, false};
+            if (styles) {
+                std::optional<std::string> display;
+                auto apply = [&](const std::string& selector) {
+                    for (const HtmlStyle& s : *styles) {
+                        if (s.selector != selector) continue;
+                        s.change.ApplyTo(opened.format);
+                        if (s.display) display = s.display;
+                    }
+                };
+                apply(name);
+                if (attrs.count("class")) apply("." + Lower(attrs["class"]));
+                bool known = name == "p" || name == "li" || name == "b" || name == "i" || name == "u" || name == "a" ||
+                             name == "font" || name == "textformat" || name == "span";
+                if (display == "none") opened.hidden = true;
+                opened.breaks = !known && display && *display != "inline";
+            }
+            open.push_back(std::move(opened));
             continue;
         }
         size_t next = html.find('<', i);
@@ -364,7 +427,7 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             k = stop;
         }
         i = next;
-        if (chunk.empty()) continue;
+        if (chunk.empty() || open.back().hidden) continue;
         out.Append(chunk, open.back().format);
     }
     return out;

@@ -4,6 +4,7 @@
 // textformat, entities) read into it; the HTML the reference player gives back made
 // from it.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,8 +52,18 @@ private:
 // Plain text in one format: "\n" and "\r\n" become "\r".
 FormattedText PlainFieldText(std::u32string_view text, const TextFormat& format);
 // HTML text on top of a base format. A field that is not multiline keeps one paragraph:
-// its p, li and br start no new line.
-FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline);
+// its p, li and br start no new line. Font sizes are capped lower in older movies.
+// Styles, when given, format the tags they name ("p", "note") and the tags of the
+// classes they name (".note"), any tag name included. Their display hides what a tag
+// holds ("none"); a tag of the sheet's own that is not inline ends its line.
+struct HtmlStyle {
+    std::string selector;
+    TextFormatChange change;
+    std::optional<std::string> display;
+};
+using HtmlStyles = std::vector<HtmlStyle>;
+FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
+                            const HtmlStyles* styles = nullptr);
 // The HTML the reference player gives for a field's text (P, FONT, B, I, U, A, LI and
 // TEXTFORMAT in upper case, every paragraph with its full font).
 std::string HtmlTextOf(const FormattedText& text);

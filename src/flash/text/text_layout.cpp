@@ -13,7 +13,7 @@ constexpr size_t kMaxLaidCharacters = 200000;
 // Tab stops every this many pixels where the paragraph sets none.
 constexpr double kDefaultTabInterval = 36;
 // Room a bulleted paragraph keeps before its text, in ems.
-constexpr double kBulletRoom = 1.5;
+constexpr double kBulletRoom = 3;
 // Embedded fonts without layout data: ascent and descent as parts of the size.
 constexpr double kPlainAscent = 0.9, kPlainDescent = 0.2;
 
@@ -237,7 +237,8 @@ private:
         }
         // Letter spacing after the last character does not widen the line.
         if (trailing > i && items_[trailing - 1].hasGlyph) width -= items_[trailing - 1].format->letterSpacing;
-        double extra = avail - width, offset = 0, stretch = 0;
+        // Alignment keeps clear of the right gutter too.
+        double extra = avail - kTextGutter - width, offset = 0, stretch = 0;
         bool device = false;
         for (size_t k = i; k < j; ++k) device = device || items_[k].font.device;
         switch (p.align) {
@@ -258,8 +259,10 @@ private:
         for (size_t k = i; k < j; ++k) {
             const Item& item = items_[k];
             double gx = line.left + xs[k - i] + shift;
-            if (stretch > 0 && IsSpace(item.c) && k < trailing) shift += stretch;
+            bool stretched = stretch > 0 && IsSpace(item.c) && k < trailing;
+            if (stretched) shift += stretch;
             if (!item.hasGlyph || item.font.Empty()) continue;
+            line.boxes.push_back({item.text, gx, item.advance + (stretched ? stretch : 0)});
             const TextFormat& f = *item.format;
             bool same = !line.runs.empty() && line.runs.back().font.embedded == item.font.embedded &&
                         line.runs.back().font.device == item.font.device && line.runs.back().size == f.size &&

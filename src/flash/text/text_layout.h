@@ -48,6 +48,12 @@ struct LaidLine {
     size_t begin = 0, end = 0;  // characters of the text on the line
     bool bullet = false;        // the first line of a bulleted paragraph
     std::vector<GlyphRun> runs;
+    // Where each character with a glyph (spaces too) sits on the line, and its advance.
+    struct CharBox {
+        size_t text = 0;
+        double x = 0, width = 0;
+    };
+    std::vector<CharBox> boxes;
 
     double Bottom() const { return top + ascent + descent; }
 };

@@ -226,6 +226,30 @@ TEST_F(ScriptDrawing, TextFieldsScriptsMake) {
     Check({"background and border", a, {{50, 50, 0x0000FF}, {20, 40, 0xFF0000}, {80, 50, 0xFF0000}, {10, 10, kWhite}}});
 }
 
+// A field scrolled sideways shows its text moved left: the letters at its start leave
+// the field and the spaces after them take their place.
+TEST_F(ScriptDrawing, AFieldScrolledSidewaysShowsItsTextMovedLeft) {
+    auto darkPixels = [&](bool scrolled) {
+        A a;
+        a.Push({30, 100, 0, 0, 1, "t", 6, "_root"}).Op(op::GetVariable).Push({"createTextField"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({"t"}).Op(op::GetVariable).Push({"text", std::string("WWWW") + std::string(80, ' ') + "W"}).Op(op::SetMember);
+        if (scrolled) a.Push({"t"}).Op(op::GetVariable).Push({"hscroll", 100000}).Op(op::SetMember);
+        MovieBuilder m;
+        m.frame = {0, 2000, 0, 2000};
+        m.Add(DoAction(a)).Add(ShowFrame());
+        flash::TFlashPlayer player;
+        flashtest::Load(player, dir, m);
+        player.SetSize(100, 100);
+        platform::TBitmap b = Paint(player);
+        int dark = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) dark += flashtest::ChannelDistance(PixelAt(b, x, y), kWhite) > 128;
+        return dark;
+    };
+    EXPECT_GT(darkPixels(false), 20);
+    EXPECT_EQ(darkPixels(true), 0);
+}
+
 TEST_F(ScriptDrawing, TheFocusedClipShowsTheFocusFrame) {
     A a;
     a.Push({1, "box", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);

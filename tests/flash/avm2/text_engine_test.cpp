@@ -156,4 +156,48 @@ TEST(Avm2TextEngine, GroupElementsJoinTheirTextAndRefuseIndexesOutsideThem) {
               "\tat flash.text.engine::GroupElement/getElementAt()\n" + kAtMain);
 }
 
+// A block gives its content's text out line by line; new content invalidates the lines,
+// and an invalid line can only be made static.
+TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
+    EngineScript s;
+    s.New(kSetLocal3, "ElementFormat");
+    uint32_t textElement = s.Engine("TextElement");
+    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one two\nthree")).Op(kGetLocal3);
+    s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+    uint32_t block = s.Engine("TextBlock");
+    s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+    s.TraceGet(kGetLocal2, "textLineCreationResult");
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, s.a.b.QName("createTextLine"), 2);
+    s.c.Op(kSetLocal1);
+    s.TraceGet(kGetLocal1, "rawTextLength");  // a line end ends the line that holds it
+    s.TraceGet(kGetLocal2, "textLineCreationResult");
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal2).Op(kGetLocal1).Op(kCallProperty, s.a.b.QName("createTextLine"), 1);
+        x.Op(kGetProperty, s.a.b.QName("textBlockBeginIndex"));
+    });
+    s.a.Trace(s.c, [&](Code& x) {  // nothing is left for a third line
+        x.Op(kGetLocal2).Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("lastLine"));
+        x.Op(kCallProperty, s.a.b.QName("createTextLine"), 1);
+    });
+    s.TraceGet(kGetLocal2, "textLineCreationResult");
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("firstLine")).Op(kGetLocal1).Op(kStrictEquals);
+    });
+    s.Set(kGetLocal1, "validity", std::string("mine"));  // a name of the script's own
+    s.TraceGet(kGetLocal1, "validity");
+    s.c.Op(kGetLocal2).Op(kGetLocal3).Op(kSetProperty, s.a.b.QName("content"));
+    s.TraceGet(kGetLocal1, "validity");  // only valid lines are invalidated
+    s.Set(kGetLocal1, "validity", std::string("valid"));
+    s.TraceGet(kGetLocal1, "validity");
+    s.c.Op(kGetLocal2).Op(kGetLocal3).Op(kSetProperty, s.a.b.QName("content"));
+    s.TraceGet(kGetLocal1, "validity");
+    s.Set(kGetLocal1, "validity", std::string("static"));
+    s.TraceGet(kGetLocal1, "validity");
+    s.Set(kGetLocal1, "validity", std::string("invalid"));
+    EXPECT_EQ(s.Run(),
+              "null\n8\nsuccess\n8\nnull\ncomplete\ntrue\nmine\nmine\nvalid\ninvalid\nstatic\n"
+              "ArgumentError: Error #2008: Parameter validity must be one of the accepted values.\n"
+              "\tat flash.text.engine::TextLine/set validity()\n" + kAtMain);
+}
+
 }  // namespace

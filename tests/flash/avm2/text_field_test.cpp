@@ -99,6 +99,117 @@ TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
               "\tat flash.text::TextField/getTextFormat()\n\tat Main()\n");
 }
 
+// Runs are the spans of one format, cut to the range asked for.
+TEST(Avm2TextField, TextRunsAreTheSpansOfOneFormat) {
+    FieldScript s;
+    s.Set(kGetLocal1, "htmlText", std::string("<b>ab</b>cd<font size='1.5'>e</font>"));
+    auto traceRun = [&](std::vector<FieldScript::Arg> range, int run, const char* then, const char* member) {
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1);
+            for (const auto& v : range) s.Push(x, v);
+            x.Op(kCallProperty, s.a.b.QName("getTextRuns"), static_cast<uint32_t>(range.size()));
+            if (run < 0) {
+                x.Op(kGetProperty, s.a.b.QName("length"));
+                return;
+            }
+            x.PushByte(static_cast<int8_t>(run)).Op(kGetProperty, s.a.b.MultinameL(s.a.b.NsSet({s.a.b.PackageNs()})));
+            x.Op(kGetProperty, s.a.b.QName(then));
+            if (member) x.Op(kGetProperty, s.a.b.QName(member));
+        });
+    };
+    traceRun({}, -1, nullptr, nullptr);
+    traceRun({}, 0, "textFormat", "bold");
+    traceRun({}, 1, "beginIndex", nullptr);
+    traceRun({}, 2, "textFormat", "size");
+    traceRun({1, 3}, -1, nullptr, nullptr);
+    traceRun({1, 3}, 0, "beginIndex", nullptr);
+    traceRun({1, 3}, 1, "endIndex", nullptr);
+    EXPECT_EQ(s.Run(), "3\ntrue\n2\n1\n2\n1\n3\n");
+}
+
+// A field with a style sheet formats its HTML by the sheet's styles and gives it back as
+// it was set; transform reads a style as a script would.
+TEST(Avm2TextField, StyleSheetsFormatHtmlAndKeepItAsSet) {
+    FieldScript s;
+    uint32_t sheet = s.a.b.QName("StyleSheet", s.a.b.PackageNs("flash.text"));
+    s.c.Op(kFindPropStrict, sheet).Op(kConstructProp, sheet, 0).Op(kSetLocal2);
+    s.Call(kGetLocal2, "parseCSS", {std::string(".R { color: #FF0000; font-size: 20 } hide { display: none }")});
+    s.TraceGet(kGetLocal2, "styleNames");
+    s.c.Op(kGetLocal1).Op(kGetLocal2).Op(kSetProperty, s.a.b.QName("styleSheet"));
+    s.Set(kGetLocal1, "htmlText", std::string("<span class='r'>ab</span><hide>x</hide>\n"));
+    s.TraceGet(kGetLocal1, "htmlText");
+    s.TraceGet(kGetLocal1, "length");  // hidden x; the end of hide and the line end
+    s.TraceCall(kGetLocal1, "getTextFormat", {0, 1}, "color");
+    s.TraceCall(kGetLocal1, "getTextFormat", {0, 1}, "size");
+    s.c.Op(kGetLocal1).Op(kPushNull).Op(kSetProperty, s.a.b.QName("styleSheet"));
+    s.TraceGet(kGetLocal1, "htmlText");  // the formats stay, the HTML is the field's own again
+    s.TraceCall(kGetLocal2, "transform", {5});
+    EXPECT_EQ(s.Run(),
+              ".r,hide\n<span class='r'>ab</span><hide>x</hide>\n\n4\n16711680\n20\n"
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"20\" COLOR=\"#FF0000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\">ab<FONT SIZE=\"12\" COLOR=\"#000000\"></FONT></FONT></P><P ALIGN=\"LEFT\"><FONT "
+              "FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\"></FONT></P>\n"
+              "ReferenceError: Error #1069: Property color not found on Number and there is no default value.\n"
+              "\tat flash.text::StyleSheet/transform()\n\tat Main()\n");
+}
+
+// A character's box starts where the one before it ends, on its line's top; a character
+// with nothing drawn, or outside the text, has none.
+TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
+    FieldScript s;
+    s.Set(kGetLocal1, "multiline", true);
+    s.Set(kGetLocal1, "text", std::string("ab\nc"));
+    auto traceBox = [&](int32_t i, const char* member) {
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kPushInt, s.a.b.Int(i)).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+            if (member) x.Op(kGetProperty, s.a.b.QName(member));
+        });
+    };
+    traceBox(0, "x");
+    traceBox(0, "y");
+    // b starts where a ends
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("right"));
+        x.Op(kGetLocal1).PushByte(1).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("x")).Op(kStrictEquals);
+    });
+    s.a.Trace(s.c, [&](Code& x) {  // c is on the second line, at the left again
+        x.Op(kGetLocal1).PushByte(3).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("y"));
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("bottom")).Op(kGreaterEquals);
+    });
+    traceBox(3, "x");
+    traceBox(2, nullptr);  // the paragraph end
+    traceBox(4, nullptr);
+    traceBox(-1, nullptr);
+    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\n");
+}
+
+// The text moves left as far as it sticks out of the field; a negative scroll counts as
+// its size, and what was set stays though the text changes.
+TEST(Avm2TextField, HorizontalScrollStaysWithinTheTextsWidth) {
+    FieldScript s;
+    s.Set(kGetLocal1, "scrollH", 5);  // nothing sticks out yet
+    s.TraceGet(kGetLocal1, "scrollH");
+    s.Set(kGetLocal1, "text", std::string("a rather long line that runs well past the right edge of the field"));
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("maxScrollH")).PushByte(50).Op(kGreaterThan);
+    });
+    s.Set(kGetLocal1, "scrollH", -15);
+    s.TraceGet(kGetLocal1, "scrollH");
+    s.Set(kGetLocal1, "scrollH", 100000);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("scrollH"));
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("maxScrollH")).Op(kStrictEquals);
+    });
+    s.Set(kGetLocal1, "wordWrap", true);  // nothing to scroll, but the scroll set stays
+    s.TraceGet(kGetLocal1, "maxScrollH");
+    s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("scrollH")).PushByte(50).Op(kGreaterThan); });
+    EXPECT_EQ(s.Run(), "0\ntrue\n15\ntrue\n0\ntrue\n");
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field

@@ -43,10 +43,14 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
         {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
+        // Numbers take spaces and a sign before them and ignore what follows; they wrap
+        // to 16 bits. "&#X" and numbers without digits are text.
+        {"numeric entities", "&# 65;&#x-1;&#66 9;&#x43q;&#65602;&#X41;&#(1);&#65 <b>;</b>", true,
+         "A\xEF\xBF\xBF" "BCB&#X41;&#(1);&#65 ;"},
         {"unknown tags hold no text", "<img src='x'>a<span class='c'>b</span><unknown>c</unknown>", true, "abc"},
         {"unclosed tags end the text", "a<b", true, "a"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline).Text()), c.text) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline, 10).Text()), c.text) << c.name;
 }
 
 TEST(HtmlText, TagsSetTheFormats) {
@@ -56,7 +60,7 @@ TEST(HtmlText, TagsSetTheFormats) {
         "<p align='center'><font face=\"Arial\" size=\"+4\" color=\"#FF8000\" letterSpacing=\"1.5\" kerning=\"1\">a</font>"
         "<b><i><u>b</u></i></b><a href=\"http://x\" target=\"_blank\">c</a></p>"
         "<textformat leftmargin=\"5\" indent=\"3\" blockindent=\"7\" leading=\"2\" tabstops=\"10,20\"><li>d</li></textformat>",
-        base, true);
+        base, true, 10);
     ASSERT_EQ(Shown(t.Text()), "abc|d|");
     const TextFormat& a = t.FormatAt(0);
     EXPECT_EQ(a.font, "Arial");
@@ -77,6 +81,31 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.blockIndent, 7);
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
+}
+
+// A font size is the whole number it starts with, relative when signed, at least 1; older
+// movies cap it at 127.
+TEST(HtmlText, FontSizesReadTheLeadingWholeNumber) {
+    struct Case {
+        const char* html;
+        uint8_t version;
+        std::vector<double> sizes;  // of each character
+    };
+    const Case cases[] = {
+        {"<font size='1.9'>a</font>", 10, {1}},
+        {"<font size='14px'>a<font size='+2.5'>b</font><font size='-20'>c</font></font>", 10, {14, 16, 1}},
+        {"<font size='nonsense'>a</font><font size='+'>b</font><font size='0'>c</font>", 10, {12, 12, 1}},
+        {"<font size='126'>a<font size='+1'>b<font size='+1'>c</font></font></font>", 12, {126, 127, 127}},
+        {"<font size='200'>a</font>", 13, {200}},
+    };
+    TextFormat base;
+    base.size = 12;
+    for (const Case& c : cases) {
+        FormattedText t = ParseHtmlText(c.html, base, false, c.version);
+        std::vector<double> sizes;
+        for (size_t i = 0; i < t.Text().size(); ++i) sizes.push_back(t.FormatAt(i).size);
+        EXPECT_EQ(sizes, c.sizes) << c.html;
+    }
 }
 
 TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
@@ -108,9 +137,9 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
               "KERNING=\"0\">a<B></B></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
-    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false).Text(), markup.Text());
+    EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false, 10).Text(), markup.Text());
     // The line break a p ends with takes the format of the text before it.
-    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true);
+    FormattedText kerned = ParseHtmlText("<p><font kerning=\"1\">a</font></p>", {}, true, 10);
     ASSERT_EQ(Shown(kerned.Text()), "a|");
     EXPECT_TRUE(kerned.FormatAt(1).kerning);
 }
@@ -228,9 +257,9 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
         {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 30},
         {"a word longer than the line breaks inside", "AAAAA", 34, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
         {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
-        // Alignment works in the field's width less the left gutter: 100 - 2 - 20.
-        {"right", "AA", 100, false, right, {{0, 2}}, {80}, 20},
-        {"center", "AA", 100, false, center, {{0, 2}}, {41}, 20},
+        // Alignment works in the field's width less both gutters: 100 - 4 - 20.
+        {"right", "AA", 100, false, right, {{0, 2}}, {78}, 20},
+        {"center", "AA", 100, false, center, {{0, 2}}, {40}, 20},
         {"margins and first-line indent", "AA AA", 40, true, margins, {{0, 3}, {3, 5}}, {9, 5}, 37},
         {"block indent moves every line", "AA AA", 40, true, block, {{0, 3}, {3, 5}}, {8, 8}, 36},
     };
@@ -272,7 +301,7 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     ASSERT_EQ(j.lines.size(), 2u);
     const auto& first = j.lines[0].runs[0].glyphs;
     ASSERT_EQ(first.size(), 2u);
-    EXPECT_DOUBLE_EQ(first[1].x, 2 + 62 - 10);
+    EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
 }
 
@@ -332,7 +361,7 @@ TEST(DeviceLayout, UsesTheHintedFontsWholePixelMetrics) {
     // Centred device text starts on a whole pixel.
     f.align = TextAlign::Center;
     TextLayout centred = LayOutText(PlainFieldText(U("Hello World"), f), s, none);
-    EXPECT_EQ(centred.lines[0].left, 2 + std::floor((198 - 70) / 2.0));
+    EXPECT_EQ(centred.lines[0].left, 2 + std::floor((196 - 70) / 2.0));
 }
 
 TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
@@ -340,17 +369,17 @@ TEST(DeviceLayout, BulletsStandBeforeTheirParagraphsText) {
     TextFormat f;
     f.font = "DejaVu Sans";
     FieldSettings s;
-    s.width = 120;
+    s.width = 140;
     s.height = 100;
     s.wordWrap = true;
-    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true), s, none);
+    TextLayout layout = LayOutText(ParseHtmlText("<li>one two three four five six</li>", f, true, 10), s, none);
     ASSERT_EQ(layout.lines.size(), 3u);  // the last is the empty one after the item's end
     // The bullet sits in the room kept at the left; the wrapped line starts where the text does.
     ASSERT_FALSE(layout.lines[0].runs.empty());
     EXPECT_EQ(layout.lines[0].runs[0].glyphs.size(), 1u);
     EXPECT_EQ(layout.lines[0].runs[0].glyphs[0].x, 2);
-    EXPECT_EQ(layout.lines[0].left, 2 + 18);
-    EXPECT_EQ(layout.lines[1].left, 2 + 18);
+    EXPECT_EQ(layout.lines[0].left, 2 + 36);
+    EXPECT_EQ(layout.lines[1].left, 2 + 36);
 }
 
 TEST(DeviceLayout, GenericNamesAndUnknownFontsFindAFont) {

@@ -20,7 +20,26 @@ using namespace lib;
 
 constexpr double kMaxFieldPixels = 1.0e8;
 
+// A field with a style sheet keeps the HTML it was given, as it gives it back.
+class TextFieldObject final : public DisplayObjectObject {
+public:
+    using DisplayObjectObject::DisplayObjectObject;
+    Value styleSheet;
+    std::optional<std::string> styledHtml;
+    void Trace(Tracer& t) override {
+        DisplayObjectObject::Trace(t);
+        if (styleSheet.IsObject()) t.Visit(styleSheet.AsObject());
+    }
+    void ClearRefs() override {
+        DisplayObjectObject::ClearRefs();
+        styleSheet = Value();
+    }
+};
+
+Object* Allocate(Machine& m, ClassObject* cls) { return new TextFieldObject(m, cls->instanceTraits(), cls->prototype()); }
+
 DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "TextField"); }
+TextFieldObject* FieldObject(Machine& m, const Value& self) { return m.This<TextFieldObject>(self, "TextField"); }
 
 // The field's node and its definition as shown now; null when the object has no node.
 struct Field {
@@ -131,6 +150,7 @@ Value SetText(Machine& m, const Value& self, Args args) {
 }
 
 Value GetHtmlText(Machine& m, const Value& self, Args) {
+    if (const auto& styled = FieldObject(m, self)->styledHtml) return Str(m, Utf8ToUtf16(*styled));
     Field f = FieldOf(m, self);
     if (!f) return Ascii(m, "");
     FieldContent scratch;
@@ -143,9 +163,37 @@ Value GetHtmlText(Machine& m, const Value& self, Args) {
 Value SetHtmlText(Machine& m, const Value& self, Args args) {
     if (args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"htmlText"});
     std::string html = m.ToString(args[0])->ToUtf8();
+    TextFieldObject* o = FieldObject(m, self);
     Field f = FieldOf(m, self);
     bool multiline = f && f.def->multiline;
-    if (FieldContent* c = ChangeContent(m, self)) c->text = ParseHtmlText(html, c->newFormat, multiline);
+    std::optional<HtmlStyles> styles;
+    if (o->styleSheet.IsObject()) {
+        styles = StylesOf(m, o->styleSheet);
+        o->styledHtml = html;
+    }
+    if (FieldContent* c = ChangeContent(m, self))
+        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr);
+    return Value();
+}
+
+Value GetStyleSheet(Machine& m, const Value& self, Args) {
+    const Value& s = FieldObject(m, self)->styleSheet;
+    return s.IsObject() ? s : Value::Null();
+}
+
+// The field's HTML is read again with the new sheet; without one it keeps its formats.
+Value SetStyleSheet(Machine& m, const Value& self, Args args) {
+    TextFieldObject* o = FieldObject(m, self);
+    o->styleSheet = args[0].IsObject() ? args[0] : Value::Null();
+    if (!o->styleSheet.IsObject()) {
+        o->styledHtml.reset();
+        return Value();
+    }
+    if (o->styledHtml) {
+        std::string html = *o->styledHtml;
+        Value again = Str(m, Utf8ToUtf16(html));
+        SetHtmlText(m, self, Args(&again, 1));
+    }
     return Value();
 }
 
@@ -254,6 +302,29 @@ Value SetTextFormat(Machine& m, const Value& self, Args args) {
     auto [begin, end] = Span(m, args, 1, ContentOf(m, f, scratch).text.Text().size(), true);
     if (FieldContent* c = ChangeContent(m, self)) c->text.ApplyFormat(begin, end, change);
     return Value();
+}
+
+// getTextRuns(begin, end): the spans of one format that meet [begin, end), each cut to it.
+Value GetTextRuns(Machine& m, const Value& self, Args args) {
+    std::vector<Value> runs;
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Obj(m.NewArray(std::move(runs)));
+    FieldContent scratch;
+    const FormattedText& text = ContentOf(m, f, scratch).text;
+    double length = double(text.Text().size());
+    double b = std::clamp(NumberArg(m, args, 0, 0), 0.0, length);
+    double e = std::clamp(NumberArg(m, args, 1, 0x7FFFFFFF), 0.0, length);
+    if (std::isnan(b)) b = 0;
+    if (std::isnan(e)) e = length;
+    ClassObject* runClass = m.FindClass(std::string_view("flash.text::TextRun"));
+    for (size_t i = 0; i < text.Runs().size(); ++i) {
+        double rb = std::max(double(text.Runs()[i].begin), b), re = std::min(double(text.RunEnd(i)), e);
+        if (re <= rb) continue;
+        std::vector<Value> values{Value::Number(rb), Value::Number(re),
+                                  FormatObjectOf(m, TextFormatChange::Of(text.Runs()[i].format))};
+        runs.push_back(m.Construct(Value::Obj(runClass), Args(values)));
+    }
+    return Value::Obj(m.NewArray(std::move(runs)));
 }
 
 // --- Look and behaviour kept in the definition ---
@@ -424,6 +495,23 @@ Value GetLineMetrics(Machine& m, const Value& self, Args args) {
     return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text::TextLineMetrics"))), Args(values));
 }
 
+// The box of a character on its line, from the field's top left; null for a character
+// without a glyph shown.
+Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    double i = ToInteger(m, args[0]);
+    if (!f || i < 0) return Value::Null();
+    FieldLayout laid = LaidOut(m, f);
+    for (const LaidLine& line : laid.layout.lines)
+        for (const LaidLine::CharBox& box : line.boxes) {
+            if (double(box.text) != i) continue;
+            std::vector<Value> values{Value::Number(Twips(box.x)), Value::Number(Twips(line.top)),
+                                      Value::Number(Twips(box.width)), Value::Number(Twips(line.ascent + line.descent))};
+            return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.geom::Rectangle"))), Args(values));
+        }
+    return Value::Null();
+}
+
 Value GetLineIndexOfChar(Machine& m, const Value& self, Args args) {
     Field f = FieldOf(m, self);
     double i = ToInteger(m, args[0]);
@@ -489,9 +577,22 @@ Value BottomScrollV(Machine& m, const Value& self, Args) {
 Value MaxScrollH(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     if (!f || f.def->wordWrap) return Value::Int(0);
-    FieldLayout laid = LaidOut(m, f);
-    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
-    return Value::Number(over > 0 ? std::trunc(over) : 0);
+    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap));
+}
+
+// scrollH: what was set, within what the text's width left to scroll then.
+Value ScrollH(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    FieldContent scratch;
+    return Value::Int(f ? ContentOf(m, f, scratch).scrollH : 0);
+}
+
+// A negative scroll counts as its size, as in the reference player.
+Value SetScrollH(Machine& m, const Value& self, Args args) {
+    double max = m.ToNumber(MaxScrollH(m, self, Args()));
+    double v = std::fabs(double(m.ToInt32(args[0])));
+    if (FieldContent* c = ChangeContent(m, self)) c->scrollH = static_cast<int32_t>(std::clamp(v, 0.0, max));
+    return Value();
 }
 
 Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
@@ -513,6 +614,7 @@ AVM2_NATIVES(text_field_class) {
     t.qname = "flash.text::TextField";
     t.base = "flash.display::InteractiveObject";
     t.construct = Construct;
+    t.alloc = Allocate;
     t.members = {
         Getter("text", GetText),
         Setter("text", SetText),
@@ -528,6 +630,7 @@ AVM2_NATIVES(text_field_class) {
         Setter("defaultTextFormat", SetDefaultTextFormat),
         Method("getTextFormat", GetTextFormat, 2),
         Method("setTextFormat", SetTextFormat, 3),
+        Method("getTextRuns", GetTextRuns, 2),
         Getter("border", GetFlag<&EditTextCharacter::border>),
         Setter("border", SetFlag<&EditTextCharacter::border>),
         Getter("borderColor", GetColor<&EditTextCharacter::borderColor>),
@@ -558,14 +661,15 @@ AVM2_NATIVES(text_field_class) {
         Method("getLineText", GetLineText, 1),
         Method("getLineMetrics", GetLineMetrics, 1),
         Method("getLineIndexOfChar", GetLineIndexOfChar, 1),
+        Method("getCharBoundaries", GetCharBoundaries, 1),
         Method("getFirstCharInParagraph", GetFirstCharInParagraph, 1),
         Method("getParagraphLength", GetParagraphLength, 1),
         Getter("scrollV", ScrollV),
         Setter("scrollV", SetScrollV),
         Getter("maxScrollV", MaxScrollV),
         Getter("bottomScrollV", BottomScrollV),
-        Getter("scrollH", Zero),
-        Setter("scrollH", Ignore),
+        Getter("scrollH", ScrollH),
+        Setter("scrollH", SetScrollH),
         Getter("maxScrollH", MaxScrollH),
         Variable("selectable", True, BuiltinType::Boolean),
         Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
@@ -575,7 +679,8 @@ AVM2_NATIVES(text_field_class) {
         Variable("thickness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("maxChars", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
         Variable("restrict", Null, BuiltinType::String),
-        Variable("styleSheet", Null),
+        Getter("styleSheet", GetStyleSheet),
+        Setter("styleSheet", SetStyleSheet),
         Variable("mouseWheelEnabled", True, BuiltinType::Boolean),
         Variable("condenseWhite", False, BuiltinType::Boolean),
         Variable("alwaysShowSelection", False, BuiltinType::Boolean),
@@ -593,6 +698,18 @@ AVM2_NATIVES(text_field_class) {
     for (const char* name : {"x", "width", "height", "ascent", "descent", "leading"})
         metrics.members.push_back(Variable(name, [](Machine&) { return Value::Int(0); }, BuiltinType::Number));
     registry.Add(std::move(metrics));
+    NativeClass run;
+    run.qname = "flash.text::TextRun";
+    run.construct = [](Machine& m, const Value& self, Args args) -> Value {
+        static const char* const kOrder[] = {"beginIndex", "endIndex", "textFormat"};
+        for (size_t i = 0; i < std::size(kOrder); ++i) m.Set(self, kOrder[i], args[i]);
+        return Value();
+    };
+    run.length = 3;
+    run.members = {Variable("beginIndex", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+                   Variable("endIndex", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
+                   Variable("textFormat", Null)};
+    registry.Add(std::move(run));
 }
 
 }  // namespace flash::avm2

@@ -19,7 +19,7 @@ class TextFormatObject final : public Object {
 public:
     using Object::Object;
     TextFormatChange change;
-    std::u16string display = u"block";
+    std::optional<std::u16string> display = u"block";
 };
 
 Object* Allocate(Machine& m, ClassObject* cls) {
@@ -147,10 +147,15 @@ Value SetTabStops(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-Value GetDisplay(Machine& m, const Value& self, Args) { return Str(m, Self(m, self)->display); }
+Value GetDisplay(Machine& m, const Value& self, Args) {
+    const auto& d = Self(m, self)->display;
+    return d ? Str(m, *d) : Value::Null();
+}
 
 Value SetDisplay(Machine& m, const Value& self, Args args) {
-    if (!args[0].IsNullish()) Self(m, self)->display = m.ToString(args[0])->text();
+    auto& d = Self(m, self)->display;
+    if (args[0].IsNullish()) d.reset();
+    else d = m.ToString(args[0])->text();
     return Value();
 }
 
@@ -168,6 +173,12 @@ Value Construct(Machine& m, const Value& self, Args args) {
 TextFormatChange FormatChangeOf(Machine& m, const Value& format) {
     TextFormatChange c = m.This<TextFormatObject>(format, "TextFormat")->change;
     if (c.size) c.size = std::clamp(*c.size, 0.0, 2000.0);
+    // Measures a style sheet gave are kept as they were given, but laid out within bounds.
+    for (std::optional<double>* v : {&c.leftMargin, &c.rightMargin, &c.indent, &c.blockIndent, &c.leading}) {
+        bool margin = v != &c.indent && v != &c.leading;
+        if (*v) *v = std::isnan(**v) ? 0 : std::clamp(**v, margin ? 0.0 : -kMaxFormatPixels, kMaxFormatPixels);
+    }
+    if (c.letterSpacing && std::isnan(*c.letterSpacing)) c.letterSpacing = 0;
     return c;
 }
 
