@@ -8,10 +8,12 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/bitmap_objects.h"
+#include "flash/avm2/stage/filter_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/movie/bitmap_decoder.h"
 #include "flash/movie/placement_parser.h"
 #include "flash/render/bitmap_data.h"
+#include "flash/render/surface_filters.h"
 
 namespace flash::avm2 {
 
@@ -269,6 +271,31 @@ Value CopyChannel(Machine& m, const Value& self, Args args) {
     const uint32_t from = m.ToUint32(args[3]), to = m.ToUint32(args[4]);
     Writable(m, self).CopyChannel(*t.source, t.rect, t.x, t.y, from, to);
     return Value();
+}
+
+// A filter argument in the engine's terms: null raises TypeError #2007, anything but a
+// filter #1034.
+BitmapFilter FilterArg(Machine& m, Args args, size_t i) {
+    const Value& v = ObjectArg(m, args, i, u"filter");
+    std::optional<FilterRecord> record = FilterRecordOf(m, v);
+    if (!record) m.Throw(ErrorType::TypeError, 1034, {m.Describe(v), u"flash.filters.BitmapFilter"});
+    return BitmapFilterOf(*record);
+}
+
+Value ApplyFilter(Machine& m, const Value& self, Args args) {
+    Transfer t = TransferArgs(m, self, args);
+    const BitmapFilter filter = FilterArg(m, args, 3);
+    const PixelRect reach = FilterRect(t.rect, filter);
+    // Filters pass over their pixels several times (blur passes, shadows and their blur).
+    const int64_t work = FilterWork(filter, int64_t(std::max(reach.width, 0)) * std::max(reach.height, 0));
+    Writable(m, self, work).ApplyFilter(*t.source, t.rect, t.x, t.y, filter);
+    return Value();
+}
+
+Value GenerateFilterRect(Machine& m, const Value& self, Args args) {
+    Pixels(m, self);
+    const PixelRect r = RectArg(m, args, 0, u"sourceRect");
+    return RectValue(m, FilterRect(r, FilterArg(m, args, 1)));
 }
 
 ColorTransform TransformOf(Machine& m, const Value& v) {
@@ -734,6 +761,8 @@ AVM2_NATIVES(bitmap_classes) {
         Required(Method("copyPixels", CopyPixels, 6), 3),
         Required(Method("copyChannel", CopyChannel, 5), 5),
         Required(Method("colorTransform", ColorTransformMethod, 2), 2),
+        Required(Method("applyFilter", ApplyFilter, 4), 4),
+        Required(Method("generateFilterRect", GenerateFilterRect, 2), 2),
         Required(Method("noise", Noise, 5), 1),
         Required(Method("perlinNoise", PerlinNoise, 9), 6),
         Required(Method("pixelDissolve", PixelDissolve, 6), 3),
@@ -758,6 +787,15 @@ AVM2_NATIVES(bitmap_classes) {
         Required(Method("setVector", SetVector, 2), 2),
     };
     registry.Add(std::move(d));
+
+    NativeClass channel;
+    channel.qname = "flash.display::BitmapDataChannel";
+    channel.flags = kFinal;
+    channel.members = {Constant("RED", [](Machine&) { return Value::UInt(kRedChannel); }),
+                       Constant("GREEN", [](Machine&) { return Value::UInt(kGreenChannel); }),
+                       Constant("BLUE", [](Machine&) { return Value::UInt(kBlueChannel); }),
+                       Constant("ALPHA", [](Machine&) { return Value::UInt(kAlphaChannel); })};
+    registry.Add(std::move(channel));
 
     NativeClass bitmap;
     bitmap.qname = "flash.display::Bitmap";
