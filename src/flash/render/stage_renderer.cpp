@@ -215,12 +215,33 @@ void StageRenderer::DrawFocusFrame(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+namespace {
+
+// The object of a serial below root (root itself excluded), with the matrix from its space
+// to root's; null when it is not there.
+const DisplayObject* FindBySerial(const DisplayObject& root, uint32_t serial, int depth, Matrix* toStage) {
+    if (depth <= 0) return nullptr;
+    for (const DisplayObject& child : root.children) {
+        Matrix inner;
+        const DisplayObject* found =
+            child.serial == serial ? &child : FindBySerial(child, serial, depth - 1, &inner);
+        if (!found) continue;
+        *toStage = found == &child ? child.matrix : Matrix::Concat(child.matrix, inner);
+        return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Matrix toStage;
     const DisplayObject* scene = maskScene_ ? maskScene_ : root_;
-    const DisplayObject* mask =
-        scene ? FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
-              : nullptr;
+    const DisplayObject* mask = nullptr;
+    if (scene && object.maskPath.empty())  // set by a display object's mask property
+        mask = FindBySerial(*scene, object.maskSerial, movie_.limits.maxNesting, &toStage);
+    else if (scene)
+        mask = FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage);
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
@@ -242,7 +263,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     if (!object.visible || parent.nesting > movie_.limits.maxNesting || budget_->Interrupted()) return;
     // A clip that masks another is seen only through what it masks.
     if (object.isMask && !parent.mask) return;
-    if (!object.maskPath.empty() && !parent.mask && !parent.inScriptMask) {
+    if ((!object.maskPath.empty() || object.maskSerial) && !parent.mask && !parent.inScriptMask) {
         if (!AffordPixels(cr)) return;
         cairo_push_group(cr);
         Frame inside = parent;

@@ -2,6 +2,7 @@
 // each operation's effect and clipping on small bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,9 @@ TEST(BitmapData, PixelsKeepTheReferencePlayersPrecision) {
         {true, 0xffffffff, 0xffffffff}, {true, 0x80ffffff, 0x80ffffff}, {true, 0x12345678, 0x12395571},
         {true, 0xaabbccdd, 0xaabbccdc}, {true, 0x00ffffff, 0x00000000}, {true, 0x01ffffff, 0x01ffffff},
         {true, 0x80bbbbbb, 0x80bbbbbb}, {false, 0x80ffffff, 0xffffffff}, {false, 0x00123456, 0xff123456},
+        // Halves and values just past them read back low, as the reference player reads them.
+        {true, 0x02404040, 0x027f7f7f}, {true, 0x1aacacac, 0x1ab0b0b0}, {true, 0x1aababab, 0x1aa7a7a7},
+        {true, 0xb8aeb3b5, 0xb8aeb2b5}, {true, 0xfe818181, 0xfe808080},
     };
     for (const Case& c : cases) {
         auto b = Make(1, 1, c.transparent, 0);
@@ -119,7 +123,7 @@ TEST(BitmapData, ChannelOperations) {
     t.gAdd = 300;
     t.aMult = 0.5;
     b->ApplyColorTransform(b->Rect(), t);
-    EXPECT_EQ(Hex(b->GetPixel32(0, 0)), "7f10ff81");  // blue 0x80 read back at alpha 0x7f
+    EXPECT_EQ(Hex(b->GetPixel32(0, 0)), "7f10ff80");  // blue 0x80 survives alpha 0x7f
 
     auto m = Make(1, 1, true, 0xff000000);
     m->Merge(*Make(1, 1, true, 0xffffffff), {0, 0, 1, 1}, 0, 0, 256, 128, 0, 256);
@@ -220,7 +224,18 @@ TEST(BitmapData, SeededOperationsRepeat) {
     int white = 0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) white += c->GetPixel32(x, y) == 0xffffffff;
-    EXPECT_EQ(white, 6);  // each pixel taken once
+    EXPECT_EQ(white, 7);  // the seed's place and six more, each taken once
+    // Each call with the returned seed goes on from the last place: three new pixels a
+    // call until all sixteen are taken; none is taken twice before then.
+    auto e = Make(4, 4, true, 0);
+    int32_t seed = 0;
+    for (int call = 1; call <= 6; ++call) {
+        seed = e->PixelDissolve(*e, e->Rect(), 0, 0, seed, 3, 0xffffffff);
+        int taken = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) taken += e->GetPixel32(x, y) == 0xffffffff;
+        EXPECT_EQ(taken, std::min(16, call * 3 + 1)) << "call " << call;
+    }
 }
 
 TEST(BitmapData, CompareReportsSizesAndDifferences) {
