@@ -32,8 +32,7 @@ std::vector<uint32_t> ReadRect(const BitmapData& source, const PixelRect& r) {
 struct ParkMiller {
     explicit ParkMiller(int32_t seed) {
         int64_t s = seed % 2147483647;
-        if (s == 0) s = 1;  // the reference player takes seed 0 as 1
-        else if (s < 0) s += 2147483646;
+        if (s <= 0) s = 1 - s;  // the reference player takes 0 as 1, -1 as 2 and so on
         state = s;
     }
     uint32_t Next() {
@@ -159,7 +158,8 @@ void BitmapData::CopyPixels(const BitmapData& source, const PixelRect& rect, int
             } else {
                 d = s;
             }
-            if (!transparent_) d = Store(Unpremultiply(d));
+            // A bitmap without alpha keeps what shows over black.
+            if (!transparent_) d |= 0xFF000000u;
         }
     }
 }
@@ -224,7 +224,7 @@ void BitmapData::ApplyFilter(const BitmapData& source, const PixelRect& rect, in
 void BitmapData::Noise(int32_t seed, int low, int high, uint32_t channels, bool grayScale) {
     low = std::clamp(low, 0, 255);
     high = std::clamp(high, 0, 255);
-    if (high < low) std::swap(low, high);
+    if (high < low) high = low;  // the reference player then gives low throughout
     ParkMiller random(seed);
     const uint32_t range = uint32_t(high - low + 1);
     auto value = [&] { return uint32_t(low) + random.Next() % range; };

@@ -107,6 +107,18 @@ TEST(BitmapData, CopyPixelsMergesAndTakesAlphaFromAnotherBitmap) {
     EXPECT_EQ(Hex(dest->GetPixel32(0, 0)), "ff00ff00");  // alpha bitmap opaque at (1, 0)
     dest->CopyPixels(*opaque, opaque->Rect(), 0, 0, alpha.get(), 0, 0, false);
     EXPECT_EQ(Hex(dest->GetPixel32(0, 0)), "00000000");  // transparent at (0, 0)
+
+    // Into a bitmap without alpha: what the pixel shows over black, merged or not.
+    auto faint = Make(1, 1, true, 0xf00e0e0e);
+    for (bool merge : {false, true}) {
+        auto black = Make(1, 1, false, 0xff000000);
+        black->CopyPixels(*faint, faint->Rect(), 0, 0, nullptr, 0, 0, merge);
+        EXPECT_EQ(Hex(black->GetPixel32(0, 0)), "ff0d0d0d") << (merge ? "merged" : "replaced");
+    }
+    // Merging cuts down what shows through.
+    auto over = Make(1, 1, true, 0x45112233);
+    over->CopyPixels(*Make(1, 1, true, 0x22445566), {0, 0, 1, 1}, 0, 0, nullptr, 0, 0, true);
+    EXPECT_EQ(Hex(over->GetPixel32(0, 0)), "5d243147");
 }
 
 TEST(BitmapData, ChannelOperations) {
@@ -198,6 +210,16 @@ TEST(BitmapData, SeededOperationsRepeat) {
     EXPECT_GE(p >> 24, 10u);
     EXPECT_LE(p >> 24, 20u);
     EXPECT_EQ(p & 0xffff, 0u);
+    // Seeds 0 and below count as 1 - seed; a high below the low gives the low throughout.
+    for (auto [seed, same] : {std::pair{0, 1}, std::pair{-1, 2}, std::pair{-7, 8}}) {
+        a->Noise(seed, 0, 255, 7, false);
+        b->Noise(same, 0, 255, 7, false);
+        EXPECT_EQ(a->Compare(*b, diff), 0) << "seed " << seed;
+    }
+    a->Noise(0, 0, 255, 7, false);
+    EXPECT_EQ(Hex(a->GetPixel32(0, 0)), "ffa7f1d9");  // seed 1's first pixel there
+    a->Noise(1, 10, 2, 7, false);
+    EXPECT_EQ(Hex(a->GetPixel32(5, 5)), "ff0a0a0a");
 
     BitmapData::PerlinParams params;
     params.baseX = params.baseY = 4;
