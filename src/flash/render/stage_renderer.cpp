@@ -33,6 +33,17 @@ cairo_operator_t OperatorOf(BlendMode mode) {
     }
 }
 
+// The blends a Cairo operator does alone, which a script's mask can lay in one step.
+bool MasksBlend(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Multiply: case BlendMode::Screen: case BlendMode::Lighten: case BlendMode::Darken:
+    case BlendMode::Difference: case BlendMode::Add: case BlendMode::Overlay: case BlendMode::HardLight:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Subtract has no Cairo operator: the layer is drawn into an image over what it may touch
 // and taken from the target's pixels by hand, as a separable blend of the background less
 // the object (never below 0).
@@ -272,8 +283,12 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
         cairo_pattern_t* content = cairo_pop_group(cr);
         if (PushScriptMask(cr, object)) {
             cairo_pattern_t* mask = cairo_pop_group(cr);
+            cairo_save(cr);
+            // The object's blend works against what lies below, through the mask.
+            if (MasksBlend(object.blendMode)) cairo_set_operator(cr, OperatorOf(object.blendMode));
             cairo_set_source(cr, content);
             cairo_mask(cr, mask);
+            cairo_restore(cr);
             cairo_pattern_destroy(mask);
         } else {
             cairo_set_source(cr, content);
@@ -335,6 +350,8 @@ bool StageRenderer::PushScrollRect(cairo_t* cr, const DisplayObject& object, Mat
 
 void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame) {
     BlendMode blend = object.blendMode;
+    // Masked by a script's mask, the blend comes when the masked layer is laid.
+    if (parent.inScriptMask && MasksBlend(blend)) blend = BlendMode::Normal;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
     bool filtered = !parent.mask && !object.filters.empty();

@@ -633,7 +633,13 @@ Value Draw(Machine& m, const Value& self, Args args) {
     // Drawing must not see the list change under it.
     flash::DisplayObject copy = *node;
     ScriptBitmaps table = b.state().bitmaps;
-    if (b.OnStage(*node)) {
+    flash::DisplayObject maskScene;  // a mask off the stage, where the object's own space is
+    DisplayObjectObject* maskObject = node->maskSerial ? b.ExistingObject(node->maskSerial) : nullptr;
+    flash::DisplayObject* maskNode = maskObject ? b.NodeOf(maskObject) : nullptr;
+    if (maskNode && !b.OnStage(*node) && !b.OnStage(*maskNode)) {
+        maskScene.children.push_back(*maskNode);
+        p.scene = &maskScene;
+    } else if (b.OnStage(*node)) {
         // Where the object sits, for the clips that mask it.
         Matrix toRoot;
         for (const flash::DisplayObject* n = b.ParentOf(*node); n && !n->isRoot; n = b.ParentOf(*n))
