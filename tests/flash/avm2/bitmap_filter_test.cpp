@@ -1,6 +1,6 @@
 // BitmapData.applyFilter and generateFilterRect in scripts: filter objects reach the pixel
 // engine, bad arguments raise the reference player's errors, and a displacement map's
-// BitmapData moves the pixels.
+// BitmapData moves the pixels. Also draw's alpha and erase blend modes.
 #include <gtest/gtest.h>
 
 #include "as3_movie.h"
@@ -39,12 +39,12 @@ struct Script {
     void TracePixel(Code& c, int x) {
         a.Trace(c, [&](Code& k) { k.Op(kGetLocal2).PushByte(int8_t(x)).PushByte(0).Op(kCallProperty, Name("getPixel32"), 2); });
     }
-    // Frame i's script: src = new BitmapData(4, 1, true, fill); out = new BitmapData(4, 1, true, 0); body
-    void Frame(int i, uint32_t fill, const std::function<void(Code&)>& body) {
+    // Frame i's script: src = new BitmapData(4, 1, true, fill); out = new BitmapData(4, 1, true, outFill); body
+    void Frame(int i, uint32_t fill, const std::function<void(Code&)>& body, uint32_t outFill = 0) {
         Code f;
         NewBitmap(f, 4, 1, fill);
         f.Op(kSetLocal1);
-        NewBitmap(f, 4, 1, 0);
+        NewBitmap(f, 4, 1, outFill);
         f.Op(kSetLocal2);
         body(f);
         const uint32_t method = a.Method("frame" + std::to_string(i), f);
@@ -106,6 +106,26 @@ TEST(Avm2ApplyFilter, FiltersReachThePixelsAndBadArgumentsRaise) {
               "\tat Main/frame2()\n"
               "4278190112\n"
               "4278190144\n");
+}
+
+TEST(Avm2BitmapDraw, AlphaAndEraseTakeTheObjectsAlphaAndIgnoreABitmapSource) {
+    // out.draw(source, null, null, mode) with src at alpha 0x44: through a Bitmap the bitmap
+    // keeps (alpha) or loses (erase) that much of its own alpha; a BitmapData source
+    // changes nothing.
+    Script s;
+    const uint32_t bitmap = s.Class("flash.display", "Bitmap");
+    auto draw = [&](Code& f, bool throughBitmap, const char* mode) {
+        f.Op(kGetLocal2);
+        if (throughBitmap) f.Op(kFindPropStrict, bitmap).Op(kGetLocal1).Op(kConstructProp, bitmap, 1);
+        else f.Op(kGetLocal1);
+        f.Op(kPushNull).Op(kPushNull).Op(kPushString, s.a.b.String(mode)).Op(kCallPropVoid, s.Name("draw"), 4);
+        s.TracePixel(f, 0);
+    };
+    s.Frame(0, 0x44AAAAFFu, [&](Code& f) { draw(f, true, "alpha"); }, 0xFF224466u);
+    s.Frame(1, 0x44AAAAFFu, [&](Code& f) { draw(f, true, "erase"); }, 0xFF202060u);
+    s.Frame(2, 0x44AAAAFFu, [&](Code& f) { draw(f, false, "alpha"); }, 0xFF224466u);
+    s.Frame(3, 0x44AAAAFFu, [&](Code& f) { draw(f, false, "erase"); }, 0xFF202060u);
+    EXPECT_EQ(Play(s.a.Movie({}, 4), 4), "1143096165\n3139379039\n4280435814\n4280295520\n");
 }
 
 }  // namespace

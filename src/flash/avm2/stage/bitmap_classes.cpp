@@ -367,11 +367,14 @@ Value PerlinNoise(Machine& m, const Value& self, Args args) {
 Value PixelDissolve(Machine& m, const Value& self, Args args) {
     Transfer t = TransferArgs(m, self, args);
     int32_t seed = m.ToInt32(args[3]);
-    double n = m.ToNumber(args[4]);
+    const int32_t count = m.ToInt32(args[4]);
+    if (count < 0) {
+        const std::string got = std::to_string(count);
+        m.Throw(ErrorType::RangeError, 2027, {u"numPixels", std::u16string(got.begin(), got.end())});
+    }
     uint32_t fill = m.ToUint32(args[5]);
     bool same = Pixels(m, self) == t.source;
     BitmapData& b = Writable(m, self, int64_t(std::max(t.rect.width, 0)) * std::max(t.rect.height, 0));
-    int64_t count = std::isfinite(n) ? int64_t(std::clamp(n, 0.0, 1e12)) : 0;
     return Value::Int(b.PixelDissolve(same ? b : *t.source, t.rect, t.x, t.y, seed, count, fill));
 }
 
@@ -630,7 +633,13 @@ Value Draw(Machine& m, const Value& self, Args args) {
     // Drawing must not see the list change under it.
     flash::DisplayObject copy = *node;
     ScriptBitmaps table = b.state().bitmaps;
-    if (b.OnStage(*node)) {
+    flash::DisplayObject maskScene;  // a mask off the stage, where the object's own space is
+    DisplayObjectObject* maskObject = node->maskSerial ? b.ExistingObject(node->maskSerial) : nullptr;
+    flash::DisplayObject* maskNode = maskObject ? b.NodeOf(maskObject) : nullptr;
+    if (maskNode && !b.OnStage(*node) && !b.OnStage(*maskNode)) {
+        maskScene.children.push_back(*maskNode);
+        p.scene = &maskScene;
+    } else if (b.OnStage(*node)) {
         // Where the object sits, for the clips that mask it.
         Matrix toRoot;
         for (const flash::DisplayObject* n = b.ParentOf(*node); n && !n->isRoot; n = b.ParentOf(*n))
