@@ -125,6 +125,9 @@ enum class BlendMode : uint8_t {
     Invert, Alpha, Erase, Overlay, HardLight
 };
 
+// A displacement map's own pixels, which the filter engine defines.
+struct DisplacementMapImage;
+
 // A surface filter, kept with its raw parameters for drawing.
 struct FilterRecord {
     // 0 drop shadow, 1 blur, 2 glow, 3 bevel, 4 gradient glow, 5 convolution, 6 colour matrix,
@@ -147,6 +150,8 @@ struct FilterRecord {
     uint8_t componentX = 0, componentY = 0;
     float scaleX = 0, scaleY = 0;
     uint8_t mapMode = 0;
+    // The map's pixels as they were when the script gave the filter; none draws nothing.
+    std::shared_ptr<const DisplacementMapImage> map;
 };
 
 // Clip events of PlaceObject2/3, by the bits of the file's event flags.

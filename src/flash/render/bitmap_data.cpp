@@ -32,7 +32,7 @@ std::vector<uint32_t> ReadRect(const BitmapData& source, const PixelRect& r) {
 struct ParkMiller {
     explicit ParkMiller(int32_t seed) {
         int64_t s = seed % 2147483647;
-        if (s <= 0) s += 2147483646;
+        if (s <= 0) s = 1 - s;  // the reference player takes 0 as 1, -1 as 2 and so on
         state = s;
     }
     uint32_t Next() {
@@ -56,8 +56,10 @@ uint32_t Unpremultiply(uint32_t p) {
     uint32_t a = p >> 24;
     if (a == 255) return p;
     if (a == 0) return 0;
-    // Halves round down.
-    auto u = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2 - (a % 2 == 0 ? 1 : 0)) / a); };
+    // By a whole reciprocal of the alpha in 1/256 steps, rounded just short of a half:
+    // every value the reference player reads back, halves and near-halves included.
+    const uint32_t reciprocal = 0xFF00u / a;
+    auto u = [reciprocal](uint32_t c) { return std::min<uint32_t>(255, (c * reciprocal + 127) >> 8); };
     return Pack(a, u(Channel(p, 16)), u(Channel(p, 8)), u(Channel(p, 0)));
 }
 
@@ -149,13 +151,15 @@ void BitmapData::CopyPixels(const BitmapData& source, const PixelRect& rect, int
             uint32_t& d = At(dx + x, dy + y);
             if (mergeAlpha || (alpha && !transparent_)) {
                 uint32_t inv = 255 - (s >> 24);
-                auto over = [&](int shift) { return Channel(s, shift) + (Channel(d, shift) * inv + 127) / 255; };
+                // What shows through is cut down, not rounded, as the reference player does.
+                auto over = [&](int shift) { return Channel(s, shift) + Channel(d, shift) * inv / 255; };
                 d = Pack(std::min<uint32_t>(255, over(24)), std::min<uint32_t>(255, over(16)),
                          std::min<uint32_t>(255, over(8)), std::min<uint32_t>(255, over(0)));
             } else {
                 d = s;
             }
-            if (!transparent_) d = Store(Unpremultiply(d));
+            // A bitmap without alpha keeps what shows over black.
+            if (!transparent_) d |= 0xFF000000u;
         }
     }
 }
@@ -220,7 +224,7 @@ void BitmapData::ApplyFilter(const BitmapData& source, const PixelRect& rect, in
 void BitmapData::Noise(int32_t seed, int low, int high, uint32_t channels, bool grayScale) {
     low = std::clamp(low, 0, 255);
     high = std::clamp(high, 0, 255);
-    if (high < low) std::swap(low, high);
+    if (high < low) high = low;  // the reference player then gives low throughout
     ParkMiller random(seed);
     const uint32_t range = uint32_t(high - low + 1);
     auto value = [&] { return uint32_t(low) + random.Next() % range; };
@@ -334,26 +338,21 @@ int32_t BitmapData::PixelDissolve(const BitmapData& source, const PixelRect& rec
     if (!ClipTransfer(r, dx, dy, source.width_, source.height_, width_, height_)) return seed;
     const int64_t total = int64_t(r.width) * r.height;
     numPixels = std::clamp<int64_t>(numPixels, 0, total);
-    // A full-period walk of the rectangle's pixels: each visited at most once.
-    ParkMiller random(seed);
-    const int64_t start = random.Next() % total;
-    int64_t step = 1;
-    for (int64_t candidate = int64_t(random.Next() % total) | 1; candidate < total + 1; candidate += 2) {
-        if (std::gcd(candidate, total) == 1) {
-            step = candidate;
-            break;
-        }
-    }
+    // A stride prime to the count visits every pixel once per round; one near the golden
+    // section of the count scatters the places.
+    int64_t step = std::max<int64_t>(1, int64_t(double(total) * 0.6180339887498949));
+    while (std::gcd(step, total) != 1) ++step;
     const bool self = &source == this;
     std::vector<uint32_t> in = self ? std::vector<uint32_t>{} : ReadRect(source, r);
-    int64_t index = start;
-    for (int64_t i = 0; i < numPixels; ++i) {
+    int64_t index = int64_t(uint32_t(seed) % uint64_t(total));
+    for (int64_t i = 0;; ++i) {
         int x = int(index % r.width), y = int(index / r.width);
         uint32_t v = self ? fillColor : in[size_t(y) * r.width + x];
         At(dx + x, dy + y) = Store(v);
+        if (i == numPixels) break;
         index = (index + step) % total;
     }
-    return int32_t(random.Next() & 0x7FFFFFFF);
+    return int32_t(index);
 }
 
 bool BitmapData::Threshold(const BitmapData& source, const PixelRect& rect, int destX, int destY,

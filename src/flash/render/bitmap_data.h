@@ -78,8 +78,10 @@ public:
         std::vector<std::pair<double, double>> offsets;  // per octave; missing ones are 0
     };
     void PerlinNoise(const PerlinParams& params);
-    // Replaces numPixels pixels of rect (in a random order that seed fixes) by source's or,
-    // when source is this bitmap, by fillColor. Returns the seed for the next call.
+    // Walks rect's pixels in a scattered order that visits each once, from the place seed
+    // names: replaces the pixel there and the next numPixels by source's or, when source is
+    // this bitmap, by fillColor. Returns the seed of the last place, so that calls with the
+    // returned seed go on where the last one stopped.
     int32_t PixelDissolve(const BitmapData& source, const PixelRect& rect, int destX, int destY, int32_t seed,
                           int64_t numPixels, uint32_t fillColor);
     // operation: "<", "<=", ">", ">=", "==", "!="; false for another. Pixels of source

@@ -2,6 +2,7 @@
 // so that what scripts capture looks as the stage would show it.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/display/display_list.h"
@@ -13,6 +14,36 @@ namespace flash {
 void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, const DrawParams& params,
                             const ScriptBitmaps* scriptBitmaps) {
     if (pixels_.empty()) return;
+    if (params.blendMode == BlendMode::Alpha || params.blendMode == BlendMode::Erase) {
+        // The object's alpha keeps (alpha) or takes away (erase) the bitmap's pixels over the
+        // box the object covers; its colours are not laid.
+        if (!transparent_) return;
+        BitmapData layer(width_, height_, true);
+        DrawParams plain = params;
+        plain.blendMode = BlendMode::Normal;
+        layer.DrawObject(movie, object, plain, scriptBitmaps);
+        int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+        for (int y = 0; y < height_; ++y)
+            for (int x = 0; x < width_; ++x)
+                if (layer.pixels_[size_t(y) * width_ + x] >> 24) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y + 1);
+                }
+        const bool erase = params.blendMode == BlendMode::Erase;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = size_t(y) * width_ + x;
+                uint32_t k = layer.pixels_[i] >> 24;
+                if (erase) k = 255 - k;
+                uint32_t& d = pixels_[i];
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) out |= ((d >> shift & 255) * k + 127) / 255 << shift;
+                d = out;
+            }
+        return;
+    }
     cairo_surface_t* surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(pixels_.data()), CAIRO_FORMAT_ARGB32, width_, height_, width_ * 4);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -57,7 +88,8 @@ void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, con
 }
 
 void BitmapData::DrawBitmap(const Movie& movie, const BitmapData& source, const DrawParams& params) {
-    if (pixels_.empty()) return;
+    // A bitmap has no parent to take alpha or erase against: the reference player draws nothing.
+    if (pixels_.empty() || params.blendMode == BlendMode::Alpha || params.blendMode == BlendMode::Erase) return;
     // The source as an attached bitmap of a stand-in object, under a table of its own.
     constexpr uint32_t kSourceId = 1;
     ScriptBitmaps table;

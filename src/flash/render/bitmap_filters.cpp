@@ -603,16 +603,16 @@ void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelVie
     const int64_t width = int64_t(sourceRect.width) + s.left + s.right;
     const int64_t height = int64_t(sourceRect.height) + s.top + s.bottom;
     if (!FilterLimits::BitmapFits(width, height)) return;
-    // The source with room for the spread, transparent where it has no pixels.
+    // The source with room for the spread. The filter sees the source's pixels around the
+    // rectangle too; beyond the source's edges it sees transparency.
     std::vector<uint32_t> work(size_t(width) * height, 0);
     PixelView image{int(width), int(height), int(width), work.data()};
-    for (int y = 0; y < sourceRect.height; ++y) {
-        const int sy = sourceRect.y + y;
+    const int64_t originX = int64_t(sourceRect.x) - s.left, originY = int64_t(sourceRect.y) - s.top;
+    for (int64_t y = 0; y < height; ++y) {
+        const int64_t sy = originY + y;
         if (sy < 0 || sy >= source.height) continue;
-        for (int x = 0; x < sourceRect.width; ++x) {
-            const int sx = sourceRect.x + x;
-            if (sx >= 0 && sx < source.width) image.Row(y + s.top)[x + s.left] = source.Row(sy)[sx];
-        }
+        for (int64_t x = std::max<int64_t>(0, -originX); x < width && originX + x < source.width; ++x)
+            image.Row(int(y))[x] = source.Row(int(sy))[originX + x];
     }
     FilterSpace space;
     space.sourceX = s.left;
@@ -620,9 +620,15 @@ void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelVie
     space.sourceWidth = sourceRect.width;
     space.sourceHeight = sourceRect.height;
     ApplyFilter(image, filter, space);
+    // The result keeps to the rectangle, but spreads beyond it on the sides where the
+    // rectangle reaches the source's edge, as the reference player lays it.
+    const int64_t x0 = sourceRect.x <= 0 ? 0 : s.left;
+    const int64_t y0 = sourceRect.y <= 0 ? 0 : s.top;
+    const int64_t x1 = int64_t(sourceRect.x) + sourceRect.width >= source.width ? width : width - s.right;
+    const int64_t y1 = int64_t(sourceRect.y) + sourceRect.height >= source.height ? height : height - s.bottom;
     const int64_t left = int64_t(destX) - s.left, top = int64_t(destY) - s.top;
-    for (int64_t y = std::max<int64_t>(0, -top); y < height && top + y < dest.height; ++y)
-        for (int64_t x = std::max<int64_t>(0, -left); x < width && left + x < dest.width; ++x)
+    for (int64_t y = std::max<int64_t>(y0, -top); y < y1 && top + y < dest.height; ++y)
+        for (int64_t x = std::max<int64_t>(x0, -left); x < x1 && left + x < dest.width; ++x)
             dest.Row(int(top + y))[left + x] = image.Row(int(y))[x] | (opaqueDest ? 0xff000000u : 0);
 }
 

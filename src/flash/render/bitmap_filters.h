@@ -159,9 +159,11 @@ struct PixelRect {
 // BitmapData.generateFilterRect: what applyFilter with this filter changes around a source
 // rectangle.
 PixelRect FilterRect(const PixelRect& source, const BitmapFilter& filter);
-// BitmapData.applyFilter: the source rectangle (what lies outside the source counts as
-// transparent) filtered and laid with its corner at (destX, destY) of dest, with what the
-// filter spreads around it, all clipped to dest. Source and dest may be the same pixels.
+// BitmapData.applyFilter: the source rectangle filtered (the filter sees the source's
+// pixels around it, and transparency beyond the source) and laid with its corner at
+// (destX, destY) of dest, all clipped to dest. What the filter spreads beyond the rectangle
+// shows only on the sides where the rectangle reaches the source's edge. Source and dest
+// may be the same pixels.
 // An opaque dest (a bitmap without alpha) keeps its alpha full: what the filter made
 // transparent shows as black.
 void ApplyFilterToBitmap(PixelView source, const PixelRect& sourceRect, PixelView dest, int destX, int destY,

@@ -33,6 +33,17 @@ cairo_operator_t OperatorOf(BlendMode mode) {
     }
 }
 
+// The blends a Cairo operator does alone, which a script's mask can lay in one step.
+bool MasksBlend(BlendMode mode) {
+    switch (mode) {
+    case BlendMode::Multiply: case BlendMode::Screen: case BlendMode::Lighten: case BlendMode::Darken:
+    case BlendMode::Difference: case BlendMode::Add: case BlendMode::Overlay: case BlendMode::HardLight:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Subtract has no Cairo operator: the layer is drawn into an image over what it may touch
 // and taken from the target's pixels by hand, as a separable blend of the background less
 // the object (never below 0).
@@ -215,12 +226,33 @@ void StageRenderer::DrawFocusFrame(cairo_t* cr) {
     cairo_restore(cr);
 }
 
+namespace {
+
+// The object of a serial below root (root itself excluded), with the matrix from its space
+// to root's; null when it is not there.
+const DisplayObject* FindBySerial(const DisplayObject& root, uint32_t serial, int depth, Matrix* toStage) {
+    if (depth <= 0) return nullptr;
+    for (const DisplayObject& child : root.children) {
+        Matrix inner;
+        const DisplayObject* found =
+            child.serial == serial ? &child : FindBySerial(child, serial, depth - 1, &inner);
+        if (!found) continue;
+        *toStage = found == &child ? child.matrix : Matrix::Concat(child.matrix, inner);
+        return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     Matrix toStage;
     const DisplayObject* scene = maskScene_ ? maskScene_ : root_;
-    const DisplayObject* mask =
-        scene ? FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage)
-              : nullptr;
+    const DisplayObject* mask = nullptr;
+    if (scene && object.maskPath.empty())  // set by a display object's mask property
+        mask = FindBySerial(*scene, object.maskSerial, movie_.limits.maxNesting, &toStage);
+    else if (scene)
+        mask = FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage);
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
@@ -242,7 +274,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     if (!object.visible || parent.nesting > movie_.limits.maxNesting || budget_->Interrupted()) return;
     // A clip that masks another is seen only through what it masks.
     if (object.isMask && !parent.mask) return;
-    if (!object.maskPath.empty() && !parent.mask && !parent.inScriptMask) {
+    if ((!object.maskPath.empty() || object.maskSerial) && !parent.mask && !parent.inScriptMask) {
         if (!AffordPixels(cr)) return;
         cairo_push_group(cr);
         Frame inside = parent;
@@ -251,8 +283,12 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
         cairo_pattern_t* content = cairo_pop_group(cr);
         if (PushScriptMask(cr, object)) {
             cairo_pattern_t* mask = cairo_pop_group(cr);
+            cairo_save(cr);
+            // The object's blend works against what lies below, through the mask.
+            if (MasksBlend(object.blendMode)) cairo_set_operator(cr, OperatorOf(object.blendMode));
             cairo_set_source(cr, content);
             cairo_mask(cr, mask);
+            cairo_restore(cr);
             cairo_pattern_destroy(mask);
         } else {
             cairo_set_source(cr, content);
@@ -314,6 +350,8 @@ bool StageRenderer::PushScrollRect(cairo_t* cr, const DisplayObject& object, Mat
 
 void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const Frame& parent, Frame frame) {
     BlendMode blend = object.blendMode;
+    // Masked by a script's mask, the blend comes when the masked layer is laid.
+    if (parent.inScriptMask && MasksBlend(blend)) blend = BlendMode::Normal;
     // Alpha and erase act on the layer of a blending ancestor; without one they draw normally.
     if ((blend == BlendMode::Alpha || blend == BlendMode::Erase) && !parent.inLayer) blend = BlendMode::Normal;
     bool filtered = !parent.mask && !object.filters.empty();

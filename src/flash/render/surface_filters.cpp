@@ -1,5 +1,7 @@
 #include "flash/render/surface_filters.h"
 
+#include <algorithm>
+
 namespace flash {
 namespace {
 
@@ -101,8 +103,21 @@ BitmapFilter BitmapFilterOf(const FilterRecord& f) {
     }
     case 7:
         return GradientOf<GradientBevelFilter>(f);
+    case 8: {
+        DisplacementMapFilter d;
+        d.map = f.map;
+        d.mapX = f.mapX;
+        d.mapY = f.mapY;
+        d.componentX = f.componentX;
+        d.componentY = f.componentY;
+        d.scaleX = f.scaleX;
+        d.scaleY = f.scaleY;
+        d.mode = static_cast<DisplacementMode>(std::min<uint8_t>(f.mapMode, 3));
+        d.color = ColorOf(f, 0, d.color);
+        return d;
+    }
     default:
-        return ColorMatrixFilter{};  // the parser knows no other kind; an identity draws as nothing
+        return ColorMatrixFilter{};  // shaders and unknown kinds: an identity draws as nothing
     }
 }
 

@@ -2,6 +2,7 @@
 // each operation's effect and clipping on small bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,6 +34,9 @@ TEST(BitmapData, PixelsKeepTheReferencePlayersPrecision) {
         {true, 0xffffffff, 0xffffffff}, {true, 0x80ffffff, 0x80ffffff}, {true, 0x12345678, 0x12395571},
         {true, 0xaabbccdd, 0xaabbccdc}, {true, 0x00ffffff, 0x00000000}, {true, 0x01ffffff, 0x01ffffff},
         {true, 0x80bbbbbb, 0x80bbbbbb}, {false, 0x80ffffff, 0xffffffff}, {false, 0x00123456, 0xff123456},
+        // Halves and values just past them read back low, as the reference player reads them.
+        {true, 0x02404040, 0x027f7f7f}, {true, 0x1aacacac, 0x1ab0b0b0}, {true, 0x1aababab, 0x1aa7a7a7},
+        {true, 0xb8aeb3b5, 0xb8aeb2b5}, {true, 0xfe818181, 0xfe808080},
     };
     for (const Case& c : cases) {
         auto b = Make(1, 1, c.transparent, 0);
@@ -103,6 +107,18 @@ TEST(BitmapData, CopyPixelsMergesAndTakesAlphaFromAnotherBitmap) {
     EXPECT_EQ(Hex(dest->GetPixel32(0, 0)), "ff00ff00");  // alpha bitmap opaque at (1, 0)
     dest->CopyPixels(*opaque, opaque->Rect(), 0, 0, alpha.get(), 0, 0, false);
     EXPECT_EQ(Hex(dest->GetPixel32(0, 0)), "00000000");  // transparent at (0, 0)
+
+    // Into a bitmap without alpha: what the pixel shows over black, merged or not.
+    auto faint = Make(1, 1, true, 0xf00e0e0e);
+    for (bool merge : {false, true}) {
+        auto black = Make(1, 1, false, 0xff000000);
+        black->CopyPixels(*faint, faint->Rect(), 0, 0, nullptr, 0, 0, merge);
+        EXPECT_EQ(Hex(black->GetPixel32(0, 0)), "ff0d0d0d") << (merge ? "merged" : "replaced");
+    }
+    // Merging cuts down what shows through.
+    auto over = Make(1, 1, true, 0x45112233);
+    over->CopyPixels(*Make(1, 1, true, 0x22445566), {0, 0, 1, 1}, 0, 0, nullptr, 0, 0, true);
+    EXPECT_EQ(Hex(over->GetPixel32(0, 0)), "5d243147");
 }
 
 TEST(BitmapData, ChannelOperations) {
@@ -119,7 +135,7 @@ TEST(BitmapData, ChannelOperations) {
     t.gAdd = 300;
     t.aMult = 0.5;
     b->ApplyColorTransform(b->Rect(), t);
-    EXPECT_EQ(Hex(b->GetPixel32(0, 0)), "7f10ff81");  // blue 0x80 read back at alpha 0x7f
+    EXPECT_EQ(Hex(b->GetPixel32(0, 0)), "7f10ff80");  // blue 0x80 survives alpha 0x7f
 
     auto m = Make(1, 1, true, 0xff000000);
     m->Merge(*Make(1, 1, true, 0xffffffff), {0, 0, 1, 1}, 0, 0, 256, 128, 0, 256);
@@ -194,6 +210,16 @@ TEST(BitmapData, SeededOperationsRepeat) {
     EXPECT_GE(p >> 24, 10u);
     EXPECT_LE(p >> 24, 20u);
     EXPECT_EQ(p & 0xffff, 0u);
+    // Seeds 0 and below count as 1 - seed; a high below the low gives the low throughout.
+    for (auto [seed, same] : {std::pair{0, 1}, std::pair{-1, 2}, std::pair{-7, 8}}) {
+        a->Noise(seed, 0, 255, 7, false);
+        b->Noise(same, 0, 255, 7, false);
+        EXPECT_EQ(a->Compare(*b, diff), 0) << "seed " << seed;
+    }
+    a->Noise(0, 0, 255, 7, false);
+    EXPECT_EQ(Hex(a->GetPixel32(0, 0)), "ffa7f1d9");  // seed 1's first pixel there
+    a->Noise(1, 10, 2, 7, false);
+    EXPECT_EQ(Hex(a->GetPixel32(5, 5)), "ff0a0a0a");
 
     BitmapData::PerlinParams params;
     params.baseX = params.baseY = 4;
@@ -220,7 +246,18 @@ TEST(BitmapData, SeededOperationsRepeat) {
     int white = 0;
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) white += c->GetPixel32(x, y) == 0xffffffff;
-    EXPECT_EQ(white, 6);  // each pixel taken once
+    EXPECT_EQ(white, 7);  // the seed's place and six more, each taken once
+    // Each call with the returned seed goes on from the last place: three new pixels a
+    // call until all sixteen are taken; none is taken twice before then.
+    auto e = Make(4, 4, true, 0);
+    int32_t seed = 0;
+    for (int call = 1; call <= 6; ++call) {
+        seed = e->PixelDissolve(*e, e->Rect(), 0, 0, seed, 3, 0xffffffff);
+        int taken = 0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) taken += e->GetPixel32(x, y) == 0xffffffff;
+        EXPECT_EQ(taken, std::min(16, call * 3 + 1)) << "call " << call;
+    }
 }
 
 TEST(BitmapData, CompareReportsSizesAndDifferences) {

@@ -431,6 +431,39 @@ TEST(DisplacementMap, MovesByTheMapsChannelsAndHandlesTheEdgesByMode) {
     EXPECT_EQ(img.Red(5, 0), 50);
 }
 
+TEST(ApplyFilterToBitmap, KeepsToTheRectangleUnlessItReachesTheSourcesEdge) {
+    // A horizontal blur of red with blue on both sides: a rectangle inside the source sees
+    // the blue around it but lays nothing beyond itself; the whole source spreads beyond
+    // its rectangle and fades into the transparency around it.
+    Image source(30, 1, kBlue);
+    source.Fill(10, 0, 20, 1, kRed);
+    const BlurFilter blur{4, 1, 1};
+    ASSERT_EQ(SpreadOf(BitmapFilter{blur}).left, 2);
+
+    Image inside(30, 1);
+    ApplyFilterToBitmap(source.View(), PixelRect{10, 0, 10, 1}, inside.View(), 10, 0, blur);
+    EXPECT_EQ(inside.Alpha(9, 0), 0);
+    EXPECT_EQ(inside.Alpha(20, 0), 0);
+    EXPECT_EQ(inside.Alpha(10, 0), 255) << "the pixels around the rectangle are the source's";
+    EXPECT_GT(inside.Blue(10, 0), 0);
+    EXPECT_EQ(inside.Red(15, 0), 255);
+
+    Image red(10, 1, kRed), whole(30, 1);
+    ApplyFilterToBitmap(red.View(), PixelRect{0, 0, 10, 1}, whole.View(), 10, 0, blur);
+    EXPECT_EQ(whole.Alpha(7, 0), 0);
+    EXPECT_GT(whole.Alpha(9, 0), 0) << "spread left of the corner";
+    EXPECT_GT(whole.Alpha(20, 0), 0) << "spread right of the rectangle";
+    EXPECT_LT(whole.Alpha(10, 0), 255) << "transparent beyond the source";
+    EXPECT_EQ(whole.Alpha(22, 0), 0);
+
+    // A rectangle at the source's left edge only spreads to the left.
+    Image half(30, 1);
+    ApplyFilterToBitmap(source.View(), PixelRect{0, 0, 15, 1}, half.View(), 5, 0, blur);
+    EXPECT_GT(half.Alpha(4, 0), 0);
+    EXPECT_EQ(half.Alpha(20, 0), 0);
+    EXPECT_EQ(half.Alpha(19, 0), 255);
+}
+
 TEST(FilterLimits, BitmapsPastTheReferencePlayersSizeAreNotDrawn) {
     const struct {
         int64_t w, h;

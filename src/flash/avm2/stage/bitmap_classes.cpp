@@ -8,10 +8,12 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/bitmap_objects.h"
+#include "flash/avm2/stage/filter_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/movie/bitmap_decoder.h"
 #include "flash/movie/placement_parser.h"
 #include "flash/render/bitmap_data.h"
+#include "flash/render/surface_filters.h"
 
 namespace flash::avm2 {
 
@@ -271,6 +273,31 @@ Value CopyChannel(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// A filter argument in the engine's terms: null raises TypeError #2007, anything but a
+// filter #1034.
+BitmapFilter FilterArg(Machine& m, Args args, size_t i) {
+    const Value& v = ObjectArg(m, args, i, u"filter");
+    std::optional<FilterRecord> record = FilterRecordOf(m, v);
+    if (!record) m.Throw(ErrorType::TypeError, 1034, {m.Describe(v), u"flash.filters.BitmapFilter"});
+    return BitmapFilterOf(*record);
+}
+
+Value ApplyFilter(Machine& m, const Value& self, Args args) {
+    Transfer t = TransferArgs(m, self, args);
+    const BitmapFilter filter = FilterArg(m, args, 3);
+    const PixelRect reach = FilterRect(t.rect, filter);
+    // Filters pass over their pixels several times (blur passes, shadows and their blur).
+    const int64_t work = FilterWork(filter, int64_t(std::max(reach.width, 0)) * std::max(reach.height, 0));
+    Writable(m, self, work).ApplyFilter(*t.source, t.rect, t.x, t.y, filter);
+    return Value();
+}
+
+Value GenerateFilterRect(Machine& m, const Value& self, Args args) {
+    Pixels(m, self);
+    const PixelRect r = RectArg(m, args, 0, u"sourceRect");
+    return RectValue(m, FilterRect(r, FilterArg(m, args, 1)));
+}
+
 ColorTransform TransformOf(Machine& m, const Value& v) {
     ColorTransform t;
     auto num = [&](const char* name, double fallback) {
@@ -340,11 +367,14 @@ Value PerlinNoise(Machine& m, const Value& self, Args args) {
 Value PixelDissolve(Machine& m, const Value& self, Args args) {
     Transfer t = TransferArgs(m, self, args);
     int32_t seed = m.ToInt32(args[3]);
-    double n = m.ToNumber(args[4]);
+    const int32_t count = m.ToInt32(args[4]);
+    if (count < 0) {
+        const std::string got = std::to_string(count);
+        m.Throw(ErrorType::RangeError, 2027, {u"numPixels", std::u16string(got.begin(), got.end())});
+    }
     uint32_t fill = m.ToUint32(args[5]);
     bool same = Pixels(m, self) == t.source;
     BitmapData& b = Writable(m, self, int64_t(std::max(t.rect.width, 0)) * std::max(t.rect.height, 0));
-    int64_t count = std::isfinite(n) ? int64_t(std::clamp(n, 0.0, 1e12)) : 0;
     return Value::Int(b.PixelDissolve(same ? b : *t.source, t.rect, t.x, t.y, seed, count, fill));
 }
 
@@ -603,7 +633,13 @@ Value Draw(Machine& m, const Value& self, Args args) {
     // Drawing must not see the list change under it.
     flash::DisplayObject copy = *node;
     ScriptBitmaps table = b.state().bitmaps;
-    if (b.OnStage(*node)) {
+    flash::DisplayObject maskScene;  // a mask off the stage, where the object's own space is
+    DisplayObjectObject* maskObject = node->maskSerial ? b.ExistingObject(node->maskSerial) : nullptr;
+    flash::DisplayObject* maskNode = maskObject ? b.NodeOf(maskObject) : nullptr;
+    if (maskNode && !b.OnStage(*node) && !b.OnStage(*maskNode)) {
+        maskScene.children.push_back(*maskNode);
+        p.scene = &maskScene;
+    } else if (b.OnStage(*node)) {
         // Where the object sits, for the clips that mask it.
         Matrix toRoot;
         for (const flash::DisplayObject* n = b.ParentOf(*node); n && !n->isRoot; n = b.ParentOf(*n))
@@ -734,6 +770,8 @@ AVM2_NATIVES(bitmap_classes) {
         Required(Method("copyPixels", CopyPixels, 6), 3),
         Required(Method("copyChannel", CopyChannel, 5), 5),
         Required(Method("colorTransform", ColorTransformMethod, 2), 2),
+        Required(Method("applyFilter", ApplyFilter, 4), 4),
+        Required(Method("generateFilterRect", GenerateFilterRect, 2), 2),
         Required(Method("noise", Noise, 5), 1),
         Required(Method("perlinNoise", PerlinNoise, 9), 6),
         Required(Method("pixelDissolve", PixelDissolve, 6), 3),
@@ -758,6 +796,15 @@ AVM2_NATIVES(bitmap_classes) {
         Required(Method("setVector", SetVector, 2), 2),
     };
     registry.Add(std::move(d));
+
+    NativeClass channel;
+    channel.qname = "flash.display::BitmapDataChannel";
+    channel.flags = kFinal;
+    channel.members = {Constant("RED", [](Machine&) { return Value::UInt(kRedChannel); }),
+                       Constant("GREEN", [](Machine&) { return Value::UInt(kGreenChannel); }),
+                       Constant("BLUE", [](Machine&) { return Value::UInt(kBlueChannel); }),
+                       Constant("ALPHA", [](Machine&) { return Value::UInt(kAlphaChannel); })};
+    registry.Add(std::move(channel));
 
     NativeClass bitmap;
     bitmap.qname = "flash.display::Bitmap";

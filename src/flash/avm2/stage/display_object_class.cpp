@@ -168,6 +168,42 @@ Value SetFilters(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// mask: another display object shows this one only where it has content (its alpha when
+// both are cached as bitmaps) and is not drawn itself. The node keeps the mask's serial.
+Value GetMask(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (!n || !n->maskSerial || !n->maskPath.empty()) return Value::Null();
+    DisplayObjectObject* mask = StageBinding::Of(m).ExistingObject(n->maskSerial);
+    return mask ? Value::Obj(mask) : Value::Null();
+}
+
+Value SetMask(Machine& m, const Value& self, Args args) {
+    auto* mask = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
+    if (!mask && !args[0].IsNullish())
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.DisplayObject"});
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = Node(m, self);
+    if (!n) return Value();
+    const uint32_t serial = n->serial;
+    if (n->maskSerial) {
+        DisplayObjectObject* previous = b.ExistingObject(n->maskSerial);
+        if (flash::DisplayObject* p = previous ? b.NodeOf(previous) : nullptr) p->isMask = false;
+    }
+    flash::DisplayObject* target = mask ? b.NodeOf(mask) : nullptr;
+    n = b.NodeOf(Self(m, self));  // looked up again: the lookup may have rebuilt the index
+    if (!n || n->serial != serial) return Value();
+    n->maskPath.clear();
+    n->maskSerial = 0;
+    // Either object, when it masked layers of the timeline, does so no more.
+    n->clipDepth = 0;
+    if (target && target != n) {
+        target->isMask = true;
+        target->clipDepth = 0;
+        n->maskSerial = target->serial;
+    }
+    return Value();
+}
+
 Value Abstract(Machine& m, const Value& self, Args args) {
     // DisplayObject and InteractiveObject themselves cannot be made by scripts.
     (void)args;
@@ -210,7 +246,8 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("cacheAsBitmap", SetCacheAsBitmap),
         Getter("filters", GetFilters),
         Setter("filters", SetFilters),
-        Variable("mask", Null),
+        Getter("mask", GetMask),
+        Setter("mask", SetMask),
         Variable("scrollRect", Null),
         Getter("opaqueBackground", GetOpaqueBackground),
         Setter("opaqueBackground", SetOpaqueBackground),

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/bitmap_objects.h"
 #include "flash/avm2/stage/filter_objects.h"
+#include "flash/render/bitmap_data.h"
+#include "flash/render/bitmap_filters.h"
 
 namespace flash::avm2 {
 
@@ -212,6 +215,22 @@ constexpr const char* kModes[] = {"wrap", "clamp", "ignore", "color"};
 Value ColorValue(const Rgba& c) { return Value::UInt(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b); }
 Value AlphaValue(const Rgba& c) { return Value::Number(c.a / 255.0); }
 
+// A copy of a live BitmapData's pixels; none for anything else. Kept with the record so
+// that the map stays as it was when the filter was given.
+std::shared_ptr<const DisplacementMapImage> MapImageOf(Machine& m, const Value& bitmap) {
+    const uint32_t id = BitmapIdOf(m, bitmap);
+    if (!id) return nullptr;
+    const ScriptBitmaps& table = StageBinding::Of(m).state().bitmaps;
+    auto it = table.find(id);
+    if (it == table.end() || !it->second || it->second->Width() <= 0 || it->second->Height() <= 0) return nullptr;
+    const BitmapData& b = *it->second;
+    auto image = std::make_shared<DisplacementMapImage>();
+    image->width = b.Width();
+    image->height = b.Height();
+    image->pixels.assign(b.Pixels(), b.Pixels() + size_t(b.Width()) * b.Height());
+    return image;
+}
+
 Value FloatArray(Machine& m, const std::vector<float>& values) {
     std::vector<Value> elements;
     for (float v : values) elements.push_back(Value::Number(v));
@@ -287,6 +306,7 @@ std::optional<FilterRecord> FilterRecordOf(Machine& m, const Value& o) {
         for (uint8_t i = 0; i < std::size(kModes); ++i)
             if (mode == kModes[i]) f.mapMode = i;
         f.colors.push_back(ColorField(m, o, "color", "alpha"));
+        f.map = MapImageOf(m, m.Get(o, "mapBitmap"));
         break;
     }
     default:

@@ -128,6 +128,7 @@ constexpr MessageText kMessages[] = {
     {2008, "Parameter %1 must be one of the accepted values."},
     {2012, "%1 class cannot be instantiated."},
     {2015, "Invalid BitmapData."},
+    {2027, "Parameter %1 must be a non-negative number; got %2."},
     {2023, "Class %1 must inherit from Sprite to link to the root."},
     {2024, "An object cannot be added as a child of itself."},
     {2025, "The supplied DisplayObject must be a child of the caller."},
