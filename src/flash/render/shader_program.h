@@ -5,6 +5,7 @@
 // (bool values live in int registers) with four components each; a matrix takes as
 // many consecutive registers as it has columns.
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -88,6 +89,15 @@ struct ShaderImage {
 struct ShaderInputs {
     std::vector<ShaderImage> textures;     // by texture index
     std::vector<std::vector<double>> values;  // by parameter
+};
+
+// A kernel with the values it runs with, as a filter, a blend or a job takes it. The
+// textures a script left without input (openTextures, in order) are the pictures the
+// drawing hands over: the filtered object, or the background and the blended object.
+struct ShaderSetup {
+    std::shared_ptr<const ShaderProgram> program;
+    ShaderInputs inputs;
+    std::vector<int> openTextures;
 };
 
 // Instructions a run of width x height pixels executes at most.

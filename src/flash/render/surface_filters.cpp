@@ -101,6 +101,8 @@ BitmapFilter BitmapFilterOf(const FilterRecord& f) {
     }
     case 7:
         return GradientOf<GradientBevelFilter>(f);
+    case 9:
+        return ShaderFilter{f.shader, f.extendLeft, f.extendTop, f.extendRight, f.extendBottom};
     default:
         return ColorMatrixFilter{};  // the parser knows no other kind; an identity draws as nothing
     }

@@ -353,11 +353,11 @@ bool ParameterValues(Machine& m, const ShaderParameter& param, const Value& v, s
 }
 
 // The kernel with the data's current values; nullptr when a value does not fit.
-std::shared_ptr<ShaderSnapshot> Snapshot(Machine& m, const Value& shader, bool openInputs) {
+std::shared_ptr<ShaderSetup> Snapshot(Machine& m, const Value& shader, bool openInputs) {
     auto* s = shader.IsObject() ? dynamic_cast<ShaderObject*>(shader.AsObject()) : nullptr;
     auto* d = s && s->data.IsObject() ? dynamic_cast<ShaderDataObject*>(s->data.AsObject()) : nullptr;
     if (!d || !d->program) return nullptr;
-    auto snap = std::make_shared<ShaderSnapshot>();
+    auto snap = std::make_shared<ShaderSetup>();
     snap->program = d->program;
     const ShaderProgram& p = *d->program;
     snap->inputs.values.resize(p.parameters.size());
@@ -411,7 +411,7 @@ Value Start(Machine& m, const Value& self, Args args) {
     std::vector<uint8_t>* bytes = ByteArrayBytes(target);
     bool vector = IsNumberVector(m, target);
     if (!bitmapId && !bytes && !vector) m.Throw(ErrorType::ArgumentError, 2004);
-    std::shared_ptr<ShaderSnapshot> snap = Snapshot(m, j->shader, false);
+    std::shared_ptr<ShaderSetup> snap = Snapshot(m, j->shader, false);
     if (!snap) m.Throw(ErrorType::ArgumentError, 2004);
     const ShaderProgram& p = *snap->program;
     const ShaderParameter* output = p.Output();
@@ -527,8 +527,27 @@ constexpr char kFloat[] = "float", kFloat2[] = "float2", kFloat3[] = "float3", k
 
 }  // namespace
 
-std::shared_ptr<const ShaderSnapshot> ShaderSnapshotOf(Machine& m, const Value& shader) {
+std::shared_ptr<const ShaderSetup> ShaderSetupOf(Machine& m, const Value& shader) {
     return Snapshot(m, shader, true);
+}
+
+Value ShaderObjectOf(Machine& m, const ShaderSetup& setup) {
+    Value shader = NewOf(m, "flash.display::Shader");
+    if (!setup.program) return shader;
+    Value data = NewOf(m, "flash.display::ShaderData");
+    static_cast<ShaderDataObject*>(data.AsObject())->program = setup.program;
+    Describe(m, data, *setup.program);
+    const ShaderProgram& p = *setup.program;
+    for (size_t i = 0; i < p.parameters.size() && i < setup.inputs.values.size(); ++i) {
+        const ShaderParameter& param = p.parameters[i];
+        if (param.output || param.name.starts_with("_") || setup.inputs.values[i].empty()) continue;
+        std::u16string key(param.name.begin(), param.name.end());
+        Value o = m.Get(data, m.NewString(std::move(key)).get());
+        if (auto* po = o.IsObject() ? dynamic_cast<ShaderParameterObject*>(o.AsObject()) : nullptr)
+            po->value = NumberArray(m, setup.inputs.values[i]);
+    }
+    SelfShader(m, shader)->data = data;
+    return shader;
 }
 
 AVM2_NATIVES(shader_classes) {
