@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "flash/render/bitmap_filters.h"
+#include "flash/render/shader_drawing.h"
 #include "flash/render/shader_program.h"
 #include "support/shader_kernel.h"
 
@@ -239,6 +241,47 @@ TEST(ShaderProgram, OutputIsTheLastOutParameterAtEveryPixel) {
     EXPECT_EQ(channels, 3);
     EXPECT_EQ(out, (std::vector<float>{0.5f, 0.5f, 1, 1.5f, 0.5f, 1, 0.5f, 1.5f, 1, 1.5f, 1.5f, 1}));
     EXPECT_EQ(ShaderWork(p, 2, 2), 4 * int64_t(p.code.size() + 1));
+}
+
+// (background + object) / 2 over two open textures, as a blend shader is written.
+std::shared_ptr<ShaderSetup> Average() {
+    Kernel k;
+    k.Name("avg").Param(1, ShaderType::Float2, 0, 0xC, "_OutCoord").Texture(0, 4, "background");
+    k.Texture(1, 4, "foreground").Param(2, ShaderType::Float4, 1, 0xF, "dst");
+    k.Op(0x30, 2, 0xF1, 0, 0x10, 0).Op(0x30, 3, 0xF1, 0, 0x10, 1);
+    k.Op(0x01, 2, 0xF3, 3, XYZW).Load(3, 0x80, 0.5f).Op(0x03, 2, 0xF3, 3, 0x00).Op(0x1D, 1, 0xF3, 2, XYZW);
+    auto setup = std::make_shared<ShaderSetup>();
+    auto program = std::make_shared<ShaderProgram>();
+    EXPECT_EQ(ReadShaderProgram(k.b, *program), ShaderReadResult::Ok);
+    setup->program = program;
+    setup->inputs.textures.resize(2);
+    setup->openTextures = {0, 1};
+    return setup;
+}
+
+TEST(ShaderDrawing, BlendsTwoPicturesIntoTheFirst) {
+    std::vector<uint32_t> below = {0xFF000000, 0xFFFF0000}, over = {0xFFFFFFFF, 0x00000000};
+    PixelView b{2, 1, 2, below.data()}, o{2, 1, 2, over.data()};
+    RunShaderOnPixels(*Average(), {b, o}, b);
+    EXPECT_EQ(below[0], 0xFF808080u);
+    // Premultiplied throughout: half of opaque red and nothing.
+    EXPECT_EQ(below[1], 0x80800000u);
+}
+
+TEST(ShaderDrawing, AShaderFilterReachesAsFarAsItsExtensions) {
+    // One open input: the filtered picture is both background and object, so it stays.
+    auto setup = Average();
+    setup->openTextures = {0};
+    setup->inputs.textures[1] = ShaderImage{1, 1, 4, {1, 1, 1, 1}};
+    ShaderFilter f{setup, 1, 2, 3, 4};
+    FilterSpread s = SpreadOf(BitmapFilter{f});
+    EXPECT_EQ(s.left + s.top + s.right + s.bottom, 10);
+    EXPECT_GT(FilterWork(BitmapFilter{f}, 100), 100 * int64_t(setup->program->code.size()));
+    std::vector<uint32_t> pixels = {0xFF000000, 0xFF000000};
+    ApplyFilter(PixelView{2, 1, 2, pixels.data()}, BitmapFilter{f});
+    // Averaged with the white 1x1 input where it lies, with nothing beyond it.
+    EXPECT_EQ(pixels[0], 0xFF808080u);
+    EXPECT_EQ(pixels[1], 0x80000000u);
 }
 
 }  // namespace
