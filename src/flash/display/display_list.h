@@ -35,6 +35,7 @@ struct DisplayObject {
     uint16_t clipDepth = 0;
     std::string name;
     BlendMode blendMode = BlendMode::Normal;
+    std::shared_ptr<const ShaderSetup> blendShader;  // what BlendMode::Shader runs
     std::vector<FilterRecord> filters;
     bool cacheAsBitmap = false;
     bool visible = true;

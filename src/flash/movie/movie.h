@@ -133,6 +133,8 @@ public:
     std::vector<uint8_t> jpegTables;
     std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
+    // DefineBinaryData: bytes that ByteArray classes linked to the id start with.
+    std::map<uint16_t, std::vector<uint8_t>> binaryData;
     bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
     bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
     uint16_t maxRecursion = 0;                // ScriptLimits: script levels the movie allows; 0 when not given

@@ -19,7 +19,7 @@ enum TagCode : uint16_t {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
-    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65,
+    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineBinaryData = 87,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -314,6 +314,13 @@ private:
             // Replaces what the id named before, as any definition does.
             movie_.dictionary.erase(info.characterId);
             videos_[info.characterId] = VideoStream{info, {}};
+            break;
+        }
+        case kDefineBinaryData: {
+            uint16_t id = r.U16();
+            r.U32();  // reserved
+            std::span<const uint8_t> rest = r.Rest();
+            movie_.binaryData[id].assign(rest.begin(), rest.end());
             break;
         }
         case kDefineSprite: {

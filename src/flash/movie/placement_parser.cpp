@@ -19,6 +19,7 @@ constexpr const char* kBlendModeNames[] = {"normal", "normal", "layer", "multipl
 }  // namespace
 
 const char* BlendModeName(BlendMode mode) {
+    if (mode == BlendMode::Shader) return "shader";
     size_t i = static_cast<size_t>(mode);
     return i < std::size(kBlendModeNames) ? kBlendModeNames[i] : "normal";
 }

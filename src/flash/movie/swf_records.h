@@ -122,11 +122,13 @@ struct TextData {
 
 enum class BlendMode : uint8_t {
     Normal = 0, Layer = 2, Multiply, Screen, Lighten, Darken, Difference, Add, Subtract,
-    Invert, Alpha, Erase, Overlay, HardLight
+    Invert, Alpha, Erase, Overlay, HardLight,
+    Shader,  // set by scripts only, with the object's blend shader
 };
 
 // A displacement map's own pixels, which the filter engine defines.
 struct DisplacementMapImage;
+struct ShaderSetup;
 
 // A surface filter, kept with its raw parameters for drawing.
 struct FilterRecord {
@@ -152,6 +154,9 @@ struct FilterRecord {
     uint8_t mapMode = 0;
     // The map's pixels as they were when the script gave the filter; none draws nothing.
     std::shared_ptr<const DisplacementMapImage> map;
+    // Shader only: the kernel with its values, and how far it reaches beyond the object.
+    std::shared_ptr<const ShaderSetup> shader;
+    int extendLeft = 0, extendTop = 0, extendRight = 0, extendBottom = 0;
 };
 
 // Clip events of PlaceObject2/3, by the bits of the file's event flags.

@@ -1,5 +1,7 @@
 #include "flash/render/bitmap_filters.h"
 
+#include "flash/render/shader_drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -580,6 +582,10 @@ FilterSpread SpreadOf(const BitmapFilter& filter, const FilterSpace& space) {
                 return FilterSpread{f.matrixX / 2, f.matrixY / 2, (f.matrixX - 1) / 2, (f.matrixY - 1) / 2};
             },
             [&](const DisplacementMapFilter&) { return FilterSpread{}; },
+            [&](const ShaderFilter& f) {
+                auto side = [](int v) { return std::clamp(v, 0, FilterLimits::kMaxBitmapSide); };
+                return FilterSpread{side(f.left), side(f.top), side(f.right), side(f.bottom)};
+            },
         },
         filter);
 }
@@ -667,6 +673,9 @@ void ApplyFilter(PixelView image, const BitmapFilter& filter, const FilterSpace&
                    [&](const ColorMatrixFilter& f) { ColourMatrix(image, f); },
                    [&](const ConvolutionFilter& f) { Convolution(image, f, space); },
                    [&](const DisplacementMapFilter& f) { Displacement(image, f, space); },
+                   [&](const ShaderFilter& f) {
+                       if (f.shader) RunShaderOnPixels(*f.shader, {image}, image);
+                   },
                },
                filter);
 }
@@ -690,6 +699,7 @@ int64_t FilterWork(const BitmapFilter& filter, int64_t pixels) {
                               return valid ? n * (4 + 4 * int64_t(f.matrixX) * f.matrixY) : int64_t(0);
                           },
                           [&](const DisplacementMapFilter&) { return n * 8; },
+                          [&](const ShaderFilter& f) { return f.shader ? ShaderPixelWork(*f.shader, n) : 0; },
                       },
                       filter);
 }
@@ -761,6 +771,7 @@ std::vector<BitmapFilter> EconomicalFilters(const std::vector<BitmapFilter>& fil
                        [&](ColorMatrixFilter&) {},
                        [&](ConvolutionFilter&) {},
                        [&](DisplacementMapFilter&) {},
+                       [&](ShaderFilter&) {},
                    },
                    f);
         out.push_back(std::move(f));

@@ -118,8 +118,18 @@ struct DisplacementMapFilter {
     FilterColor color{0, 0, 0, 0};
 };
 
+struct ShaderSetup;
+
+// A Pixel Bender kernel run over the pixels (see shader_drawing.h), which may reach as far
+// as its extensions beyond them.
+struct ShaderFilter {
+    std::shared_ptr<const ShaderSetup> shader;
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 using BitmapFilter = std::variant<BlurFilter, DropShadowFilter, GlowFilter, BevelFilter, GradientGlowFilter,
-                                  GradientBevelFilter, ColorMatrixFilter, ConvolutionFilter, DisplacementMapFilter>;
+                                  GradientBevelFilter, ColorMatrixFilter, ConvolutionFilter, DisplacementMapFilter,
+                                  ShaderFilter>;
 
 // Where a filter works: device pixels per filter unit along each axis (filters of placed
 // objects follow the stage's scale, not the object's), and the source's own rectangle

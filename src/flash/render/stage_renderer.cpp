@@ -6,6 +6,7 @@
 #include "flash/display/display_bounds.h"
 #include "flash/display/morph_geometry.h"
 #include "flash/render/edit_text_renderer.h"
+#include "flash/render/shader_drawing.h"
 #include "flash/render/shape_renderer.h"
 #include "flash/render/surface_filters.h"
 
@@ -44,10 +45,11 @@ bool MasksBlend(BlendMode mode) {
     }
 }
 
-// Subtract has no Cairo operator: the layer is drawn into an image over what it may touch
-// and taken from the target's pixels by hand, as a separable blend of the background less
-// the object (never below 0).
-void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
+// Blends without a Cairo operator (subtract, shaders) are worked by hand: the layer is
+// drawn into an image over what it may touch, and blend gets that image with the target's
+// pixels under it (both premultiplied) to change the target's.
+template <typename Blend>
+void BlendByHand(cairo_t* cr, cairo_pattern_t* layer, double alpha, Blend&& blend) {
     cairo_surface_t* target = cairo_get_group_target(cr);
     if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return;
     const cairo_format_t format = cairo_image_surface_get_format(target);
@@ -72,15 +74,23 @@ void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
     cairo_destroy(sub);
     cairo_surface_flush(image);
     cairo_surface_flush(target);
-    const bool opaque = format == CAIRO_FORMAT_RGB24;
     const int stride = cairo_image_surface_get_stride(target), imageStride = cairo_image_surface_get_stride(image);
-    uint8_t* base = cairo_image_surface_get_data(target);
-    const uint8_t* over = cairo_image_surface_get_data(image);
-    for (int y = top; y < bottom; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(base + size_t(y) * stride);
-        const auto* src = reinterpret_cast<const uint32_t*>(over + size_t(y - top) * imageStride);
-        for (int x = left; x < right; ++x) {
-            uint32_t s = src[x - left];
+    auto* base = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target) + size_t(top) * stride) + left;
+    PixelView below{right - left, bottom - top, stride / 4, base};
+    PixelView over{right - left, bottom - top, imageStride / 4,
+                   reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(image))};
+    blend(below, over, format == CAIRO_FORMAT_RGB24);
+    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
+    cairo_surface_destroy(image);
+}
+
+// Subtract: a separable blend of the background less the object (never below 0).
+void SubtractPixels(PixelView below, PixelView over, bool opaque) {
+    for (int y = 0; y < below.height; ++y) {
+        uint32_t* row = below.Row(y);
+        const uint32_t* src = over.Row(y);
+        for (int x = 0; x < below.width; ++x) {
+            uint32_t s = src[x];
             if (!s) continue;
             uint32_t b = row[x];
             // Premultiplied: c = b + s - as*b - ab*s + max(0, as*b - ab*s).
@@ -94,8 +104,19 @@ void SubtractLayer(cairo_t* cr, cairo_pattern_t* layer, double alpha) {
             row[x] = opaque ? (out | 0xff000000u) : out;
         }
     }
-    cairo_surface_mark_dirty_rectangle(target, left, top, right - left, bottom - top);
-    cairo_surface_destroy(image);
+}
+
+// A blend shader: its first open input is the background, its second the object; what
+// it writes replaces the background.
+void ShaderPixels(const ShaderSetup& shader, PixelView below, PixelView over, bool opaque) {
+    std::vector<uint32_t> background(size_t(below.width) * below.height);
+    PixelView copy{below.width, below.height, below.width, background.data()};
+    for (int y = 0; y < below.height; ++y)
+        std::copy(below.Row(y), below.Row(y) + below.width, copy.Row(y));
+    RunShaderOnPixels(shader, {copy, over}, below);
+    if (opaque)
+        for (int y = 0; y < below.height; ++y)
+            for (int x = 0; x < below.width; ++x) below.Row(y)[x] |= 0xff000000u;
 }
 
 // A colour transform laid on the pixels of a layer's image; its transparent pixels stay so.
@@ -409,7 +430,27 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
             }
         }
         if (blend == BlendMode::Subtract) {
-            SubtractLayer(cr, group, alpha);
+            BlendByHand(cr, group, alpha, SubtractPixels);
+        } else if (blend == BlendMode::Shader && object.blendShader) {
+            Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+            if (!b.empty) {
+                cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+                cairo_clip(cr);
+            }
+            double x0, y0, x1, y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            const int64_t area = static_cast<int64_t>(std::max(0.0, x1 - x0 + 1) * std::max(0.0, y1 - y0 + 1));
+            const int64_t work = ShaderPixelWork(*object.blendShader, area);
+            // Past the frame's work the object is drawn without its blend.
+            if (work <= budget_->PixelWorkLeft()) {
+                budget_->SpendPixelWork(work);
+                const ShaderSetup& shader = *object.blendShader;
+                BlendByHand(cr, group, alpha,
+                            [&](PixelView below, PixelView over, bool opaque) { ShaderPixels(shader, below, over, opaque); });
+            } else {
+                cairo_set_source(cr, group);
+                cairo_paint_with_alpha(cr, alpha);
+            }
         } else {
             cairo_set_operator(cr, OperatorOf(blend));
             cairo_set_source(cr, group);

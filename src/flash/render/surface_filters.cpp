@@ -116,8 +116,10 @@ BitmapFilter BitmapFilterOf(const FilterRecord& f) {
         d.color = ColorOf(f, 0, d.color);
         return d;
     }
+    case 9:
+        return ShaderFilter{f.shader, f.extendLeft, f.extendTop, f.extendRight, f.extendBottom};
     default:
-        return ColorMatrixFilter{};  // shaders and unknown kinds: an identity draws as nothing
+        return ColorMatrixFilter{};  // unknown kinds: an identity draws as nothing
     }
 }
 

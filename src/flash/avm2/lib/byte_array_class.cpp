@@ -322,6 +322,14 @@ Value PackDeflate(Machine& m, const Value& self, Args) {
 Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
 
+// A class linked to embedded data starts with its bytes.
+Value Construct(Machine& m, const Value& self, Args) {
+    ByteArrayObject* b = Self(m, self);
+    if (m.embeddedBytes)
+        if (const std::vector<uint8_t>* bytes = m.embeddedBytes(b->classObject())) b->bytes = *bytes;
+    return Value();
+}
+
 }  // namespace
 
 std::vector<uint8_t>* lib::ByteArrayBytes(const Value& v) {
@@ -333,6 +341,7 @@ AVM2_NATIVES(byte_array_class) {
     NativeClass c;
     c.qname = "flash.utils::ByteArray";
     c.alloc = Allocate;
+    c.construct = Construct;
     c.members = {
         Getter("position", GetPosition), Setter("position", SetPosition),
         Getter("length", GetLength), Setter("length", SetLength),

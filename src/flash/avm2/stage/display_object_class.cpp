@@ -4,6 +4,7 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/filter_objects.h"
+#include "flash/avm2/stage/shader_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/stage/stage_input.h"
 #include "flash/display/clip_properties.h"
@@ -122,9 +123,23 @@ Value SetBlendMode(Machine& m, const Value& self, Args args) {
     if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"blendMode"});
     std::string name = m.ToString(args[0])->ToUtf8();
     std::optional<BlendMode> mode = flash::BlendModeNamed(name);
-    // "shader" is accepted but has no shader to blend with: it draws as normal.
+    // "shader" blends with the object's blend shader; without one it draws as normal.
     if (!mode && name != "shader") m.Throw(ErrorType::ArgumentError, 2008, {u"blendMode"});
-    if (flash::DisplayObject* n = Node(m, self)) n->blendMode = mode.value_or(BlendMode::Normal);
+    if (flash::DisplayObject* n = Node(m, self)) {
+        if (!mode) mode = n->blendShader ? BlendMode::Shader : BlendMode::Normal;
+        n->blendMode = *mode;
+    }
+    return Value();
+}
+
+// blendShader takes the shader's kernel and values as they are now, and blends with it.
+Value SetBlendShader(Machine& m, const Value& self, Args args) {
+    std::shared_ptr<const flash::ShaderSetup> setup = ShaderSetupOf(m, args[0]);
+    if (!setup && !args[0].IsNullish()) m.Throw(ErrorType::ArgumentError, 2004);
+    if (flash::DisplayObject* n = Node(m, self)) {
+        n->blendShader = setup;
+        n->blendMode = setup ? BlendMode::Shader : BlendMode::Normal;
+    }
     return Value();
 }
 
@@ -242,6 +257,7 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("z", Ignore),
         Getter("blendMode", GetBlendMode),
         Setter("blendMode", SetBlendMode),
+        Setter("blendShader", SetBlendShader),
         Getter("cacheAsBitmap", GetCacheAsBitmap),
         Setter("cacheAsBitmap", SetCacheAsBitmap),
         Getter("filters", GetFilters),

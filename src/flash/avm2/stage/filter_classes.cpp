@@ -9,6 +9,7 @@
 #include "flash/avm2/stage/filter_objects.h"
 #include "flash/render/bitmap_data.h"
 #include "flash/render/bitmap_filters.h"
+#include "flash/avm2/stage/shader_objects.h"
 
 namespace flash::avm2 {
 
@@ -309,6 +310,13 @@ std::optional<FilterRecord> FilterRecordOf(Machine& m, const Value& o) {
         f.map = MapImageOf(m, m.Get(o, "mapBitmap"));
         break;
     }
+    case 9:
+        f.shader = ShaderSetupOf(m, m.Get(o, "shader"));
+        f.extendLeft = m.ToInt32(m.Get(o, "leftExtension"));
+        f.extendTop = m.ToInt32(m.Get(o, "topExtension"));
+        f.extendRight = m.ToInt32(m.Get(o, "rightExtension"));
+        f.extendBottom = m.ToInt32(m.Get(o, "bottomExtension"));
+        break;
     default:
         break;
     }
@@ -389,6 +397,13 @@ Value FilterObjectOf(Machine& m, const FilterRecord& f) {
         set("scaleY", Value::Number(f.scaleY));
         set("mode", Ascii(m, kModes[std::min<size_t>(f.mapMode, std::size(kModes) - 1)]));
         color("color", "alpha", 0);
+        break;
+    case 9:
+        if (f.shader) set("shader", ShaderObjectOf(m, *f.shader));
+        set("leftExtension", Value::Int(f.extendLeft));
+        set("topExtension", Value::Int(f.extendTop));
+        set("rightExtension", Value::Int(f.extendRight));
+        set("bottomExtension", Value::Int(f.extendBottom));
         break;
     default:
         break;

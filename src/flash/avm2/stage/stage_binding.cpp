@@ -98,6 +98,14 @@ void EventObject::ClearRefs() {
 StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::make_unique<Machine>(LimitsFor(movie))) {
     machine_->host = this;
     machine_->AddNatives(StageNatives());
+    machine_->embeddedBytes = [this](ClassObject* cls) -> const std::vector<uint8_t>* {
+        for (ClassObject* c = cls; c; c = c->base()) {
+            uint16_t id = LinkedCharacterOf(c);
+            auto it = id ? movie_.binaryData.find(id) : movie_.binaryData.end();
+            if (it != movie_.binaryData.end()) return &it->second;
+        }
+        return nullptr;
+    };
     drawingRoom = movie.limits.script.drawingEdges;
 }
 

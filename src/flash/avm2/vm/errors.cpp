@@ -140,6 +140,7 @@ constexpr MessageText kMessages[] = {
     {2071, "The Stage class does not implement this property or method."},
     {2109, "Frame label %1 not found in scene %2."},
     {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
+    {2162, "The Shader output type is not compatible for this operation."},
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ public:
     double clockMs = 0;  // milliseconds since the movie started, for getTimer and Date
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
+    // The embedded bytes a ByteArray class (or one it extends) is linked to; null: none.
+    std::function<const std::vector<uint8_t>*(ClassObject*)> embeddedBytes;
     // Arbitrary per-player data a binding layer hangs on the machine.
     void* host = nullptr;
 
