@@ -171,6 +171,7 @@ struct EventConstant {
 constexpr EventConstant kEventTypes[] = {
     {"ACTIVATE", "activate"}, {"ADDED", "added"}, {"ADDED_TO_STAGE", "addedToStage"}, {"CANCEL", "cancel"},
     {"CHANGE", "change"}, {"CLEAR", "clear"}, {"CLOSE", "close"}, {"COMPLETE", "complete"}, {"CONNECT", "connect"},
+    {"CONTEXT3D_CREATE", "context3DCreate"},
     {"COPY", "copy"}, {"CUT", "cut"}, {"DEACTIVATE", "deactivate"}, {"ENTER_FRAME", "enterFrame"},
     {"EXIT_FRAME", "exitFrame"}, {"FRAME_CONSTRUCTED", "frameConstructed"}, {"FULLSCREEN", "fullScreen"},
     {"ID3", "id3"}, {"INIT", "init"}, {"MOUSE_LEAVE", "mouseLeave"}, {"OPEN", "open"}, {"PASTE", "paste"},
