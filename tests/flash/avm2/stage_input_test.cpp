@@ -4,108 +4,63 @@
 // on it, mouseChildren handing the mouse to the container, KeyboardEvent on the stage.
 #include <gtest/gtest.h>
 
-#include "flash/avm2/abc/opcodes.h"
-#include "flash/player_test_util.h"
-#include "support/abc_assembler.h"
+#include "flash/avm2/as3_movie.h"
 
 namespace {
 
-using namespace flash::avm2;
-using abctest::AbcBuilder;
-using abctest::Code;
-using namespace swftest;
-
-constexpr RGBA kRed{255, 0, 0, 255};
+using namespace as3test;
 
 // Document class Main extends MovieClip with a timeline child "box" (a 20 px red square
 // at 50,0 px); the constructor adds listeners that trace what they hear.
 class InputMovie {
 public:
-    InputMovie() : main_(b_.QName("Main")), trace_(b_.QName("trace")) {}
-
     // trace(prefix + e.p1 + " " + e.p2 ...) as an instance method of Main taking the event.
     uint32_t Tracer(const std::string& name, const std::string& prefix, const std::vector<std::string>& parts) {
+        AbcBuilder& b = a_.b;
         Code c;
-        c.Op(kFindPropStrict, trace_).Op(kPushString, b_.String(prefix));
+        c.Op(kFindPropStrict, a_.trace).Op(kPushString, b.String(prefix));
         for (size_t i = 0; i < parts.size(); ++i) {
-            if (i) c.Op(kPushString, b_.String(" ")).Op(kAdd);
+            if (i) c.Op(kPushString, b.String(" ")).Op(kAdd);
             if (parts[i] == "stage.mouseX") {
-                c.Op(kGetLocal0).Op(kGetProperty, b_.QName("stage")).Op(kGetProperty, b_.QName("mouseX"));
+                c.Op(kGetLocal0).Op(kGetProperty, b.QName("stage")).Op(kGetProperty, b.QName("mouseX"));
             } else {
-                c.Op(kGetLocal1).Op(kGetProperty, b_.QName(parts[i]));
+                c.Op(kGetLocal1).Op(kGetProperty, b.QName(parts[i]));
             }
             c.Op(kAdd);
         }
-        c.Op(kCallPropVoid, trace_, 1);
-        AbcBuilder::MethodSpec spec;
-        spec.params = {0};
-        uint32_t m = b_.Method(spec);
-        Code body;
-        body.Op(kGetLocal0).Op(kPushScope).Raw(c.Build()).Op(kReturnVoid);
-        b_.Body(m, body, 8, 4, 0, 4);
-        uint32_t qname = b_.QName(name);
-        traits_.push_back({qname, 1, 0, 0, 0, m});
-        return qname;
+        c.Op(kCallPropVoid, a_.trace, 1);
+        return a_.Method(name, c, 1);
     }
     // owner.addEventListener(type, this.method): owner "" is this, else this.<owner>.
     void Listen(const std::string& owner, const std::string& type, uint32_t method) {
-        ctor_.Op(kGetLocal0);
-        if (!owner.empty()) ctor_.Op(kGetProperty, b_.QName(owner));
-        ctor_.Op(kPushString, b_.String(type)).Op(kGetLocal0).Op(kGetProperty, method);
-        ctor_.Op(kCallPropVoid, b_.QName("addEventListener"), 2);
+        Code& c = a_.ctor;
+        c.Op(kGetLocal0);
+        if (!owner.empty()) c.Op(kGetProperty, a_.b.QName(owner));
+        c.Op(kPushString, a_.b.String(type)).Op(kGetLocal0).Op(kGetProperty, method);
+        c.Op(kCallPropVoid, a_.b.QName("addEventListener"), 2);
     }
     // this.<owner>.<name> = false
     void SetFalse(const std::string& owner, const std::string& name) {
-        ctor_.Op(kGetLocal0);
-        if (!owner.empty()) ctor_.Op(kGetProperty, b_.QName(owner));
-        ctor_.Op(kPushFalse).Op(kSetProperty, b_.QName(name));
+        Code& c = a_.ctor;
+        c.Op(kGetLocal0);
+        if (!owner.empty()) c.Op(kGetProperty, a_.b.QName(owner));
+        c.Op(kPushFalse).Op(kSetProperty, a_.b.QName(name));
     }
 
     MovieBuilder Movie() {
-        traits_.push_back({b_.QName("box"), 0, 0, 0, 0, 0});
-        uint32_t movieClip = b_.QName("MovieClip", b_.PackageNs("flash.display"));
-        uint32_t iinit = b_.Method();
-        Code i;
-        i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Raw(ctor_.Build()).Op(kReturnVoid);
-        b_.Body(iinit, i, 8, 4, 0, 4);
-        uint32_t cinit = b_.Method();
-        b_.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
-        AbcBuilder::ClassSpec cs;
-        cs.name = main_;
-        cs.superName = movieClip;
-        cs.flags = 0x01;
-        cs.iinit = iinit;
-        cs.cinit = cinit;
-        cs.instanceTraits = traits_;
-        uint32_t index = b_.Class(cs);
-        uint32_t init = b_.Method();
-        Code s;
-        s.Op(kGetLocal0).Op(kPushScope).Op(kGetScopeObject, 0).Op(kGetLex, movieClip).Op(kNewClass, index);
-        s.Op(kInitProperty, main_).Op(kReturnVoid);
-        b_.Body(init, s, 4, 1, 0, 2);
-        b_.Script(init, {{main_, 4, 0, 1, 0, index}});
-
-        MovieBuilder m;
-        m.version = 10;
-        m.frame = {0, 4000, 0, 2000};
-        m.Add(abctest::FileAttributesTag(true));
-        m.Add(RectangleShape(1, 0, 0, 400, 400, kRed));
-        m.Add(DefineSprite(2, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}));
+        a_.Var("box");
         Place box;
         box.depth = 1;
         box.characterId = 2;
         box.name = "box";
         box.matrix = Matrix::Translate(1000, 0);
-        m.Add(PlaceObject2(box));
-        m.Add(abctest::DoAbcTag(b_.Build(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Main"}})).Add(ShowFrame());
-        return m;
+        return a_.Movie({RectangleShape(1, 0, 0, 400, 400, kRed),
+                         DefineSprite(2, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}), PlaceObject2(box)},
+                        1);
     }
 
 private:
-    AbcBuilder b_;
-    uint32_t main_, trace_;
-    Code ctor_;
-    std::vector<abctest::Trait> traits_;
+    As3Movie a_;
 };
 
 struct Session {
