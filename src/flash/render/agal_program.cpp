@@ -218,6 +218,17 @@ struct Runner {
     const Program& program;
     Registers& r;
     TextureSampler* sampler;
+    size_t reads = 0;  // derivative sources met so far
+
+    // The change of v towards the neighbour's value of the same read.
+    Vec4 Difference(const std::vector<Vec4>* neighbour, const Vec4& v) const {
+        if (!neighbour || reads >= neighbour->size()) return {};
+        const Vec4& n = (*neighbour)[reads];
+        return {n[0] - v[0], n[1] - v[1], n[2] - v[2], n[3] - v[3]};
+    }
+    void Note(const Vec4& v) {
+        if (r.record) r.record->push_back(v);
+    }
 
     Vec4 Raw(uint8_t type, uint16_t number) const {
         switch (type) {
@@ -349,11 +360,20 @@ struct Runner {
         case kM44:
             for (int i = 0; i < 4; ++i) out[i] = Dot4(a, Read(in.b, i));
             break;
-        case kDdx: case kDdy: out = {}; break;
+        case kDdx:
+        case kDdy:
+            out = Difference(in.opcode == kDdx ? r.right : r.below, a);
+            Note(a);
+            ++reads;
+            break;
         case kKil:
             if (a[0] < 0) r.killed = true;
             return;
-        case kTex: out = sampler ? sampler->Sample(in.sampler, a) : Vec4{}; break;
+        case kTex:
+            out = sampler ? sampler->Sample(in.sampler, a, Difference(r.right, a), Difference(r.below, a)) : Vec4{};
+            Note(a);
+            ++reads;
+            break;
         case kSge: out = Each(a, b(), [](float x, float y) { return x >= y ? 1.0f : 0.0f; }); break;
         case kSlt: out = Each(a, b(), [](float x, float y) { return x < y ? 1.0f : 0.0f; }); break;
         case kSeq: out = Each(a, b(), [](float x, float y) { return x == y ? 1.0f : 0.0f; }); break;
@@ -368,5 +388,11 @@ struct Runner {
 }  // namespace
 
 void Run(const Program& program, Registers& regs, TextureSampler* sampler) { Runner{program, regs, sampler}.Go(); }
+
+bool UsesDerivatives(const Program& program) {
+    for (const Instruction& in : program.code)
+        if (in.opcode == kDdx || in.opcode == kDdy) return true;
+    return false;
+}
 
 }  // namespace flash::agal

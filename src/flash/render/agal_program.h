@@ -105,8 +105,9 @@ using Vec4 = std::array<float, 4>;
 class TextureSampler {
 public:
     virtual ~TextureSampler() = default;
-    // coords: the tex source; the result is straight RGBA in 0..1.
-    virtual Vec4 Sample(const SamplerFlags& flags, const Vec4& coords) = 0;
+    // coords: the tex source; dx, dy: how it changes to the next pixel right and down
+    // (zero when unknown), for the mip level. The result is RGBA in 0..1.
+    virtual Vec4 Sample(const SamplerFlags& flags, const Vec4& coords, const Vec4& dx, const Vec4& dy) = 0;
 };
 
 // The registers one run of a program sees.
@@ -119,7 +120,16 @@ struct Registers {
     Vec4 varyings[kVaryings] = {};   // written by vertex programs
     Vec4 temps[kTemporaries] = {};
     bool killed = false;
+    // Derivatives, as a GPU takes them across a quad of pixels: each texture read's
+    // coordinates and each ddx/ddy source, in the order the program met them, go to
+    // record; reads from the pixels to the right and below are given in right and below.
+    std::vector<Vec4>* record = nullptr;
+    const std::vector<Vec4>* right = nullptr;
+    const std::vector<Vec4>* below = nullptr;
 };
+
+// Whether a program reads derivatives itself (ddx, ddy).
+bool UsesDerivatives(const Program& program);
 
 // Runs a program over its registers. Out-of-range indirect reads give zero.
 void Run(const Program& program, Registers& regs, TextureSampler* sampler);

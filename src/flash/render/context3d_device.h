@@ -71,6 +71,15 @@ public:
     // Colour and depth to clear to (colour straight, 0..1); mask: 1 colour, 2 depth, 4 stencil.
     void Clear(const agal::Vec4& color, float depth, uint32_t mask);
 
+    // Makes program current. Its texture reads set their samplers' state from their own
+    // flags, except those marked to ignore them, which keep what SetSamplerState gave: the
+    // last of the two calls wins, as in the reference player.
+    void UseProgram(std::shared_ptr<const Program3D> program);
+
+    // Draws and clears go to a texture's first level (of one face for cubes) until the
+    // back buffer is chosen again (nullptr); depth there needs its own buffer.
+    void SetRenderTarget(std::shared_ptr<Texture3D> texture, int face, bool depthAndStencil);
+
     // Draws numTriangles (-1: to the end) from the index buffer starting at firstIndex.
     void DrawTriangles(const IndexBuffer3D& indices, size_t firstIndex, int64_t numTriangles);
 
@@ -88,7 +97,7 @@ public:
     std::array<agal::Vec4, agal::kVertexConstants> vertexConstants{};
     std::array<agal::Vec4, agal::kFragmentConstants> fragmentConstants{};
     std::array<std::shared_ptr<const Texture3D>, agal::kSamplers> textures;
-    std::array<std::optional<SamplerState>, agal::kSamplers> samplerStates;
+    std::array<std::optional<SamplerState>, agal::kSamplers> samplerStates;  // what samplers use when set
     BlendFactor sourceFactor = BlendFactor::One, destinationFactor = BlendFactor::Zero;
     CullFace culling = CullFace::None;
     bool depthMask = true;
@@ -97,6 +106,13 @@ public:
     bool colorMask[4] = {true, true, true, true};
 
 private:
+    // Where draws go: the back buffer or a texture.
+    struct Surface {
+        uint32_t* color = nullptr;
+        float* depth = nullptr;  // none without a depth buffer
+        int width = 0, height = 0;
+    };
+    Surface Target();
     struct Vertex {
         agal::Vec4 position;
         agal::Vec4 varyings[agal::kVaryings];
@@ -110,8 +126,9 @@ private:
         return true;
     }
     bool Shade(uint32_t index, Vertex& out);
-    void DrawClipped(const Vertex* v, int count);
-    void Rasterise(const Vertex& a, const Vertex& b, const Vertex& c);
+    bool NeedsDerivatives(const agal::Program& fragment) const;
+    void DrawClipped(const Vertex* v, int count, const Surface& surface);
+    void Rasterise(const Vertex& a, const Vertex& b, const Vertex& c, const Surface& surface);
 
     int64_t frameWork_;
     int64_t workLeft_;
@@ -119,6 +136,9 @@ private:
     bool depthEnabled_ = false;
     std::vector<uint32_t> color_;
     std::vector<float> depth_;
+    std::shared_ptr<Texture3D> target_;
+    int targetFace_ = 0;
+    std::vector<float> targetDepth_;
 };
 
 }  // namespace flash

@@ -423,8 +423,7 @@ TEST(Context3DDevice, SamplesWithTheProgramsFlagsOrTheScriptsState) {
         {"clamped past the edge", SamplerBits(0, 0), std::nullopt, 1.7f, 0.3f, 0x00FF00},
         {"repeated past the edge", SamplerBits(0, 1), std::nullopt, 1.3f, 0.3f, 0xFF0000},
         {"linear between two texels", SamplerBits(1, 0), std::nullopt, 0.5f, 0.25f, 0x808000},
-        {"the script's state stands in", SamplerBits(0, 0), SamplerState{0, 1, 0}, 0.5f, 0.25f, 0x808000},
-        {"unless the program ignores it", SamplerBits(0, 0, 4), SamplerState{0, 1, 0}, 0.3f, 0.3f, 0xFF0000},
+        {"the sampler's state stands in", SamplerBits(0, 0), SamplerState{0, 1, 0}, 0.5f, 0.25f, 0x808000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -439,6 +438,107 @@ TEST(Context3DDevice, SamplesWithTheProgramsFlagsOrTheScriptsState) {
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(int(got >> shift & 255), int(c.expected >> shift & 255), 1) << std::hex << got;
     }
+}
+
+TEST(Context3DDevice, TheLaterOfProgramAndSamplerStateWins) {
+    auto texture = std::make_shared<Texture3D>();
+    texture->width = 2;
+    texture->height = 2;
+    texture->images = {{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}};
+    const SamplerState linear{0, 1, 0};
+    struct Case {
+        const char* name;
+        bool stateFirst;
+        uint8_t special;
+        uint32_t expected;  // at (0.5, 0.25): linear mixes red and green, nearest is green
+    };
+    const Case cases[] = {
+        {"the program after the state", true, 0, 0x00FF00},
+        {"the state after the program", false, 0, 0x808000},
+        {"a program that ignores its flags keeps the state", true, 4, 0x808000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.device.textures[0] = texture;
+        auto program = PassThrough(true, SamplerBits(0, 0, c.special));
+        if (c.stateFirst) s.device.samplerStates[0] = linear;
+        s.device.UseProgram(program);
+        if (!c.stateFirst) s.device.samplerStates[0] = linear;
+        s.Triangle(kUpperLeftHalf, {0.5f, 0.25f, 0, 0});
+        s.Draw();
+        const uint32_t got = s.At(1, 1);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(got >> shift & 255), int(c.expected >> shift & 255), 1) << std::hex << got;
+    }
+}
+
+// A full-viewport quad whose corners carry texture coordinates 0..scale.
+void TexturedQuad(Scene& s, float scale) {
+    auto corner = [&](float x, float y, float u, float v) {
+        for (float f : {x, y, 0.0f, 1.0f, u, v, 0.0f, 0.0f}) s.Put(f);
+        return uint16_t(s.vertices->vertices++);
+    };
+    const uint16_t a = corner(-1, 1, 0, 0), b = corner(1, 1, scale, 0), c = corner(-1, -1, 0, scale),
+                   d = corner(1, -1, scale, scale);
+    s.indices.indices = {a, b, c, b, d, c};
+    s.Draw();
+}
+
+TEST(Context3DDevice, MipLevelsFollowHowFastCoordinatesChange) {
+    // Four texels a side on level 0 (red), two on level 1 (green), one on level 2 (blue).
+    auto texture = std::make_shared<Texture3D>();
+    texture->width = texture->height = 4;
+    texture->levels = 3;
+    texture->images = {std::vector<uint32_t>(16, 0xFFFF0000), std::vector<uint32_t>(4, 0xFF00FF00),
+                       std::vector<uint32_t>(1, 0xFF0000FF)};
+    struct Case {
+        const char* name;
+        float scale;  // texture repeats across the 8 pixels
+        uint8_t mip;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"magnified: level 0", 1, 1, 0xFF0000},
+        {"two texels a pixel: level 1", 4, 1, 0x00FF00},
+        {"four texels a pixel: level 2", 8, 1, 0x0000FF},
+        {"without mips: level 0", 8, 0, 0xFF0000},
+        {"between levels 1 and 2, blended", 5.657f, 2, 0x008080},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.device.program = PassThrough(true, SamplerBits(0, 1) | uint32_t(c.mip) << 24);
+        s.device.textures[0] = texture;
+        TexturedQuad(s, c.scale);
+        const uint32_t got = s.At(3, 3);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(got >> shift & 255), int(c.expected >> shift & 255), 3) << std::hex << got;
+    }
+}
+
+TEST(Context3DDevice, DrawsIntoATextureAndSamplesItAfterwards) {
+    auto texture = std::make_shared<Texture3D>();
+    texture->width = texture->height = 4;
+    Scene s;
+    s.device.SetRenderTarget(texture, 0, false);
+    s.device.Clear({0, 0, 1, 1}, 1, 7);
+    s.Triangle(kUpperLeftHalf, {1, 1, 0, 1});  // yellow over the texture's upper left half
+    s.Draw();
+    s.device.SetRenderTarget(nullptr, 0, false);
+    EXPECT_EQ(s.At(1, 1), 0u) << "the back buffer was not drawn on";
+    ASSERT_EQ(texture->images.at(0).size(), 16u);
+    EXPECT_EQ(texture->images[0][0], 0xFFFFFF00u);
+    EXPECT_EQ(texture->images[0][15], 0xFF0000FFu);
+    // Sampled back: nearest, at the texture's lower right corner (blue).
+    s.device.program = PassThrough(true, SamplerBits(0, 0));
+    s.device.textures[0] = texture;
+    s.vertices = std::make_shared<VertexBuffer3D>();
+    s.vertices->wordsPerVertex = 8;
+    s.indices.indices.clear();
+    s.Triangle(kUpperLeftHalf, {0.9f, 0.9f, 0, 0});
+    s.Draw();
+    EXPECT_EQ(s.At(1, 1), 0x0000FFu);
 }
 
 TEST(Context3DDevice, StopsDrawingPastTheFramesWork) {

@@ -491,7 +491,7 @@ Value ProgramUpload(Machine& m, const Value& self, Args args) {
 Value SetProgram(Machine& m, const Value& self, Args args) {
     Context3DObject* c = SelfContext(m, self);
     auto* p = As<ProgramObject>(args[0]);
-    Device(m, c).program = p ? p->program : nullptr;
+    Device(m, c).UseProgram(p ? p->program : nullptr);
     return Value();
 }
 
@@ -561,15 +561,16 @@ Value SetVertexBufferAt(Machine& m, const Value& self, Args args) {
     const int32_t index = m.ToInt32(args[0]);
     if (index < 0 || index >= agal::kAttributes) m.Throw(ErrorType::RangeError, 3669);
     auto* buffer = As<VertexBufferObject>(args[1]);
-    const int32_t offset = args.size() > 2 ? m.ToInt32(args[2]) : 0;
-    VertexFormat format = VertexFormat::Float4;
-    if (args.size() > 3 && !args[3].IsUndefined())
-        format = VertexFormat(Choice(m, args[3], {"bytes4", "float1", "float2", "float3", "float4"}, u"vertexStreamFormat"));
     Context3DDevice::Stream& s = Device(m, c).streams[size_t(index)];
+    // Clearing a stream looks at nothing else.
     if (!buffer) {
         s = {};
         return Value();
     }
+    const int32_t offset = args.size() > 2 ? m.ToInt32(args[2]) : 0;
+    VertexFormat format = VertexFormat::Float4;
+    if (args.size() > 3 && !args[3].IsUndefined())
+        format = VertexFormat(Choice(m, args[3], {"bytes4", "float1", "float2", "float3", "float4"}, u"vertexStreamFormat"));
     if (offset < 0 || offset >= buffer->buffer->wordsPerVertex) m.Throw(ErrorType::RangeError, 3669);
     s.buffer = buffer->buffer;
     s.offset = offset;
@@ -649,7 +650,10 @@ Value SetScissorRectangle(Machine& m, const Value& self, Args args) {
         const double v = m.ToNumber(m.Get(args[0], name));
         return std::isfinite(v) ? int(std::clamp(std::trunc(v), -1e8, 1e8)) : 0;
     };
-    d.scissor = std::array<int, 4>{field("x"), field("y"), field("width"), field("height")};
+    const std::array<int, 4> rect{field("x"), field("y"), field("width"), field("height")};
+    // The reference player draws everywhere when the rectangle is empty.
+    if (rect[2] <= 0 || rect[3] <= 0) d.scissor.reset();
+    else d.scissor = rect;
     return Value();
 }
 
@@ -683,10 +687,6 @@ Value SetSamplerStateAt(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-Value SetRenderToBackBuffer(Machine& m, const Value& self, Args) {
-    SelfContext(m, self);
-    return Value();
-}
 
 // --- Textures ---
 
@@ -823,6 +823,23 @@ Value UploadCompressed(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+Value SetRenderToBackBuffer(Machine& m, const Value& self, Args) {
+    Context3DObject* c = SelfContext(m, self);
+    Device(m, c).SetRenderTarget(nullptr, 0, false);
+    return Value();
+}
+
+Value SetRenderToTexture(Machine& m, const Value& self, Args args) {
+    Context3DObject* c = SelfContext(m, self);
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"texture"});
+    auto* t = As<TextureObject>(args[0]);
+    if (!t) m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display3D.textures.TextureBase"});
+    const bool depth = Machine::ToBoolean(args[1]);
+    const int32_t face = args.size() > 3 ? m.ToInt32(args[3]) : 0;
+    Device(m, c).SetRenderTarget(t->texture, face, depth);
+    return Value();
+}
+
 Value TextureDispose(Machine& m, const Value& self, Args) {
     TextureObject* o = SelfTexture(m, self);
     for (auto& image : o->texture->images) image.clear();
@@ -932,7 +949,7 @@ AVM2_NATIVES(stage3d_classes) {
             Required(Method("setProgramConstantsFromMatrix", SetConstantsFromMatrix, 4), 3),
             Required(Method("setProgramConstantsFromVector", SetConstantsFromVector, 4), 3),
             Method("setRenderToBackBuffer", SetRenderToBackBuffer),
-            Required(Method("setRenderToTexture", SetRenderToBackBuffer, 5), 1),
+            Required(Method("setRenderToTexture", SetRenderToTexture, 5), 1),
             Required(Method("setSamplerStateAt", SetSamplerStateAt, 4), 4),
             Required(Method("setScissorRectangle", SetScissorRectangle, 1), 1),
             Method("setStencilActions", SetStencilActions, 5),
