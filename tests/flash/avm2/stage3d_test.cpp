@@ -24,7 +24,7 @@ MovieBuilder PresentingMovie(As3Movie& a, bool hidden) {
     create.Op(kGetLocal2).Op(kCallPropVoid, name("present"), 0);
     create.Op(kGetLocal0).Op(kGetProperty, s3d).PushByte(10).Op(kSetProperty, name("x"));
     if (hidden) create.Op(kGetLocal0).Op(kGetProperty, s3d).Op(kPushFalse).Op(kSetProperty, name("visible"));
-    uint32_t onExit = a.Method("onExit", exit);
+    uint32_t onExit = a.Method("onExit", exit, 1);
     uint32_t onCreate = a.Method("onCreate", create, 1);
     Code& c = a.ctor;
     a.Trace(c, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, name("stage")).Op(kGetProperty, name("stage3Ds")).Op(kGetProperty, name("length")); });

@@ -197,9 +197,10 @@ Value Distance(Machine& m, const Value&, Args args) {
     return Value::Number(std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z)));
 }
 
-Value XAxis(Machine& m) { return NewVector(m, 1, 0, 0); }
-Value YAxis(Machine& m) { return NewVector(m, 0, 1, 0); }
-Value ZAxis(Machine& m) { return NewVector(m, 0, 0, 1); }
+// The axes are made when read: a constant would be made while the class itself is built.
+Value XAxis(Machine& m, const Value&, Args) { return NewVector(m, 1, 0, 0); }
+Value YAxis(Machine& m, const Value&, Args) { return NewVector(m, 0, 1, 0); }
+Value ZAxis(Machine& m, const Value&, Args) { return NewVector(m, 0, 0, 1); }
 
 // --- Matrix3D ---
 
@@ -495,9 +496,9 @@ AVM2_NATIVES(geom3d_classes) {
         Method("toString", VectorToString),
         Method("angleBetween", AngleBetween, 2, kStatic),
         Method("distance", Distance, 2, kStatic),
-        Constant("X_AXIS", XAxis),
-        Constant("Y_AXIS", YAxis),
-        Constant("Z_AXIS", ZAxis),
+        Getter("X_AXIS", XAxis, kStatic),
+        Getter("Y_AXIS", YAxis, kStatic),
+        Getter("Z_AXIS", ZAxis, kStatic),
     };
     registry.Add(std::move(v));
 

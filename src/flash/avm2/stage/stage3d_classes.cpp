@@ -762,10 +762,12 @@ void UploadBitmap(Machine& m, Texture3D& t, const Value& source, int face, int32
     const auto& pixels = StageBinding::Of(m).state().bitmaps.at(id);
     int w = 0, h = 0;
     std::vector<uint32_t>& image = LevelImage(m, t, face, level, w, h);
-    if (pixels->Width() != w || pixels->Height() != h) m.Throw(ErrorType::ArgumentError, 3678);
     m.Spend(uint64_t(w) * h / 64 + 1);
-    // The reference player hands textures the bitmap's premultiplied pixels.
-    std::copy(pixels->Pixels(), pixels->Pixels() + size_t(w) * h, image.begin());
+    // The reference player hands textures the bitmap's premultiplied pixels; a bitmap of
+    // another size fills what the two share.
+    const int cw = std::min(w, pixels->Width()), ch = std::min(h, pixels->Height());
+    for (int y = 0; y < ch; ++y)
+        std::copy_n(pixels->Pixels() + size_t(y) * pixels->Width(), cw, image.begin() + size_t(y) * w);
 }
 
 void UploadBytes(Machine& m, Texture3D& t, const Value& data, uint32_t offset, int face, int32_t level) {

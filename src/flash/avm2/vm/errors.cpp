@@ -159,7 +159,6 @@ constexpr MessageText kMessages[] = {
     {3670, "Buffer too big."},
     {3671, "Buffer has zero size."},
     {3672, "Buffer creation failed. Internal error."},
-    {3678, "Texture size does not match."},
     {3683, "Texture size is not valid."},
     {3691, "Resource limit for this resource type exceeded."},
     {3694, "The object was disposed by an earlier call of dispose() on it."},
