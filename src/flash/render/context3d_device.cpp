@@ -193,9 +193,9 @@ Context3DDevice::Surface Context3DDevice::Target() {
 void Context3DDevice::Clear(const Vec4& color, float depth, uint32_t mask) {
     const Surface s = Target();
     const size_t n = size_t(s.width) * s.height;
+    if (!Spend(int64_t(n))) return;
     if (mask & 1) std::fill(s.color, s.color + n, Pack(color));
     if ((mask & 2) && s.depth) std::fill(s.depth, s.depth + n, std::clamp(depth, 0.0f, 1.0f));
-    Spend(int64_t(n));
 }
 
 void Context3DDevice::UseProgram(std::shared_ptr<const Program3D> p) {

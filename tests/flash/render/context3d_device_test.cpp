@@ -563,6 +563,9 @@ TEST(Context3DDevice, StopsDrawingPastTheFramesWork) {
     EXPECT_EQ(device.WorkLeft(), 0);
     device.NewFrame();
     EXPECT_EQ(device.WorkLeft(), 1000);
+    // Clears count too: past the work left the buffer keeps its pixels.
+    for (int i = 0; i < 2; ++i) device.Clear({1, 1, 1, 1}, 1, 7);
+    EXPECT_EQ(device.Pixels()[0], 0u);
 }
 
 TEST(Context3DDevice, IndicesPastTheVertexBufferDrawNothing) {

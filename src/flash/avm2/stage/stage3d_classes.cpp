@@ -285,6 +285,8 @@ Value Present(Machine& m, const Value& self, Args) {
     Context3DDevice& d = Device(m, c);
     if (!d.Configured()) return Value();
     StageBinding& b = StageBinding::Of(m);
+    // Handing over a picture costs its pixels, so that no loop of presents holds a frame.
+    m.Spend(uint64_t(d.Width()) * d.Height() / 16 + 1);
     // The stage shows the back buffer opaque.
     std::vector<uint32_t> pixels(d.Pixels());
     for (uint32_t& p : pixels) p |= 0xFF000000u;
@@ -304,6 +306,7 @@ Value DrawToBitmapData(Machine& m, const Value& self, Args args) {
     BitmapData* target = WritableBitmap(StageBinding::Of(m).state(), id);
     if (!target || !d.Configured()) return Value();
     const int w = std::min(d.Width(), target->Width()), h = std::min(d.Height(), target->Height());
+    m.Spend(uint64_t(w) * h / 16 + 1);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) target->SetPixel32(x, y, d.Pixels()[size_t(y) * d.Width() + x] | 0xFF000000u);
     return Value();
