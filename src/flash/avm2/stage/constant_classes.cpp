@@ -90,6 +90,50 @@ AVM2_NATIVES(constant_classes) {
     registry.Add(Constants("flash.filters::DisplacementMapFilterMode",
                            {Const<"CLAMP", "clamp">(), Const<"COLOR", "color">(), Const<"IGNORE", "ignore">(),
                             Const<"WRAP", "wrap">()}));
+    registry.Add(Constants("flash.text.engine::TextLineValidity",
+                           {Const<"INVALID", "invalid">(), Const<"POSSIBLY_INVALID", "possiblyInvalid">(),
+                            Const<"STATIC", "static">(), Const<"VALID", "valid">()}));
+    registry.Add(Constants("flash.text.engine::TextLineCreationResult",
+                           {Const<"COMPLETE", "complete">(), Const<"EMERGENCY", "emergency">(),
+                            Const<"INSUFFICIENT_WIDTH", "insufficientWidth">(), Const<"SUCCESS", "success">()}));
+    registry.Add(Constants("flash.text.engine::FontLookup",
+                           {Const<"DEVICE", "device">(), Const<"EMBEDDED_CFF", "embeddedCFF">()}));
+    registry.Add(Constants("flash.text.engine::FontWeight", {Const<"BOLD", "bold">(), Const<"NORMAL", "normal">()}));
+    registry.Add(Constants("flash.text.engine::FontPosture", {Const<"ITALIC", "italic">(), Const<"NORMAL", "normal">()}));
+    registry.Add(Constants("flash.text.engine::RenderingMode", {Const<"CFF", "cff">(), Const<"NORMAL", "normal">()}));
+    registry.Add(Constants("flash.text.engine::CFFHinting",
+                           {Const<"HORIZONTAL_STEM", "horizontalStem">(), Const<"NONE", "none">()}));
+    registry.Add(Constants("flash.text.engine::TextBaseline",
+                           {Const<"ASCENT", "ascent">(), Const<"DESCENT", "descent">(),
+                            Const<"IDEOGRAPHIC_BOTTOM", "ideographicBottom">(),
+                            Const<"IDEOGRAPHIC_CENTER", "ideographicCenter">(),
+                            Const<"IDEOGRAPHIC_TOP", "ideographicTop">(), Const<"ROMAN", "roman">(),
+                            Const<"USE_DOMINANT_BASELINE", "useDominantBaseline">()}));
+    registry.Add(Constants("flash.text.engine::Kerning",
+                           {Const<"AUTO", "auto">(), Const<"OFF", "off">(), Const<"ON", "on">()}));
+    registry.Add(Constants("flash.text.engine::BreakOpportunity",
+                           {Const<"ALL", "all">(), Const<"ANY", "any">(), Const<"AUTO", "auto">(),
+                            Const<"NONE", "none">()}));
+    registry.Add(Constants("flash.text.engine::DigitCase",
+                           {Const<"DEFAULT", "default">(), Const<"LINING", "lining">(),
+                            Const<"OLD_STYLE", "oldStyle">()}));
+    registry.Add(Constants("flash.text.engine::DigitWidth",
+                           {Const<"DEFAULT", "default">(), Const<"PROPORTIONAL", "proportional">(),
+                            Const<"TABULAR", "tabular">()}));
+    registry.Add(Constants("flash.text.engine::LigatureLevel",
+                           {Const<"COMMON", "common">(), Const<"EXOTIC", "exotic">(), Const<"MINIMUM", "minimum">(),
+                            Const<"NONE", "none">(), Const<"UNCOMMON", "uncommon">()}));
+    registry.Add(Constants("flash.text.engine::TextRotation",
+                           {Const<"AUTO", "auto">(), Const<"ROTATE_0", "rotate0">(), Const<"ROTATE_180", "rotate180">(),
+                            Const<"ROTATE_270", "rotate270">(), Const<"ROTATE_90", "rotate90">()}));
+    registry.Add(Constants("flash.text.engine::TypographicCase",
+                           {Const<"CAPS", "caps">(), Const<"CAPS_AND_SMALL_CAPS", "capsAndSmallCaps">(),
+                            Const<"DEFAULT", "default">(), Const<"LOWERCASE", "lowercase">(),
+                            Const<"SMALL_CAPS", "smallCaps">(), Const<"TITLE", "title">(),
+                            Const<"UPPERCASE", "uppercase">()}));
+    registry.Add(Constants("flash.text.engine::TabAlignment",
+                           {Const<"CENTER", "center">(), Const<"DECIMAL", "decimal">(), Const<"END", "end">(),
+                            Const<"START", "start">()}));
     registry.Add(Constants("flash.utils::Endian",
                            {Const<"BIG_ENDIAN", "bigEndian">(), Const<"LITTLE_ENDIAN", "littleEndian">()}));
 }
