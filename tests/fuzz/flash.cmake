@@ -16,5 +16,6 @@ qz_fuzz(fuzz_flash_video SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_video_fuzz.cpp 
 qz_fuzz(fuzz_flash_video_tags SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_video_tags_fuzz.cpp
   DEPS flash_render flash_avm1 flash_avm2_stage platform PkgConfig::FUZZ_CAIRO)
 qz_fuzz(fuzz_flash_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_text_fuzz.cpp DEPS flash_text platform PkgConfig::FUZZ_CAIRO)
+qz_fuzz(fuzz_flash_context3d SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_context3d_fuzz.cpp DEPS flash_render)
 qz_fuzz(fuzz_flash_bitmap_data SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_bitmap_data_fuzz.cpp DEPS flash_render)
 qz_fuzz(fuzz_flash_shader SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_shader_fuzz.cpp DEPS flash_render)

@@ -78,6 +78,13 @@ struct DisplayObject {
     bool bitmapSmoothing = false;
     // Its size in pixels, for bounds (the pixels themselves are the stage's).
     int32_t bitmapWidth = 0, bitmapHeight = 0;
+    // The root only: what Stage3D contexts last presented, drawn beneath everything else
+    // in the order of the stage's Stage3D list (script bitmap ids, at stage pixels x, y).
+    struct Stage3DLayer {
+        uint32_t bitmap = 0;
+        double x = 0, y = 0;
+    };
+    std::vector<Stage3DLayer> stage3DLayers;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

@@ -167,6 +167,15 @@ bool StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Ma
     Frame top;
     top.matrix = Matrix::Concat(stage, root.matrix);
     top.colorTransform = root.colorTransform;
+    // Stage3D back buffers lie beneath the display list, placed on the stage alone.
+    for (const DisplayObject::Stage3DLayer& layer : root.stage3DLayers) {
+        if (cairo_surface_t* s = bitmaps_.ScriptSurface(layer.bitmap, ColorTransform{})) {
+            Frame placed;
+            placed.matrix = Matrix::Concat(stage, Matrix{1, 0, 0, 1, layer.x * 20, layer.y * 20});
+            DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), placed,
+                        CAIRO_FILTER_NEAREST);
+        }
+    }
     if (root.visible) {
         focusFrame_ = Bounds{};
         RenderContent(cr, root, top);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage3d_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 
 namespace flash::avm2 {
@@ -444,6 +445,7 @@ AVM2_NATIVES(container_classes) {
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Variable("color", [](Machine&) { return Value::Int(0xFFFFFF); }),
         Method("invalidate", Ignore),
+        Getter("stage3Ds", Stage3DList),
     };
     registry.Add(std::move(st));
 }

@@ -171,6 +171,7 @@ struct EventConstant {
 constexpr EventConstant kEventTypes[] = {
     {"ACTIVATE", "activate"}, {"ADDED", "added"}, {"ADDED_TO_STAGE", "addedToStage"}, {"CANCEL", "cancel"},
     {"CHANGE", "change"}, {"CLEAR", "clear"}, {"CLOSE", "close"}, {"COMPLETE", "complete"}, {"CONNECT", "connect"},
+    {"CONTEXT3D_CREATE", "context3DCreate"},
     {"COPY", "copy"}, {"CUT", "cut"}, {"DEACTIVATE", "deactivate"}, {"ENTER_FRAME", "enterFrame"},
     {"EXIT_FRAME", "exitFrame"}, {"FRAME_CONSTRUCTED", "frameConstructed"}, {"FULLSCREEN", "fullScreen"},
     {"ID3", "id3"}, {"INIT", "init"}, {"MOUSE_LEAVE", "mouseLeave"}, {"OPEN", "open"}, {"PASTE", "paste"},
@@ -179,6 +180,25 @@ constexpr EventConstant kEventTypes[] = {
     {"SOUND_COMPLETE", "soundComplete"}, {"TAB_CHILDREN_CHANGE", "tabChildrenChange"},
     {"TAB_ENABLED_CHANGE", "tabEnabledChange"}, {"TAB_INDEX_CHANGE", "tabIndexChange"}, {"UNLOAD", "unload"},
 };
+
+// TextEvent(type, bubbles, cancelable, text) and ErrorEvent(..., text, id).
+Value ConstructTextEvent(Machine& m, const Value& self, Args args) {
+    ConstructEvent(m, self, args);
+    m.Set(self, "text", args.size() > 3 ? Value::Str(m.ToString(args[3])) : Ascii(m, ""));
+    return Value();
+}
+
+Value ConstructErrorEvent(Machine& m, const Value& self, Args args) {
+    ConstructTextEvent(m, self, args);
+    m.Set(self, "errorID", Value::Int(args.size() > 4 ? m.ToInt32(args[4]) : 0));
+    return Value();
+}
+
+Value ZeroId(Machine&) { return Value::Int(0); }
+Value EmptyString(Machine& m) { return Ascii(m, ""); }
+Value LinkType(Machine& m) { return Ascii(m, "link"); }
+Value TextInputType(Machine& m) { return Ascii(m, "textInput"); }
+Value ErrorEventType(Machine& m) { return Ascii(m, "error"); }
 
 template <size_t I>
 Value EventType(Machine& m) {
@@ -233,6 +253,27 @@ AVM2_NATIVES(event_classes) {
     };
     AddConstants(e.members, std::make_index_sequence<std::size(kEventTypes)>{});
     registry.Add(std::move(e));
+    NativeClass text;
+    text.qname = "flash.events::TextEvent";
+    text.base = "flash.events::Event";
+    text.construct = ConstructTextEvent;
+    text.length = 4;
+    text.members = {
+        Variable("text", EmptyString, BuiltinType::String),
+        Constant("LINK", LinkType),
+        Constant("TEXT_INPUT", TextInputType),
+    };
+    registry.Add(std::move(text));
+    NativeClass error;
+    error.qname = "flash.events::ErrorEvent";
+    error.base = "flash.events::TextEvent";
+    error.construct = ConstructErrorEvent;
+    error.length = 5;
+    error.members = {
+        Variable("errorID", ZeroId, BuiltinType::Int),
+        Constant("ERROR", ErrorEventType),
+    };
+    registry.Add(std::move(error));
 }
 
 }  // namespace flash::avm2

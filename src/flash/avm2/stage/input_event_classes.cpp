@@ -17,6 +17,7 @@ Value Zero(Machine&) { return Value::Number(0); }
 Value NoInt(Machine&) { return Value::UInt(0); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
+Value True(Machine&) { return Value::Bool(true); }
 
 void Init(Machine& m, const Value& self, Args args, bool bubblesByDefault) {
     EventObject* e = Self(m, self);
@@ -136,7 +137,53 @@ void AddTypes(std::vector<NativeMember>& members, std::index_sequence<I...>) {
 
 }  // namespace
 
+// ContextMenuItem(caption, separatorBefore = false, enabled = true, visible = true)
+static Value ConstructMenuItem(Machine& m, const Value& self, Args args) {
+    m.Set(self, "caption", Value::Str(m.ToString(args[0])));
+    m.Set(self, "separatorBefore", Value::Bool(Machine::ToBoolean(args[1])));
+    m.Set(self, "enabled", Value::Bool(args.size() > 2 ? Machine::ToBoolean(args[2]) : true));
+    m.Set(self, "visible", Value::Bool(args.size() > 3 ? Machine::ToBoolean(args[3]) : true));
+    return Value();
+}
+
 AVM2_NATIVES(input_event_classes) {
+    // flash.ui.Mouse: the pointer belongs to the preview window, so hiding it and choosing
+    // its cursor change nothing.
+    NativeClass pointer;
+    pointer.qname = "flash.ui::Mouse";
+    pointer.flags = kFinal;
+    pointer.members = {
+        Method("hide", Ignore, 0, kStatic),
+        Method("show", Ignore, 0, kStatic),
+        Variable("cursor", [](Machine& m) { return Ascii(m, "auto"); }, BuiltinType::String, kStatic),
+        Getter("supportsCursor", [](Machine&, const Value&, Args) { return Value::Bool(true); }, kStatic),
+        Getter("supportsNativeCursor", [](Machine&, const Value&, Args) { return Value::Bool(true); }, kStatic),
+    };
+    registry.Add(std::move(pointer));
+    // The preview shows no context menu; movies still build theirs.
+    NativeClass menu;
+    menu.qname = "flash.ui::ContextMenu";
+    menu.base = "flash.events::EventDispatcher";
+    menu.flags = kFinal;
+    menu.members = {
+        Variable("customItems", [](Machine& m) { return Value::Obj(m.NewArray().get()); }),
+        Variable("builtInItems", Null),
+        Method("hideBuiltInItems", Ignore),
+    };
+    registry.Add(std::move(menu));
+    NativeClass item;
+    item.qname = "flash.ui::ContextMenuItem";
+    item.base = "flash.events::EventDispatcher";
+    item.flags = kFinal;
+    item.construct = ConstructMenuItem;
+    item.length = 4;
+    item.members = {
+        Variable("caption", [](Machine& m) { return Ascii(m, ""); }, BuiltinType::String),
+        Variable("separatorBefore", False, BuiltinType::Boolean),
+        Variable("enabled", True, BuiltinType::Boolean),
+        Variable("visible", True, BuiltinType::Boolean),
+    };
+    registry.Add(std::move(item));
     NativeClass mouse;
     mouse.qname = "flash.events::MouseEvent";
     mouse.base = "flash.events::Event";

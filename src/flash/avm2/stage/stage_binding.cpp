@@ -117,6 +117,8 @@ StageBinding::~StageBinding() {
     objects_.clear();
     broadcasters_.clear();
     pointer = PointerTargets{};
+    stage3Ds.clear();
+    afterFrame.clear();
     machine_.reset();
 }
 
@@ -649,6 +651,9 @@ void StageBinding::FrameEnd() {
     RunFrameScripts(state_->root, 0);
     inFrameScripts_ = false;
     Broadcast("exitFrame");
+    std::vector<std::function<void()>> due;
+    due.swap(afterFrame);
+    for (auto& work : due) Guarded(work);
 }
 
 void StageBinding::Collect() {

@@ -21,6 +21,7 @@
 //   constructed (children inside their parent's constructor), frameConstructed is
 //   broadcast, frame scripts run parent first, and exitFrame is broadcast.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -252,6 +253,10 @@ public:
     };
     PointerTargets pointer;
     std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
+    // Stage3D (stage3d_classes.cpp): the stage's Stage3D objects, made on first use, and
+    // work due once the frame's exitFrame is heard (contexts a script asked for).
+    std::vector<Ref<EventDispatcherObject>> stage3Ds;
+    std::vector<std::function<void()>> afterFrame;
 };
 
 template <typename F>
