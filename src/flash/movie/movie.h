@@ -49,6 +49,15 @@ struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
     std::vector<std::vector<FrameCommand>> frames;  // frames past the end hold nothing
     std::map<uint32_t, std::string> labels;         // frame index -> label
+    // Every label in the order stored, duplicates kept (frame index, name). The main
+    // timeline's come from DefineSceneAndFrameLabelData when the movie has one.
+    std::vector<std::pair<uint32_t, std::string>> labelList;
+    // Scenes by their first frame (0-based), in order; empty when the movie names none.
+    struct Scene {
+        uint32_t offset = 0;
+        std::string name;
+    };
+    std::vector<Scene> scenes;
     // Per frame: kFrameActions and kInitActions when it holds such scripts, so that playing
     // frames without scripts does not look for them. Empty when not worked out.
     std::vector<uint8_t> frameScripts;

@@ -19,7 +19,7 @@ enum TagCode : uint16_t {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
-    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65,
+    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineSceneAndFrameLabelData = 86,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -140,8 +140,15 @@ public:
                 case kRemoveObject2:
                     frame.push_back(ParseRemoveObject(r, 2));
                     break;
-                case kFrameLabel:
-                    timeline.labels[static_cast<uint32_t>(timeline.frames.size())] = r.String();
+                case kFrameLabel: {
+                    auto at = static_cast<uint32_t>(timeline.frames.size());
+                    std::string label = r.String();
+                    timeline.labels[at] = label;
+                    if (!sceneLabels_ || !topLevel) timeline.labelList.emplace_back(at, std::move(label));
+                    break;
+                }
+                case kDefineSceneAndFrameLabelData:
+                    if (topLevel && !sceneLabels_) ReadSceneData(r, timeline);
                     break;
                 case kVideoFrame: {
                     // Frames may stand in any timeline; they belong to the stream they name.
@@ -179,6 +186,29 @@ public:
     }
 
 private:
+    // Scenes and labels for the main timeline; its labels replace the FrameLabel tags'.
+    void ReadSceneData(SwfBitReader& r, Timeline& timeline) {
+        constexpr uint32_t kMaxEntries = 1 << 16;
+        std::vector<Timeline::Scene> scenes;
+        uint32_t count = r.EncodedU32();
+        for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
+            uint32_t offset = r.EncodedU32();
+            scenes.push_back({offset, r.String()});
+        }
+        std::vector<std::pair<uint32_t, std::string>> labels;
+        count = r.EncodedU32();
+        for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
+            uint32_t frame = r.EncodedU32();
+            labels.emplace_back(frame, r.String());
+        }
+        timeline.scenes = std::move(scenes);
+        // Without labels here, the FrameLabel tags keep theirs.
+        if (!labels.empty()) {
+            timeline.labelList = std::move(labels);
+            sceneLabels_ = true;
+        }
+    }
+
     // Records one more definition may hold: the per-shape limit within what the movie has left.
     size_t RecordLimit() const { return std::min(movie_.limits.maxShapeRecords, movie_.limits.maxMovieRecords - recordsUsed_); }
     void Spend(size_t records) { recordsUsed_ = std::min(movie_.limits.maxMovieRecords, recordsUsed_ + records); }
@@ -332,6 +362,7 @@ private:
     Movie& movie_;
     std::map<uint16_t, VideoStream> videos_;
     size_t recordsUsed_ = 0;
+    bool sceneLabels_ = false;  // DefineSceneAndFrameLabelData gave the main timeline its labels
     size_t actionRecordsUsed_ = 0;
 };
 

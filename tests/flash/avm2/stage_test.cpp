@@ -618,3 +618,64 @@ TEST(Avm2Stage, BitmapPixelWorkSpendsTheFramesScriptBudget) {
 }
 
 }  // namespace
+
+namespace {
+// DefineSceneAndFrameLabelData: scenes by first frame, then labels by frame (0-based).
+Tag SceneTag(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+             const std::vector<std::pair<uint32_t, std::string>>& labels) {
+    Bytes body;
+    auto both = [&](const std::vector<std::pair<uint32_t, std::string>>& list) {
+        body.push_back(static_cast<uint8_t>(list.size()));
+        for (const auto& [n, s] : list) {
+            body.push_back(static_cast<uint8_t>(n));
+            body.insert(body.end(), s.begin(), s.end());
+            body.push_back(0);
+        }
+    };
+    both(scenes);
+    both(labels);
+    return RawTag(86, body);
+}
+}  // namespace
+
+TEST(Avm2Stage, ScenesCountFramesFromTheirStartAndJumpsFindLabelsAndNumbers) {
+    As3Movie a;
+    uint32_t gotoAndStop = a.b.QName("gotoAndStop"), currentScene = a.b.QName("currentScene");
+    uint32_t name = a.b.QName("name"), currentFrame = a.b.QName("currentFrame"), length = a.b.QName("length");
+    auto where = [&](Code& c) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal0).Op(kGetProperty, currentScene).Op(kGetProperty, name).Op(kPushString, a.b.String(":"));
+            x.Op(kAdd).Op(kGetLocal0).Op(kGetProperty, currentFrame).Op(kAdd);
+        });
+    };
+    auto jump = [&](const std::function<void(Code&)>& frame, const char* scene) {
+        a.ctor.Op(kGetLocal0);
+        frame(a.ctor);
+        if (scene) a.ctor.Op(kPushString, a.b.String(scene));
+        a.ctor.Op(kCallPropVoid, gotoAndStop, scene ? 2 : 1);
+        where(a.ctor);
+    };
+    auto text = [&](const char* s) { return [&a, s](Code& c) { c.Op(kPushString, a.b.String(s)); }; };
+    where(a.ctor);
+    jump([&](Code& c) { c.PushByte(2); }, "B");  // counted from B's first frame
+    // B's labels, numbered within B.
+    a.Trace(a.ctor, [&](Code& x) {
+        x.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentLabels")).Op(kGetProperty, length);
+    });
+    jump(text("top"), nullptr);                                                   // a label in another scene
+    jump([&](Code& c) { c.Op(kPushDouble, a.b.Double(2.5)); }, "B");  // a fraction is a label first
+    jump(text("1"), "B");                                                         // text of a number is a number
+    a.Trace(a.ctor, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, a.b.QName("scenes")).Op(kGetProperty, length); });
+    jump([&](Code& c) { c.PushByte(1); }, "C");  // no such scene: an error
+
+    MovieBuilder m;
+    m.version = 10;
+    m.frame = {0, 4000, 0, 2000};
+    m.Add(abctest::FileAttributesTag(true));
+    m.Add(SceneTag({{0, "A"}, {2, "B"}}, {{0, "top"}, {3, "1"}, {4, "2.5"}, {4, "dup"}}));
+    m.Add(abctest::DoAbcTag(a.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Main"}})).Add(ShowFrame());
+    for (int f = 1; f < 5; ++f) m.Add(ShowFrame());
+    std::string out = Play(m, 1);
+    EXPECT_EQ(out.substr(0, out.find("ArgumentError")), "A:1\nB:2\n3\nA:1\nB:3\nB:1\n2\n");
+    EXPECT_NE(out.find("ArgumentError: Error #2108: Scene C was not found."), std::string::npos) << out;
+}

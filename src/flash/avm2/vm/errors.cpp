@@ -137,6 +137,7 @@ constexpr MessageText kMessages[] = {
     {2066, "The Timer delay specified is out of range."},
     {2067, "The ExternalInterface is not available in this container. ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that support NPRuntime."},
     {2071, "The Stage class does not implement this property or method."},
+    {2108, "Scene %1 was not found."},
     {2109, "Frame label %1 not found in scene %2."},
     {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
 };
