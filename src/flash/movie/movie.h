@@ -133,6 +133,16 @@ struct VideoCharacter {
 using Character = std::variant<ShapeCharacter, MorphCharacter, BitmapCharacter, FontCharacter, TextCharacter,
                                SpriteCharacter, EditTextCharacter, VideoCharacter>;
 
+// What DefineSound says of an embedded sound; the player plays none, scripts read these.
+struct SoundInfo {
+    uint8_t format = 0;     // 0 raw, 1 ADPCM, 2 MP3, 3 raw little-endian, 4-6 Nellymoser, 11 Speex
+    uint8_t rateCode = 0;   // 5.5, 11, 22 or 44 kHz
+    bool sixteenBit = false, stereo = false;
+    uint32_t sampleCount = 0;
+    uint32_t dataBytes = 0;  // the sound data, without MP3's seek samples
+    double Rate() const { return rateCode == 0 ? 5512.5 : 11025.0 * (1 << (rateCode - 1)); }
+};
+
 class Movie {
 public:
     MovieHeader header;
@@ -142,6 +152,7 @@ public:
     std::vector<uint8_t> jpegTables;
     std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
+    std::map<uint16_t, SoundInfo> sounds;     // DefineSound, by character id
     bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
     bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
     uint16_t maxRecursion = 0;                // ScriptLimits: script levels the movie allows; 0 when not given

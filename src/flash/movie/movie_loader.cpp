@@ -19,7 +19,7 @@ enum TagCode : uint16_t {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
-    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineSceneAndFrameLabelData = 86,
+    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineSceneAndFrameLabelData = 86, kDefineSound = 14,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -248,6 +248,20 @@ private:
             MorphShapeData morph = ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2, RecordLimit());
             Spend(morph.startRecords.size() + morph.endRecords.size());
             Define(id, MorphCharacter{std::move(morph)});
+            break;
+        }
+        case kDefineSound: {
+            uint16_t id = r.U16();
+            uint8_t flags = r.U8();
+            SoundInfo s;
+            s.format = flags >> 4;
+            s.rateCode = (flags >> 2) & 3;
+            s.sixteenBit = flags & 2;
+            s.stereo = flags & 1;
+            s.sampleCount = r.U32();
+            size_t head = 7 + (s.format == 2 ? 2 : 0);
+            s.dataBytes = static_cast<uint32_t>(tag.data.size() > head ? tag.data.size() - head : 0);
+            movie_.sounds[id] = s;
             break;
         }
         case kExportAssets: {

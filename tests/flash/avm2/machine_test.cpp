@@ -296,6 +296,18 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
          [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
         {"splice() splices nothing and returns nothing",
          [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "splice", {}); }, "undefined"},
+        {"removeAt counts a negative index from the end",
+         [call](Program& p) { p.code.PushByte(5).PushByte(6).PushByte(7).Op(kNewArray, 3); call(p, "removeAt", {-1}); }, "7"},
+        {"removeAt past the end removes nothing",
+         [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "removeAt", {9}); }, "undefined"},
+        {"insertAt puts the element before the index",
+         [call](Program& p) {
+             p.code.PushByte(5).PushByte(6).PushByte(7).Op(kNewArray, 3).Op(kDup);
+             call(p, "insertAt", {-1, 9});
+             p.code.Op(kPop);
+             call(p, "join", {});
+         },
+         "5,6,9,7"},
         {"the player's own errors print as Error",
          [](Program& p) {
              uint32_t eof = p.b.QName("EOFError", p.b.PackageNs("flash.errors"));

@@ -207,6 +207,22 @@ Value Contains(Machine& m, const Value& self, Args args) {
     return Value::Bool(false);
 }
 
+// Stops this clip and every clip inside it.
+Value StopAllMovieClips(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    DisplayObjectObject* d = Self(m, self);
+    flash::DisplayObject* n = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
+    struct Walk {
+        void Stop(flash::DisplayObject& node, int depth) {
+            if (depth > 64) return;
+            if (node.isClip) node.playing = false;
+            for (flash::DisplayObject& c : node.children) Stop(c, depth + 1);
+        }
+    };
+    if (n) Walk{}.Stop(*n, 0);
+    return Value();
+}
+
 Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
@@ -491,6 +507,7 @@ AVM2_NATIVES(container_classes) {
         Method("swapChildren", SwapChildren, 2),
         Method("swapChildrenAt", SwapChildrenAtMethod, 2),
         Method("contains", Contains, 1),
+        Method("stopAllMovieClips", StopAllMovieClips),
         Variable("mouseChildren", True, BuiltinType::Boolean),
         Variable("tabChildren", True, BuiltinType::Boolean),
     };
