@@ -14,6 +14,8 @@ public:
         // The calls active when the error was made, innermost first, without the
         // constructors of the error itself.
         std::vector<MethodInfo*> stack = m.CallStack();
+        if (!stack.empty() && stack.back()->native && stack.back()->throwsViaThrowError)
+            frames.push_back(u"Error$/throwError()");
         bool inConstructors = true;
         for (size_t i = stack.size(); i-- > 0;) {
             MethodInfo* mi = stack[i];
