@@ -109,6 +109,7 @@ StageBinding::~StageBinding() {
     objects_.clear();
     broadcasters_.clear();
     pointer = PointerTargets{};
+    rootLoaderInfo = nullptr;
     machine_.reset();
 }
 

@@ -252,6 +252,7 @@ public:
     };
     PointerTargets pointer;
     std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
+    Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
 };
 
 template <typename F>
@@ -267,6 +268,9 @@ void StageBinding::Guarded(F&& f) {
 
 // DisplayObject's transform and its methods across coordinate spaces.
 std::vector<NativeMember> DisplayGeometryMembers();
+
+// The loaderInfo property of display objects.
+Value GetLoaderInfo(Machine& m, const Value& self, Args args);
 
 // The graphics property of Shape and Sprite.
 Value GraphicsOf(Machine& m, const Value& self, Args args);
