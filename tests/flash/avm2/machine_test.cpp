@@ -555,3 +555,24 @@ TEST(Machine, AProxyAnswersReadsCallsAndTestsThroughItsOverrides) {
               "Error: Error #2088: The Proxy class does not implement getProperty. It must be overridden by a "
               "subclass.\n\tat Error$/throwError()\n");
 }
+
+TEST(Machine, ErrorThrowErrorThrowsItsTypeWithThePlayersMessage) {
+    struct Case {
+        int32_t id;
+        std::vector<std::string> args;
+        const char* printed;
+    } cases[] = {
+        {2006, {}, "uncaught RangeError: Error #2006: The supplied index is out of bounds.\n"},
+        {2109, {"a", "b"}, "uncaught RangeError: Error #2109: Frame label a not found in scene b.\n"},
+        {12, {"x"}, "uncaught RangeError: Error #12\n"},  // an id the player has no text for
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t error = p.b.QName("Error");
+        p.code.Op(kGetLex, error).Op(kGetLex, p.b.QName("RangeError"));
+        PushInt(p, c.id);
+        for (const std::string& a : c.args) PushString(p, a);
+        p.code.Op(kCallPropVoid, p.b.QName("throwError"), static_cast<uint32_t>(2 + c.args.size()));
+        EXPECT_EQ(p.Run(), c.printed) << c.id;
+    }
+}
