@@ -679,3 +679,54 @@ TEST(Avm2Stage, ScenesCountFramesFromTheirStartAndJumpsFindLabelsAndNumbers) {
     EXPECT_EQ(out.substr(0, out.find("ArgumentError")), "A:1\nB:2\n3\nA:1\nB:3\nB:1\n2\n");
     EXPECT_NE(out.find("ArgumentError: Error #2108: Scene C was not found."), std::string::npos) << out;
 }
+
+TEST(Avm2Stage, ObjectsOnTheStageShareTheMoviesLoaderInfoAndOthersHaveNone) {
+    As3Movie a;
+    uint32_t loaderInfo = a.b.QName("loaderInfo"), s = a.Var("s");
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, loaderInfo); });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, a.b.QName("swfVersion")); });
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kInitProperty, s);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, s).Op(kGetProperty, loaderInfo); });
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, s).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, s).Op(kGetProperty, loaderInfo);
+        c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kStrictEquals);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "[object LoaderInfo]\n10\nnull\ntrue\n");
+}
+
+TEST(Avm2Stage, SoundsPlayNothingAndTheMixerKeepsItsSettings) {
+    As3Movie a;
+    uint32_t sound = a.Var("sound");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.media", "Sound", {});
+    a.ctor.Op(kInitProperty, sound);
+    // A sound without data is empty; play still gives a silent channel.
+    for (const char* field : {"length", "bytesTotal"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, sound).Op(kGetProperty, a.b.QName(field)); });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, sound).Op(kCallProperty, a.b.QName("play"), 0); });
+    uint32_t mixer = a.b.QName("SoundMixer", a.b.PackageNs("flash.media")), bufferTime = a.b.QName("bufferTime");
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, mixer).Op(kGetProperty, bufferTime); });
+    a.ctor.Op(kGetLex, mixer).PushByte(9).Op(kSetProperty, bufferTime);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, mixer).Op(kGetProperty, bufferTime); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n0\n[object SoundChannel]\n5\n9\n");
+}
+
+TEST(Avm2Stage, FilesAndSecurityAnswerAsBeforeAnyUserOrNetwork) {
+    As3Movie a;
+    uint32_t security = a.b.QName("Security", a.b.PackageNs("flash.system"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, security).Op(kGetProperty, a.b.QName("sandboxType")); });
+    uint32_t file = a.Var("file");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.net", "FileReference", {});
+    a.ctor.Op(kInitProperty, file);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, file).Op(kGetProperty, a.b.QName("data")); });
+    // Nothing was chosen: what a chosen file tells is an error.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, file).Op(kGetProperty, a.b.QName("name")); });
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "localWithNetwork\nnull\nError: Error #2037: Functions called in incorrect sequence, or earlier call "
+              "was unsuccessful.\n");
+}
