@@ -730,3 +730,20 @@ TEST(Avm2Stage, FilesAndSecurityAnswerAsBeforeAnyUserOrNetwork) {
               "localWithNetwork\nnull\nError: Error #2037: Functions called in incorrect sequence, or earlier call "
               "was unsuccessful.\n");
 }
+
+TEST(Avm2Stage, RenderIsBroadcastAfterExitFrameOnlyWhenTheStageWasInvalidated) {
+    As3Movie a;
+    Code onRender;
+    a.TraceString(onRender, "render");
+    uint32_t handler = a.Method("onRender", onRender, 1);
+    Code onExit;
+    a.TraceString(onExit, "exitFrame");
+    uint32_t exitHandler = a.Method("onExit", onExit, 1);
+    uint32_t listen = a.b.QName("addEventListener");
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("render")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, listen, 2);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("exitFrame")).Op(kGetLocal0).Op(kGetProperty, exitHandler);
+    a.ctor.Op(kCallPropVoid, listen, 2);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("stage")).Op(kCallPropVoid, a.b.QName("invalidate"), 0);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2), "exitFrame\nrender\nexitFrame\n");
+}

@@ -571,7 +571,10 @@ AVM2_NATIVES(container_classes) {
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Variable("color", [](Machine&) { return Value::Int(0xFFFFFF); }),
-        Method("invalidate", Ignore),
+        Method("invalidate", [](Machine& m, const Value&, Args) {
+            StageBinding::Of(m).invalidated = true;
+            return Value();
+        }),
     };
     registry.Add(std::move(st));
 }

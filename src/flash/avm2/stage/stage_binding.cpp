@@ -642,6 +642,11 @@ void StageBinding::FrameEnd() {
     RunFrameScripts(state_->root, 0);
     inFrameScripts_ = false;
     Broadcast("exitFrame");
+    // stage.invalidate() asks for render before the frame is drawn.
+    if (invalidated) {
+        invalidated = false;
+        Broadcast("render");
+    }
 }
 
 void StageBinding::Collect() {

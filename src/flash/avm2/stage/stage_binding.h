@@ -253,6 +253,7 @@ public:
     PointerTargets pointer;
     std::set<uint16_t> registeredFonts;  // Font.registerFont, by font character
     Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
+    bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 
 template <typename F>
