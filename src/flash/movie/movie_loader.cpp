@@ -363,7 +363,8 @@ private:
         case kDefineSprite: {
             uint16_t id = r.U16();
             SpriteCharacter sprite;
-            sprite.timeline.frameCount = std::max<uint32_t>(1, r.U16());
+            sprite.timeline.declaredFrames = r.U16();
+            sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.declaredFrames);
             ReadTimeline(r.Rest(), sprite.timeline, false);
             Define(id, std::move(sprite));
             break;
@@ -387,6 +388,7 @@ std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimit
     auto movie = std::make_unique<Movie>();
     movie->header = swf.header;
     movie->limits = limits;
+    movie->root.declaredFrames = swf.header.frameCount;
     movie->root.frameCount = std::max<uint32_t>(1, swf.header.frameCount);
     Loader loader(*movie);
     loader.ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);

@@ -149,6 +149,10 @@ TEST(MovieLoader, ZeroFramesInTheHeaderStillShowsAFrame) {
     player.SetSize(20, 20);
     EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
     EXPECT_TRUE(player.AdvanceFrame());
+    // The model keeps the count as stored beside the one it plays.
+    auto movie = Load(m);
+    EXPECT_EQ(movie->root.declaredFrames, 0u);
+    EXPECT_EQ(movie->root.frameCount, 1u);
 }
 
 }  // namespace

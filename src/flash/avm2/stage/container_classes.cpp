@@ -295,7 +295,8 @@ Value CurrentFrame(Machine& m, const Value& self, Args) {
 Value TotalFrames(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
     const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
-    return Value::Int(t ? static_cast<int32_t>(t->frameCount) : 1);
+    // A clip stored with no frames says so, though it shows one.
+    return Value::Int(t ? (t->declaredFrames ? static_cast<int32_t>(t->frameCount) : 0) : 1);
 }
 
 Value CurrentScene(Machine& m, const Value& self, Args) {
