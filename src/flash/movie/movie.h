@@ -47,8 +47,18 @@ using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand
 
 struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
+    uint32_t declaredFrames = 1;  // the count as stored, which may be 0
     std::vector<std::vector<FrameCommand>> frames;  // frames past the end hold nothing
     std::map<uint32_t, std::string> labels;         // frame index -> label
+    // Every label in the order stored, duplicates kept (frame index, name). The main
+    // timeline's come from DefineSceneAndFrameLabelData when the movie has one.
+    std::vector<std::pair<uint32_t, std::string>> labelList;
+    // Scenes by their first frame (0-based), in order; empty when the movie names none.
+    struct Scene {
+        uint32_t offset = 0;
+        std::string name;
+    };
+    std::vector<Scene> scenes;
     // Per frame: kFrameActions and kInitActions when it holds such scripts, so that playing
     // frames without scripts does not look for them. Empty when not worked out.
     std::vector<uint8_t> frameScripts;
@@ -124,6 +134,16 @@ struct VideoCharacter {
 using Character = std::variant<ShapeCharacter, MorphCharacter, BitmapCharacter, FontCharacter, TextCharacter,
                                SpriteCharacter, EditTextCharacter, VideoCharacter>;
 
+// What DefineSound says of an embedded sound; the player plays none, scripts read these.
+struct SoundInfo {
+    uint8_t format = 0;     // 0 raw, 1 ADPCM, 2 MP3, 3 raw little-endian, 4-6 Nellymoser, 11 Speex
+    uint8_t rateCode = 0;   // 5.5, 11, 22 or 44 kHz
+    bool sixteenBit = false, stereo = false;
+    uint32_t sampleCount = 0;
+    uint32_t dataBytes = 0;  // the sound data, without MP3's seek samples
+    double Rate() const { return rateCode == 0 ? 5512.5 : 11025.0 * (1 << (rateCode - 1)); }
+};
+
 class Movie {
 public:
     MovieHeader header;
@@ -135,6 +155,7 @@ public:
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
     // DefineBinaryData: bytes that ByteArray classes linked to the id start with.
     std::map<uint16_t, std::vector<uint8_t>> binaryData;
+    std::map<uint16_t, SoundInfo> sounds;     // DefineSound, by character id
     bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
     bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
     uint16_t maxRecursion = 0;                // ScriptLimits: script levels the movie allows; 0 when not given

@@ -19,7 +19,8 @@ enum TagCode : uint16_t {
     kFrameLabel = 43, kDefineMorphShape = 46, kDefineFont2 = 48, kPlaceObject3 = 70, kDefineFont3 = 75,
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
-    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineBinaryData = 87,
+    kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineBinaryData = 87, kDefineSceneAndFrameLabelData = 86,
+    kDefineSound = 14,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -140,8 +141,15 @@ public:
                 case kRemoveObject2:
                     frame.push_back(ParseRemoveObject(r, 2));
                     break;
-                case kFrameLabel:
-                    timeline.labels[static_cast<uint32_t>(timeline.frames.size())] = r.String();
+                case kFrameLabel: {
+                    auto at = static_cast<uint32_t>(timeline.frames.size());
+                    std::string label = r.String();
+                    timeline.labels[at] = label;
+                    if (!sceneLabels_ || !topLevel) timeline.labelList.emplace_back(at, std::move(label));
+                    break;
+                }
+                case kDefineSceneAndFrameLabelData:
+                    if (topLevel && !sceneLabels_) ReadSceneData(r, timeline);
                     break;
                 case kVideoFrame: {
                     // Frames may stand in any timeline; they belong to the stream they name.
@@ -179,6 +187,29 @@ public:
     }
 
 private:
+    // Scenes and labels for the main timeline; its labels replace the FrameLabel tags'.
+    void ReadSceneData(SwfBitReader& r, Timeline& timeline) {
+        constexpr uint32_t kMaxEntries = 1 << 16;
+        std::vector<Timeline::Scene> scenes;
+        uint32_t count = r.EncodedU32();
+        for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
+            uint32_t offset = r.EncodedU32();
+            scenes.push_back({offset, r.String()});
+        }
+        std::vector<std::pair<uint32_t, std::string>> labels;
+        count = r.EncodedU32();
+        for (uint32_t i = 0; i < count && i < kMaxEntries; ++i) {
+            uint32_t frame = r.EncodedU32();
+            labels.emplace_back(frame, r.String());
+        }
+        timeline.scenes = std::move(scenes);
+        // Without labels here, the FrameLabel tags keep theirs.
+        if (!labels.empty()) {
+            timeline.labelList = std::move(labels);
+            sceneLabels_ = true;
+        }
+    }
+
     // Records one more definition may hold: the per-shape limit within what the movie has left.
     size_t RecordLimit() const { return std::min(movie_.limits.maxShapeRecords, movie_.limits.maxMovieRecords - recordsUsed_); }
     void Spend(size_t records) { recordsUsed_ = std::min(movie_.limits.maxMovieRecords, recordsUsed_ + records); }
@@ -218,6 +249,20 @@ private:
             MorphShapeData morph = ParseMorphShape(r, tag.code == kDefineMorphShape ? 1 : 2, RecordLimit());
             Spend(morph.startRecords.size() + morph.endRecords.size());
             Define(id, MorphCharacter{std::move(morph)});
+            break;
+        }
+        case kDefineSound: {
+            uint16_t id = r.U16();
+            uint8_t flags = r.U8();
+            SoundInfo s;
+            s.format = flags >> 4;
+            s.rateCode = (flags >> 2) & 3;
+            s.sixteenBit = flags & 2;
+            s.stereo = flags & 1;
+            s.sampleCount = r.U32();
+            size_t head = 7 + (s.format == 2 ? 2 : 0);
+            s.dataBytes = static_cast<uint32_t>(tag.data.size() > head ? tag.data.size() - head : 0);
+            movie_.sounds[id] = s;
             break;
         }
         case kExportAssets: {
@@ -326,7 +371,8 @@ private:
         case kDefineSprite: {
             uint16_t id = r.U16();
             SpriteCharacter sprite;
-            sprite.timeline.frameCount = std::max<uint32_t>(1, r.U16());
+            sprite.timeline.declaredFrames = r.U16();
+            sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.declaredFrames);
             ReadTimeline(r.Rest(), sprite.timeline, false);
             Define(id, std::move(sprite));
             break;
@@ -339,6 +385,7 @@ private:
     Movie& movie_;
     std::map<uint16_t, VideoStream> videos_;
     size_t recordsUsed_ = 0;
+    bool sceneLabels_ = false;  // DefineSceneAndFrameLabelData gave the main timeline its labels
     size_t actionRecordsUsed_ = 0;
 };
 
@@ -349,6 +396,7 @@ std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimit
     auto movie = std::make_unique<Movie>();
     movie->header = swf.header;
     movie->limits = limits;
+    movie->root.declaredFrames = swf.header.frameCount;
     movie->root.frameCount = std::max<uint32_t>(1, swf.header.frameCount);
     Loader loader(*movie);
     loader.ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);

@@ -296,6 +296,18 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
          [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
         {"splice() splices nothing and returns nothing",
          [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "splice", {}); }, "undefined"},
+        {"removeAt counts a negative index from the end",
+         [call](Program& p) { p.code.PushByte(5).PushByte(6).PushByte(7).Op(kNewArray, 3); call(p, "removeAt", {-1}); }, "7"},
+        {"removeAt past the end removes nothing",
+         [call](Program& p) { p.code.PushByte(5).Op(kNewArray, 1); call(p, "removeAt", {9}); }, "undefined"},
+        {"insertAt puts the element before the index",
+         [call](Program& p) {
+             p.code.PushByte(5).PushByte(6).PushByte(7).Op(kNewArray, 3).Op(kDup);
+             call(p, "insertAt", {-1, 9});
+             p.code.Op(kPop);
+             call(p, "join", {});
+         },
+         "5,6,9,7"},
         {"the player's own errors print as Error",
          [](Program& p) {
              uint32_t eof = p.b.QName("EOFError", p.b.PackageNs("flash.errors"));
@@ -465,3 +477,102 @@ TEST(Machine, UnrunnableCodeFailsOnlyWhenReached) {
 }
 
 }  // namespace
+
+TEST(Machine, AProxyAnswersReadsCallsAndTestsThroughItsOverrides) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t proxyName = b.QName("Proxy", b.PackageNs("flash.utils"));
+    uint32_t objectName = b.QName("Object");
+    uint32_t proxyNs = b.Namespace(0x08, "http://www.adobe.com/2006/actionscript/flash/proxy");
+    uint32_t bagName = b.QName("Bag"), bareName = b.QName("Bare");
+    uint32_t localName = b.QName("localName"), uri = b.QName("uri");
+    auto trivial = [&](bool callSuper) {
+        uint32_t method = b.Method();
+        Code c;
+        c.Op(kGetLocal0).Op(kPushScope);
+        if (callSuper) c.Op(kGetLocal0).Op(kConstructSuper, 0);
+        c.Op(kReturnVoid);
+        b.Body(method, c, 2, 1, 0, 4);
+        return method;
+    };
+    // getProperty(name): "get " + name.uri + ":" + name.localName
+    AbcBuilder::MethodSpec one;
+    one.params = {0};
+    uint32_t get = b.Method(one);
+    Code g;
+    g.Op(kPushString, b.String("get ")).Op(kGetLocal1).Op(kGetProperty, uri).Op(kAdd);
+    g.Op(kPushString, b.String(":")).Op(kAdd).Op(kGetLocal1).Op(kGetProperty, localName).Op(kAdd).Op(kReturnValue);
+    b.Body(get, g, 4, 2, 0, 1);
+    // callProperty(name, a): "call " + name.localName + a
+    AbcBuilder::MethodSpec two;
+    two.params = {0, 0};
+    uint32_t call = b.Method(two);
+    Code c;
+    c.Op(kPushString, b.String("call ")).Op(kGetLocal1).Op(kGetProperty, localName).Op(kAdd).Op(kGetLocal2).Op(kAdd);
+    b.Body(call, c.Op(kReturnValue), 4, 3, 0, 1);
+    // hasProperty(name): name == "here"
+    uint32_t has = b.Method(one);
+    b.Body(has, Code().Op(kGetLocal1).Op(kPushString, b.String("here")).Op(kEquals).Op(kReturnValue), 2, 2, 0, 1);
+    AbcBuilder::ClassSpec bag;
+    bag.name = bagName;
+    bag.superName = proxyName;
+    bag.flags = 0x01;
+    bag.iinit = trivial(true);
+    bag.cinit = trivial(false);
+    bag.instanceTraits = {{b.QName("getProperty", proxyNs), 1, 0x2, 0, 0, get},
+                          {b.QName("callProperty", proxyNs), 1, 0x2, 0, 0, call},
+                          {b.QName("hasProperty", proxyNs), 1, 0x2, 0, 0, has}};
+    uint32_t bagIndex = b.Class(bag);
+    AbcBuilder::ClassSpec bare = bag;
+    bare.name = bareName;
+    bare.iinit = trivial(true);
+    bare.cinit = trivial(false);
+    bare.instanceTraits = {};
+    uint32_t bareIndex = b.Class(bare);
+    p.scriptTraits = {{bagName, 4, 0, 1, 0, bagIndex}, {bareName, 4, 0, 2, 0, bareIndex}};
+    for (auto [name, index] : {std::pair{bagName, bagIndex}, std::pair{bareName, bareIndex}}) {
+        p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kPushScope).Op(kGetLex, proxyName).Op(kPushScope);
+        p.code.Op(kGetLex, proxyName).Op(kNewClass, index).Op(kPopScope).Op(kPopScope).Op(kInitProperty, name);
+    }
+    p.code.Op(kFindPropStrict, bagName).Op(kConstructProp, bagName, 0).Op(kSetLocal1);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, b.QName("color")); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, b.QName("tint", b.Namespace(0x08, "ns"))); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).PushByte(7).Op(kCallProperty, b.QName("paint"), 1); });
+    p.Trace([&](Program& q) { q.code.Op(kPushString, b.String("here")).Op(kGetLocal1).Op(kIn); });
+    p.Trace([&](Program& q) { q.code.Op(kPushString, b.String("gone")).Op(kGetLocal1).Op(kIn); });
+    // A Proxy that overrides nothing refuses, naming the method.
+    p.code.Op(kFindPropStrict, bareName).Op(kConstructProp, bareName, 0).Op(kGetProperty, b.QName("x")).Op(kPop);
+    Machine m;
+    std::string out;
+    m.traceSink = [&](const std::string& line) { out += line + "\n"; };
+    try {
+        m.Load(ReadAbc(p.Build()), false);
+    } catch (const ScriptError& e) {
+        out += m.UncaughtText(e.value);
+    }
+    EXPECT_EQ(out.substr(0, out.find("\tat flash.utils::Proxy")),
+              "get :color\nget ns:tint\ncall paint7\ntrue\nfalse\n"
+              "Error: Error #2088: The Proxy class does not implement getProperty. It must be overridden by a "
+              "subclass.\n\tat Error$/throwError()\n");
+}
+
+TEST(Machine, ErrorThrowErrorThrowsItsTypeWithThePlayersMessage) {
+    struct Case {
+        int32_t id;
+        std::vector<std::string> args;
+        const char* printed;
+    } cases[] = {
+        {2006, {}, "uncaught RangeError: Error #2006: The supplied index is out of bounds.\n"},
+        {2109, {"a", "b"}, "uncaught RangeError: Error #2109: Frame label a not found in scene b.\n"},
+        {12, {"x"}, "uncaught RangeError: Error #12\n"},  // an id the player has no text for
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t error = p.b.QName("Error");
+        p.code.Op(kGetLex, error).Op(kGetLex, p.b.QName("RangeError"));
+        PushInt(p, c.id);
+        for (const std::string& a : c.args) PushString(p, a);
+        p.code.Op(kCallPropVoid, p.b.QName("throwError"), static_cast<uint32_t>(2 + c.args.size()));
+        EXPECT_EQ(p.Run(), c.printed) << c.id;
+    }
+}

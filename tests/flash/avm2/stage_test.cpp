@@ -618,3 +618,132 @@ TEST(Avm2Stage, BitmapPixelWorkSpendsTheFramesScriptBudget) {
 }
 
 }  // namespace
+
+namespace {
+// DefineSceneAndFrameLabelData: scenes by first frame, then labels by frame (0-based).
+Tag SceneTag(const std::vector<std::pair<uint32_t, std::string>>& scenes,
+             const std::vector<std::pair<uint32_t, std::string>>& labels) {
+    Bytes body;
+    auto both = [&](const std::vector<std::pair<uint32_t, std::string>>& list) {
+        body.push_back(static_cast<uint8_t>(list.size()));
+        for (const auto& [n, s] : list) {
+            body.push_back(static_cast<uint8_t>(n));
+            body.insert(body.end(), s.begin(), s.end());
+            body.push_back(0);
+        }
+    };
+    both(scenes);
+    both(labels);
+    return RawTag(86, body);
+}
+}  // namespace
+
+TEST(Avm2Stage, ScenesCountFramesFromTheirStartAndJumpsFindLabelsAndNumbers) {
+    As3Movie a;
+    uint32_t gotoAndStop = a.b.QName("gotoAndStop"), currentScene = a.b.QName("currentScene");
+    uint32_t name = a.b.QName("name"), currentFrame = a.b.QName("currentFrame"), length = a.b.QName("length");
+    auto where = [&](Code& c) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal0).Op(kGetProperty, currentScene).Op(kGetProperty, name).Op(kPushString, a.b.String(":"));
+            x.Op(kAdd).Op(kGetLocal0).Op(kGetProperty, currentFrame).Op(kAdd);
+        });
+    };
+    auto jump = [&](const std::function<void(Code&)>& frame, const char* scene) {
+        a.ctor.Op(kGetLocal0);
+        frame(a.ctor);
+        if (scene) a.ctor.Op(kPushString, a.b.String(scene));
+        a.ctor.Op(kCallPropVoid, gotoAndStop, scene ? 2 : 1);
+        where(a.ctor);
+    };
+    auto text = [&](const char* s) { return [&a, s](Code& c) { c.Op(kPushString, a.b.String(s)); }; };
+    where(a.ctor);
+    jump([&](Code& c) { c.PushByte(2); }, "B");  // counted from B's first frame
+    // B's labels, numbered within B.
+    a.Trace(a.ctor, [&](Code& x) {
+        x.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentLabels")).Op(kGetProperty, length);
+    });
+    jump(text("top"), nullptr);                                                   // a label in another scene
+    jump([&](Code& c) { c.Op(kPushDouble, a.b.Double(2.5)); }, "B");  // a fraction is a label first
+    jump(text("1"), "B");                                                         // text of a number is a number
+    a.Trace(a.ctor, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, a.b.QName("scenes")).Op(kGetProperty, length); });
+    jump([&](Code& c) { c.PushByte(1); }, "C");  // no such scene: an error
+
+    MovieBuilder m;
+    m.version = 10;
+    m.frame = {0, 4000, 0, 2000};
+    m.Add(abctest::FileAttributesTag(true));
+    m.Add(SceneTag({{0, "A"}, {2, "B"}}, {{0, "top"}, {3, "1"}, {4, "2.5"}, {4, "dup"}}));
+    m.Add(abctest::DoAbcTag(a.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Main"}})).Add(ShowFrame());
+    for (int f = 1; f < 5; ++f) m.Add(ShowFrame());
+    std::string out = Play(m, 1);
+    EXPECT_EQ(out.substr(0, out.find("ArgumentError")), "A:1\nB:2\n3\nA:1\nB:3\nB:1\n2\n");
+    EXPECT_NE(out.find("ArgumentError: Error #2108: Scene C was not found."), std::string::npos) << out;
+}
+
+TEST(Avm2Stage, ObjectsOnTheStageShareTheMoviesLoaderInfoAndOthersHaveNone) {
+    As3Movie a;
+    uint32_t loaderInfo = a.b.QName("loaderInfo"), s = a.Var("s");
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, loaderInfo); });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, a.b.QName("swfVersion")); });
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kInitProperty, s);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, s).Op(kGetProperty, loaderInfo); });
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, s).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, s).Op(kGetProperty, loaderInfo);
+        c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kStrictEquals);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "[object LoaderInfo]\n10\nnull\ntrue\n");
+}
+
+TEST(Avm2Stage, SoundsPlayNothingAndTheMixerKeepsItsSettings) {
+    As3Movie a;
+    uint32_t sound = a.Var("sound");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.media", "Sound", {});
+    a.ctor.Op(kInitProperty, sound);
+    // A sound without data is empty; play still gives a silent channel.
+    for (const char* field : {"length", "bytesTotal"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, sound).Op(kGetProperty, a.b.QName(field)); });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, sound).Op(kCallProperty, a.b.QName("play"), 0); });
+    uint32_t mixer = a.b.QName("SoundMixer", a.b.PackageNs("flash.media")), bufferTime = a.b.QName("bufferTime");
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, mixer).Op(kGetProperty, bufferTime); });
+    a.ctor.Op(kGetLex, mixer).PushByte(9).Op(kSetProperty, bufferTime);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, mixer).Op(kGetProperty, bufferTime); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n0\n[object SoundChannel]\n5\n9\n");
+}
+
+TEST(Avm2Stage, FilesAndSecurityAnswerAsBeforeAnyUserOrNetwork) {
+    As3Movie a;
+    uint32_t security = a.b.QName("Security", a.b.PackageNs("flash.system"));
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLex, security).Op(kGetProperty, a.b.QName("sandboxType")); });
+    uint32_t file = a.Var("file");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.net", "FileReference", {});
+    a.ctor.Op(kInitProperty, file);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, file).Op(kGetProperty, a.b.QName("data")); });
+    // Nothing was chosen: what a chosen file tells is an error.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, file).Op(kGetProperty, a.b.QName("name")); });
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "localWithNetwork\nnull\nError: Error #2037: Functions called in incorrect sequence, or earlier call "
+              "was unsuccessful.\n");
+}
+
+TEST(Avm2Stage, RenderIsBroadcastAfterExitFrameOnlyWhenTheStageWasInvalidated) {
+    As3Movie a;
+    Code onRender;
+    a.TraceString(onRender, "render");
+    uint32_t handler = a.Method("onRender", onRender, 1);
+    Code onExit;
+    a.TraceString(onExit, "exitFrame");
+    uint32_t exitHandler = a.Method("onExit", onExit, 1);
+    uint32_t listen = a.b.QName("addEventListener");
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("render")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, listen, 2);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("exitFrame")).Op(kGetLocal0).Op(kGetProperty, exitHandler);
+    a.ctor.Op(kCallPropVoid, listen, 2);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("stage")).Op(kCallPropVoid, a.b.QName("invalidate"), 0);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2), "exitFrame\nrender\nexitFrame\n");
+}

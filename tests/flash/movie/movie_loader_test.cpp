@@ -149,6 +149,10 @@ TEST(MovieLoader, ZeroFramesInTheHeaderStillShowsAFrame) {
     player.SetSize(20, 20);
     EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 10, 10), 0xFF0000u);
     EXPECT_TRUE(player.AdvanceFrame());
+    // The model keeps the count as stored beside the one it plays.
+    auto movie = Load(m);
+    EXPECT_EQ(movie->root.declaredFrames, 0u);
+    EXPECT_EQ(movie->root.frameCount, 1u);
 }
 
 }  // namespace
@@ -269,3 +273,54 @@ TEST(MovieLoader, FontInfoNamesAFirstVersionFontAndItsCharacters) {
 }
 
 }  // namespace
+
+namespace {
+Tag DefineSoundTag(uint16_t id, uint8_t flags, uint32_t samples, size_t dataBytes) {
+    Bytes body{static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8), flags};
+    for (int i = 0; i < 4; ++i) body.push_back(static_cast<uint8_t>(samples >> (8 * i)));
+    body.resize(body.size() + dataBytes);
+    return RawTag(kDefineSound, body);
+}
+}  // namespace
+
+TEST(MovieLoader, KeepsWhatDefineSoundSaysOfEachSound) {
+    MovieBuilder m;
+    m.Add(DefineSoundTag(1, 0x2E, 46080, 4182));  // MP3, 44 kHz, 16-bit mono: 2 bytes are seek samples
+    m.Add(DefineSoundTag(2, 0x33, 5760, 100));    // raw little-endian, 5.5 kHz, stereo
+    m.Add(ShowFrame());
+    auto movie = Load(m);
+    ASSERT_EQ(movie->sounds.size(), 2u);
+    const flash::SoundInfo& mp3 = movie->sounds.at(1);
+    EXPECT_EQ(mp3.format, 2);
+    EXPECT_EQ(mp3.sampleCount, 46080u);
+    EXPECT_EQ(mp3.dataBytes, 4180u);
+    EXPECT_DOUBLE_EQ(mp3.Rate(), 44100);
+    EXPECT_TRUE(mp3.sixteenBit);
+    EXPECT_FALSE(mp3.stereo);
+    const flash::SoundInfo& raw = movie->sounds.at(2);
+    EXPECT_EQ(raw.dataBytes, 100u);
+    EXPECT_DOUBLE_EQ(raw.Rate(), 5512.5);
+    EXPECT_TRUE(raw.stereo);
+}
+
+TEST(MovieLoader, SceneDataGivesTheMainTimelineItsScenesAndLabels) {
+    auto sceneTag = [](bool withLabels) {
+        Bytes body{2, 0, 'A', 0, 1, 'B', 0};
+        if (withLabels) body.insert(body.end(), {2, 1, 'x', 0, 1, 'x', 0});
+        else body.push_back(0);
+        return RawTag(86, body);
+    };
+    for (bool withLabels : {true, false}) {
+        MovieBuilder m;
+        m.Add(sceneTag(withLabels)).Add(FrameLabel("tag")).Add(ShowFrame()).Add(ShowFrame());
+        auto movie = Load(m);
+        ASSERT_EQ(movie->root.scenes.size(), 2u);
+        EXPECT_EQ(movie->root.scenes[1].offset, 1u);
+        EXPECT_EQ(movie->root.scenes[1].name, "B");
+        // Labels the scene data gives replace the FrameLabel tags', duplicates and all.
+        std::vector<std::pair<uint32_t, std::string>> labels =
+            withLabels ? std::vector<std::pair<uint32_t, std::string>>{{1, "x"}, {1, "x"}}
+                       : std::vector<std::pair<uint32_t, std::string>>{{0, "tag"}};
+        EXPECT_EQ(movie->root.labelList, labels) << withLabels;
+    }
+}

@@ -180,6 +180,23 @@ Value Slice(Machine& m, const Value& self, Args args) {
     return Value::Obj(m.NewArray(std::move(out)));
 }
 
+Value Splice(Machine& m, const Value& self, Args args);
+
+// removeAt(i) and insertAt(i, v): a splice of one element at an index counted from the end
+// when negative.
+Value RemoveAt(Machine& m, const Value& self, Args args) {
+    std::vector<Value> a{args[0], Value::Int(1)};
+    Value removed = Splice(m, self, Args(a));
+    ArrayObject* r = AsArray(removed);
+    return r && r->length() ? r->At(0) : Value();
+}
+
+Value InsertAt(Machine& m, const Value& self, Args args) {
+    std::vector<Value> a{args[0], Value::Int(0), args[1]};
+    Splice(m, self, Args(a));
+    return Value();
+}
+
 Value Splice(Machine& m, const Value& self, Args args) {
     // Without arguments nothing is spliced and nothing returned, as the reference player has it.
     if (args.size() == 0) return Value();
@@ -426,6 +443,8 @@ AVM2_NATIVES(array_class) {
         Method("concat", Concat, 1, kAS3 | kProto),
         Method("slice", Slice, 2, kAS3 | kProto),
         Method("splice", Splice, 2, kAS3 | kProto),
+        Method("removeAt", RemoveAt, 1, kAS3 | kProto),
+        Method("insertAt", InsertAt, 2, kAS3 | kProto),
         Method("indexOf", IndexOf, 1, kAS3 | kProto),
         Method("lastIndexOf", LastIndexOf, 1, kAS3 | kProto),
         Method("every", Iterate<Iteration::Every>, 1, kAS3 | kProto),

@@ -14,6 +14,8 @@ public:
         // The calls active when the error was made, innermost first, without the
         // constructors of the error itself.
         std::vector<MethodInfo*> stack = m.CallStack();
+        if (!stack.empty() && stack.back()->native && stack.back()->throwsViaThrowError)
+            frames.push_back(u"Error$/throwError()");
         bool inConstructors = true;
         for (size_t i = stack.size(); i-- > 0;) {
             MethodInfo* mi = stack[i];
@@ -55,6 +57,17 @@ Value Construct(Machine& m, const Value& self, Args args) {
     if (args.size() > 0 && !args[0].IsUndefined()) m.Set(self, "message", Value::Str(m.ToString(args[0])));
     e->errorID = args.size() > 1 ? m.ToInt32(args[1]) : 0;
     return Value();
+}
+
+// Error.throwError(type, id, ...args): throws a new type with the player's message for id.
+Value ThrowError(Machine& m, const Value&, Args args) {
+    std::vector<std::u16string> rest;
+    for (size_t i = 2; i < args.size() && i < 6; ++i) rest.push_back(m.ToString(args[i])->text());
+    rest.resize(4);
+    int id = m.ToInt32(args[1]);
+    std::u16string message = ErrorMessage(id, {rest[0], rest[1], rest[2], rest[3]});
+    std::vector<Value> made{Str(m, std::move(message)), Value::Int(id)};
+    throw ScriptError{m.Construct(args[0], Args(made))};
 }
 
 Value ErrorID(Machine& m, const Value& self, Args) { return Value::Int(m.This<ErrorObject>(self, "Error/errorID")->errorID); }
@@ -120,6 +133,7 @@ AVM2_NATIVES(error_classes) {
         Variable("message", EmptyMessage),
         Getter("errorID", ErrorID),
         Method("getStackTrace", GetStackTrace, 0),
+        Method("throwError", ThrowError, 2, kStatic),
         Method("toString", ToString, 0, kProto),
     };
     registry.Add(std::move(e));

@@ -1,9 +1,11 @@
 // DisplayObjectContainer, Sprite, MovieClip and Stage: children, timelines and frame
 // scripts.
+#include <algorithm>
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage3d_objects.h"
+#include "flash/avm2/stage/scene_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 
 namespace flash::avm2 {
@@ -206,6 +208,22 @@ Value Contains(Machine& m, const Value& self, Args args) {
     return Value::Bool(false);
 }
 
+// Stops this clip and every clip inside it.
+Value StopAllMovieClips(Machine& m, const Value& self, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    DisplayObjectObject* d = Self(m, self);
+    flash::DisplayObject* n = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
+    struct Walk {
+        void Stop(flash::DisplayObject& node, int depth) {
+            if (depth > 64) return;
+            if (node.isClip) node.playing = false;
+            for (flash::DisplayObject& c : node.children) Stop(c, depth + 1);
+        }
+    };
+    if (n) Walk{}.Stop(*n, 0);
+    return Value();
+}
+
 Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
@@ -222,34 +240,101 @@ const Timeline* TimelineOf(Machine& m, const flash::DisplayObject& n) {
     return movie.TimelineOf(n.characterId);
 }
 
+// A stretch of a timeline's frames under one name; a clip without scenes has one
+// nameless scene over all its frames.
+struct SceneSpan {
+    std::string name;
+    uint32_t start = 0, count = 1;
+};
+
+std::vector<SceneSpan> ScenesOf(const Timeline* t) {
+    uint32_t total = t ? t->frameCount : 1;
+    std::vector<SceneSpan> out;
+    if (t)
+        for (size_t i = 0; i < t->scenes.size(); ++i) {
+            uint32_t start = std::min(t->scenes[i].offset, total);
+            uint32_t end = i + 1 < t->scenes.size() ? std::min(t->scenes[i + 1].offset, total) : total;
+            out.push_back({t->scenes[i].name, start, end > start ? end - start : 0});
+        }
+    if (out.empty()) out.push_back({"", 0, total});
+    return out;
+}
+
+// The scene a 0-based frame lies in: the last that starts at or before it.
+SceneSpan SceneAt(const Timeline* t, uint32_t frame) {
+    std::vector<SceneSpan> scenes = ScenesOf(t);
+    SceneSpan found = scenes.front();
+    for (const SceneSpan& s : scenes)
+        if (s.start <= frame) found = s;
+    return found;
+}
+
+// The scene's labels as FrameLabel objects, frames counted from the scene's start.
+Value SceneLabels(Machine& m, const Timeline* t, const SceneSpan& scene) {
+    std::vector<std::pair<uint32_t, const std::string*>> in;
+    if (t)
+        for (const auto& [frame, name] : t->labelList)
+            if (frame >= scene.start && frame - scene.start < scene.count) in.emplace_back(frame, &name);
+    std::stable_sort(in.begin(), in.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Value> labels;
+    for (const auto& [frame, name] : in)
+        labels.push_back(NewFrameLabel(m, Utf8ToUtf16(*name), static_cast<int32_t>(frame - scene.start + 1)));
+    return Value::Obj(m.NewArray(std::move(labels)).get());
+}
+
+Value SceneValue(Machine& m, const Timeline* t, const SceneSpan& scene) {
+    return NewScene(m, Utf8ToUtf16(scene.name), SceneLabels(m, t, scene), static_cast<int32_t>(scene.count));
+}
+
 Value CurrentFrame(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
-    return Value::Int(n ? static_cast<int32_t>(StageBinding::Of(m).ShownFrame(*n)) + 1 : 1);
+    if (!n) return Value::Int(1);
+    uint32_t shown = StageBinding::Of(m).ShownFrame(*n);
+    return Value::Int(static_cast<int32_t>(shown - SceneAt(TimelineOf(m, *n), shown).start) + 1);
 }
 
 Value TotalFrames(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
     const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
-    return Value::Int(t ? static_cast<int32_t>(t->frameCount) : 1);
+    // A clip stored with no frames says so, though it shows one.
+    return Value::Int(t ? (t->declaredFrames ? static_cast<int32_t>(t->frameCount) : 0) : 1);
 }
 
-Value CurrentLabel(Machine& m, const Value& self, Args) {
+Value CurrentScene(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    return SceneValue(m, t, SceneAt(t, n ? StageBinding::Of(m).ShownFrame(*n) : 0));
+}
+
+Value Scenes(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    std::vector<Value> scenes;
+    for (const SceneSpan& s : ScenesOf(t)) scenes.push_back(SceneValue(m, t, s));
+    return Value::Obj(m.NewArray(std::move(scenes)).get());
+}
+
+Value CurrentLabels(Machine& m, const Value& self, Args) {
+    flash::DisplayObject* n = Clip(m, self);
+    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
+    return SceneLabels(m, t, SceneAt(t, n ? StageBinding::Of(m).ShownFrame(*n) : 0));
+}
+
+// The label of the latest labelled frame up to the one shown (exactly it with exact).
+Value LabelUpTo(Machine& m, const Value& self, bool exact) {
     flash::DisplayObject* n = Clip(m, self);
     const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
     if (!t) return Value::Null();
-    const std::string* label = nullptr;
-    for (const auto& [frame, name] : t->labels)
-        if (frame <= n->frame) label = &name;
-    return label ? Str(m, Utf8ToUtf16(*label)) : Value::Null();
+    uint32_t shown = StageBinding::Of(m).ShownFrame(*n);
+    const std::pair<uint32_t, std::string>* label = nullptr;
+    for (const auto& entry : t->labelList)
+        if (entry.first <= shown && (!exact || entry.first == shown) && (!label || entry.first > label->first))
+            label = &entry;
+    return label ? Str(m, Utf8ToUtf16(label->second)) : Value::Null();
 }
 
-Value CurrentFrameLabel(Machine& m, const Value& self, Args) {
-    flash::DisplayObject* n = Clip(m, self);
-    const Timeline* t = n ? TimelineOf(m, *n) : nullptr;
-    if (!t) return Value::Null();
-    auto it = t->labels.find(n->frame);
-    return it == t->labels.end() ? Value::Null() : Str(m, Utf8ToUtf16(it->second));
-}
+Value CurrentLabel(Machine& m, const Value& self, Args) { return LabelUpTo(m, self, false); }
+Value CurrentFrameLabel(Machine& m, const Value& self, Args) { return LabelUpTo(m, self, true); }
 
 Value IsPlaying(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
@@ -266,22 +351,44 @@ Value Stop(Machine& m, const Value& self, Args) {
     return Value();
 }
 
-// The 0-based frame a frame argument names: a number from 1 or a label.
-uint32_t FrameArg(Machine& m, const flash::DisplayObject& n, const Value& frame) {
+// The 0-based frame a frame argument names: a number from 1 counted in the scene named
+// (the current one by default), or a label.
+uint32_t FrameArg(Machine& m, const flash::DisplayObject& n, const Value& frame, const Value& sceneName) {
     const Timeline* t = TimelineOf(m, n);
     uint32_t count = t ? t->frameCount : 1;
-    if (frame.IsString()) {
-        std::string label = frame.AsString()->ToUtf8();
+    SceneSpan scene = SceneAt(t, StageBinding::Of(m).ShownFrame(n));
+    bool named = !sceneName.IsNullish();
+    if (named) {
+        std::string wanted = m.ToString(sceneName)->ToUtf8();
+        std::vector<SceneSpan> scenes = ScenesOf(t);
+        auto it = std::find_if(scenes.begin(), scenes.end(), [&](const SceneSpan& s) { return s.name == wanted; });
+        if (it == scenes.end()) m.Throw(ErrorType::ArgumentError, 2108, {m.ToString(sceneName)->text()});
+        scene = *it;
+    }
+    auto numbered = [&](double d) { return static_cast<uint32_t>(std::clamp(d + scene.start, 1.0, double(count))) - 1; };
+    auto labelled = [&](const std::string& label, uint32_t& out) {
         if (t)
-            for (const auto& [f, name] : t->labels)
-                if (name == label) return f;
+            for (const auto& [f, name] : t->labelList)
+                if (name == label && (!named || (f >= scene.start && f - scene.start < scene.count))) {
+                    out = f;
+                    return true;
+                }
+        return false;
+    };
+    uint32_t found = 0;
+    if (frame.IsString()) {
+        // Text that reads as a number names a frame by number before any label.
         double d = TextToNumber(frame.AsString()->view());
-        if (std::isnan(d)) m.Throw(ErrorType::ArgumentError, 2109, {frame.AsString()->text(), u"null"});
-        return static_cast<uint32_t>(std::clamp(d, 1.0, double(count))) - 1;
+        if (!std::isnan(d)) return numbered(std::floor(d));
+        if (labelled(frame.AsString()->ToUtf8(), found)) return found;
+        m.Throw(ErrorType::ArgumentError, 2109,
+                {frame.AsString()->text(), named ? m.ToString(sceneName)->text() : u"null"});
     }
     double d = m.ToNumber(frame);
     if (std::isnan(d)) d = 1;
-    return static_cast<uint32_t>(std::clamp(std::floor(d), 1.0, double(count))) - 1;
+    // A fractional number is looked up as a label first.
+    if (d != std::floor(d) && labelled(m.ToString(frame)->ToUtf8(), found)) return found;
+    return numbered(std::floor(d));
 }
 
 template <bool PlayAfter>
@@ -289,7 +396,7 @@ Value GotoFrame(Machine& m, const Value& self, Args args) {
     auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
     flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
     if (!n) return Value();
-    StageBinding::Of(m).Goto(d, FrameArg(m, *n, args[0]), PlayAfter);
+    StageBinding::Of(m).Goto(d, FrameArg(m, *n, args[0], args.size() > 1 ? args[1] : Value()), PlayAfter);
     return Value();
 }
 
@@ -305,6 +412,22 @@ Value StepFrame(Machine& m, const Value& self, Args) {
         return Value();
     }
     StageBinding::Of(m).Goto(d, static_cast<uint32_t>(target), false);
+    return Value();
+}
+
+// nextScene and prevScene: to the first frame of the scene after or before, playing.
+template <int Step>
+Value StepScene(Machine& m, const Value& self, Args) {
+    auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
+    flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
+    if (!n) return Value();
+    const Timeline* t = TimelineOf(m, *n);
+    std::vector<SceneSpan> scenes = ScenesOf(t);
+    uint32_t start = SceneAt(t, StageBinding::Of(m).ShownFrame(*n)).start;
+    size_t i = 0;
+    while (i + 1 < scenes.size() && scenes[i].start != start) ++i;
+    if ((Step < 0 && i == 0) || (Step > 0 && i + 1 >= scenes.size())) return Value();
+    StageBinding::Of(m).Goto(d, scenes[Step > 0 ? i + 1 : i - 1].start, true);
     return Value();
 }
 
@@ -386,6 +509,7 @@ AVM2_NATIVES(container_classes) {
         Method("swapChildren", SwapChildren, 2),
         Method("swapChildrenAt", SwapChildrenAtMethod, 2),
         Method("contains", Contains, 1),
+        Method("stopAllMovieClips", StopAllMovieClips),
         Variable("mouseChildren", True, BuiltinType::Boolean),
         Variable("tabChildren", True, BuiltinType::Boolean),
     };
@@ -414,6 +538,9 @@ AVM2_NATIVES(container_classes) {
         Getter("framesLoaded", FramesLoaded),
         Getter("currentLabel", CurrentLabel),
         Getter("currentFrameLabel", CurrentFrameLabel),
+        Getter("currentLabels", CurrentLabels),
+        Getter("currentScene", CurrentScene),
+        Getter("scenes", Scenes),
         Getter("isPlaying", IsPlaying),
         Method("play", Play),
         Method("stop", Stop),
@@ -421,6 +548,8 @@ AVM2_NATIVES(container_classes) {
         Method("gotoAndStop", GotoFrame<false>, 2),
         Method("nextFrame", StepFrame<1>),
         Method("prevFrame", StepFrame<-1>),
+        Method("nextScene", StepScene<1>),
+        Method("prevScene", StepScene<-1>),
         Method("addFrameScript", AddFrameScript, 2),
         Variable("enabled", True, BuiltinType::Boolean),
         Variable("trackAsMenu", False, BuiltinType::Boolean),
@@ -444,8 +573,11 @@ AVM2_NATIVES(container_classes) {
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Variable("color", [](Machine&) { return Value::Int(0xFFFFFF); }),
-        Method("invalidate", Ignore),
         Getter("stage3Ds", Stage3DList),
+        Method("invalidate", [](Machine& m, const Value&, Args) {
+            StageBinding::Of(m).invalidated = true;
+            return Value();
+        }),
     };
     registry.Add(std::move(st));
 }

@@ -267,7 +267,7 @@ std::vector<NativeMember> DisplayMembers() {
         Variable("scrollRect", Null),
         Getter("opaqueBackground", GetOpaqueBackground),
         Setter("opaqueBackground", SetOpaqueBackground),
-        Variable("loaderInfo", Null),
+        Getter("loaderInfo", GetLoaderInfo),
         Variable("accessibilityProperties", Null),
     };
 }

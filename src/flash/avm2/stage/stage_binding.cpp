@@ -119,6 +119,7 @@ StageBinding::~StageBinding() {
     pointer = PointerTargets{};
     stage3Ds.clear();
     afterFrame.clear();
+    rootLoaderInfo = nullptr;
     machine_.reset();
 }
 
@@ -654,6 +655,11 @@ void StageBinding::FrameEnd() {
     std::vector<std::function<void()>> due;
     due.swap(afterFrame);
     for (auto& work : due) Guarded(work);
+    // stage.invalidate() asks for render before the frame is drawn.
+    if (invalidated) {
+        invalidated = false;
+        Broadcast("render");
+    }
 }
 
 void StageBinding::Collect() {

@@ -257,6 +257,8 @@ public:
     // work due once the frame's exitFrame is heard (contexts a script asked for).
     std::vector<Ref<EventDispatcherObject>> stage3Ds;
     std::vector<std::function<void()>> afterFrame;
+    Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
+    bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 
 template <typename F>
@@ -272,6 +274,9 @@ void StageBinding::Guarded(F&& f) {
 
 // DisplayObject's transform and its methods across coordinate spaces.
 std::vector<NativeMember> DisplayGeometryMembers();
+
+// The loaderInfo property of display objects.
+Value GetLoaderInfo(Machine& m, const Value& self, Args args);
 
 // The graphics property of Shape and Sprite.
 Value GraphicsOf(Machine& m, const Value& self, Args args);

@@ -103,11 +103,12 @@ AVM2_NATIVES(timer_classes) {
     t.base = "flash.events::EventDispatcher";
     t.alloc = AllocateTimer;
     t.construct = Construct;
+    t.flags = kScriptedInit;
     t.length = 2;
     t.members = {
         Method("start", Start), Method("stop", Stop), Method("reset", Reset),
         Getter("running", Running), Getter("currentCount", CurrentCount),
-        Getter("delay", GetDelay), Setter("delay", SetDelay),
+        Getter("delay", GetDelay), Setter("delay", SetDelay, kScripted),
         Getter("repeatCount", GetRepeatCount), Setter("repeatCount", SetRepeatCount),
     };
     registry.Add(std::move(t));

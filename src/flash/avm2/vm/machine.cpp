@@ -123,6 +123,7 @@ MethodInfo* Machine::MakeNativeMethod(const NativeMember& member, ClassObject* d
     mi->optionalCount = mi->paramCount - std::min<uint32_t>(mi->paramCount, member.required);
     mi->declaringClass = declaring;
     mi->isStatic = member.flags & kStatic;
+    mi->throwsViaThrowError = member.flags & kScripted;
     mi->role = member.kind == MemberKind::Getter   ? MethodInfo::Role::Getter
                : member.kind == MemberKind::Setter ? MethodInfo::Role::Setter
                                                    : MethodInfo::Role::Method;
@@ -253,6 +254,7 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
         MethodInfo* init = NativeMethod(spec.construct ? spec.construct : NoOp, it->name, spec.length);
         init->declaringClass = cls;
         init->role = MethodInfo::Role::Init;
+        init->throwsViaThrowError = spec.flags & kScriptedInit;
         cls->init = init;
     }
     cls->builtin = spec.builtin;

@@ -32,6 +32,7 @@ struct MethodInfo {
     const AbcMethod* abc = nullptr;
     const AbcBody* body = nullptr;
     NativeFn native = nullptr;
+    bool throwsViaThrowError = false;  // a native whose errors show Error.throwError's frame
     StringRef name;
     uint32_t paramCount = 0;
     uint32_t optionalCount = 0;

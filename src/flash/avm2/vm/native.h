@@ -24,6 +24,9 @@ enum MemberFlag : uint8_t {
     kStatic = 1,  // bound on the class object, not its instances
     kAS3 = 2,     // an instance trait in the AS3 namespace
     kProto = 4,   // a dynamic, non-enumerable function on the class's prototype
+    // The reference player's own is bytecode that raises its errors through
+    // Error.throwError, so their stack traces show that call first.
+    kScripted = 8,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
@@ -69,7 +72,10 @@ inline NativeMember Required(NativeMember m, uint32_t count) {
 // prototype. Null: the base's allocator.
 using Allocator = Object* (*)(Machine& m, ClassObject* cls);
 
-enum ClassFlag : uint8_t { kDynamic = 1, kFinal = 2, kInterface = 4, kPreferString = 8, kTypeofXml = 16 };
+enum ClassFlag : uint8_t {
+    kDynamic = 1, kFinal = 2, kInterface = 4, kPreferString = 8, kTypeofXml = 16,
+    kScriptedInit = 32,  // the constructor raises errors as kScripted members do
+};
 
 struct NativeClass {
     const char* qname = nullptr;  // "Array", "flash.display::Sprite"

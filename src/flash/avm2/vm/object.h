@@ -115,6 +115,10 @@ public:
     virtual bool IsEnumerable(Machine& m, const PropName& n);
     virtual void SetEnumerable(Machine& m, const PropName& n, bool enumerable);
 
+    // A call of a name without a trait, answered by the object itself (Proxy); false:
+    // the property is read and called.
+    virtual bool CallDynamic(Machine&, PropName&, Args, Value&) { return false; }
+
     // A QName used as a property name (obj[qname]) gives its namespace and local name.
     virtual bool AsQName(Namespace*& ns, StringRef& local) { return false && ns && local; }
 

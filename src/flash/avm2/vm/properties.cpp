@@ -199,6 +199,10 @@ Value Machine::CallProperty(const Value& obj, PropName& n, Args args, bool useNu
             found = false;
         }
     }
+    if (!found && obj.IsObject()) {
+        Value out;
+        if (obj.AsObject()->CallDynamic(*this, n, args, out)) return out;
+    }
     if (!found) found = obj.IsObject() && obj.AsObject()->GetDynamic(*this, n, fn);
     if (!found) fn = GetFromPrototypes(PrototypeOf(obj), n, found);
     KeyString(n);
