@@ -176,6 +176,7 @@ constexpr MessageText kMessages[] = {
     {3691, "Resource limit for this resource type exceeded."},
     {3694, "The object was disposed by an earlier call of dispose() on it."},
     {3696, "AGAL validation failed: Second use of sampler register needs to specify the exact same properties. At token %1 of %2 program."},
+    {3723, "Invalid Context3D bounds. Context3D instance bounds must be contained within Stage bounds in constrained mode. Requested Context3D bounds were (%1,%2,%3,%4), stage bounds are (%5,%6,%7,%8)."},
     {3749, "AGAL validation failed: Depth output register index out of bounds for %1 at token %2 of %3 program."},
     {3780, "Requested width of backbuffer is not in allowed range 32 to 16384."},
     {3781, "Requested height of backbuffer is not in allowed range 32 to 16384."},
