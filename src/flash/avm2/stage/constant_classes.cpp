@@ -1,39 +1,9 @@
 // The classes of named string constants scripts pass to the display and text API
 // (GradientType.LINEAR, BlendMode.ADD, StageAlign.TOP_LEFT ...).
-#include <algorithm>
-
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/constant_members.h"
 
 namespace flash::avm2 {
-
-namespace {
-
-// A string literal as a template argument, so each constant has its own value function.
-template <size_t N>
-struct Literal {
-    constexpr Literal(const char (&s)[N]) { std::copy_n(s, N, text); }
-    char text[N];
-};
-
-template <Literal S>
-Value Text(Machine& m) {
-    return lib::Ascii(m, S.text);
-}
-
-template <Literal Name, Literal Value>
-NativeMember Const() {
-    return Constant(Name.text, Text<Value>);
-}
-
-NativeClass Constants(const char* qname, std::vector<NativeMember> members) {
-    NativeClass c;
-    c.qname = qname;
-    c.flags = kFinal;
-    c.members = std::move(members);
-    return c;
-}
-
-}  // namespace
 
 AVM2_NATIVES(constant_classes) {
     registry.Add(Constants("flash.display::GradientType", {Const<"LINEAR", "linear">(), Const<"RADIAL", "radial">()}));

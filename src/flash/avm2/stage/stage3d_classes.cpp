@@ -8,6 +8,7 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/bitmap_objects.h"
+#include "flash/avm2/stage/constant_members.h"
 #include "flash/avm2/stage/stage3d_objects.h"
 #include "flash/render/bitmap_data.h"
 #include "flash/render/context3d_device.h"
@@ -862,34 +863,9 @@ NativeClass Final(const char* qname, const char* base, Allocator alloc, std::vec
     return c;
 }
 
-// A string literal as a template argument, so each constant has its own value function.
-template <size_t N>
-struct Literal {
-    constexpr Literal(const char (&s)[N]) { std::copy_n(s, N, text); }
-    char text[N];
-};
-
-template <Literal S>
-Value Text(Machine& m) {
-    return Ascii(m, S.text);
-}
-
-template <Literal Name, Literal Val>
-NativeMember Const() {
-    return Constant(Name.text, Text<Val>);
-}
-
 template <int V>
 Value IntValue(Machine&) {
     return Value::Int(V);
-}
-
-NativeClass Constants(const char* qname, std::vector<NativeMember> members) {
-    NativeClass c;
-    c.qname = qname;
-    c.flags = kFinal;
-    c.members = std::move(members);
-    return c;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/constant_members.h"
 
 namespace flash::avm2 {
 
@@ -67,7 +68,7 @@ Value Choice(Machine& m, const Field& f, const Value& v) {
     m.Throw(ErrorType::ArgumentError, 2008, {NameOf(f)});
 }
 
-Value Text(Machine& m, const Field& f, const Value& v) { return Value::Str(m.ToString(NonNull(m, f, v))); }
+Value AnyString(Machine& m, const Field& f, const Value& v) { return Value::Str(m.ToString(NonNull(m, f, v))); }
 Value AnyValue(Machine&, const Field&, const Value& v) { return v; }
 Value ObjectOrNull(Machine&, const Field&, const Value& v) { return v.IsObject() ? v : Value::Null(); }
 Value Flag(Machine&, const Field&, const Value& v) { return Value::Bool(Machine::ToBoolean(v)); }
@@ -101,15 +102,6 @@ Value One(Machine&) { return Value::Int(1); }
 Value Twelve(Machine&) { return Value::Int(12); }
 Value MinusOne(Machine&) { return Value::Int(-1); }
 Value Empty(Machine& m) { return Ascii(m, ""); }
-template <size_t N>
-struct Literal {
-    constexpr Literal(const char (&s)[N]) { std::copy_n(s, N, text); }
-    char text[N];
-};
-template <Literal S>
-Value Named(Machine& m) {
-    return Ascii(m, S.text);
-}
 
 // Each class keeps its fields in slots in table order; a getter and a setter per field.
 template <const auto& Table, size_t I>
@@ -175,12 +167,12 @@ constexpr const char* kFontWeight[] = {"normal", "bold", nullptr};
 constexpr const char* kRenderingMode[] = {"normal", "cff", nullptr};
 
 constexpr Field kFontDescription[] = {
-    {"cffHinting", Named<"horizontalStem">, Choice, kCffHinting},
-    {"fontLookup", Named<"device">, Choice, kFontLookup},
-    {"fontName", Named<"_serif">, Text},
-    {"fontPosture", Named<"normal">, Choice, kFontPosture},
-    {"fontWeight", Named<"normal">, Choice, kFontWeight},
-    {"renderingMode", Named<"cff">, Choice, kRenderingMode},
+    {"cffHinting", Text<"horizontalStem">, Choice, kCffHinting},
+    {"fontLookup", Text<"device">, Choice, kFontLookup},
+    {"fontName", Text<"_serif">, AnyString},
+    {"fontPosture", Text<"normal">, Choice, kFontPosture},
+    {"fontWeight", Text<"normal">, Choice, kFontWeight},
+    {"renderingMode", Text<"cff">, Choice, kRenderingMode},
     {"locked", False, Flag},
 };
 
@@ -223,24 +215,24 @@ constexpr const char* kTypographicCase[] = {"default",   "title",     "caps", "s
 
 constexpr size_t kFormatLocked = 13;
 constexpr Field kElementFormat[] = {
-    {"alignmentBaseline", Named<"useDominantBaseline">, Choice, kAlignmentBaselines},
+    {"alignmentBaseline", Text<"useDominantBaseline">, Choice, kAlignmentBaselines},
     {"alpha", One, Alpha},
     {"baselineShift", Zero, Plain},
-    {"breakOpportunity", Named<"auto">, Choice, kBreakOpportunity},
+    {"breakOpportunity", Text<"auto">, Choice, kBreakOpportunity},
     {"color", Zero, Color},
-    {"digitCase", Named<"default">, Choice, kDigitCase},
-    {"digitWidth", Named<"default">, Choice, kDigitWidth},
-    {"dominantBaseline", Named<"roman">, Choice, kBaselines},
+    {"digitCase", Text<"default">, Choice, kDigitCase},
+    {"digitWidth", Text<"default">, Choice, kDigitWidth},
+    {"dominantBaseline", Text<"roman">, Choice, kBaselines},
     {"fontDescription", Null, NonNull},
     {"fontSize", Twelve, FontSize},
-    {"kerning", Named<"on">, Choice, kKerning},
-    {"ligatureLevel", Named<"common">, Choice, kLigatureLevel},
-    {"locale", Named<"en">, Text},
+    {"kerning", Text<"on">, Choice, kKerning},
+    {"ligatureLevel", Text<"common">, Choice, kLigatureLevel},
+    {"locale", Text<"en">, AnyString},
     {"locked", False, Flag},
-    {"textRotation", Named<"auto">, Choice, kFormatRotation},
+    {"textRotation", Text<"auto">, Choice, kFormatRotation},
     {"trackingLeft", Zero, Measure},
     {"trackingRight", Zero, Measure},
-    {"typographicCase", Named<"default">, Choice, kTypographicCase},
+    {"typographicCase", Text<"default">, Choice, kTypographicCase},
 };
 static_assert(std::string_view(kElementFormat[kFormatLocked].name) == "locked");
 
@@ -263,9 +255,9 @@ Value ElementFormatConstruct(Machine& m, const Value& self, Args args) {
 constexpr const char* kTabAlignment[] = {"start", "center", "end", "decimal", nullptr};
 
 constexpr Field kTabStop[] = {
-    {"alignment", Named<"start">, Choice, kTabAlignment},
+    {"alignment", Text<"start">, Choice, kTabAlignment},
     {"position", Zero, Position},
-    {"decimalAlignmentToken", Empty, Text},
+    {"decimalAlignmentToken", Empty, AnyString},
 };
 
 Value TabStopConstruct(Machine& m, const Value& self, Args args) {
@@ -280,7 +272,7 @@ constexpr const char* kElementRotation[] = {"rotate0", "rotate90", "rotate180", 
 constexpr Field kContentElement[] = {
     {"elementFormat", Null, ObjectOrNull},
     {"eventMirror", Null, ObjectOrNull},
-    {"textRotation", Named<"rotate0">, Choice, kElementRotation},
+    {"textRotation", Text<"rotate0">, Choice, kElementRotation},
     {"userData", Undefined, AnyValue},
     {"textBlock", Null, nullptr},
     {"textBlockBeginIndex", MinusOne, nullptr},
