@@ -125,7 +125,9 @@ Value Transform(Machine& m, const Value& self, Args args) {
 
 HtmlStyles StylesOf(Machine& m, const Value& sheet) {
     HtmlStyles out;
-    for (auto& [name, style] : Self(m, sheet)->styles) {
+    for (auto& entry : Self(m, sheet)->styles) {
+        const auto& name = entry.first;
+        const auto& style = entry.second;  // a lambda can't capture a structured binding in every compiler
         StyleFormat f = TransformStyle([&](std::string_view property) -> std::optional<std::string> {
             Value v = m.Get(style, property);
             if (v.IsUndefined()) return std::nullopt;
