@@ -8,37 +8,23 @@
 #include <string_view>
 
 #include "flash/render/bitmap_data.h"
+#include "fuzz_input.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return pos_ >= size_; }
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    // Mostly small numbers around the bitmaps, sometimes extremes.
-    int Coord() {
-        uint8_t k = Byte();
-        if (k < 200) return int(k % 48) - 16;
-        return int32_t(U32());
-    }
+// Mostly small numbers around the bitmaps, sometimes extremes.
+int Coord(FuzzInput& in) {
+    uint8_t k = in.Byte();
+    if (k < 200) return int(k % 48) - 16;
+    return int32_t(in.U32());
+}
 
-private:
-    const uint8_t* data_;
-    size_t size_, pos_ = 0;
-};
-
-flash::PixelRect Rect(Input& in) { return {in.Coord(), in.Coord(), in.Coord(), in.Coord()}; }
+flash::PixelRect Rect(FuzzInput& in) { return {Coord(in), Coord(in), Coord(in), Coord(in)}; }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     std::shared_ptr<flash::BitmapData> bitmaps[3];
     for (auto& b : bitmaps) {
         b = flash::BitmapData::Create(1 + in.Byte() % 24, 1 + in.Byte() % 24, in.Byte() & 1, in.U32());
@@ -52,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         flash::BitmapData& d = *bitmaps[in.Byte() % 3];
         const flash::BitmapData& s = *bitmaps[in.Byte() % 3];
         switch (in.Byte() % 17) {
-        case 0: d.SetPixel32(in.Coord(), in.Coord(), in.U32()); break;
-        case 1: d.SetPixel(in.Coord(), in.Coord(), in.U32()); break;
+        case 0: d.SetPixel32(Coord(in), Coord(in), in.U32()); break;
+        case 1: d.SetPixel(Coord(in), Coord(in), in.U32()); break;
         case 2: d.FillRect(Rect(in), in.U32()); break;
         case 3: {
             const flash::BitmapData* alpha = in.Byte() & 1 ? bitmaps[in.Byte() % 3].get() : nullptr;
-            d.CopyPixels(s, Rect(in), in.Coord(), in.Coord(), alpha, in.Coord(), in.Coord(), in.Byte() & 1);
+            d.CopyPixels(s, Rect(in), Coord(in), Coord(in), alpha, Coord(in), Coord(in), in.Byte() & 1);
             break;
         }
-        case 4: d.CopyChannel(s, Rect(in), in.Coord(), in.Coord(), in.Byte() % 16, in.Byte() % 16); break;
+        case 4: d.CopyChannel(s, Rect(in), Coord(in), Coord(in), in.Byte() % 16, in.Byte() % 16); break;
         case 5: {
             flash::ColorTransform t;
             t.rMult = int8_t(in.Byte()) / 16.0;
@@ -81,40 +67,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p.fractalNoise = in.Byte() & 1;
             p.channels = in.Byte();
             p.grayScale = in.Byte() & 1;
-            for (int i = in.Byte() % 4; i > 0; --i) p.offsets.emplace_back(in.Coord(), in.Coord());
+            for (int i = in.Byte() % 4; i > 0; --i) p.offsets.emplace_back(Coord(in), Coord(in));
             d.PerlinNoise(p);
             break;
         }
-        case 8: d.PixelDissolve(s, Rect(in), in.Coord(), in.Coord(), int32_t(in.U32()), int32_t(in.U32()), in.U32());
+        case 8: d.PixelDissolve(s, Rect(in), Coord(in), Coord(in), int32_t(in.U32()), int32_t(in.U32()), in.U32());
             break;
         case 9: {
             int64_t count = 0;
-            d.Threshold(s, Rect(in), in.Coord(), in.Coord(), kOps[in.Byte() % 7], in.U32(), in.U32(), in.U32(),
+            d.Threshold(s, Rect(in), Coord(in), Coord(in), kOps[in.Byte() % 7], in.U32(), in.U32(), in.U32(),
                         in.Byte() & 1, count);
             break;
         }
-        case 10: d.Merge(s, Rect(in), in.Coord(), in.Coord(), in.U32(), in.U32(), in.U32(), in.U32()); break;
+        case 10: d.Merge(s, Rect(in), Coord(in), Coord(in), in.U32(), in.U32(), in.U32(), in.U32()); break;
         case 11: {
             flash::BitmapData::Palette p;
             if (in.Byte() & 1) {
                 p.emplace();
                 for (uint32_t& v : *p) v = in.Byte() * 0x01010101u;
             }
-            d.PaletteMap(s, Rect(in), in.Coord(), in.Coord(), p, std::nullopt, p, std::nullopt);
+            d.PaletteMap(s, Rect(in), Coord(in), Coord(in), p, std::nullopt, p, std::nullopt);
             break;
         }
-        case 12: d.Scroll(in.Coord(), in.Coord()); break;
-        case 13: d.FloodFill(in.Coord(), in.Coord(), in.U32()); break;
+        case 12: d.Scroll(Coord(in), Coord(in)); break;
+        case 13: d.FloodFill(Coord(in), Coord(in), in.U32()); break;
         case 14: d.ColorBoundsRect(in.U32(), in.U32(), in.Byte() & 1); break;
         case 15: d.HitRect(Rect(in), in.Byte());
-            d.HitBitmap(in.Coord(), in.Coord(), in.Byte(), s, in.Coord(), in.Coord(), in.Byte());
+            d.HitBitmap(Coord(in), Coord(in), in.Byte(), s, Coord(in), Coord(in), in.Byte());
             break;
         case 16: {
             flash::BlurFilter blur;
             blur.blurX = in.Byte() % 32;
             blur.blurY = in.Byte() % 32;
             blur.quality = in.Byte() % 4;
-            d.ApplyFilter(s, Rect(in), in.Coord(), in.Coord(), blur);
+            d.ApplyFilter(s, Rect(in), Coord(in), Coord(in), blur);
             std::shared_ptr<flash::BitmapData> diff;
             d.Compare(s, diff);
             break;

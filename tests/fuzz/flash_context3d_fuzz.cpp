@@ -10,51 +10,38 @@
 #include <vector>
 
 #include "flash/render/context3d_device.h"
+#include "fuzz_input.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-    bool Empty() const { return pos_ >= size_; }
-    uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint32_t U32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v = v << 8 | Byte();
-        return v;
-    }
-    float Float() {
-        // Mostly ordinary coordinates, sometimes any bits (NaN, infinities, huge).
-        const uint8_t k = Byte();
-        if (k < 220) return float(int(Byte()) - 128) / 64.0f;
-        const uint32_t bits = U32();
-        float f;
-        std::memcpy(&f, &bits, 4);
-        return f;
-    }
-    std::vector<uint8_t> Program(flash::agal::ShaderType type) {
-        std::vector<uint8_t> out;
-        const size_t tokens = Byte() % 12;
-        if (Byte() % 8) {
-            out = {0xA0, uint8_t(1 + Byte() % 2), 0, 0, 0, 0xA1, uint8_t(type)};
-        }
-        for (size_t i = 0; i < tokens * 24 + Byte() % 3; ++i) out.push_back(Byte());
-        return out;
-    }
+// Mostly ordinary coordinates, sometimes any bits (NaN, infinities, huge).
+float Float(FuzzInput& in) {
+    const uint8_t k = in.Byte();
+    if (k < 220) return float(int(in.Byte()) - 128) / 64.0f;
+    const uint32_t bits = in.U32();
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
 
-private:
-    const uint8_t* data_;
-    size_t size_, pos_ = 0;
-};
+std::vector<uint8_t> Program(FuzzInput& in, flash::agal::ShaderType type) {
+    std::vector<uint8_t> out;
+    const size_t tokens = in.Byte() % 12;
+    if (in.Byte() % 8) {
+        out = {0xA0, uint8_t(1 + in.Byte() % 2), 0, 0, 0, 0xA1, uint8_t(type)};
+    }
+    for (size_t i = 0; i < tokens * 24 + in.Byte() % 3; ++i) out.push_back(in.Byte());
+    return out;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace flash;
-    Input in(data, size);
+    FuzzInput in(data, size);
     auto program = std::make_shared<Program3D>();
     for (auto type : {agal::ShaderType::Vertex, agal::ShaderType::Fragment}) {
-        const std::vector<uint8_t> bytes = in.Program(type);
+        const std::vector<uint8_t> bytes = Program(in, type);
         agal::Program p;
         agal::ValidationError e;
         if (!agal::ReadProgram(bytes.data(), bytes.size(), type, p, e)) {
@@ -65,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Context3DDevice device(2'000'000);
     device.ConfigureBackBuffer(1 + in.Byte() % 40, 1 + in.Byte() % 40, in.Byte() & 1);
-    device.Clear({in.Float(), in.Float(), in.Float(), in.Float()}, in.Float(), in.Byte());
+    device.Clear({Float(in), Float(in), Float(in), Float(in)}, Float(in), in.Byte());
     device.program = program;
     auto vertices = std::make_shared<VertexBuffer3D>();
     vertices->vertices = 1 + in.Byte() % 8;
     vertices->wordsPerVertex = 1 + in.Byte() % 12;
     for (int i = 0; i < vertices->vertices * vertices->wordsPerVertex; ++i) {
-        const float f = in.Float();
+        const float f = Float(in);
         uint32_t w;
         std::memcpy(&w, &f, 4);
         vertices->words.push_back(w);
@@ -79,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (auto& s : device.streams)
         if (in.Byte() & 1)
             s = {vertices, in.Byte() % vertices->wordsPerVertex, VertexFormat(in.Byte() % 5)};
-    for (auto& c : device.vertexConstants) c = {in.Float(), in.Float(), in.Float(), in.Float()};
-    for (auto& c : device.fragmentConstants) c = {in.Float(), in.Float(), in.Float(), in.Float()};
+    for (auto& c : device.vertexConstants) c = {Float(in), Float(in), Float(in), Float(in)};
+    for (auto& c : device.fragmentConstants) c = {Float(in), Float(in), Float(in), Float(in)};
     auto texture = std::make_shared<Texture3D>();
     texture->cube = in.Byte() & 1;
     texture->width = texture->height = 1 << (in.Byte() % 4);
