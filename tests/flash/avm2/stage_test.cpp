@@ -426,9 +426,11 @@ TEST(Avm2Stage, AScriptThatNeverEndsIsStoppedAndTheTimelinePlaysOn) {
     testsupport::TempDir dir;
     flash::TFlashPlayer player;
     flashtest::Load(player, dir, movie);
+    EXPECT_TRUE(player.ScriptsStopped()) << "the conversion tells the user";
     player.AdvanceFrame();
     player.AdvanceFrame();
     EXPECT_EQ(player.CurrentFrame(), 3);
+    EXPECT_TRUE(player.ScriptsStopped());
 }
 
 // new BitmapData(<ints>) with pushInt arguments, left on the stack.

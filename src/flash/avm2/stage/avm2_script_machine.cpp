@@ -92,6 +92,11 @@ public:
         return std::make_unique<Avm2InputFrame>(**held, state, timeline, queue);
     }
 
+    bool Stopped(const StageState& state) const override {
+        auto* held = std::any_cast<std::shared_ptr<StageBinding>>(&state.script);
+        return held && *held && (*held)->machine().Halted();
+    }
+
 private:
     const Movie& movie_;
 };
