@@ -258,6 +258,7 @@ public:
     std::vector<Ref<EventDispatcherObject>> stage3Ds;
     std::vector<std::function<void()>> afterFrame;
     Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
+    uint32_t bytesLoads = 0;             // Loader.loadBytes calls so far, which name what they load
     bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 

@@ -144,6 +144,8 @@ constexpr MessageText kMessages[] = {
     {2091, "The Proxy class does not implement hasProperty. It must be overridden by a subclass."},
     {2092, "The Proxy class does not implement deleteProperty. It must be overridden by a subclass."},
     {2093, "The Proxy class does not implement getDescendants. It must be overridden by a subclass."},
+    {2099, "The loading object is not sufficiently loaded to provide this information."},
+    {2124, "Loaded file is an unknown type."},
     {2105, "The Proxy class does not implement nextNameIndex. It must be overridden by a subclass."},
     {2106, "The Proxy class does not implement nextName. It must be overridden by a subclass."},
     {2107, "The Proxy class does not implement nextValue. It must be overridden by a subclass."},
