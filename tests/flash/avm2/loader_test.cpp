@@ -249,6 +249,17 @@ TEST(Avm2Loader, UnloadTakesTheContentAwayAndALaterLoadReplacesAnEarlierOne) {
         << out;
 }
 
+TEST(Avm2Loader, ScriptsCannotGiveALoaderChildrenOfTheirOwn) {
+    LoadingMovie m;
+    m.Construct();
+    m.a.ctor.Op(kGetLocal0).Op(kGetProperty, m.loader);
+    New(m.a, m.a.ctor, "flash.display", "Sprite", {});
+    m.a.ctor.Op(kCallPropVoid, m.a.b.QName("addChild"), 1);
+    std::string out = Play(m.a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "Error: Error #2069: The Loader class does not implement this method.\n");
+}
+
 TEST(Avm2Loader, ALoadOfAUrlFailsAsOfflineOnceTheFrameIsOver) {
     LoadingMovie m;
     m.Construct();
@@ -293,6 +304,93 @@ TEST(Avm2Loader, TheMoviesOwnLoaderInfoHoldsItsBytesUncompressed) {
     MovieBuilder movie = a.Movie({}, 1);
     movie.signature = "CWS";
     EXPECT_EQ(Play(movie, 1), "70\ntrue\nfile:///test.swf\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A movie of ActionScript 3 whose document class Child runs ctor; built as bytes to load.
+Bytes ChildWithCode(const std::function<void(As3Movie&)>& ctor) {
+    As3Movie child;
+    child.main = child.b.QName("Child");
+    ctor(child);
+    MovieBuilder m;
+    m.version = 11;
+    m.frame = {0, 2000, 0, 2000};
+    m.Add(abctest::FileAttributesTag(true));
+    m.Add(abctest::DoAbcTag(child.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Child"}})).Add(ShowFrame());
+    return m.Build();
+}
+
+TEST(Avm2Loader, ALoadedMovieOfActionScript3RunsItsDocumentClassWithItsOwnLoaderInfo) {
+    Bytes child = ChildWithCode([](As3Movie& c) {
+        uint32_t loaderInfo = c.b.QName("loaderInfo");
+        c.TraceString(c.ctor, "child constructed");
+        // While it is made, its LoaderInfo knows nothing of it yet.
+        c.Trace(c.ctor, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, c.b.QName("content")); });
+        Code onAdded;
+        c.Trace(onAdded, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, c.b.QName("url")); });
+        uint32_t added = c.Method("onAdded", onAdded, 1);
+        c.ctor.Op(kGetLocal0).Op(kPushString, c.b.String("addedToStage")).Op(kGetLocal0).Op(kGetProperty, added);
+        c.ctor.Op(kCallPropVoid, c.b.QName("addEventListener"), 2);
+        Code script;
+        c.TraceString(script, "child frame 1");
+        uint32_t frame1 = c.Method("frame1", script);
+        c.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1);
+        c.ctor.Op(kCallPropVoid, c.b.QName("addFrameScript"), 2);
+    });
+    LoadingMovie m;
+    m.Construct();
+    m.LoadBytes(m.a.ctor, child);
+    // Once init is heard, the content's loaderInfo is the loader's.
+    Code onInit;
+    m.a.Trace(onInit, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, m.loader).Op(kGetProperty, m.content).Op(kGetProperty, m.a.b.QName("loaderInfo"));
+        m.Info(c);
+        c.Op(kStrictEquals);
+    });
+    uint32_t handler = m.a.Method("onInit", onInit, 1);
+    m.Info(m.a.ctor);
+    m.a.ctor.Op(kPushString, m.a.b.String("init")).Op(kGetLocal0).Op(kGetProperty, handler).Op(kCallPropVoid, m.listen, 2);
+    std::string out = Play(m.a.Movie({}, 3), 3);
+    const size_t n = child.size();
+    EXPECT_EQ(out, Progress(0, n) + Progress(n, n) +
+                       "exitFrame\nexitFrame\nchild constructed\nnull\nfile:///test.swf/[[DYNAMIC]]/1\nchild frame 1\n"
+                       "[Event type=\"init\" bubbles=false cancelable=false eventPhase=2]\n[object Child]\ntrue\n"
+                       "[Event type=\"complete\" bubbles=false cancelable=false eventPhase=2]\n[object Child]\n"
+                       "exitFrame\n");
+}
+
+TEST(Avm2Loader, AMovieThatLoadsItselfAgainStopsAfterABoundedNumberOfCopies) {
+    Bytes child = ChildWithCode([](As3Movie& c) {
+        c.TraceString(c.ctor, "copy");
+        uint32_t loader = c.b.QName("Loader", c.b.PackageNs("flash.display"));
+        c.ctor.Op(kFindPropStrict, loader).Op(kConstructProp, loader, 0).Op(kSetLocal1);
+        c.ctor.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, c.b.QName("addChild"), 1);
+        c.ctor.Op(kGetLocal1).Op(kGetLocal0).Op(kGetProperty, c.b.QName("loaderInfo")).Op(kGetProperty, c.b.QName("bytes"));
+        c.ctor.Op(kCallPropVoid, c.b.QName("loadBytes"), 1);
+    });
+    LoadingMovie m;
+    m.Construct();
+    m.LoadBytes(m.a.ctor, child);
+    std::string out = Play(m.a.Movie({}, 80), 80);
+    size_t copies = 0;
+    for (size_t at = out.find("copy\n"); at != std::string::npos; at = out.find("copy\n", at + 1)) ++copies;
+    EXPECT_EQ(copies, 16u);
+}
+
+TEST(Avm2Loader, TheMovieHearsInitAndCompleteOnItsOwnLoaderInfoAfterItsFirstFrame) {
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    for (const char* type : {"init", "complete"}) {
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("loaderInfo")).Op(kPushString, a.b.String(type));
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    a.TraceString(a.ctor, "constructed");
+    EXPECT_EQ(Play(a.Movie({}, 3), 3), "constructed\ninit\ncomplete\n");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // flash.display.Loader and AVM1Movie. A Loader shows pictures and movies from bytes the
 // movie already holds (loadBytes); nothing a movie names is fetched, so load() of a URL
 // fails as it does without network. Pictures become a Bitmap; movies of ActionScript 1
-// and 2 an AVM1Movie; a movie of ActionScript 3 a MovieClip whose frames and scripts are
-// not played.
+// and 2 an empty AVM1Movie; a movie of ActionScript 3 runs its bytecode and its document
+// class makes the content, though its own timeline is not played.
 #include <cstring>
 
+#include "flash/avm2/abc/abc_reader.h"
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/loader_objects.h"
 #include "flash/movie/bitmap_decoder.h"
@@ -93,6 +94,62 @@ DecodedBitmap DecodeLoadedPng(const std::vector<uint8_t>& bytes, int64_t maxPixe
     }
 }
 
+// Loaded movies whose bytecode runs, per run: each stays loaded, so a movie that loads
+// itself again and again stops running new copies here.
+constexpr uint32_t kMaxMoviesWithCode = 16;
+
+std::u16string QualifiedFromDotted(const std::string& name) {
+    std::u16string q = Utf8ToUtf16(name);
+    if (q.find(u"::") == std::u16string::npos) {
+        size_t dot = q.rfind(u'.');
+        if (dot != std::u16string::npos) q = q.substr(0, dot) + u"::" + q.substr(dot + 1);
+    }
+    return q;
+}
+
+// A movie of ActionScript 3: its first frame's bytecode joins the machine (definitions the
+// loading movie already has stay its own, as in a child domain) and its document class
+// makes the root object. Its timeline is not played: the root shows what scripts draw.
+Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie& movie) {
+    StageBinding& b = StageBinding::Of(m);
+    auto plain = [&] { return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.display::MovieClip"))), Args()); };
+    if (movie.root.frames.empty() || b.loadedMovies.withCode >= kMaxMoviesWithCode) return plain();
+    ++b.loadedMovies.withCode;
+    std::string document;
+    for (const FrameCommand& command : movie.root.frames[0]) {
+        if (const auto* abc = std::get_if<AbcCommand>(&command)) {
+            try {
+                DoAbcTag tag = ReadDoAbcTag(abc->tagCode, *abc->tag);
+                m.Load(ReadAbc(tag.abc), tag.flags & 1);
+            } catch (const EAbcFormat&) {
+                // Bytecode that does not read is passed over, as in the movie itself.
+            }
+        } else if (const auto* links = std::get_if<SymbolClassCommand>(&command)) {
+            for (const auto& [id, name] : links->symbols)
+                if (id == 0) document = name;
+        }
+    }
+    ClassObject* cls = document.empty() ? nullptr : m.FindClass(std::u16string_view(QualifiedFromDotted(document)));
+    if (!cls) return plain();
+    // While its constructor runs, the root already knows its LoaderInfo.
+    StageBinding::LoadedMovies& loaded = b.loadedMovies;
+    Ref<Object> outer = loaded.constructing;
+    ClassObject* outerClass = loaded.constructingClass;
+    loaded.constructing = Ref<Object>(info);
+    loaded.constructingClass = cls;
+    Value root;
+    try {
+        root = m.Construct(Value::Obj(cls), Args());
+    } catch (...) {
+        loaded.constructing = outer;
+        loaded.constructingClass = outerClass;
+        throw;
+    }
+    loaded.constructing = outer;
+    loaded.constructingClass = outerClass;
+    return root;
+}
+
 // The content the bytes hold, with the info's header fields filled; null when they hold
 // nothing that can be shown.
 Value MakeContent(Machine& m, LoaderInfoObject* info, ContentKind kind, const std::vector<uint8_t>& bytes) {
@@ -112,7 +169,8 @@ Value MakeContent(Machine& m, LoaderInfoObject* info, ContentKind kind, const st
             info->frameRate = movie->header.frameRate / 256.0;
             info->width = movie->header.frame.xMax / 20;
             info->height = movie->header.frame.yMax / 20;
-            return make(movie->actionScript3 ? "flash.display::MovieClip" : "flash.display::AVM1Movie", {});
+            if (!movie->actionScript3) return make("flash.display::AVM1Movie", {});
+            return RunMovie(m, info, *movie);
         }
         DecodedBitmap d = kind == ContentKind::Png    ? DecodeLoadedPng(bytes, limits.maxBitmapPixels)
                           : kind == ContentKind::Gif ? internal::DecodeGif(bytes, limits.maxBitmapPixels)
@@ -136,16 +194,27 @@ void Finish(Machine& m, Ref<LoaderObject> loader, uint64_t load, ContentKind kin
             std::shared_ptr<const std::vector<uint8_t>> bytes, uint32_t number) {
     if (loader->loadCount != load) return;  // unloaded or replaced since
     LoaderInfoObject* info = InfoOf(loader.get());
+    info->bytes = NewByteArray(m, *bytes);
     Value content = MakeContent(m, info, kind, *bytes);
     if (loader->loadCount != load) return;
     auto* shown = content.IsObject() ? dynamic_cast<DisplayObjectObject*>(content.AsObject()) : nullptr;
     if (!shown) return UnknownType(m, info);
     StageBinding& b = StageBinding::Of(m);
-    info->bytes = NewByteArray(m, *bytes);
     info->ready = true;
     info->url = LoadedUrl(b, number);
-    b.AddChild(loader.get(), shown, 0);
+    if (info->actionScriptVersion == 3 && info->contentType == "application/x-shockwave-flash" && shown->serial)
+        b.loadedMovies.roots[shown->serial] = Ref<Object>(info);
     info->content = content;
+    b.AddChild(loader.get(), shown, 0);
+    // The loaded movie's first frame script runs before init is heard.
+    if (!shown->frameScripts.empty() && shown->lastScriptFrame != 0) {
+        auto script = shown->frameScripts.find(0);
+        if (script != shown->frameScripts.end()) {
+            shown->lastScriptFrame = 0;
+            Value f = script->second;
+            m.Call(f, content, Args());
+        }
+    }
     Ref<LoaderInfoObject> held(info);
     DispatchOn(m, info, b.NewEvent("init", false));
     if (loader->loadCount != load) return;
@@ -166,8 +235,10 @@ void Unload(Machine& m, LoaderObject* loader) {
     info->ready = false;
     if (!had) return;
     StageBinding& b = StageBinding::Of(m);
-    if (auto* shown = dynamic_cast<DisplayObjectObject*>(content.AsObject()); shown && !shown->detached)
-        b.RemoveChild(loader, shown);
+    if (auto* shown = dynamic_cast<DisplayObjectObject*>(content.AsObject())) {
+        b.loadedMovies.roots.erase(shown->serial);
+        if (!shown->detached) b.RemoveChild(loader, shown);
+    }
     DispatchOn(m, info, b.NewEvent("unload", false));
 }
 
@@ -241,6 +312,12 @@ Value UnloadMethod(Machine& m, const Value& self, Args) {
     return Value();
 }
 
+// A Loader's one child is what it loaded; scripts cannot change its children.
+Value NotForLoader(Machine& m, const Value& self, Args) {
+    Self(m, self);
+    m.Throw(ErrorType::IllegalOperationError, 2069);
+}
+
 Value Close(Machine& m, const Value& self, Args) {
     ++Self(m, self)->loadCount;
     return Value();
@@ -272,6 +349,11 @@ AVM2_NATIVES(loader_class) {
         Method("unload", UnloadMethod),
         Method("unloadAndStop", UnloadMethod, 1),
         Method("close", Close),
+        Method("addChild", NotForLoader, 1),
+        Method("addChildAt", NotForLoader, 2),
+        Method("removeChild", NotForLoader, 1),
+        Method("removeChildAt", NotForLoader, 1),
+        Method("setChildIndex", NotForLoader, 2),
     };
     registry.Add(std::move(l));
     NativeClass avm1;

@@ -118,10 +118,27 @@ void LoaderInfoObject::ClearRefs() {
 Value GetLoaderInfo(Machine& m, const Value& self, Args) {
     StageBinding& b = StageBinding::Of(m);
     auto* d = m.This<DisplayObjectObject>(self, "DisplayObject");
+    StageBinding::LoadedMovies& loaded = b.loadedMovies;
+    if (loaded.constructing && d->classObject() == loaded.constructingClass) return Value::Obj(loaded.constructing.get());
     // Off the stage an object has none.
     flash::DisplayObject* n = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
     if (!n || !b.OnStage(*n)) return Value::Null();
-    if (!b.rootLoaderInfo) b.rootLoaderInfo = NewLoaderInfo(m, nullptr);
+    // Objects of a loaded movie share its LoaderInfo.
+    if (!loaded.roots.empty())
+        for (flash::DisplayObject* at = n; at && at != &b.state().root; at = b.ParentOf(*at)) {
+            auto it = loaded.roots.find(at->serial);
+            if (it != loaded.roots.end()) return Value::Obj(it->second.get());
+        }
+    if (!b.rootLoaderInfo) {
+        Ref<LoaderInfoObject> info = NewLoaderInfo(m, nullptr);
+        b.rootLoaderInfo = info;
+        // The movie finishes loading once its first frame is over: scripts that ask for
+        // its LoaderInfo then hear init and complete.
+        if (b.frames == 0)
+            b.afterFrame.push_back([&b, info] {
+                for (const char* type : {"init", "complete"}) b.Dispatch(info.get(), b.NewEvent(type, false).get());
+            });
+    }
     return Value::Obj(b.rootLoaderInfo.get());
 }
 
