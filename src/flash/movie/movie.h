@@ -159,6 +159,8 @@ public:
     bool hasScripts = false;                  // any frame, init or clip event actions, or bytecode
     bool actionScript3 = false;               // FileAttributes says its scripts are ActionScript 3
     uint16_t maxRecursion = 0;                // ScriptLimits: script levels the movie allows; 0 when not given
+    // ActionScript 3 movies: the whole file uncompressed ("FWS"), which scripts may read.
+    std::shared_ptr<const std::vector<uint8_t>> fileBytes;
 
     uint8_t Version() const { return header.version; }
 

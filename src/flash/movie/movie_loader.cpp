@@ -401,6 +401,15 @@ std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimit
     Loader loader(*movie);
     loader.ReadTimeline(std::span<const uint8_t>(swf.body).subspan(swf.tagsOffset), movie->root, true);
     loader.DefineVideos();
+    if (movie->actionScript3) {
+        const uint32_t length = swf.header.fileLength;
+        const uint8_t head[8] = {'F', 'W', 'S', swf.header.version, uint8_t(length), uint8_t(length >> 8),
+                                 uint8_t(length >> 16), uint8_t(length >> 24)};
+        auto bytes = std::make_shared<std::vector<uint8_t>>(std::begin(head), std::end(head));
+        bytes->resize(sizeof head + swf.body.size());
+        std::copy(swf.body.begin(), swf.body.end(), bytes->begin() + sizeof head);
+        movie->fileBytes = std::move(bytes);
+    }
     return movie;
 }
 

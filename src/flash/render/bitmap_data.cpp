@@ -90,7 +90,10 @@ std::shared_ptr<BitmapData> BitmapData::Create(int64_t width, int64_t height, bo
 
 std::shared_ptr<BitmapData> BitmapData::FromPremultiplied(int64_t width, int64_t height, bool transparent,
                                                            const std::vector<uint32_t>& pixels) {
-    if (!FilterLimits::BitmapFits(width, height) || pixels.size() != size_t(width * height)) return nullptr;
+    // Decoded pictures may pass the limits of bitmaps scripts make (a 524288 x 2 picture
+    // loads); their decoder has bounded their area already.
+    if (width <= 0 || height <= 0 || width > INT32_MAX / height || pixels.size() != size_t(width * height))
+        return nullptr;
     std::shared_ptr<BitmapData> b(new BitmapData(int(width), int(height), transparent));
     b->pixels_ = pixels;
     if (!transparent)

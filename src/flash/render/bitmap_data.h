@@ -34,7 +34,8 @@ public:
         return std::shared_ptr<BitmapData>(new BitmapData(0, 0, transparent));
     }
 
-    // Pixels already premultiplied (decoded pictures); nullptr past the limits.
+    // Pixels already premultiplied (decoded pictures, whose decoder bounds their area, so
+    // only an empty or mismatched picture gives nullptr).
     static std::shared_ptr<BitmapData> FromPremultiplied(int64_t width, int64_t height, bool transparent,
                                                          const std::vector<uint32_t>& pixels);
 

@@ -9,6 +9,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/bitmap_objects.h"
 #include "flash/avm2/stage/filter_objects.h"
+#include "flash/avm2/stage/loader_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/movie/bitmap_decoder.h"
 #include "flash/movie/placement_parser.h"
@@ -730,6 +731,8 @@ Value SetSmoothing(Machine& m, const Value& self, Args args) {
 }
 
 }  // namespace
+
+Value NewBitmapDataValue(Machine& m, std::shared_ptr<BitmapData> pixels) { return NewData(m, std::move(pixels)); }
 
 void BitmapObject::Trace(Tracer& t) {
     DisplayObjectObject::Trace(t);

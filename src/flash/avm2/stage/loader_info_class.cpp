@@ -1,7 +1,7 @@
-// LoaderInfo: what the movie tells of itself to scripts; every display object on the
-// stage shares the main movie's.
+// LoaderInfo: what a movie or a Loader's content tells of itself to scripts. Every display
+// object of the main movie shares the movie's own; a Loader's describes what it loads.
 #include "flash/avm2/lib/lib_util.h"
-#include "flash/avm2/stage/stage_binding.h"
+#include "flash/avm2/stage/loader_objects.h"
 
 namespace flash::avm2 {
 
@@ -10,39 +10,135 @@ namespace {
 using namespace lib;
 
 Object* Allocate(Machine& m, ClassObject* cls) {
-    return new EventDispatcherObject(m, cls->instanceTraits(), cls->prototype());
+    return new LoaderInfoObject(m, cls->instanceTraits(), cls->prototype());
 }
 
-const Movie& MovieOf(Machine& m) { return StageBinding::Of(m).movie(); }
+LoaderInfoObject* Self(Machine& m, const Value& self) { return m.This<LoaderInfoObject>(self, "LoaderInfo"); }
 
-Value Content(Machine& m, const Value&, Args) {
+Value TextOrNull(Machine& m, const std::string& s) { return s.empty() ? Value::Null() : Ascii(m, s); }
+
+// Size, rate and versions are known once the loaded file's header was read.
+LoaderInfoObject* Ready(Machine& m, const Value& self) {
+    LoaderInfoObject* o = Self(m, self);
+    if (!o->ready) m.Throw(ErrorType::Error, 2099);
+    return o;
+}
+
+Value Content(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    if (o->loader.IsObject()) return o->content.IsObject() ? o->content : Value::Null();
     StageBinding& b = StageBinding::Of(m);
     return b.ObjectValue(b.state().root);
 }
-Value Length(Machine& m, const Value&, Args) { return Value::Int(static_cast<int32_t>(MovieOf(m).header.fileLength)); }
-Value Version(Machine& m, const Value&, Args) { return Value::Int(MovieOf(m).header.version); }
-Value Rate(Machine& m, const Value&, Args) { return Value::Number(MovieOf(m).header.frameRate / 256.0); }
-Value Width(Machine& m, const Value&, Args) { return Value::Int(MovieOf(m).header.frame.xMax / 20); }
-Value Height(Machine& m, const Value&, Args) { return Value::Int(MovieOf(m).header.frame.yMax / 20); }
-Value ScriptVersion(Machine& m, const Value&, Args) { return Value::Int(MovieOf(m).actionScript3 ? 3 : 2); }
+Value LoaderOf(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    return o->loader.IsObject() ? o->loader : Value::Null();
+}
+Value BytesLoaded(Machine& m, const Value& self, Args) { return Value::Number(Self(m, self)->bytesLoaded); }
+Value BytesTotal(Machine& m, const Value& self, Args) { return Value::Number(Self(m, self)->bytesTotal); }
+Value Bytes(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    return o->bytes.IsObject() ? o->bytes : Value::Null();
+}
+Value Url(Machine& m, const Value& self, Args) { return TextOrNull(m, Self(m, self)->url); }
+Value LoaderUrl(Machine& m, const Value& self, Args) {
+    Self(m, self);
+    return Ascii(m, kMovieUrl);
+}
+Value ContentType(Machine& m, const Value& self, Args) { return TextOrNull(m, Self(m, self)->contentType); }
+Value Version(Machine& m, const Value& self, Args) { return Value::Int(Ready(m, self)->swfVersion); }
+Value ScriptVersion(Machine& m, const Value& self, Args) { return Value::Int(Ready(m, self)->actionScriptVersion); }
+Value Rate(Machine& m, const Value& self, Args) { return Value::Number(Ready(m, self)->frameRate); }
+Value Width(Machine& m, const Value& self, Args) { return Value::Int(Ready(m, self)->width); }
+Value Height(Machine& m, const Value& self, Args) { return Value::Int(Ready(m, self)->height); }
 Value True(Machine&, const Value&, Args) { return Value::Bool(true); }
 Value False(Machine&, const Value&, Args) { return Value::Bool(false); }
-Value Null(Machine&, const Value&, Args) { return Value::Null(); }
-Value ContentType(Machine& m, const Value&, Args) { return Ascii(m, "application/x-shockwave-flash"); }
-Value Parameters(Machine& m, const Value&, Args) { return Value::Obj(m.NewObject().get()); }
+
+Value Parameters(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    if (!o->parameters.IsObject()) o->parameters = Value::Obj(m.NewObject().get());
+    return o->parameters;
+}
+Value SharedEvents(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    if (!o->sharedEvents.IsObject()) {
+        ClassObject* c = m.FindClass(std::string_view("flash.events::EventDispatcher"));
+        o->sharedEvents = m.Construct(Value::Obj(c), Args());
+    }
+    return o->sharedEvents;
+}
 Value Domain(Machine& m, const Value&, Args) {
     return m.Get(Value::Obj(m.FindClass(std::string_view("flash.system::ApplicationDomain"))), "currentDomain");
 }
 
+// The movie's own bytes as a ByteArray, uncompressed as the reference player hands them.
+Value MovieBytes(Machine& m) {
+    const Movie& movie = StageBinding::Of(m).movie();
+    if (!movie.fileBytes) return Value::Null();
+    ClassObject* c = m.FindClass(std::string_view("flash.utils::ByteArray"));
+    Value bytes = m.Construct(Value::Obj(c), Args());
+    if (std::vector<uint8_t>* out = ByteArrayBytes(bytes)) *out = *movie.fileBytes;
+    return bytes;
+}
+
 }  // namespace
+
+Ref<LoaderInfoObject> NewLoaderInfo(Machine& m, LoaderObject* loader) {
+    Ref<Object> made = m.Allocate(m.FindClass(std::string_view("flash.display::LoaderInfo")));
+    Ref<LoaderInfoObject> info(dynamic_cast<LoaderInfoObject*>(made.get()));
+    if (loader) {
+        info->loader = Value::Obj(loader);
+        return info;
+    }
+    const Movie& movie = StageBinding::Of(m).movie();
+    info->ready = true;
+    info->url = kMovieUrl;
+    info->contentType = "application/x-shockwave-flash";
+    info->bytesLoaded = info->bytesTotal = movie.header.fileLength;
+    info->swfVersion = movie.header.version;
+    info->actionScriptVersion = movie.actionScript3 ? 3 : 2;
+    info->frameRate = movie.header.frameRate / 256.0;
+    info->width = movie.header.frame.xMax / 20;
+    info->height = movie.header.frame.yMax / 20;
+    info->bytes = MovieBytes(m);
+    return info;
+}
+
+void LoaderInfoObject::Trace(Tracer& t) {
+    EventDispatcherObject::Trace(t);
+    for (const Value* v : {&loader, &content, &bytes, &parameters, &sharedEvents})
+        if (v->IsObject()) t.Visit(v->AsObject());
+}
+
+void LoaderInfoObject::ClearRefs() {
+    EventDispatcherObject::ClearRefs();
+    loader = content = bytes = parameters = sharedEvents = Value();
+}
 
 Value GetLoaderInfo(Machine& m, const Value& self, Args) {
     StageBinding& b = StageBinding::Of(m);
     auto* d = m.This<DisplayObjectObject>(self, "DisplayObject");
+    StageBinding::LoadedMovies& loaded = b.loadedMovies;
+    if (loaded.constructing && d->classObject() == loaded.constructingClass) return Value::Obj(loaded.constructing.get());
     // Off the stage an object has none.
     flash::DisplayObject* n = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
     if (!n || !b.OnStage(*n)) return Value::Null();
-    if (!b.rootLoaderInfo) b.rootLoaderInfo = m.Allocate(m.FindClass(std::string_view("flash.display::LoaderInfo")));
+    // Objects of a loaded movie share its LoaderInfo.
+    if (!loaded.roots.empty())
+        for (flash::DisplayObject* at = n; at && at != &b.state().root; at = b.ParentOf(*at)) {
+            auto it = loaded.roots.find(at->serial);
+            if (it != loaded.roots.end()) return Value::Obj(it->second.get());
+        }
+    if (!b.rootLoaderInfo) {
+        Ref<LoaderInfoObject> info = NewLoaderInfo(m, nullptr);
+        b.rootLoaderInfo = info;
+        // The movie finishes loading once its first frame is over: scripts that ask for
+        // its LoaderInfo then hear init and complete.
+        if (b.frames == 0)
+            b.afterFrame.push_back([&b, info] {
+                for (const char* type : {"init", "complete"}) b.Dispatch(info.get(), b.NewEvent(type, false).get());
+            });
+    }
     return Value::Obj(b.rootLoaderInfo.get());
 }
 
@@ -53,9 +149,12 @@ AVM2_NATIVES(loader_info_class) {
     l.alloc = Allocate;
     l.members = {
         Getter("content", Content),
-        Getter("loader", Null),
-        Getter("bytesLoaded", Length),
-        Getter("bytesTotal", Length),
+        Getter("loader", LoaderOf),
+        Getter("bytesLoaded", BytesLoaded),
+        Getter("bytesTotal", BytesTotal),
+        Getter("bytes", Bytes),
+        Getter("url", Url),
+        Getter("loaderURL", LoaderUrl),
         Getter("swfVersion", Version),
         Getter("frameRate", Rate),
         Getter("width", Width),
@@ -67,6 +166,7 @@ AVM2_NATIVES(loader_info_class) {
         Getter("sameDomain", True),
         Getter("isURLInaccessible", False),
         Getter("parameters", Parameters),
+        Getter("sharedEvents", SharedEvents),
         Getter("applicationDomain", Domain),
     };
     registry.Add(std::move(l));

@@ -120,6 +120,7 @@ StageBinding::~StageBinding() {
     stage3Ds.clear();
     afterFrame.clear();
     rootLoaderInfo = nullptr;
+    loadedMovies = LoadedMovies{};
     machine_.reset();
 }
 

@@ -258,6 +258,16 @@ public:
     std::vector<Ref<EventDispatcherObject>> stage3Ds;
     std::vector<std::function<void()>> afterFrame;
     Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
+    uint32_t bytesLoads = 0;             // Loader.loadBytes calls so far, which name what they load
+    // Movies of ActionScript 3 that Loaders loaded: the LoaderInfo of each one's root object
+    // by serial, and of the root object a loaded movie's document class is making now.
+    struct LoadedMovies {
+        std::map<uint32_t, Ref<Object>> roots;
+        Ref<Object> constructing;
+        ClassObject* constructingClass = nullptr;
+        uint32_t withCode = 0;  // loaded movies whose bytecode was run
+    };
+    LoadedMovies loadedMovies;
     bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 

@@ -1,0 +1,118 @@
+// The events of loading: ProgressEvent, IOErrorEvent, HTTPStatusEvent and
+// SecurityErrorEvent, each printing its own fields as the reference player does.
+#include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/stage_binding.h"
+
+namespace flash::avm2 {
+
+namespace {
+
+using namespace lib;
+
+Value Zero(Machine&) { return Value::Number(0); }
+Value ZeroInt(Machine&) { return Value::Int(0); }
+
+template <const char* Text>
+Value Type(Machine& m) {
+    return Ascii(m, Text);
+}
+
+constexpr char kProgress[] = "progress", kSocketData[] = "socketData", kIoError[] = "ioError",
+               kNetworkError[] = "networkError", kDiskError[] = "diskError", kVerifyError[] = "verifyError",
+               kHttpStatus[] = "httpStatus", kHttpResponseStatus[] = "httpResponseStatus",
+               kSecurityError[] = "securityError";
+
+// Event(type, bubbles, cancelable) then the fields after them, in order.
+Value ConstructWith(Machine& m, const Value& self, Args args, std::initializer_list<const char*> fields) {
+    EventObject* e = m.This<EventObject>(self, "Event");
+    e->type = args.size() ? Value::Str(m.ToString(args[0])) : Ascii(m, "");
+    e->bubbles = Machine::ToBoolean(args[1]);
+    e->cancelable = Machine::ToBoolean(args[2]);
+    size_t i = 3;
+    for (const char* f : fields) {
+        if (i < args.size()) m.Set(self, f, args[i]);
+        ++i;
+    }
+    return Value();
+}
+
+Value ConstructProgress(Machine& m, const Value& self, Args args) {
+    return ConstructWith(m, self, args, {"bytesLoaded", "bytesTotal"});
+}
+Value ConstructError(Machine& m, const Value& self, Args args) {
+    return ConstructWith(m, self, args, {"text", "errorID"});
+}
+Value ConstructStatus(Machine& m, const Value& self, Args args) {
+    return ConstructWith(m, self, args, {"status", "redirected"});
+}
+
+// toString: [Class type=... bubbles=... cancelable=... eventPhase=... and the fields].
+template <const char* Name, const char* First, const char* Second>
+Value Describe(Machine& m, const Value& self, Args) {
+    std::vector<Value> names = {Ascii(m, Name), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
+                                Ascii(m, "eventPhase"), Ascii(m, First)};
+    if (*Second) names.push_back(Ascii(m, Second));
+    return m.CallMethod(self, "formatToString", Args(names));
+}
+
+constexpr char kProgressEvent[] = "ProgressEvent", kIoErrorEvent[] = "IOErrorEvent",
+               kHttpStatusEvent[] = "HTTPStatusEvent", kSecurityErrorEvent[] = "SecurityErrorEvent",
+               kBytesLoaded[] = "bytesLoaded", kBytesTotal[] = "bytesTotal", kText[] = "text", kStatus[] = "status",
+               kNone[] = "";
+
+}  // namespace
+
+AVM2_NATIVES(network_event_classes) {
+    NativeClass progress;
+    progress.qname = "flash.events::ProgressEvent";
+    progress.base = "flash.events::Event";
+    progress.construct = ConstructProgress;
+    progress.length = 5;
+    progress.members = {
+        Variable("bytesLoaded", Zero, BuiltinType::Number),
+        Variable("bytesTotal", Zero, BuiltinType::Number),
+        Constant("PROGRESS", Type<kProgress>),
+        Constant("SOCKET_DATA", Type<kSocketData>),
+        Method("toString", Describe<kProgressEvent, kBytesLoaded, kBytesTotal>),
+    };
+    registry.Add(std::move(progress));
+    NativeClass io;
+    io.qname = "flash.events::IOErrorEvent";
+    io.base = "flash.events::ErrorEvent";
+    io.construct = ConstructError;
+    io.length = 5;
+    io.members = {
+        Constant("IO_ERROR", Type<kIoError>),
+        Constant("NETWORK_ERROR", Type<kNetworkError>),
+        Constant("DISK_ERROR", Type<kDiskError>),
+        Constant("VERIFY_ERROR", Type<kVerifyError>),
+        Method("toString", Describe<kIoErrorEvent, kText, kNone>),
+    };
+    registry.Add(std::move(io));
+    NativeClass security;
+    security.qname = "flash.events::SecurityErrorEvent";
+    security.base = "flash.events::ErrorEvent";
+    security.construct = ConstructError;
+    security.length = 5;
+    security.members = {
+        Constant("SECURITY_ERROR", Type<kSecurityError>),
+        Method("toString", Describe<kSecurityErrorEvent, kText, kNone>),
+    };
+    registry.Add(std::move(security));
+    NativeClass http;
+    http.qname = "flash.events::HTTPStatusEvent";
+    http.base = "flash.events::Event";
+    http.construct = ConstructStatus;
+    http.length = 5;
+    http.members = {
+        Variable("status", ZeroInt, BuiltinType::Int),
+        Variable("redirected", [](Machine&) { return Value::Bool(false); }, BuiltinType::Boolean),
+        Variable("responseURL", [](Machine&) { return Value::Null(); }),
+        Constant("HTTP_STATUS", Type<kHttpStatus>),
+        Constant("HTTP_RESPONSE_STATUS", Type<kHttpResponseStatus>),
+        Method("toString", Describe<kHttpStatusEvent, kStatus, kNone>),
+    };
+    registry.Add(std::move(http));
+}
+
+}  // namespace flash::avm2
