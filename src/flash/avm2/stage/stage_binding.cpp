@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flash/avm2/abc/abc_reader.h"
+#include "flash/avm2/vm/abc_unit.h"
 
 namespace flash::avm2 {
 
@@ -292,6 +293,7 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     uint32_t serial = node.serial;
     std::string name = node.name;
     d->serial = serial;
+    d->timelinePlaced = !node.createdByScript && !node.isRoot;
     objects_[serial] = d;
     Value self = Value::Obj(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
@@ -409,12 +411,17 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
 
 void StageBinding::LoadFrameCode(uint32_t frame) {
     if (frame >= movie_.root.frames.size()) return;
+    // The entry scripts of bytecode that is not lazy run once the frame's tags are read,
+    // after the classes SymbolClass names.
+    std::vector<ScriptObject*> entries;
     for (const FrameCommand& command : movie_.root.frames[frame]) {
         if (const auto* abc = std::get_if<AbcCommand>(&command)) {
             Guarded([&] {
                 try {
                     DoAbcTag tag = ReadDoAbcTag(abc->tagCode, *abc->tag);
-                    machine_->Load(ReadAbc(tag.abc), tag.flags & 1);
+                    AbcUnit* unit = machine_->Load(ReadAbc(tag.abc), true);
+                    if (!(tag.flags & 1) && unit && !unit->scripts().empty())
+                        entries.push_back(unit->scripts().back().get());
                 } catch (const EAbcFormat&) {
                     // Bytecode that does not read is passed over, as the tag would be.
                 }
@@ -424,8 +431,13 @@ void StageBinding::LoadFrameCode(uint32_t frame) {
                 links_[id] = name;
                 linkedClasses_.erase(id);
             }
+            // Each class named is looked up as the tag loads, which runs the script that
+            // defines it; the document class waits for the root's construction.
+            for (const auto& [id, name] : links->symbols)
+                if (id) LinkedClass(id);
         }
     }
+    for (ScriptObject* entry : entries) Guarded([&] { machine_->EnsureInitialized(entry); });
 }
 
 void StageBinding::ConstructRoot() {
