@@ -206,4 +206,63 @@ TEST(Avm2DisplayEvents, AFramesEntryScriptRunsAfterTheClassesSymbolClassNames) {
     EXPECT_EQ(Play(a.Movie(frame1, 1), 1), "linked class script\nentry script\n");
 }
 
+TEST(Avm2DisplayEvents, ASpritesChildrenKeepTheirObjectsWhileItIsOffTheList) {
+    // The sprite stays off the list over a frame, then joins it: its child is the same object.
+    As3Movie a;
+    uint32_t p = a.Var("p"), c = a.Var("c");
+    for (uint32_t v : {p, c}) {
+        a.ctor.Op(kGetLocal0);
+        New(a, a.ctor, "flash.display", "Sprite", {});
+        a.ctor.Op(kInitProperty, v);
+    }
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, p).Op(kGetLocal0).Op(kGetProperty, c).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    Code f2;
+    f2.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, p).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(f2, [&](Code& x) {
+        x.Op(kGetLocal0).Op(kGetProperty, p).PushByte(0).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+        x.Op(kGetLocal0).Op(kGetProperty, c).Op(kStrictEquals);
+    });
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2), "true\n");
+}
+
+TEST(Avm2DisplayEvents, AddingAChildAgainOnlyMovesItToTheTop) {
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    uint32_t first = a.Var("first"), second = a.Var("second"), addChild = a.b.QName("addChild");
+    for (uint32_t v : {first, second}) {
+        a.ctor.Op(kGetLocal0);
+        New(a, a.ctor, "flash.display", "Sprite", {});
+        a.ctor.Op(kInitProperty, v);
+    }
+    for (const char* type : {"added", "removed", "removedFromStage"}) {
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, first).Op(kPushString, a.b.String(type)).Op(kGetLocal0);
+        a.ctor.Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    for (uint32_t v : {first, second, first}) a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, v).Op(kCallPropVoid, addChild, 1);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, first).Op(kCallProperty, a.b.QName("getChildIndex"), 1);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "added\n1\n");
+}
+
+TEST(Avm2DisplayEvents, AClipWithoutASymbolIsOnNoFrame) {
+    As3Movie a;
+    uint32_t clip = a.Var("clip");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "MovieClip", {});
+    a.ctor.Op(kInitProperty, clip);
+    for (const char* p : {"currentFrame", "totalFrames"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, clip).Op(kGetProperty, a.b.QName(p)); });
+    // The document clip is on its first frame; asking for a collection changes nothing.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentFrame")); });
+    uint32_t system = a.b.QName("System", a.b.PackageNs("flash.system"));
+    a.ctor.Op(kGetLex, system).Op(kCallPropVoid, a.b.QName("gc"), 0);
+    a.TraceString(a.ctor, "collected");
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n1\n1\ncollected\n");
+}
+
 }  // namespace

@@ -290,6 +290,8 @@ Value SceneValue(Machine& m, const Timeline* t, const SceneSpan& scene) {
 Value CurrentFrame(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
     if (!n) return Value::Int(1);
+    // A clip a script made without a symbol has no frames to be on.
+    if (!n->isRoot && !TimelineOf(m, *n)) return Value::Int(0);
     uint32_t shown = StageBinding::Of(m).ShownFrame(*n);
     return Value::Int(static_cast<int32_t>(shown - SceneAt(TimelineOf(m, *n), shown).start) + 1);
 }

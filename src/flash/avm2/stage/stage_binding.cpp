@@ -1,6 +1,7 @@
 #include "flash/avm2/stage/stage_binding.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "flash/avm2/abc/abc_reader.h"
 #include "flash/avm2/vm/abc_unit.h"
@@ -371,11 +372,11 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
                                [&](const flash::DisplayObject& c) { return c.serial == serial; });
         if (it == node->children.end() || objects_.count(serial)) continue;
         // Each child joins its parent as the parent is built: added, and addedToStage when
-        // the parent is on the stage already.
+        // the parent is on the stage already (its own children heard theirs as it was built).
         DisplayObjectObject* child = ObjectOf(*it);
         if (!child) continue;
         DispatchSimple(child, "added", true);
-        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchSimple(child, "addedToStage", false);
     }
 }
 
@@ -405,7 +406,7 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
         if (!o) continue;
         DispatchSimple(o, "added", true);
         flash::DisplayObject* n = NodeOf(o);
-        if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+        if (n && OnStage(*n)) DispatchSimple(o, "addedToStage", false);
     }
 }
 
@@ -447,8 +448,8 @@ void StageBinding::ConstructRoot() {
     if (!o) return;
     Guarded([&] {
         DispatchSimple(o, "added", true);
-        flash::DisplayObject* n = NodeOf(o);
-        if (n) DispatchAddedToStage(*n, 0);
+        // The children its constructor built heard addedToStage as they joined it.
+        DispatchSimple(o, "addedToStage", false);
     });
 }
 
@@ -675,10 +676,24 @@ void StageBinding::FrameEnd() {
 }
 
 void StageBinding::Collect() {
-    // Objects whose nodes the timelines removed are no longer held by serial.
+    // Objects whose nodes the timelines removed are no longer held by serial; those inside
+    // an object off the list (a script's sprite and its children) still are.
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    std::unordered_set<uint32_t> offList;
+    struct Walk {
+        std::unordered_set<uint32_t>& serials;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) {
+                serials.insert(c.serial);
+                Visit(c, depth + 1);
+            }
+        }
+    } walk{offList};
+    for (const auto& [serial, obj] : objects_)
+        if (obj->detached) walk.Visit(*obj->detached, 0);
     for (auto it = objects_.begin(); it != objects_.end();) {
-        if (!it->second->detached && !index_.count(it->first)) it = objects_.erase(it);
+        if (!it->second->detached && !index_.count(it->first) && !offList.count(it->first)) it = objects_.erase(it);
         else ++it;
     }
     machine_->MaybeCollect();
@@ -719,6 +734,23 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     if (!child->detached) {
         flash::DisplayObject* n = NodeOf(child);
         flash::DisplayObject* old = n ? ParentOf(*n) : nullptr;
+        if (old && old == parentNode) {
+            // Already a child here: it only moves, and hears nothing.
+            auto& list = parentNode->children;
+            auto at = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return &c == n; });
+            if (at == list.end()) return;
+            flash::DisplayObject moved = std::move(*at);
+            list.erase(at);
+            index = std::min(index, list.size());
+            int32_t below = index > 0 ? list[index - 1].depth : -16384;
+            int32_t depth = below + 1;
+            if (index < list.size() && list[index].depth <= depth)
+                for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
+            moved.depth = depth;
+            list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
+            TreeChanged();
+            return;
+        }
         if (old) {
             auto it = objects_.find(old->serial);
             if (it != objects_.end()) RemoveChild(it->second.get(), child);
