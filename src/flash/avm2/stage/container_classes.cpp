@@ -137,8 +137,9 @@ Value RemoveChildren(Machine& m, const Value& self, Args args) {
     int64_t from = args.size() > 0 ? m.ToInt32(args[0]) : 0;
     int64_t to = args.size() > 1 ? m.ToInt32(args[1]) : 0x7FFFFFFF;
     if (to == 0x7FFFFFFF) to = count - 1;
-    if (count == 0 && from == 0) return Value();
-    if (from < 0 || to < from || to >= count) m.Throw(ErrorType::RangeError, 2006);
+    // A range that starts past its end removes nothing; only an end past the list is wrong.
+    if (from > to) return Value();
+    if (from < 0 || to >= count) m.Throw(ErrorType::RangeError, 2006);
     for (int64_t i = to; i >= from; --i) {
         Value child = ChildAtIndex(m, d, i);
         StageBinding::Of(m).RemoveChild(d, dynamic_cast<DisplayObjectObject*>(child.AsObject()));
@@ -289,6 +290,8 @@ Value SceneValue(Machine& m, const Timeline* t, const SceneSpan& scene) {
 Value CurrentFrame(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
     if (!n) return Value::Int(1);
+    // A clip a script made without a symbol has no frames to be on.
+    if (!n->isRoot && !TimelineOf(m, *n)) return Value::Int(0);
     uint32_t shown = StageBinding::Of(m).ShownFrame(*n);
     return Value::Int(static_cast<int32_t>(shown - SceneAt(TimelineOf(m, *n), shown).start) + 1);
 }
@@ -437,12 +440,14 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
         double frame = m.ToNumber(args[i]);
         if (!(frame >= 0 && frame < 65536)) continue;
         uint32_t f = static_cast<uint32_t>(frame);
-        if (args[i + 1].IsNullish()) d->frameScripts.erase(f);
+        // Anything but a function takes the frame's script away.
+        bool callable = args[i + 1].IsObject() && args[i + 1].AsObject()->IsCallable();
+        if (!callable) d->frameScripts.erase(f);
         else d->frameScripts[f] = args[i + 1];
         // A script given for the frame shown, before that frame had its turn, runs in this
         // frame's script phase.
         if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f && d->lastScriptFrame != f) {
-            if (!args[i + 1].IsNullish()) StageBinding::Of(m).FrameScriptAdded(d);
+            if (callable) StageBinding::Of(m).FrameScriptAdded(d);
         }
     }
     return Value();
@@ -488,6 +493,40 @@ Value FrameRate(Machine& m, const Value&, Args) {
 }
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
 Value StageCannot(Machine& m, const Value&, Args) { m.Throw(ErrorType::IllegalOperationError, 2071); }
+Value StageNull(Machine&, const Value&, Args) { return Value::Null(); }
+Value StageTrue(Machine&, const Value&, Args) { return Value::Bool(true); }
+Value StageFalse(Machine&, const Value&, Args) { return Value::Bool(false); }
+Value StageZero(Machine&, const Value&, Args) { return Value::Number(0); }
+Value StageOne(Machine&, const Value&, Args) { return Value::Number(1); }
+Value StageNoTab(Machine&, const Value&, Args) { return Value::Int(-1); }
+
+// The stage's colour: the movie's background until a script sets one; always opaque.
+Value StageColor(Machine& m, const Value& self, Args) {
+    auto* d = m.This<DisplayObjectObject>(self, "Stage");
+    if (d->stageColor >= 0) return Value::UInt(static_cast<uint32_t>(d->stageColor));
+    const Movie& movie = StageBinding::Of(m).movie();
+    Rgba c = movie.backgroundColor.value_or(Rgba{255, 255, 255, 255});
+    return Value::UInt(0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+}
+Value SetStageColor(Machine& m, const Value& self, Args args) {
+    auto* d = m.This<DisplayObjectObject>(self, "Stage");
+    d->stageColor = 0xFF000000u | (m.ToUint32(args[0]) & 0xFFFFFFu);
+    return Value();
+}
+
+// The stage takes no scroll rectangle, but the argument is still checked for its type first.
+Value StageScrollRect(Machine& m, const Value& self, Args args) {
+    ClassObject* rect = m.FindClass(std::string_view("flash.geom::Rectangle"));
+    if (!args[0].IsNullish() &&
+        !(args[0].IsObject() && rect && args[0].AsObject()->traits()->IsSubtypeOf(rect->instanceTraits())))
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.geom.Rectangle"});
+    return StageCannot(m, self, args);
+}
+
+Value StageColorCorrection(Machine& m, const Value&, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"colorCorrection"});
+    return Value();
+}
 
 }  // namespace
 
@@ -563,6 +602,20 @@ AVM2_NATIVES(container_classes) {
         Setter("stageWidth", StageCannot),
         Getter("stageHeight", StageHeight),
         Setter("stageHeight", StageCannot),
+        Getter("color", StageColor),
+        Setter("color", SetStageColor),
+        Getter("allowsFullScreen", StageTrue),
+        Getter("allowsFullScreenInteractive", StageFalse),
+        Getter("browserZoomFactor", StageOne),
+        Getter("contentsScaleFactor", StageOne),
+        Getter("colorCorrection", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("default")); }),
+        Setter("colorCorrection", StageColorCorrection),
+        Getter("colorCorrectionSupport", [](Machine& m, const Value&, Args) {
+            return Value::Str(m.Str("unsupported"));
+        }),
+        Getter("scrollRect", StageNull),
+        Setter("scrollRect", StageScrollRect, kScripted),
+        Getter("textSnapshot", StageCannot, kScripted),
         Getter("frameRate", FrameRate),
         Setter("frameRate", Ignore),
         Variable("scaleMode", [](Machine& m) { return Value::Str(m.Str("showAll")); }),
@@ -572,13 +625,31 @@ AVM2_NATIVES(container_classes) {
         Variable("focus", Null),
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
-        Variable("color", [](Machine&) { return Value::Int(0xFFFFFF); }),
         Getter("stage3Ds", Stage3DList),
         Method("invalidate", [](Machine& m, const Value&, Args) {
             StageBinding::Of(m).invalidated = true;
             return Value();
         }),
     };
+    // What the stage does not implement: the properties it inherits throw when set, and those
+    // its bases keep as plain values read as the defaults.
+    for (const char* name : {"alpha", "blendMode", "cacheAsBitmap", "filters", "height", "mask", "name",
+                             "opaqueBackground", "rotation", "scaleX", "scaleY", "transform", "visible",
+                             "width", "x", "y", "z"})
+        st.members.push_back(Setter(name, StageCannot, kScripted));
+    struct Plain {
+        const char* name;
+        NativeFn get;
+    };
+    for (const Plain& p : {Plain{"accessibilityImplementation", StageNull}, Plain{"accessibilityProperties", StageNull},
+                           Plain{"contextMenu", StageNull}, Plain{"focusRect", StageNull},
+                           Plain{"mouseEnabled", StageTrue}, Plain{"tabEnabled", StageFalse},
+                           Plain{"tabIndex", StageNoTab}, Plain{"rotationX", StageZero},
+                           Plain{"rotationY", StageZero}, Plain{"rotationZ", StageZero},
+                           Plain{"scaleZ", StageOne}, Plain{"scale9Grid", StageNull}}) {
+        st.members.push_back(Getter(p.name, p.get));
+        st.members.push_back(Setter(p.name, StageCannot, kScripted));
+    }
     registry.Add(std::move(st));
 }
 

@@ -77,6 +77,8 @@ Value GetName(Machine& m, const Value& self, Args) {
 
 Value SetName(Machine& m, const Value& self, Args args) {
     flash::DisplayObject* n = Node(m, self);
+    if (m.This<DisplayObjectObject>(self, "DisplayObject")->timelinePlaced)
+        m.Throw(ErrorType::IllegalOperationError, 2078);
     if (n && !n->isRoot) n->name = m.ToString(args[0])->ToUtf8();
     return Value();
 }
@@ -269,6 +271,11 @@ std::vector<NativeMember> DisplayMembers() {
         Setter("opaqueBackground", SetOpaqueBackground),
         Getter("loaderInfo", GetLoaderInfo),
         Variable("accessibilityProperties", Null),
+        Variable("rotationX", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
+        Variable("rotationY", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
+        Variable("rotationZ", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
+        Variable("scaleZ", [](Machine&) { return Value::Number(1); }, BuiltinType::Number),
+        Variable("scale9Grid", Null),
     };
 }
 
@@ -301,6 +308,7 @@ AVM2_NATIVES(display_object_class) {
         Variable("tabIndex", [](Machine&) { return Value::Int(-1); }, BuiltinType::Int),
         Variable("focusRect", Null),
         Variable("contextMenu", Null),
+        Variable("accessibilityImplementation", Null),
     };
     registry.Add(std::move(i));
     NativeClass drawable;

@@ -64,6 +64,12 @@ Value HasEventListener(Machine& m, const Value& self, Args args) {
     return Value::Bool(d->listeners.count(Text(m, args[0])) > 0);
 }
 
+// The dispatcher's own toString hands over to whatever Object.prototype.toString is now.
+Value DispatcherToString(Machine& m, const Value& self, Args) {
+    Value f = m.Get(Value::Obj(m.objectPrototype()), "toString");
+    return m.Call(f, self, Args());
+}
+
 Value WillTrigger(Machine& m, const Value& self, Args args) {
     EventDispatcherObject* d = Dispatcher(m, self);
     std::u16string type = Text(m, args[0]);
@@ -141,7 +147,10 @@ Value IsDefaultPrevented(Machine& m, const Value& self, Args) { return Value::Bo
 Value Clone(Machine& m, const Value& self, Args) {
     EventObject* e = Self(m, self);
     Value args[3] = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable)};
+    // The built-in clone knows only the built-in classes: a subclass that does not override
+    // it gets a copy of its nearest built-in ancestor.
     ClassObject* cls = e->classObject();
+    while (cls && !cls->native && cls->base()) cls = cls->base();
     return m.Construct(Value::Obj(cls), Args(args, 3));
 }
 
@@ -217,6 +226,14 @@ AVM2_NATIVES(event_classes) {
     i.qname = "flash.events::IEventDispatcher";
     i.base = nullptr;
     i.flags = kInterface;
+    // Calls through the interface's namespace reach each implementation's public method.
+    for (NativeMember member : {Method("addEventListener", AddEventListener, 5),
+                                Method("removeEventListener", RemoveEventListener, 3),
+                                Method("hasEventListener", HasEventListener, 1),
+                                Method("willTrigger", WillTrigger, 1), Method("dispatchEvent", DispatchEvent, 1)}) {
+        member.ns = "flash.events:IEventDispatcher";
+        i.members.push_back(member);
+    }
     registry.Add(std::move(i));
     NativeClass d;
     d.qname = "flash.events::EventDispatcher";
@@ -229,6 +246,7 @@ AVM2_NATIVES(event_classes) {
         Method("hasEventListener", HasEventListener, 1),
         Method("willTrigger", WillTrigger, 1),
         Method("dispatchEvent", DispatchEvent, 1),
+        Method("toString", DispatcherToString),
     };
     registry.Add(std::move(d));
     NativeClass e;

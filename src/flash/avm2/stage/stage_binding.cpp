@@ -1,8 +1,10 @@
 #include "flash/avm2/stage/stage_binding.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "flash/avm2/abc/abc_reader.h"
+#include "flash/avm2/vm/abc_unit.h"
 
 namespace flash::avm2 {
 
@@ -293,6 +295,7 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     uint32_t serial = node.serial;
     std::string name = node.name;
     d->serial = serial;
+    d->timelinePlaced = !node.createdByScript && !node.isRoot;
     objects_[serial] = d;
     Value self = Value::Obj(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
@@ -370,11 +373,11 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
                                [&](const flash::DisplayObject& c) { return c.serial == serial; });
         if (it == node->children.end() || objects_.count(serial)) continue;
         // Each child joins its parent as the parent is built: added, and addedToStage when
-        // the parent is on the stage already.
+        // the parent is on the stage already (its own children heard theirs as it was built).
         DisplayObjectObject* child = ObjectOf(*it);
         if (!child) continue;
         DispatchSimple(child, "added", true);
-        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+        if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchSimple(child, "addedToStage", false);
     }
 }
 
@@ -404,18 +407,23 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
         if (!o) continue;
         DispatchSimple(o, "added", true);
         flash::DisplayObject* n = NodeOf(o);
-        if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
+        if (n && OnStage(*n)) DispatchSimple(o, "addedToStage", false);
     }
 }
 
 void StageBinding::LoadFrameCode(uint32_t frame) {
     if (frame >= movie_.root.frames.size()) return;
+    // The entry scripts of bytecode that is not lazy run once the frame's tags are read,
+    // after the classes SymbolClass names.
+    std::vector<ScriptObject*> entries;
     for (const FrameCommand& command : movie_.root.frames[frame]) {
         if (const auto* abc = std::get_if<AbcCommand>(&command)) {
             Guarded([&] {
                 try {
                     DoAbcTag tag = ReadDoAbcTag(abc->tagCode, *abc->tag);
-                    machine_->Load(ReadAbc(tag.abc), tag.flags & 1);
+                    AbcUnit* unit = machine_->Load(ReadAbc(tag.abc), true);
+                    if (!(tag.flags & 1) && unit && !unit->scripts().empty())
+                        entries.push_back(unit->scripts().back().get());
                 } catch (const EAbcFormat&) {
                     // Bytecode that does not read is passed over, as the tag would be.
                 }
@@ -425,8 +433,13 @@ void StageBinding::LoadFrameCode(uint32_t frame) {
                 links_[id] = name;
                 linkedClasses_.erase(id);
             }
+            // Each class named is looked up as the tag loads, which runs the script that
+            // defines it; the document class waits for the root's construction.
+            for (const auto& [id, name] : links->symbols)
+                if (id) LinkedClass(id);
         }
     }
+    for (ScriptObject* entry : entries) Guarded([&] { machine_->EnsureInitialized(entry); });
 }
 
 void StageBinding::ConstructRoot() {
@@ -436,8 +449,8 @@ void StageBinding::ConstructRoot() {
     if (!o) return;
     Guarded([&] {
         DispatchSimple(o, "added", true);
-        flash::DisplayObject* n = NodeOf(o);
-        if (n) DispatchAddedToStage(*n, 0);
+        // The children its constructor built heard addedToStage as they joined it.
+        DispatchSimple(o, "addedToStage", false);
     });
 }
 
@@ -664,10 +677,24 @@ void StageBinding::FrameEnd() {
 }
 
 void StageBinding::Collect() {
-    // Objects whose nodes the timelines removed are no longer held by serial.
+    // Objects whose nodes the timelines removed are no longer held by serial; those inside
+    // an object off the list (a script's sprite and its children) still are.
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    std::unordered_set<uint32_t> offList;
+    struct Walk {
+        std::unordered_set<uint32_t>& serials;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) {
+                serials.insert(c.serial);
+                Visit(c, depth + 1);
+            }
+        }
+    } walk{offList};
+    for (const auto& [serial, obj] : objects_)
+        if (obj->detached) walk.Visit(*obj->detached, 0);
     for (auto it = objects_.begin(); it != objects_.end();) {
-        if (!it->second->detached && !index_.count(it->first)) it = objects_.erase(it);
+        if (!it->second->detached && !index_.count(it->first) && !offList.count(it->first)) it = objects_.erase(it);
         else ++it;
     }
     machine_->MaybeCollect();
@@ -708,6 +735,23 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     if (!child->detached) {
         flash::DisplayObject* n = NodeOf(child);
         flash::DisplayObject* old = n ? ParentOf(*n) : nullptr;
+        if (old && old == parentNode) {
+            // Already a child here: it only moves, and hears nothing.
+            auto& list = parentNode->children;
+            auto at = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return &c == n; });
+            if (at == list.end()) return;
+            flash::DisplayObject moved = std::move(*at);
+            list.erase(at);
+            index = std::min(index, list.size());
+            int32_t below = index > 0 ? list[index - 1].depth : -16384;
+            int32_t depth = below + 1;
+            if (index < list.size() && list[index].depth <= depth)
+                for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
+            moved.depth = depth;
+            list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
+            TreeChanged();
+            return;
+        }
         if (old) {
             auto it = objects_.find(old->serial);
             if (it != objects_.end()) RemoveChild(it->second.get(), child);

@@ -69,6 +69,8 @@ public:
     int64_t queuedGoto = -1;
     bool queuedPlay = false;
     bool constructed = false;
+    bool timelinePlaced = false;  // placed by a timeline, not made by a script: its name is fixed
+    int64_t stageColor = -1;  // Stage: the colour a script set, or -1
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
     Value soundTransform;  // a Sprite's, once a script sets one
     void Trace(Tracer& t) override;

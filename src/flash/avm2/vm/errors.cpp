@@ -139,6 +139,7 @@ constexpr MessageText kMessages[] = {
     {2067, "The ExternalInterface is not available in this container. ExternalInterface requires Internet Explorer ActiveX, Firefox, Mozilla 1.7.5 and greater, or other browsers that support NPRuntime."},
     {2069, "The Loader class does not implement this method."},
     {2071, "The Stage class does not implement this property or method."},
+    {2078, "The name property of a Timeline-placed object cannot be modified."},
     {2088, "The Proxy class does not implement getProperty. It must be overridden by a subclass."},
     {2089, "The Proxy class does not implement setProperty. It must be overridden by a subclass."},
     {2090, "The Proxy class does not implement callProperty. It must be overridden by a subclass."},

@@ -289,7 +289,13 @@ ClassObject* Machine::BuildNativeClass(const NativeClass& spec) {
     Traits* it = MakeInstanceTraits(spec, base ? base->instanceTraits() : nullptr);
     for (const char* iname : spec.interfaces) {
         ClassObject* i = FindClass(std::string_view(iname));
-        if (i) it->interfaces.push_back(i);
+        if (!i) continue;
+        it->interfaces.push_back(i);
+        // A call through the interface's namespace reaches the public implementation.
+        i->instanceTraits()->ForEach([&](String* n, Namespace* ins, const Binding&) {
+            if (it->FindQ(n, ins)) return;
+            if (const Binding* impl = it->FindQ(n, publicNs_)) it->Set(n, ins, *impl);
+        });
     }
     ClassObject* cls = MakeClassObject(spec, it, base, nullptr);
     std::u16string q = Ascii(spec.qname);

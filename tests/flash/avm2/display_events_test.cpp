@@ -1,0 +1,268 @@
+// ActionScript 3 events, the stage and display lists as scripts see them: what the stage
+// refuses, names the timelines fix, removing ranges of children, frame scripts taken away,
+// events of scripts' own classes, and when the scripts of a frame's bytecode run.
+#include <gtest/gtest.h>
+
+#include "as3_movie.h"
+
+namespace {
+
+using namespace as3test;
+
+// A lazily loaded unit defining class <name> extends <basePkg>::<base>, whose script traces
+// scriptText (when given) as it runs; the constructor passes params arguments to the base.
+Bytes ClassAbc(const std::string& name, const std::string& basePkg, const std::string& base, uint32_t params,
+               const std::string& scriptText = "") {
+    AbcBuilder b;
+    uint32_t cls = b.QName(name), baseName = b.QName(base, b.PackageNs(basePkg)), trace = b.QName("trace");
+    AbcBuilder::MethodSpec spec;
+    spec.params.assign(params, 0);
+    uint32_t iinit = b.Method(spec);
+    Code i;
+    i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0);
+    for (uint32_t p = 1; p <= params; ++p) i.Op(kGetLocal, p);
+    i.Op(kConstructSuper, params).Op(kReturnVoid);
+    b.Body(iinit, i, params + 2, params + 1, 0, 2);
+    uint32_t cinit = b.Method();
+    b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    AbcBuilder::ClassSpec cs;
+    cs.name = cls;
+    cs.superName = baseName;
+    cs.iinit = iinit;
+    cs.cinit = cinit;  // flags 0: dynamic
+    uint32_t index = b.Class(cs);
+    uint32_t init = b.Method();
+    Code s;
+    s.Op(kGetLocal0).Op(kPushScope);
+    if (!scriptText.empty()) s.Op(kFindPropStrict, trace).Op(kPushString, b.String(scriptText)).Op(kCallPropVoid, trace, 1);
+    s.Op(kGetScopeObject, 0).Op(kGetLex, baseName).Op(kNewClass, index).Op(kInitProperty, cls).Op(kReturnVoid);
+    b.Body(init, s, 4, 1, 0, 2);
+    b.Script(init, {{cls, 4, 0, 1, 0, index}});
+    return b.Build();
+}
+
+// A unit of one script that only traces text.
+Bytes TracingAbc(const std::string& text) {
+    AbcBuilder b;
+    uint32_t trace = b.QName("trace");
+    uint32_t init = b.Method();
+    Code s;
+    s.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, trace).Op(kPushString, b.String(text));
+    s.Op(kCallPropVoid, trace, 1).Op(kReturnVoid);
+    b.Body(init, s, 2, 1, 0, 1);
+    b.Script(init, {});
+    return b.Build();
+}
+
+std::string FirstLine(const std::string& out) { return out.substr(0, out.find('\n')); }
+
+TEST(Avm2DisplayEvents, TheStageRefusesWhatItDoesNotImplementAndKeepsTheRest) {
+    struct Case {
+        const char* property;
+        const char* firstLine;
+    };
+    const std::string notImplemented = "Error: Error #2071: The Stage class does not implement this property or method.";
+    const Case cases[] = {
+        {"x", notImplemented.c_str()},
+        {"alpha", notImplemented.c_str()},
+        {"name", notImplemented.c_str()},
+        {"mouseEnabled", notImplemented.c_str()},  // a plain value on other objects
+        {"rotationX", notImplemented.c_str()},
+        {"accessibilityImplementation", notImplemented.c_str()},
+        // The argument's type is checked before the stage says no.
+        {"scrollRect", "TypeError: Error #1034: Type Coercion failed: cannot convert 1 to flash.geom.Rectangle."},
+        {"mouseChildren", "set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        As3Movie a;
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("stage")).PushByte(1).Op(kSetProperty, a.b.QName(c.property));
+        a.TraceString(a.ctor, "set");
+        EXPECT_EQ(FirstLine(Play(a.Movie({}, 1), 1)), c.firstLine);
+    }
+}
+
+TEST(Avm2DisplayEvents, TheStageColourIsTheBackgroundAndAlwaysOpaque) {
+    As3Movie a;
+    uint32_t stage = a.b.QName("stage"), color = a.b.QName("color");
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, color); });
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kPushInt, a.b.Int(0x22CCAA55)).Op(kSetProperty, color);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, color); });
+    for (const char* flag : {"allowsFullScreen", "allowsFullScreenInteractive"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, a.b.QName(flag)); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "4294967295\n4291603029\ntrue\nfalse\n");
+}
+
+TEST(Avm2DisplayEvents, OnlyObjectsScriptsMadeCanBeRenamed) {
+    As3Movie a;
+    uint32_t name = a.b.QName("name"), s = a.Var("s");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kInitProperty, s);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, s).Op(kPushString, a.b.String("renamed")).Op(kSetProperty, name);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, s).Op(kGetProperty, name); });
+    // Taken off the list and back, a timeline object still keeps its name.
+    uint32_t circle = a.Var("circle");
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kPushString, a.b.String("circle"));
+    a.ctor.Op(kCallProperty, a.b.QName("getChildByName"), 1).Op(kInitProperty, circle);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, circle).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, circle).Op(kPushString, a.b.String("square")).Op(kSetProperty, name);
+    Place place;
+    place.characterId = 1;
+    place.name = "circle";
+    std::string out = Play(a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "renamed\nError: Error #2078: The name property of a Timeline-placed object cannot be modified.\n");
+}
+
+TEST(Avm2DisplayEvents, RemoveChildrenTakesRangesAndRefusesEndsPastTheList) {
+    struct Case {
+        int children;
+        std::vector<int32_t> args;
+        const char* out;
+    };
+    const std::string outOfBounds = "RangeError: Error #2006: The supplied index is out of bounds.";
+    const Case cases[] = {
+        {3, {}, "0"},
+        {3, {0, 1}, "1"},
+        {3, {1}, "1"},
+        {3, {0, 0}, "2"},
+        {3, {0, 0x7FFFFFFF}, "0"},
+        {1, {1}, "1"},    // a start past the end removes nothing
+        {1, {100}, "1"},
+        {0, {}, "0"},
+        {0, {0, 0}, outOfBounds.c_str()},
+        {3, {0, 5}, outOfBounds.c_str()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.children << " children, " << c.args.size() << " arguments");
+        As3Movie a;
+        for (int i = 0; i < c.children; ++i) {
+            a.ctor.Op(kGetLocal0);
+            New(a, a.ctor, "flash.display", "Shape", {});
+            a.ctor.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+        }
+        a.ctor.Op(kGetLocal0);
+        for (int32_t v : c.args) a.ctor.Op(kPushInt, a.b.Int(v));
+        a.ctor.Op(kCallPropVoid, a.b.QName("removeChildren"), static_cast<uint32_t>(c.args.size()));
+        a.Trace(a.ctor, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")); });
+        EXPECT_EQ(FirstLine(Play(a.Movie({}, 1), 1)), c.out);
+    }
+}
+
+TEST(Avm2DisplayEvents, AFrameScriptThatIsNoFunctionTakesTheFramesScriptAway) {
+    As3Movie a;
+    Code f1, f2;
+    a.TraceString(f1, "frame 1");
+    a.TraceString(f2, "frame 2");
+    uint32_t frame1 = a.Method("frame1", f1), frame2 = a.Method("frame2", f2);
+    uint32_t addFrameScript = a.b.QName("addFrameScript");
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(1).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame2).Op(kCallPropVoid, addFrameScript, 4);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kPushString, a.b.String("not a function")).Op(kCallPropVoid, addFrameScript, 2);
+    EXPECT_EQ(Play(a.Movie({}, 3), 3), "frame 1\n");
+}
+
+TEST(Avm2DisplayEvents, DispatchersAnswerThroughTheirInterfaceAndToString) {
+    As3Movie a;
+    uint32_t iface = a.b.Namespace(0x08, "flash.events:IEventDispatcher");
+    uint32_t ed = a.Var("ed");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.events", "EventDispatcher", {});
+    a.ctor.Op(kInitProperty, ed);
+    // A call through the interface's namespace, on a built-in dispatcher and on this clip.
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, ed).Op(kPushString, a.b.String("x"));
+        c.Op(kCallProperty, a.b.QName("hasEventListener", iface), 1);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kPushString, a.b.String("x")).Op(kCallProperty, a.b.QName("willTrigger", iface), 1);
+    });
+    // super.toString() of a display class reaches the dispatcher's own.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kCallSuper, a.b.QName("toString"), 0); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "false\nfalse\n[object Main]\n");
+}
+
+TEST(Avm2DisplayEvents, AnEventClassWithoutItsOwnCloneClonesAsItsBuiltInBase) {
+    As3Movie a;
+    uint32_t dynEvent = a.b.QName("DynEvent"), e = a.Var("e"), clone = a.Var("c");
+    a.ctor.Op(kGetLocal0).Op(kFindPropStrict, dynEvent).Op(kPushString, a.b.String("custom")).Op(kPushFalse);
+    a.ctor.Op(kPushTrue).Op(kConstructProp, dynEvent, 3).Op(kInitProperty, e);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, e).Op(kCallProperty, a.b.QName("clone"), 0);
+    a.ctor.Op(kInitProperty, clone);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, clone).Op(kGetLex, dynEvent).Op(kInstanceOf); });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, clone); });
+    MovieBuilder movie = a.Movie({abctest::DoAbcTag(ClassAbc("DynEvent", "flash.events", "Event", 3), "event", 1)}, 1);
+    EXPECT_EQ(Play(movie, 1), "false\n[Event type=\"custom\" bubbles=false cancelable=true eventPhase=2]\n");
+}
+
+TEST(Avm2DisplayEvents, AFramesEntryScriptRunsAfterTheClassesSymbolClassNames) {
+    // The eager unit comes first, yet the class a later SymbolClass links is looked up, and
+    // its script run, before it; a class linked to no character is still looked up.
+    As3Movie a;
+    std::vector<Tag> frame1{abctest::DoAbcTag(TracingAbc("entry script"), "entry", 0),
+                            abctest::DoAbcTag(ClassAbc("Linked", "", "Object", 0, "linked class script"), "linked", 1),
+                            abctest::SymbolClassTag({{7, "Linked"}})};
+    EXPECT_EQ(Play(a.Movie(frame1, 1), 1), "linked class script\nentry script\n");
+}
+
+TEST(Avm2DisplayEvents, ASpritesChildrenKeepTheirObjectsWhileItIsOffTheList) {
+    // The sprite stays off the list over a frame, then joins it: its child is the same object.
+    As3Movie a;
+    uint32_t p = a.Var("p"), c = a.Var("c");
+    for (uint32_t v : {p, c}) {
+        a.ctor.Op(kGetLocal0);
+        New(a, a.ctor, "flash.display", "Sprite", {});
+        a.ctor.Op(kInitProperty, v);
+    }
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, p).Op(kGetLocal0).Op(kGetProperty, c).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    Code f2;
+    f2.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, p).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(f2, [&](Code& x) {
+        x.Op(kGetLocal0).Op(kGetProperty, p).PushByte(0).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+        x.Op(kGetLocal0).Op(kGetProperty, c).Op(kStrictEquals);
+    });
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 2), 2), "true\n");
+}
+
+TEST(Avm2DisplayEvents, AddingAChildAgainOnlyMovesItToTheTop) {
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    uint32_t first = a.Var("first"), second = a.Var("second"), addChild = a.b.QName("addChild");
+    for (uint32_t v : {first, second}) {
+        a.ctor.Op(kGetLocal0);
+        New(a, a.ctor, "flash.display", "Sprite", {});
+        a.ctor.Op(kInitProperty, v);
+    }
+    for (const char* type : {"added", "removed", "removedFromStage"}) {
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, first).Op(kPushString, a.b.String(type)).Op(kGetLocal0);
+        a.ctor.Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    for (uint32_t v : {first, second, first}) a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, v).Op(kCallPropVoid, addChild, 1);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, first).Op(kCallProperty, a.b.QName("getChildIndex"), 1);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "added\n1\n");
+}
+
+TEST(Avm2DisplayEvents, AClipWithoutASymbolIsOnNoFrame) {
+    As3Movie a;
+    uint32_t clip = a.Var("clip");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "MovieClip", {});
+    a.ctor.Op(kInitProperty, clip);
+    for (const char* p : {"currentFrame", "totalFrames"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, clip).Op(kGetProperty, a.b.QName(p)); });
+    // The document clip is on its first frame; asking for a collection changes nothing.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentFrame")); });
+    uint32_t system = a.b.QName("System", a.b.PackageNs("flash.system"));
+    a.ctor.Op(kGetLex, system).Op(kCallPropVoid, a.b.QName("gc"), 0);
+    a.TraceString(a.ctor, "collected");
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n1\n1\ncollected\n");
+}
+
+}  // namespace
