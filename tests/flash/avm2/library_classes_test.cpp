@@ -2,6 +2,8 @@
 // drive them: Date, RegExp with String's pattern methods, JSON, XML and XMLList.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flash/avm2/vm/array_object.h"
 #include "flash/avm2/vm/machine.h"
 
@@ -142,6 +144,10 @@ TEST_F(Library, JsonParsesWithReviverAndStringifiesTheMachinesObjects) {
     Value drop = Value::Obj(m.NewNativeFunction(
         [](Machine& mm, const Value&, Args a) { return mm.ToString(a[0])->text() == u"b" ? Value() : a[1]; }, "drop", 2));
     EXPECT_EQ(Text(stringify({parse({S("{\"a\":1,\"b\":2}"), drop})})), "{\"a\":1}");
+    // Nothing to write is the text "null", not the null value.
+    Value nothing = stringify({Value()});
+    ASSERT_TRUE(nothing.IsString());
+    EXPECT_EQ(Text(nothing), "null");
     EXPECT_EQ(Thrown([&] { parse({S("{\"a\":}")}); }), "SyntaxError: Error #1132: Invalid JSON parse input.");
     Value cyclic = Value::Obj(m.NewObject());
     m.Set(cyclic, "self", cyclic);
@@ -222,6 +228,138 @@ TEST_F(Library, NumbersFormatThroughTheTextEngine) {
     EXPECT_EQ(Thrown([&] { Call(N(1), "toFixed", {N(21)}); }).substr(0, 26), "RangeError: Error #1002: N");
     EXPECT_EQ(Thrown([&] { Call(N(1), "toString", {N(1e30)}); }),
               "RangeError: Error #1003: The radix argument must be between 2 and 36; got 1e+30.");
+}
+
+TEST_F(Library, OldMoviesSeeTheReferencePlayersOrders) {
+    m.ResetBudget();
+    // Whole numbers within 29 bits compared by wrapping subtraction before version 11.
+    struct Case {
+        int version;
+        std::vector<double> values;
+        const char* numericSort;
+        const char* vectorConcat;
+    } cases[] = {
+        {10, {-245000000, 87000000}, "87000000,-245000000", "0,87000000,-245000000"},
+        {10, {300000000, -300000000}, "-300000000,300000000", "0,-300000000,300000000"},  // outside 29 bits
+        {11, {-245000000, 87000000}, "-245000000,87000000", "0,-245000000,87000000"},
+    };
+    for (const Case& c : cases) {
+        m.swfVersion = c.version;
+        std::vector<Value> values;
+        for (double v : c.values) values.push_back(N(v));
+        Value array = New("Array", values);
+        EXPECT_EQ(Text(Call(array, "sort", {N(16)})), c.numericSort) << c.version;
+        // concat(a, b) appends b first in old movies.
+        std::vector<Value> parts;
+        for (double v : c.values) {
+            Value part = New("__AS3__.vec::Vector$double");
+            Call(part, "push", {N(v)});
+            parts.push_back(part);
+        }
+        Value start = New("__AS3__.vec::Vector$double");
+        Call(start, "push", {N(0)});
+        EXPECT_EQ(Text(Call(start, "concat", parts)), c.vectorConcat) << c.version;
+    }
+}
+
+TEST_F(Library, MathRoundIsFloorOfXPlusAHalf) {
+    m.ResetBudget();
+    Value math = Class("Math");
+    struct Case {
+        double x, rounded;
+    } rounds[] = {{-0.49, 0.0}, {-0.5, 0.0}, {-0.0, 0.0}, {-0.51, -1}, {2.5, 3}, {-2.5, -2}, {INFINITY, INFINITY}};
+    for (const Case& c : rounds) {
+        double r = m.ToNumber(m.CallMethod(math, "round", Args(std::vector<Value>{N(c.x)})));
+        EXPECT_EQ(r, c.rounded) << c.x;
+        EXPECT_EQ(std::signbit(r), std::signbit(c.rounded)) << c.x;  // never -0
+    }
+}
+
+TEST_F(Library, StringCaseFollowsTheReferencePlayersTables) {
+    m.ResetBudget();
+    struct Case {
+        const char* text;
+        const char* upper;
+        const char* lower;
+    } cases[] = {
+        {"teST\U0001F60B", "TEST\U0001F60B", "test\U0001F60B"},
+        {"\uFF21\uFF41", "\uFF21\uFF21", "\uFF41\uFF41"},  // fullwidth letters have cases
+        {"\u03C2\u03A2", "\u03A2\u03A2", "\u03C2\u03C2"},  // final sigma pairs with 0x3A2
+        {"\u03F2\u03F9", "\u03A3\u03F9", "\u03F2\u03F9"},  // no capital lunate sigma
+        {"\u2C30\u2C00", "\u2C30\u2C00", "\u2C30\u2C00"},  // Glagolitic came later
+        {"\u00B5", "\u00B5", "\u00B5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text(Call(S(c.text), "toUpperCase")), c.upper) << c.text;
+        EXPECT_EQ(Text(Call(S(c.text), "toLowerCase")), c.lower) << c.text;
+    }
+}
+
+TEST_F(Library, DateMethodsOnOtherObjectsUseTheDatePrototype) {
+    m.ResetBudget();
+    Value proto = m.Get(Class("Date"), "prototype");
+    Value plain = Value::Obj(m.NewObject());
+    auto call = [&](const char* method, std::vector<Value> args = {}) { return m.Call(m.Get(proto, method), plain, Args(args)); };
+    EXPECT_EQ(Text(call("toString")), "Invalid Date");
+    EXPECT_EQ(Text(call("valueOf")), "NaN");
+    // The prototype is the date they share, so a time set through one object reads back.
+    EXPECT_EQ(Text(call("setTime", {N(946684800000)})), "946684800000");
+    EXPECT_EQ(Text(call("getTime")), "946684800000");
+    EXPECT_EQ(Text(Call(proto, "getTime")), "946684800000");
+    // A real date keeps its own time.
+    EXPECT_EQ(Text(Call(New("Date", {N(0)}), "getTime")), "0");
+}
+
+TEST_F(Library, OldMoviesAddTextChildrenAsXml) {
+    m.ResetBudget();
+    struct Case {
+        int version;
+        const char* child;
+        const char* result;
+    } cases[] = {
+        {9, "<b>t</b>", "<a><b>t</b><c/></a>"},
+        {9, "plain", "<a>plain<c/></a>"},
+        {9, "<b>unclosed", "<a>&lt;b&gt;unclosed<c/></a>"},  // what does not parse stays text
+        {10, "<b>t</b>", "<a>&lt;b&gt;t&lt;/b&gt;<c/></a>"},
+    };
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    for (const Case& c : cases) {
+        m.swfVersion = c.version;
+        Value x = New("XML", {S("<a><c/></a>")});
+        Call(x, "prependChild", {S(c.child)});
+        EXPECT_EQ(Text(Call(x, "toXMLString")), c.result) << c.version << " " << c.child;
+        // replace takes its value the same way.
+        Value y = New("XML", {S("<a><c/></a>")});
+        Call(y, "replace", {N(0), S(c.child)});
+        std::string replaced = c.result;
+        replaced.erase(replaced.find("<c/>"), 4);
+        EXPECT_EQ(Text(Call(y, "toXMLString")), replaced) << c.version << " " << c.child;
+    }
+    m.swfVersion = 10;
+}
+
+TEST_F(Library, VectorNamesThatReadAsNumbersAreIndices) {
+    m.ResetBudget();
+    Value v = New("__AS3__.vec::Vector$int");
+    Call(v, "push", {N(7)});
+    struct Case {
+        const char* name;
+        const char* read;  // the value, or the error's text
+    } cases[] = {
+        {"0", "7"},
+        {"0.0", "7"},
+        {"5.1", "RangeError: Error #1125: The index 5.1 is out of range 1."},
+        {"-3", "RangeError: Error #1125: The index -3 is out of range 1."},
+        {"4294967296", "RangeError: Error #1125: The index 4294967296 is out of range 1."},
+    };
+    for (const Case& c : cases) {
+        std::string value;
+        std::string error = Thrown([&] { value = Text(m.Get(v, c.name)); });
+        EXPECT_EQ(error.empty() ? value : error, c.read) << c.name;
+        if (std::string(c.read).rfind("RangeError", 0) == 0) {
+            EXPECT_EQ(Thrown([&] { m.Set(v, c.name, N(1)); }).substr(0, 23), "RangeError: Error #1125") << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -303,12 +303,26 @@ struct SortKey {
     uint32_t index;
 };
 
+// The reference player for movies up to version 10 kept whole numbers of 29 bits as
+// tagged 32-bit words and compared two of them by subtracting the words, which wraps
+// for values far apart (87000000 sorts before -245000000); movies rely on that order.
+bool TaggedWordOrder(double x, double y, int& order) {
+    constexpr double kLimit = 268435456.0;  // 2^28
+    auto tagged = [&](double v) { return v >= -kLimit && v < kLimit && v == std::trunc(v) && !(v == 0 && std::signbit(v)); };
+    if (!tagged(x) || !tagged(y)) return false;
+    uint32_t difference = (static_cast<uint32_t>(static_cast<int32_t>(x)) - static_cast<uint32_t>(static_cast<int32_t>(y))) << 3;
+    int32_t wrapped = static_cast<int32_t>(difference);
+    order = wrapped < 0 ? -1 : wrapped > 0 ? 1 : 0;
+    return true;
+}
+
 int CompareDefault(Machine& m, const Value& a, const Value& b, uint32_t options) {
     // undefined sorts after everything.
     if (a.IsUndefined() || b.IsUndefined()) return a.IsUndefined() ? (b.IsUndefined() ? 0 : 1) : -1;
     if (options & kNumeric) {
         double x = m.ToNumber(a), y = m.ToNumber(b);
         if (std::isnan(x) || std::isnan(y)) return std::isnan(x) ? (std::isnan(y) ? 0 : 1) : -1;
+        if (int order = 0; m.swfVersion <= 10 && TaggedWordOrder(x, y, order)) return order;
         return x < y ? -1 : x > y ? 1 : 0;
     }
     std::u16string x = m.ToString(a)->text(), y = m.ToString(b)->text();

@@ -31,7 +31,29 @@ public:
 
 Object* Allocate(Machine& m, ClassObject* cls) { return new DateObject(m, cls->instanceTraits(), cls->prototype()); }
 
-DateObject* Self(Machine& m, const Value& self, const char* method) { return m.This<DateObject>(self, method); }
+// The reference player's Date methods, moved onto another object, act on Date.prototype,
+// itself a date (invalid until set), instead of failing: toString gives "Invalid Date".
+DateObject* Self(Machine& m, const Value& self, const char* method) {
+    if (self.IsObject()) {
+        if (auto* d = dynamic_cast<DateObject*>(self.AsObject())) return d;
+        ClassObject* dateClass = m.FindClass(std::string_view("Date"));
+        if (auto* proto = dateClass ? dynamic_cast<DateObject*>(dateClass->prototype()) : nullptr) return proto;
+    }
+    return m.This<DateObject>(self, method);
+}
+
+void Setup(Machine& m, ClassObject& cls) {
+    Ref<Object> old(cls.prototype());
+    if (!old) return;
+    Ref<DateObject> proto(new DateObject(m, old->traits(), m.objectPrototype()));
+    cls.SetPrototype(proto.get());
+    PropName cn = m.Public(m.names().constructor.get());
+    Value ctor;
+    if (old->GetDynamic(m, cn, ctor)) {
+        proto->SetDynamic(m, cn, ctor);
+        proto->SetEnumerable(m, cn, false);
+    }
+}
 
 double LocalOf(double t) { return std::isnan(t) ? t : sup::LocalTime(Zone(), t); }
 double UtcOf(double local) { return std::isnan(local) ? local : sup::UtcFromLocal(Zone(), local); }
@@ -175,6 +197,7 @@ AVM2_NATIVES(date_class) {
     c.construct = Construct;
     c.call = CallAsFunction;
     c.length = 7;
+    c.setup = Setup;
     constexpr uint8_t kBoth = kAS3 | kProto;
     c.members = {
         Method("parse", Parse, 1, kStatic),

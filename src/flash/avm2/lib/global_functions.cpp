@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/support/number_parse.h"
 
 namespace flash::avm2 {
 
@@ -29,37 +30,7 @@ int DigitValue(char16_t c) {
 }
 
 Value ParseInt(Machine& m, const Value&, Args args) {
-    std::u16string s = Text(m, args[0]);
-    size_t i = 0;
-    while (i < s.size() && IsSpace(s[i])) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-    int32_t radix = args.size() > 1 ? m.ToInt32(args[1]) : 0;
-    bool stripPrefix = true;
-    if (radix != 0) {
-        if (radix < 2 || radix > 36) return Value::Number(NAN);
-        if (radix != 16) stripPrefix = false;
-    } else {
-        radix = 10;
-    }
-    if (stripPrefix && i + 1 < s.size() && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) {
-        i += 2;
-        radix = 16;
-    } else if (args.size() < 2 || args[1].IsUndefined() || m.ToInt32(args[1]) == 0) {
-        // A leading zero alone does not make octal.
-    }
-    size_t start = i;
-    // Long double holds 64 bits of mantissa, so up to 64 bits of digits add up exactly.
-    long double v = 0;
-    while (i < s.size() && DigitValue(s[i]) < radix) v = v * radix + DigitValue(s[i++]);
-    if (i == start) return Value::Number(NAN);
-    if (radix == 10 && i - start > 15) {
-        // Long decimal runs convert as a decimal literal would, without accumulated error.
-        std::string digits(s.begin() + static_cast<ptrdiff_t>(start), s.begin() + static_cast<ptrdiff_t>(i));
-        v = std::strtod(digits.c_str(), nullptr);
-    }
-    double d = static_cast<double>(v);
-    return Value::Number(negative ? -d : d);
+    return Value::Number(support::ParseInt(Text(m, args[0]), args.size() > 1 ? m.ToInt32(args[1]) : 0));
 }
 
 // The longest prefix of s that is a decimal literal (or Infinity); NaN when none.

@@ -211,7 +211,8 @@ Value Stringify(Machine& m, const Value&, Args args) {
     Value holder = Value::Obj(m.NewObject());
     m.Set(holder, "", args[0]);
     std::optional<std::u16string> out = s.Str(holder, m.names().empty, args[0]);
-    if (!out) return Value::Null();  // the result is a String: nothing to write is null
+    // Nothing to write (undefined, a function) gives the text "null" in the reference player.
+    if (!out) return Str(m, u"null");
     return Str(m, std::move(*out));
 }
 

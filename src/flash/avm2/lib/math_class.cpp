@@ -17,9 +17,9 @@ Value Unary(Machine& m, const Value&, Args args) {
 
 double Abs(double x) { return std::fabs(x); }
 double Round(double x) {
-    // Halves round up, towards +Infinity; -0 and small negatives stay negative zero.
+    // The reference player rounds as floor(x + 0.5), so -0 and negatives down to -0.5
+    // come out as +0, not the -0 ECMA-262 asks for.
     if (std::isnan(x) || std::isinf(x)) return x;
-    if (x < 0 && x >= -0.5) return -0.0;
     return std::floor(x + 0.5);
 }
 

@@ -137,6 +137,11 @@ Value ObjectToString(Machine& m, const Value& self, Args) {
         if (o->traits()->isClassTraits) return Str(m, u"[class " + m.ClassName(o->classObject()) + u"]");
         // Objects without a class (script globals, activations) show their traits' name.
         if (!o->classObject() && o->traits()->name) return Str(m, u"[object " + o->traits()->name->text() + u"]");
+        // A function is an instance of its own class, named after its method; the
+        // reference player writes that name, which scripts look for.
+        auto* fn = dynamic_cast<FunctionObject*>(o);
+        if (fn && fn->method() && !fn->IsMethodClosure())
+            return Str(m, u"[object Function-" + IntToText(fn->method()->index) + u"]");
     }
     if (self.IsNullish()) return Str(m, u"[object " + m.ToString(self)->text() + u"]");
     return Str(m, u"[object " + m.ClassName(m.ClassOf(self)) + u"]");

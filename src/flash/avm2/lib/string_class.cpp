@@ -109,7 +109,7 @@ Value Substr(Machine& m, const Value& self, Args args) {
 // Unicode after them) keep their case.
 bool OldCasePair(char16_t c, wint_t other) {
     auto newer = [](uint32_t x) {
-        return x >= 0x2C00 || (x >= 0x13A0 && x <= 0x13FF) || (x >= 0x1C80 && x <= 0x1CBF) || x == 0x1E9E ||
+        return (x >= 0x2C00 && x <= 0x2DFF) || (x >= 0xA640 && x <= 0xABFF) || x == 0x3F9 || (x >= 0x13A0 && x <= 0x13FF) || (x >= 0x1C80 && x <= 0x1CBF) || x == 0x1E9E ||
                x == 0x10C7 || x == 0x10CD;
     };
     return !newer(c) && !newer(static_cast<uint32_t>(other));
@@ -122,8 +122,11 @@ locale_t UnicodeLocale() {
 
 char16_t Upper(char16_t c) {
     if (c < 0x80) return c >= u'a' && c <= u'z' ? c - 32 : c;
-    // The reference player's tables leave the micro sign alone.
+    // The reference player's tables leave the micro sign alone, shift the whole Greek
+    // block by 32 (final sigma to the unassigned 0x3A2) and know no capital lunate sigma.
     if (c == 0xB5) return c;
+    if (c == 0x3C2) return 0x3A2;
+    if (c == 0x3F2) return 0x3A3;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     locale_t l = UnicodeLocale();
     if (!l) return c;
@@ -135,6 +138,7 @@ char16_t Lower(char16_t c) {
     if (c < 0x80) return c >= u'A' && c <= u'Z' ? c + 32 : c;
     // Georgian capitals lower to the Mkhedruli letters in the reference player's tables.
     if (c >= 0x10A0 && c <= 0x10C5) return c + 48;
+    if (c == 0x3A2) return 0x3C2;
     if (c >= 0xD800 && c <= 0xDFFF) return c;
     locale_t l = UnicodeLocale();
     if (!l) return c;

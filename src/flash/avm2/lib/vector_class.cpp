@@ -80,7 +80,8 @@ public:
             out = elements[*i];
             return true;
         }
-        if (numeric) m.Throw(ErrorType::ReferenceError, 1069, {m.NameOf(n), m.ClassName(classObject(), true, true)});
+        // A name that reads as any other number ("5.1", "-3") is an index out of range.
+        if (numeric) m.Throw(ErrorType::RangeError, 1125, {m.NameOf(n), IntToText(elements.size())});
         return Object::GetDynamic(m, n, out);
     }
     bool SetDynamic(Machine& m, const PropName& n, const Value& v) override {
@@ -92,7 +93,7 @@ public:
             else m.Throw(ErrorType::RangeError, 1125, {IntToText(*i), IntToText(elements.size())});
             return true;
         }
-        if (numeric) m.Throw(ErrorType::ReferenceError, 1056, {m.NameOf(n), m.ClassName(classObject(), true, true)});
+        if (numeric) m.Throw(ErrorType::RangeError, 1125, {m.NameOf(n), IntToText(elements.size())});
         return Object::SetDynamic(m, n, v);
     }
     bool HasDynamic(Machine& m, const PropName& n) override {
@@ -238,7 +239,10 @@ Value NewLike(Machine& m, VectorObject* v, std::vector<Value> elements) {
 Value Concat(Machine& m, const Value& self, Args args) {
     VectorObject* v = Self(m, self);
     std::vector<Value> out = v->elements;
-    for (const Value& a : args) {
+    // Movies up to version 10 saw the arguments appended last to first, as that player did.
+    std::vector<Value> sources(args.begin(), args.end());
+    if (m.swfVersion <= 10) std::reverse(sources.begin(), sources.end());
+    for (const Value& a : sources) {
         auto* other = a.IsObject() ? dynamic_cast<VectorObject*>(a.AsObject()) : nullptr;
         if (!other) m.Throw(ErrorType::TypeError, 1034, {m.Describe(a), m.ClassName(v->classObject(), true, true)});
         for (const Value& e : other->elements) out.push_back(v->Coerce(m, e));

@@ -2,17 +2,33 @@
 #include "flash/avm2/lib/xml_values.h"
 #include "flash/avm2/support/xml_operations.h"
 #include "flash/avm2/support/xml_output.h"
+#include "flash/avm2/support/xml_parser.h"
 
 namespace flash::avm2 {
 
 namespace e4x {
 
+// A child given as text: movies up to version 9 had it read as XML where it parses
+// (appendChild("<b/>") adds an element); later ones add it as text.
+struct ChildValue {
+    sup::XmlRef parsed;
+    sup::XmlValue value;
+};
+ChildValue ChildOf(Machine& m, XmlObject* x, const Value& v) {
+    if (m.swfVersion <= 9 && v.IsString()) {
+        sup::XmlValueResult r = sup::ParseXmlValue(x->state->heap, v.AsString()->text(), x->state->settings);
+        if (!r.error && r.node) return {r.node, sup::XmlValue::Of(r.node.get())};
+    }
+    return {{}, ValueOf(m, v)};
+}
 Value XAppendChild(Machine& m, XmlObject* x, Args args) {
-    Check(m, sup::AppendChild(x->state->heap, x->node.get(), ValueOf(m, args[0])));
+    ChildValue child = ChildOf(m, x, args[0]);
+    Check(m, sup::AppendChild(x->state->heap, x->node.get(), child.value));
     return Value::Obj(x);
 }
 Value XPrependChild(Machine& m, XmlObject* x, Args args) {
-    Check(m, sup::PrependChild(x->state->heap, x->node.get(), ValueOf(m, args[0])));
+    ChildValue child = ChildOf(m, x, args[0]);
+    Check(m, sup::PrependChild(x->state->heap, x->node.get(), child.value));
     return Value::Obj(x);
 }
 const sup::XmlNode* ReferenceOf(const Value& v) {
@@ -38,10 +54,11 @@ Value XSetChildren(Machine& m, XmlObject* x, Args args) {
 }
 Value XReplace(Machine& m, XmlObject* x, Args args) {
     double index = args[0].IsNumber() ? args[0].AsNumber() : -1;
+    ChildValue child = ChildOf(m, x, args[1]);
     if (index >= 0 && index == std::floor(index))
-        Check(m, sup::ReplaceAt(x->state->heap, x->node.get(), static_cast<size_t>(index), ValueOf(m, args[1])));
+        Check(m, sup::ReplaceAt(x->state->heap, x->node.get(), static_cast<size_t>(index), child.value));
     else
-        Check(m, sup::ReplaceNamed(x->state->heap, x->node.get(), QueryOfArg(m, args[0]), ValueOf(m, args[1])));
+        Check(m, sup::ReplaceNamed(x->state->heap, x->node.get(), QueryOfArg(m, args[0]), child.value));
     return Value::Obj(x);
 }
 Value XAttribute(Machine& m, XmlObject* x, Args args) {

@@ -73,6 +73,7 @@ public:
         binding->machine().traceSink = Trace();
         binding->machine().SeedRandom(kRandomSeed);
         binding->machine().clockMs = 0;
+        binding->machine().swfVersion = movie_.header.version;
         state.script = binding;
         return std::make_unique<Avm2Frame>(*binding, state, timeline, queue);
     }

@@ -85,8 +85,10 @@ double PowerOfTwoValue(std::u16string_view digits, int radix) {
     return std::ldexp(static_cast<double>(mantissa), static_cast<int>(std::min<size_t>(bits.size() - 53, 4096)));
 }
 
+// parseInt's value: a power-of-two radix is exact; any other radix, 10 included, adds
+// digit by digit in doubles as the reference player does, so long decimal runs round
+// the way it shows them (parseInt("123456789012345678") is 123456789012345700).
 double DigitsValue(std::u16string_view digits, int radix) {
-    if (radix == 10) return DecimalValue(std::string(digits.begin(), digits.end()));
     if ((radix & (radix - 1)) == 0) return PowerOfTwoValue(digits, radix);
     double v = 0;
     for (char16_t c : digits) v = v * radix + DigitValue(c);

@@ -65,6 +65,7 @@ public:
     // Carriage returns print as line ends, as the reference player's log shows them.
     void Trace(const std::string& line);
     double clockMs = 0;  // milliseconds since the movie started, for getTimer and Date
+    int swfVersion = 10;  // the movie's version; a few library behaviours depend on it
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
     // The embedded bytes a ByteArray class (or one it extends) is linked to; null: none.
