@@ -60,6 +60,7 @@ Machine::~Machine() {
     domainMemory = nullptr;
     domainMemoryOwner = nullptr;
     heap_.BreakAll();
+    classAliases.clear();
     for (auto& t : traits_) t->ClearValues();
     if (builtinTraits_) builtinTraits_->ClearValues();
     builtins_ = nullptr;
