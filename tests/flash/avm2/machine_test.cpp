@@ -232,6 +232,60 @@ TEST(Machine, ClassesInheritOverrideAndCallSuper) {
                        "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
 }
 
+TEST(Machine, ThrowErrorFillsEachPlaceOfTheTextInOnePass) {
+    struct Case {
+        std::vector<const char*> args;
+        int id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, 3683, "Texture too big (max is axa)."},
+        {{"%2", "b"}, 3683, "Texture too big (max is %2x%2)."},
+        {{}, 3683, "Texture too big (max is x)."},
+        // Only the first six arguments take places; later places are left empty.
+        {{"a", "b", "c", "d", "e", "f", "g", "h"}, 3723,
+         "Invalid Context3D bounds. Context3D instance bounds must be contained within Stage bounds in constrained "
+         "mode. Requested Context3D bounds were (a,b,c,d), stage bounds are (e,f,,)."},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t error = p.b.QName("Error"), throwError = p.b.QName("throwError");
+        p.code.Op(kGetLex, error).Op(kGetLex, error).Op(kPushShort, static_cast<uint32_t>(c.id));
+        for (const char* a : c.args) PushString(p, a);
+        p.code.Op(kCallPropVoid, throwError, static_cast<uint32_t>(c.args.size() + 2));
+        EXPECT_EQ(p.Run(), "uncaught Error: Error #" + std::to_string(c.id) + ": " + c.message + "\n") << c.message;
+    }
+}
+
+TEST(Machine, NewClassMayRunTwiceAndInterfacesCannotBeMade) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object"), thing = b.QName("Thing"), face = b.QName("Face");
+    uint32_t thingInit = b.Method(), thingCinit = b.Method(), faceInit = b.Method(), faceCinit = b.Method();
+    Code ctor;
+    ctor.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid);
+    b.Body(thingInit, ctor, 2, 1, 0, 4);
+    Code cinit;
+    cinit.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, p.trace).Op(kPushString, b.String("cinit"));
+    cinit.Op(kCallPropVoid, p.trace, 1).Op(kReturnVoid);
+    b.Body(thingCinit, cinit, 2, 1, 0, 4);
+    b.Body(faceCinit, Code().Op(kReturnVoid), 1, 1, 0, 1);  // the interface's initialiser has no body
+    AbcBuilder::ClassSpec thingSpec;
+    thingSpec.name = thing, thingSpec.superName = objectName, thingSpec.flags = 0x01;
+    thingSpec.iinit = thingInit, thingSpec.cinit = thingCinit;
+    uint32_t thingIndex = b.Class(thingSpec);
+    AbcBuilder::ClassSpec faceSpec;
+    faceSpec.name = face, faceSpec.flags = 0x01 | 0x04, faceSpec.iinit = faceInit, faceSpec.cinit = faceCinit;
+    uint32_t faceIndex = b.Class(faceSpec);
+    p.scriptTraits = {{thing, 4, 0, 1, 0, thingIndex}, {face, 4, 0, 2, 0, faceIndex}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kNewClass, thingIndex).Op(kPop);
+    p.code.Op(kGetLex, objectName).Op(kNewClass, thingIndex).Op(kInitProperty, thing);
+    p.code.Op(kGetScopeObject, 0).Op(kPushNull).Op(kNewClass, faceIndex).Op(kInitProperty, face);
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, thing).Op(kConstructProp, thing, 0); });
+    p.code.Op(kFindPropStrict, face).Op(kConstructProp, face, 0);
+    EXPECT_EQ(p.Run(), "cinit\ncinit\n[object Thing]\nuncaught VerifyError: Error #1001: The method Face() is not implemented.\n");
+}
+
 TEST(Machine, DescribeTypeListsTheMembersAClassDeclares) {
     Program p;
     AbcBuilder& b = p.b;
