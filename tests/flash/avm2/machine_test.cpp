@@ -232,6 +232,139 @@ TEST(Machine, ClassesInheritOverrideAndCallSuper) {
                        "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
 }
 
+TEST(Machine, ThrowErrorFillsEachPlaceOfTheTextInOnePass) {
+    struct Case {
+        std::vector<const char*> args;
+        int id;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"a", "b"}, 3683, "Texture too big (max is axa)."},
+        {{"%2", "b"}, 3683, "Texture too big (max is %2x%2)."},
+        {{}, 3683, "Texture too big (max is x)."},
+        // Only the first six arguments take places; later places are left empty.
+        {{"a", "b", "c", "d", "e", "f", "g", "h"}, 3723,
+         "Invalid Context3D bounds. Context3D instance bounds must be contained within Stage bounds in constrained "
+         "mode. Requested Context3D bounds were (a,b,c,d), stage bounds are (e,f,,)."},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t error = p.b.QName("Error"), throwError = p.b.QName("throwError");
+        p.code.Op(kGetLex, error).Op(kGetLex, error).Op(kPushShort, static_cast<uint32_t>(c.id));
+        for (const char* a : c.args) PushString(p, a);
+        p.code.Op(kCallPropVoid, throwError, static_cast<uint32_t>(c.args.size() + 2));
+        EXPECT_EQ(p.Run(), "uncaught Error: Error #" + std::to_string(c.id) + ": " + c.message + "\n") << c.message;
+    }
+}
+
+TEST(Machine, NewClassMayRunTwiceAndInterfacesCannotBeMade) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object"), thing = b.QName("Thing"), face = b.QName("Face");
+    uint32_t thingInit = b.Method(), thingCinit = b.Method(), faceInit = b.Method(), faceCinit = b.Method();
+    Code ctor;
+    ctor.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid);
+    b.Body(thingInit, ctor, 2, 1, 0, 4);
+    Code cinit;
+    cinit.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, p.trace).Op(kPushString, b.String("cinit"));
+    cinit.Op(kCallPropVoid, p.trace, 1).Op(kReturnVoid);
+    b.Body(thingCinit, cinit, 2, 1, 0, 4);
+    b.Body(faceCinit, Code().Op(kReturnVoid), 1, 1, 0, 1);  // the interface's initialiser has no body
+    AbcBuilder::ClassSpec thingSpec;
+    thingSpec.name = thing, thingSpec.superName = objectName, thingSpec.flags = 0x01;
+    thingSpec.iinit = thingInit, thingSpec.cinit = thingCinit;
+    uint32_t thingIndex = b.Class(thingSpec);
+    AbcBuilder::ClassSpec faceSpec;
+    faceSpec.name = face, faceSpec.flags = 0x01 | 0x04, faceSpec.iinit = faceInit, faceSpec.cinit = faceCinit;
+    uint32_t faceIndex = b.Class(faceSpec);
+    p.scriptTraits = {{thing, 4, 0, 1, 0, thingIndex}, {face, 4, 0, 2, 0, faceIndex}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kNewClass, thingIndex).Op(kPop);
+    p.code.Op(kGetLex, objectName).Op(kNewClass, thingIndex).Op(kInitProperty, thing);
+    p.code.Op(kGetScopeObject, 0).Op(kPushNull).Op(kNewClass, faceIndex).Op(kInitProperty, face);
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, thing).Op(kConstructProp, thing, 0); });
+    p.code.Op(kFindPropStrict, face).Op(kConstructProp, face, 0);
+    EXPECT_EQ(p.Run(), "cinit\ncinit\n[object Thing]\nuncaught VerifyError: Error #1001: The method Face() is not implemented.\n");
+}
+
+TEST(Machine, DescribeTypeListsTheMembersAClassDeclares) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object");
+    uint32_t baseName = b.QName("Base"), derivedName = b.QName("Derived");
+    uint32_t size = b.QName("size"), label = b.QName("label"), act = b.QName("act");
+    uint32_t hidden = b.QName("hidden", b.PrivateNs("Base"));
+    uint32_t stringType = b.QName("String"), numberType = b.QName("Number"), booleanType = b.QName("Boolean");
+    uint32_t tag = b.Metadata("Tag", {{"k", "v"}}), note = b.Metadata("Note", {});
+    auto body = [&](uint32_t method, bool callSuper) {
+        Code c;
+        c.Op(kGetLocal0).Op(kPushScope);
+        if (callSuper) c.Op(kGetLocal0).Op(kConstructSuper, 0);
+        c.Op(kReturnVoid);
+        b.Body(method, c, 2, 3, 0, 4);
+    };
+    auto method = [&](AbcBuilder::MethodSpec spec) {
+        uint32_t mi = b.Method(spec);
+        body(mi, false);
+        return mi;
+    };
+    AbcBuilder::MethodSpec getter{{}, stringType}, setter{{stringType}}, actSpec{{stringType, numberType}, booleanType};
+    actSpec.flags = 0x08;
+    actSpec.optional = {{b.Int(1), 0x03}};
+    uint32_t baseInit = b.Method(), baseCinit = b.Method(), derivedInit = b.Method(), derivedCinit = b.Method();
+    body(baseInit, true), body(baseCinit, false), body(derivedInit, true), body(derivedCinit, false);
+    AbcBuilder::ClassSpec base;
+    base.name = baseName, base.superName = objectName, base.flags = 0x01, base.iinit = baseInit, base.cinit = baseCinit;
+    base.instanceTraits = {{size, 0, 0x4, 0, b.QName("int"), 0, 0, {tag}}, {hidden, 0, 0, 0, 0, 0},
+                           {label, 2, 0, 0, 0, method(getter)}, {label, 3, 0x4, 0, 0, method(setter), 0, {note}},
+                           {act, 1, 0, 0, 0, method(actSpec)}};
+    uint32_t baseIndex = b.Class(base);
+    AbcBuilder::ClassSpec derived;
+    derived.name = derivedName, derived.superName = baseName, derived.flags = 0x01;
+    derived.iinit = derivedInit, derived.cinit = derivedCinit;
+    // Overrides the getter only: the accessor stays read-write and is declared here.
+    derived.instanceTraits = {{label, 2, 0x2, 0, 0, method(getter)}};
+    uint32_t derivedIndex = b.Class(derived);
+    p.scriptTraits = {{baseName, 4, 0, 1, 0, baseIndex}, {derivedName, 4, 0, 2, 0, derivedIndex}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kPushScope).Op(kGetLex, objectName);
+    p.code.Op(kNewClass, baseIndex).Op(kPopScope).Op(kInitProperty, baseName);
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kPushScope).Op(kGetLex, baseName).Op(kPushScope);
+    p.code.Op(kGetLex, baseName).Op(kNewClass, derivedIndex).Op(kPopScope).Op(kPopScope).Op(kInitProperty, derivedName);
+    uint32_t describeType = b.QName("describeType", b.PackageNs("flash.utils"));
+    uint32_t describeJson = b.QName("describeTypeJSON", b.PackageNs("avmplus"));
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeType).Op(kFindPropStrict, derivedName).Op(kConstructProp, derivedName, 0);
+        q.code.Op(kCallProperty, describeType, 1);
+    });
+    // USE_ITRAITS describes only classes; TRAITS without the other flags leaves every list out.
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeJson).Op(kGetLex, baseName).Op(kPushShort, 0x300).Op(kCallProperty, describeJson, 2);
+        q.code.Op(kGetProperty, b.QName("traits")).Op(kGetProperty, b.QName("methods"));
+    });
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeJson).Op(kFindPropStrict, baseName).Op(kConstructProp, baseName, 0);
+        q.code.Op(kPushShort, 0x200).Op(kCallProperty, describeJson, 2);
+    });
+    EXPECT_EQ(p.Run(),
+              "<type name=\"Derived\" base=\"Base\" isDynamic=\"false\" isFinal=\"false\" isStatic=\"false\">\n"
+              "  <extendsClass type=\"Base\"/>\n"
+              "  <extendsClass type=\"Object\"/>\n"
+              "  <accessor name=\"label\" access=\"readwrite\" type=\"String\" declaredBy=\"Derived\">\n"
+              "    <metadata name=\"Note\"/>\n"
+              "  </accessor>\n"
+              "  <variable name=\"size\" type=\"int\">\n"
+              "    <metadata name=\"Tag\">\n"
+              "      <arg key=\"k\" value=\"v\"/>\n"
+              "    </metadata>\n"
+              "  </variable>\n"
+              "  <method name=\"act\" declaredBy=\"Base\" returnType=\"Boolean\">\n"
+              "    <parameter index=\"1\" type=\"String\" optional=\"false\"/>\n"
+              "    <parameter index=\"2\" type=\"Number\" optional=\"true\"/>\n"
+              "  </method>\n"
+              "</type>\n"
+              "null\n"
+              "null\n");
+}
+
 TEST(Machine, ForInVisitsDynamicPropertiesInOrder) {
     Program p;
     p.code.Op(kPushString, p.b.String("b")).PushByte(1).Op(kPushString, p.b.String("a")).PushByte(2);

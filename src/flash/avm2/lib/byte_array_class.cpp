@@ -1,50 +1,19 @@
 // flash.utils.ByteArray: bytes with a position and an endianness, typed reads and writes,
 // zlib and LZMA compression, and byte access by index.
+#include <iconv.h>
 #include <lzma.h>
 #include <zlib.h>
 
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
+#include "flash/avm2/lib/amf_codec.h"
+#include "flash/avm2/lib/byte_array_object.h"
 #include "flash/avm2/lib/lib_util.h"
 
 namespace flash::avm2 {
-
-class ByteArrayObject final : public Object {
-public:
-    ByteArrayObject(Machine& m, ClassObject* cls) : Object(m, cls->instanceTraits(), cls->prototype()) {}
-    std::vector<uint8_t> bytes;
-    uint32_t position = 0;
-    bool littleEndian = false;
-
-    std::optional<uint32_t> Index(const PropName& n) {
-        if (n.attribute) return std::nullopt;
-        return ArrayIndexOf(n);
-    }
-    bool GetDynamic(Machine& m, const PropName& n, Value& out) override {
-        if (auto i = Index(n)) {
-            out = *i < bytes.size() ? Value::Int(bytes[*i]) : Value();
-            return true;
-        }
-        return Object::GetDynamic(m, n, out);
-    }
-    bool SetDynamic(Machine& m, const PropName& n, const Value& v) override {
-        if (auto i = Index(n)) {
-            if (*i >= bytes.size()) Resize(m, uint64_t(*i) + 1);
-            bytes[*i] = static_cast<uint8_t>(m.ToInt32(v));
-            return true;
-        }
-        return Object::SetDynamic(m, n, v);
-    }
-    bool HasDynamic(Machine& m, const PropName& n) override {
-        if (auto i = Index(n)) return *i < bytes.size();
-        return Object::HasDynamic(m, n);
-    }
-    void Resize(Machine& m, uint64_t size) {
-        if (size > m.limits().arrayLength * 16) m.Throw(ErrorType::Error, 1000);
-        bytes.resize(size);
-    }
-};
 
 namespace {
 
@@ -119,7 +88,60 @@ Value ReadUTF(Machine& m, const Value& self, Args) {
     size_t n = ReadUnsigned(m, b, 2);
     return Utf8Value(m, Take(m, b, n), n);
 }
-Value ReadMultiByte(Machine& m, const Value& self, Args args) { return ReadUTFBytes(m, self, args); }
+// Text in a named character set through the C library's converters; a set it does not
+// know is taken as UTF-8, as the reference player does.
+bool Convert(const char* to, const char* from, const char* in, size_t n, std::string& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    out.clear();
+    char buf[4096];
+    char* src = const_cast<char*>(in);
+    size_t left = n;
+    for (;;) {
+        char* dst = buf;
+        size_t room = sizeof buf;
+        size_t rc = iconv(cd, left ? &src : nullptr, &left, &dst, &room);
+        out.append(buf, dst - buf);
+        if (rc != static_cast<size_t>(-1)) {
+            if (!left) break;
+            continue;
+        }
+        if (errno == E2BIG) continue;
+        // An invalid or cut-off sequence: skip a byte and go on.
+        if (!left) break;
+        ++src, --left;
+    }
+    iconv_close(cd);
+    return true;
+}
+
+std::string CharSet(Machine& m, const Value& v, const char* param) {
+    if (v.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {Utf8ToUtf16(param)});
+    std::string name = m.ToString(v)->ToUtf8();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "UNICODE") name = "UTF-16LE";
+    return name;
+}
+
+bool IsUtf8(const std::string& charset) { return charset == "UTF-8" || charset == "UTF8"; }
+
+Value ReadMultiByte(Machine& m, const Value& self, Args args) {
+    ByteArrayObject* b = Self(m, self);
+    size_t n = m.ToUint32(args[0]);
+    std::string charset = CharSet(m, args[1], "charSet");
+    const uint8_t* p = Take(m, b, n);
+    std::string utf16;
+    if (IsUtf8(charset) || !Convert("UTF-16LE", charset.c_str(), reinterpret_cast<const char*>(p), n, utf16))
+        return Utf8Value(m, p, n);
+    std::u16string text;
+    for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        char16_t c = static_cast<char16_t>(uint8_t(utf16[i]) | uint8_t(utf16[i + 1]) << 8);
+        if (!c) break;  // the text ends at a zero character
+        text.push_back(c);
+    }
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+    return Str(m, std::move(text));
+}
 
 Value WriteByte(Machine& m, const Value& self, Args args) {
     WriteUnsigned(m, Self(m, self), static_cast<uint32_t>(m.ToInt32(args[0])), 1);
@@ -156,19 +178,71 @@ Value WriteDouble(Machine& m, const Value& self, Args args) {
     return Value();
 }
 Value WriteUTFBytes(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
     std::string s = m.ToString(args[0])->ToUtf8();
     Put(m, Self(m, self), s.data(), s.size());
     return Value();
 }
 Value WriteUTF(Machine& m, const Value& self, Args args) {
     ByteArrayObject* b = Self(m, self);
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
     std::string s = m.ToString(args[0])->ToUtf8();
     if (s.size() > 65535) m.Throw(ErrorType::RangeError, 2006);
     WriteUnsigned(m, b, s.size(), 2);
     Put(m, b, s.data(), s.size());
     return Value();
 }
-Value WriteMultiByte(Machine& m, const Value& self, Args args) { return WriteUTFBytes(m, self, args); }
+Value WriteMultiByte(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
+    std::string charset = CharSet(m, args[1], "charSet");
+    std::string s = m.ToString(args[0])->ToUtf8();
+    std::string converted;
+    if (!IsUtf8(charset) && Convert(charset.c_str(), "UTF-8", s.data(), s.size(), converted)) s = std::move(converted);
+    Put(m, Self(m, self), s.data(), s.size());
+    return Value();
+}
+
+Value WriteObject(Machine& m, const Value& self, Args args) {
+    ByteArrayObject* b = Self(m, self);
+    amf::Write(m, b, args[0], b->objectEncoding);
+    return Value();
+}
+Value ReadObject(Machine& m, const Value& self, Args) {
+    ByteArrayObject* b = Self(m, self);
+    return amf::Read(m, b, b->objectEncoding);
+}
+uint32_t Encoding(Machine& m, const Value& v) {
+    uint32_t e = m.ToUint32(v);
+    if (e != 0 && e != 3) m.Throw(ErrorType::ArgumentError, 2008, {u"objectEncoding"});
+    return e;
+}
+Value GetObjectEncoding(Machine& m, const Value& self, Args) { return Value::UInt(Self(m, self)->objectEncoding); }
+Value SetObjectEncoding(Machine& m, const Value& self, Args args) {
+    Self(m, self)->objectEncoding = Encoding(m, args[0]);
+    return Value();
+}
+Value GetDefaultEncoding(Machine& m, const Value&, Args) { return Value::UInt(m.defaultObjectEncoding); }
+Value SetDefaultEncoding(Machine& m, const Value&, Args args) {
+    m.defaultObjectEncoding = Encoding(m, args[0]);
+    return Value();
+}
+
+// flash.net.registerClassAlias and getClassByAlias.
+Value RegisterClassAlias(Machine& m, const Value&, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"aliasName"});
+    if (args[1].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"classObject"});
+    auto* cls = args[1].IsObject() ? dynamic_cast<ClassObject*>(args[1].AsObject()) : nullptr;
+    if (!cls) m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[1]), u"Class"});
+    m.classAliases[Text(m, args[0])] = cls;
+    return Value();
+}
+Value GetClassByAlias(Machine& m, const Value&, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"aliasName"});
+    std::u16string alias = Text(m, args[0]);
+    auto it = m.classAliases.find(alias);
+    if (it == m.classAliases.end()) m.Throw(ErrorType::ReferenceError, 1014, {alias});
+    return Value::Obj(it->second.get());
+}
 
 Value ReadBytes(Machine& m, const Value& self, Args args) {
     ByteArrayObject* b = Self(m, self);
@@ -218,6 +292,7 @@ Value GetEndian(Machine& m, const Value& self, Args) {
     return Ascii(m, Self(m, self)->littleEndian ? "littleEndian" : "bigEndian");
 }
 Value SetEndian(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"type"});
     std::u16string e = Text(m, args[0]);
     if (e == u"littleEndian") Self(m, self)->littleEndian = true;
     else if (e == u"bigEndian") Self(m, self)->littleEndian = false;
@@ -300,9 +375,12 @@ bool Lzma(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, bool compre
 template <bool Compress>
 Value Pack(Machine& m, const Value& self, Args args) {
     ByteArrayObject* b = Self(m, self);
-    std::u16string algorithm = args.size() && !args[0].IsNullish() ? Text(m, args[0]) : u"zlib";
-    if (algorithm != u"zlib" && algorithm != u"deflate" && algorithm != u"lzma")
-        m.Throw(ErrorType::ArgumentError, 2008, {u"algorithm"});
+    if (args.size() && args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"algorithm"});
+    std::u16string algorithm = args.size() && !args[0].IsUndefined() ? Text(m, args[0]) : u"zlib";
+    // An unknown algorithm fails as corrupt data does.
+    if (algorithm != u"zlib" && algorithm != u"deflate" && algorithm != u"lzma") m.Throw(ErrorType::IOError, 2058);
+    // Nothing to unpack is no error.
+    if (!Compress && b->bytes.empty()) return Value();
     std::vector<uint8_t> out;
     size_t limit = m.limits().arrayLength * 16;
     bool ok = algorithm == u"lzma" ? Lzma(b->bytes, out, Compress, limit)
@@ -319,12 +397,11 @@ Value PackDeflate(Machine& m, const Value& self, Args) {
     return Pack<Compress>(m, self, Args(&algorithm, 1));
 }
 
-Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
-Value Ignore(Machine&, const Value&, Args) { return Value(); }
 
 // A class linked to embedded data starts with its bytes.
 Value Construct(Machine& m, const Value& self, Args) {
     ByteArrayObject* b = Self(m, self);
+    b->objectEncoding = m.defaultObjectEncoding;
     if (m.embeddedBytes)
         if (const std::vector<uint8_t>* bytes = m.embeddedBytes(b->classObject())) b->bytes = *bytes;
     return Value();
@@ -347,7 +424,10 @@ AVM2_NATIVES(byte_array_class) {
         Getter("length", GetLength), Setter("length", SetLength),
         Getter("bytesAvailable", BytesAvailable),
         Getter("endian", GetEndian), Setter("endian", SetEndian),
-        Getter("objectEncoding", Zero), Setter("objectEncoding", Ignore),
+        Getter("objectEncoding", GetObjectEncoding), Setter("objectEncoding", SetObjectEncoding),
+        Getter("defaultObjectEncoding", GetDefaultEncoding, kStatic),
+        Setter("defaultObjectEncoding", SetDefaultEncoding, kStatic),
+        Method("writeObject", WriteObject, 1), Method("readObject", ReadObject),
         Method("readByte", ReadByte), Method("readUnsignedByte", ReadUnsignedByte),
         Method("readShort", ReadShort), Method("readUnsignedShort", ReadUnsignedShort),
         Method("readInt", ReadInt), Method("readUnsignedInt", ReadUnsignedInt),
@@ -363,7 +443,26 @@ AVM2_NATIVES(byte_array_class) {
         Method("compress", Pack<true>, 1), Method("uncompress", Pack<false>, 1),
         Method("deflate", PackDeflate<true>), Method("inflate", PackDeflate<false>),
     };
+    c.interfaces = {"flash.utils::IDataInput", "flash.utils::IDataOutput"};
     registry.Add(std::move(c));
+    for (const char* name : {"flash.utils::IDataInput", "flash.utils::IDataOutput", "flash.utils::IExternalizable"}) {
+        NativeClass i;
+        i.qname = name;
+        i.base = nullptr;
+        i.flags = kInterface;
+        registry.Add(std::move(i));
+    }
+    registry.Add(NativeFunction{"flash.net::registerClassAlias", RegisterClassAlias, 2});
+    registry.Add(NativeFunction{"flash.net::getClassByAlias", GetClassByAlias, 1});
+    NativeClass encodings;
+    encodings.qname = "flash.net::ObjectEncoding";
+    encodings.flags = kFinal;
+    encodings.members = {
+        Constant("AMF0", [](Machine&) { return Value::Int(0); }),
+        Constant("AMF3", [](Machine&) { return Value::Int(3); }),
+        Constant("DEFAULT", [](Machine&) { return Value::Int(3); }),
+    };
+    registry.Add(std::move(encodings));
     NativeClass algorithms;
     algorithms.qname = "flash.utils::CompressionAlgorithm";
     algorithms.flags = kFinal;

@@ -27,6 +27,7 @@ public:
         }
     }
     int32_t errorID = 0;
+    int32_t subErrorID = 0;  // DRMManagerError
     std::vector<std::u16string> frames;
 };
 
@@ -37,7 +38,8 @@ Object* Allocate(Machine& m, ClassObject* cls) { return new ErrorObject(m, cls);
 bool IsPlayerError(Machine& m, ErrorObject* e) {
     static constexpr std::string_view kPlayerErrors[] = {
         "flash.errors::IOError",     "flash.errors::IllegalOperationError", "flash.errors::InvalidSWFError",
-        "flash.errors::MemoryError", "flash.errors::ScriptTimeoutError",    "flash.errors::StackOverflowError"};
+        "flash.errors::MemoryError", "flash.errors::ScriptTimeoutError",    "flash.errors::StackOverflowError",
+        "flash.errors::DRMManagerError"};
     Traits* t = e->classObject() ? e->classObject()->instanceTraits() : nullptr;
     if (!t) return false;
     for (std::string_view name : kPlayerErrors) {
@@ -61,11 +63,29 @@ Value Construct(Machine& m, const Value& self, Args args) {
 
 // Error.throwError(type, id, ...args): throws a new type with the player's message for id.
 Value ThrowError(Machine& m, const Value&, Args args) {
-    std::vector<std::u16string> rest;
-    for (size_t i = 2; i < args.size() && i < 6; ++i) rest.push_back(m.ToString(args[i])->text());
-    rest.resize(4);
+    // The reference does this in script: text.replace(/%[0-9]/g, f), where f gives the
+    // n-th of the rest arguments for "%1" to "%6" and "" otherwise. Each place converts its
+    // argument anew, and a conversion that throws shows those two calls on the stack.
     int id = m.ToInt32(args[1]);
-    std::u16string message = ErrorMessage(id, {rest[0], rest[1], rest[2], rest[3]});
+    std::u16string text = ErrorTemplate(id), message;
+    MethodInfo replace, callback;
+    replace.name = m.Str("_replace");
+    replace.declaringClass = m.stringClass();
+    replace.isStatic = true;
+    replace.role = MethodInfo::Role::Method;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        if (c != u'%' || i + 1 >= text.size() || text[i + 1] < u'0' || text[i + 1] > u'9') {
+            message.push_back(c);
+            continue;
+        }
+        size_t n = text[++i] - u'0';
+        if (n >= 1 && n <= 6 && n + 1 < args.size()) {
+            CallGuard inCallback(m, &callback);
+            CallGuard inReplace(m, &replace);
+            message += m.ToString(args[n + 1])->text();
+        }
+    }
     std::vector<Value> made{Str(m, std::move(message)), Value::Int(id)};
     throw ScriptError{m.Construct(args[0], Args(made))};
 }
@@ -77,6 +97,21 @@ Value ToString(Machine& m, const Value& self, Args) {
     StringRef name = m.ToString(m.Get(self, "name"));
     if (message->empty()) return Value::Str(name);
     return Str(m, name->text() + u": " + message->text());
+}
+
+// flash.errors.DRMManagerError(message, id, subErrorID).
+Value ConstructDrmError(Machine& m, const Value& self, Args args) {
+    Construct(m, self, args);
+    m.This<ErrorObject>(self, "flash.errors::DRMManagerError")->subErrorID = m.ToInt32(args[2]);
+    return Value();
+}
+Value SubErrorID(Machine& m, const Value& self, Args) {
+    return Value::Int(m.This<ErrorObject>(self, "flash.errors::DRMManagerError/subErrorID")->subErrorID);
+}
+Value DrmErrorToString(Machine& m, const Value& self, Args) {
+    auto* e = m.This<ErrorObject>(self, "flash.errors::DRMManagerError/toString");
+    return Str(m, u"DRMManagerError: '" + m.ToString(m.Get(self, "message"))->text() + u"', error ID:'" +
+                      IntToText(e->errorID) + u"', subErrorID:'" + IntToText(e->subErrorID) + u"'");
 }
 
 Value GetStackTrace(Machine& m, const Value& self, Args) {
@@ -144,6 +179,24 @@ AVM2_NATIVES(error_classes) {
                              "flash.errors::ScriptTimeoutError", "flash.errors::StackOverflowError"})
         registry.Add(ErrorClass(name, "Error"));
     registry.Add(ErrorClass("flash.errors::EOFError", "flash.errors::IOError"));
+    // Its prototype's name is undefined; instances are named "Error" as the player's own are.
+    NativeClass drm;
+    drm.setup = [](Machine& m, ClassObject& cls) {
+        PropName n = m.Public(m.names().name.get());
+        cls.prototype()->SetDynamic(m, n, Value());
+        cls.prototype()->SetEnumerable(m, n, false);
+    };
+    drm.qname = "flash.errors::DRMManagerError";
+    drm.base = "Error";
+    drm.flags = kDynamic;
+    drm.construct = ConstructDrmError;
+    drm.call = CallAsConstruct;
+    drm.length = 3;
+    drm.members = {
+        Method("toString", DrmErrorToString, 0),
+        Getter("subErrorID", SubErrorID),
+    };
+    registry.Add(std::move(drm));
 }
 
 }  // namespace flash::avm2

@@ -168,9 +168,9 @@ AVM2_NATIVES(object_class) {
     c.call = CreateObject;
     c.length = 1;
     c.members = {
-        Method("hasOwnProperty", HasOwnProperty, 1, kAS3 | kProto),
-        Method("propertyIsEnumerable", PropertyIsEnumerable, 1, kAS3 | kProto),
-        Method("isPrototypeOf", IsPrototypeOf, 1, kAS3 | kProto),
+        Returns(Method("hasOwnProperty", HasOwnProperty, 1, kAS3 | kProto), "Boolean"),
+        Returns(Method("propertyIsEnumerable", PropertyIsEnumerable, 1, kAS3 | kProto), "Boolean"),
+        Returns(Method("isPrototypeOf", IsPrototypeOf, 1, kAS3 | kProto), "Boolean"),
         Method("setPropertyIsEnumerable", SetPropertyIsEnumerable, 2, kProto),
         Method("toString", ObjectToString, 0, kProto),
         Method("toLocaleString", ObjectToString, 0, kProto),

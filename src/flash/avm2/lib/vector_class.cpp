@@ -22,7 +22,11 @@ public:
     ClassObject* type;  // the element type; null for *
     BuiltinType builtin;
 
-    Value Coerce(Machine& m, const Value& v) const { return m.CoerceTo(v, builtin, type); }
+    // Vector.<*> stores undefined as null, as the other object vectors do.
+    Value Coerce(Machine& m, const Value& v) const {
+        if (!type && v.IsUndefined()) return Value::Null();
+        return m.CoerceTo(v, builtin, type);
+    }
     // The value a new slot holds: 0 in the numeric vectors, null in the others.
     Value Empty() const {
         switch (builtin) {

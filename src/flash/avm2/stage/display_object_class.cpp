@@ -296,6 +296,8 @@ AVM2_NATIVES(display_object_class) {
     d.construct = Construct;
     d.members = DisplayMembers();
     for (NativeMember& g : DisplayGeometryMembers()) d.members.push_back(g);
+    // What the authoring tool's component inspector attached; scripts may set it.
+    d.members.push_back(Variable("metaData", [](Machine&) { return Value::Null(); }));
     d.interfaces = {"flash.display::IBitmapDrawable"};
     registry.Add(std::move(d));
     NativeClass i;

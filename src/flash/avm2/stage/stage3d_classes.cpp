@@ -702,7 +702,7 @@ bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 Value MakeTexture(Machine& m, Context3DObject* c, const char* cls, int32_t width, int32_t height, bool cube,
                   bool rectangle, std::string format) {
     if (width <= 0 || height <= 0 || width > kMaxTextureSize || height > kMaxTextureSize)
-        m.Throw(ErrorType::Error, 3683);
+        m.Throw(ErrorType::Error, 3683, {IntToText(kMaxTextureSize)});
     if (!rectangle && (!PowerOfTwo(width) || !PowerOfTwo(height))) m.Throw(ErrorType::Error, 3683);
     int levels = 1;
     if (!rectangle)

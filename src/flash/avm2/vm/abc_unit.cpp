@@ -284,7 +284,9 @@ ClassObject* AbcUnit::CreateClass(uint32_t index, ClassObject* base, ScopeChain*
     const AbcInstance& inst = file_.instances[index];
     const AbcClass& cls = file_.classes[index];
     const Multiname& name = multinames_[inst.name];
-    if (classes_[index]) m_.Throw(ErrorType::VerifyError, 1038, {name.name ? name.name->view() : u""});
+    // newclass may run again for a class (the reference makes a new class object each
+    // time); bounded, since every class made keeps its traits for the machine's life.
+    if (classes_[index] && ++remade_ > kMaxRemade) m_.Throw(ErrorType::Error, 1000);
     if (base) {
         if (base->instanceTraits()->isFinal)
             m_.Throw(ErrorType::VerifyError, 1103, {m_.ClassName(base, true, true)});

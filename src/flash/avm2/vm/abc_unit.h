@@ -47,6 +47,8 @@ private:
     std::vector<Multiname> multinames_;
     std::vector<std::unique_ptr<MethodInfo>> methods_;
     std::vector<Ref<ClassObject>> classes_;
+    static constexpr uint32_t kMaxRemade = 1024;
+    uint32_t remade_ = 0;  // classes newclass made again
     std::vector<Ref<ScriptObject>> scripts_;
 };
 

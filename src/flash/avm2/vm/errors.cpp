@@ -133,6 +133,7 @@ constexpr MessageText kMessages[] = {
     {2024, "An object cannot be added as a child of itself."},
     {2025, "The supplied DisplayObject must be a child of the caller."},
     {2030, "End of file was encountered."},
+    {2041, "Only one file browsing session may be performed at a time."},
     {2058, "There was an error decompressing the data."},
     {2037, "Functions called in incorrect sequence, or earlier call was unsuccessful."},
     {2066, "The Timer delay specified is out of range."},
@@ -156,6 +157,7 @@ constexpr MessageText kMessages[] = {
     {2109, "Frame label %1 not found in scene %2."},
     {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
     {2162, "The Shader output type is not compatible for this operation."},
+    {2173, "Unable to read object in stream.  The class %1 does not implement flash.utils.IExternalizable but is aliased to an externalizable class."},
     {3612, "Programs must be in little endian format."},
     {3615, "AGAL validation failed: Program size below minimum length for %1 program."},
     {3620, "AGAL validation failed: Invalid opcode, value out of range: %1 at token %2 of %3 program."},
@@ -176,7 +178,7 @@ constexpr MessageText kMessages[] = {
     {3670, "Buffer too big."},
     {3671, "Buffer has zero size."},
     {3672, "Buffer creation failed. Internal error."},
-    {3683, "Texture size is not valid."},
+    {3683, "Texture too big (max is %1x%1)."},
     {3691, "Resource limit for this resource type exceeded."},
     {3694, "The object was disposed by an earlier call of dispose() on it."},
     {3696, "AGAL validation failed: Second use of sampler register needs to specify the exact same properties. At token %1 of %2 program."},
@@ -187,6 +189,16 @@ constexpr MessageText kMessages[] = {
 };
 
 }  // namespace
+
+std::u16string ErrorTemplate(int id) {
+    std::u16string out = u"Error #";
+    for (char c : std::to_string(id)) out.push_back(static_cast<char16_t>(c));
+    auto it = std::find_if(std::begin(kMessages), std::end(kMessages), [&](const MessageText& m) { return m.id == id; });
+    if (it == std::end(kMessages)) return out;
+    out += u": ";
+    for (const char* p = it->text; *p; ++p) out.push_back(static_cast<unsigned char>(*p));
+    return out;
+}
 
 std::u16string ErrorMessage(int id, std::initializer_list<std::u16string_view> args) {
     std::u16string out = u"Error #";

@@ -43,5 +43,7 @@ enum class ErrorType : uint8_t {
 const char* ErrorTypeName(ErrorType t);
 // The message text of an error number with %1, %2 ... filled in: "Error #1009: ...".
 std::u16string ErrorMessage(int id, std::initializer_list<std::u16string_view> args = {});
+// "Error #id: " and the text with its "%n" places as they stand ("Error #id" when unknown).
+std::u16string ErrorTemplate(int id);
 
 }  // namespace flash::avm2

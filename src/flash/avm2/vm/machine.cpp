@@ -60,6 +60,7 @@ Machine::~Machine() {
     domainMemory = nullptr;
     domainMemoryOwner = nullptr;
     heap_.BreakAll();
+    classAliases.clear();
     for (auto& t : traits_) t->ClearValues();
     if (builtinTraits_) builtinTraits_->ClearValues();
     builtins_ = nullptr;
@@ -387,7 +388,9 @@ Object* Machine::FindBuiltin(const PropName& n) {
     if (!n.name) return nullptr;
     if (builtins_ && builtinTraits_->Find(n)) return builtins_.get();
     auto tryNs = [&](Namespace* ns) -> Object* {
-        if (!ns || ns->type() != NsType::Public) return nullptr;
+        // The player's own packages also see their natives through their internal namespace.
+        if (!ns || (ns->type() != NsType::Public && (ns->type() != NsType::PackageInternal || ns->uri()->empty())))
+            return nullptr;
         std::u16string q = ns->uri()->empty() ? n.name->text() : ns->uri()->text() + u"::" + n.name->text();
         for (const NativeRegistry* r : registries_) {
             const NativeRegistry::Entry* e = r->Find(q);

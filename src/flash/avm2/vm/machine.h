@@ -72,6 +72,9 @@ public:
     std::function<const std::vector<uint8_t>*(ClassObject*)> embeddedBytes;
     // Arbitrary per-player data a binding layer hangs on the machine.
     void* host = nullptr;
+    // registerClassAlias: the classes serialised objects name, by alias.
+    std::unordered_map<std::u16string, Ref<ClassObject>> classAliases;
+    uint32_t defaultObjectEncoding = 3;  // ByteArray.defaultObjectEncoding
 
     // --- Running ---
     // Loads one abcFile: its scripts become known by the names they define; unless lazy,

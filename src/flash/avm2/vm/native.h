@@ -40,6 +40,7 @@ struct NativeMember {
     const char* ns = nullptr;            // a namespace URI instead of public (flash_proxy ...)
     BuiltinType type = BuiltinType::Any;  // Var: what stored values become
     uint32_t required = 0;                // Method: arguments a call must give
+    const char* returnType = nullptr;     // what describeType names as the result; null: "*"
 };
 
 // Helpers that read like a member table.
@@ -65,6 +66,12 @@ inline NativeMember Variable(const char* name, Value (*value)(Machine&), Builtin
 // A method that raises ArgumentError when called with fewer than count arguments.
 inline NativeMember Required(NativeMember m, uint32_t count) {
     m.required = count;
+    return m;
+}
+
+// A member whose result type reflection names.
+inline NativeMember Returns(NativeMember m, const char* type) {
+    m.returnType = type;
     return m;
 }
 

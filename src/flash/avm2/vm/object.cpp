@@ -258,7 +258,11 @@ Value ClassObject::Call(Machine& m, const Value&, Args args) {
 }
 
 Value ClassObject::Construct(Machine& m, Args args) {
-    if (instanceTraits_->isInterface) m.Throw(ErrorType::TypeError, 1115, {m.ClassName(this)});
+    if (instanceTraits_->isInterface) {
+        // An interface of the bytecode has an initialiser without a body.
+        if (init && init->abc && !init->body) m.Throw(ErrorType::VerifyError, 1001, {m.ClassName(this) + u"()"});
+        m.Throw(ErrorType::TypeError, 1115, {m.ClassName(this)});
+    }
     if (native && native->create) return native->create(m, Value::Obj(this), args);
     Value self = Value::Obj(m.Allocate(this));
     if (init) m.Invoke(init, scope(), self, args);
