@@ -172,7 +172,8 @@ Value SetHtmlText(Machine& m, const Value& self, Args args) {
         o->styledHtml = html;
     }
     if (FieldContent* c = ChangeContent(m, self))
-        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr);
+        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr,
+                                Machine::ToBoolean(m.Get(self, "condenseWhite")));
     return Value();
 }
 
