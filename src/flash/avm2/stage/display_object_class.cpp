@@ -132,8 +132,6 @@ Value Ignore(Machine&, const Value&, Args) { return Value(); }
 Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
-Value NoTurn(Machine&) { return Value::Int(0); }
-Value NoScale(Machine&) { return Value::Int(1); }
 
 Value GetBlendMode(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
@@ -276,11 +274,6 @@ std::vector<NativeMember> DisplayMembers() {
         Getter("mouseY", MouseY),
         Getter("z", Zero),
         Setter("z", Ignore),
-        // The third dimension is kept as scripts set it; the picture stays flat.
-        Variable("scaleZ", NoScale, BuiltinType::Number),
-        Variable("rotationX", NoTurn, BuiltinType::Number),
-        Variable("rotationY", NoTurn, BuiltinType::Number),
-        Variable("rotationZ", NoTurn, BuiltinType::Number),
         Getter("blendMode", GetBlendMode),
         Setter("blendMode", SetBlendMode),
         Setter("blendShader", SetBlendShader),
