@@ -436,11 +436,8 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 k = stop;
                 continue;
             }
-            // Line breaks in the source break lines too; "\r\n" is one.
-            for (size_t d = 0; d < decoded.size(); ++d) {
-                if (decoded[d] == U'\r' && d + 1 < decoded.size() && decoded[d + 1] == U'\n') continue;
-                chunk.push_back(decoded[d] == U'\n' ? U'\r' : decoded[d]);
-            }
+            // Line breaks in the source break lines too, each of them: "\r\n" is two.
+            for (char32_t c : decoded) chunk.push_back(c == U'\n' ? U'\r' : c);
             k = stop;
         }
         i = next;

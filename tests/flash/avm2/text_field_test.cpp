@@ -70,10 +70,12 @@ TEST(Avm2TextField, TextKeepsParagraphEndsAndHtmlReadsThroughTheSharedRules) {
     s.TraceCall(kGetLocal1, "getTextFormat", {0, 4}, "bold");
     s.TraceCall(kGetLocal1, "getTextFormat", {}, "bold");  // bold and not: no common value
     s.TraceGet(kGetLocal1, "htmlText");
+    s.Set(kGetLocal1, "text", std::string("a\r\nb"));
+    s.TraceGet(kGetLocal1, "numLines");  // "\r\n" is two line ends
     EXPECT_EQ(s.Run(),
               "\n7\nONE\ntwo!\nbold & plain\ntrue\nnull\n"
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\"><B>bold</B> &amp; plain</FONT></P>\n");
+              "KERNING=\"0\"><B>bold</B> &amp; plain</FONT></P>\n3\n");
 }
 
 TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {

@@ -41,7 +41,7 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b|"},
         {"a list item starts a line of its own", "a<li>b</li>", true, "a|b|"},
         {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
-        {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
+        {"each line break in the source breaks", "a\nb\r\nc", false, "a|b||c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
         // Numbers take spaces and a sign before them and ignore what follows; they wrap
         // to 16 bits. "&#X" and numbers without digits are text.
