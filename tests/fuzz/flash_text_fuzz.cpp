@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::TextFormat base;
     base.font = "_sans";
     base.size = 4 + flags % 16;
-    flash::FormattedText text = flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20, flags & 0x40 ? 13 : 10)
-                                             : flash::PlainFieldText(flash::DecodeUtf8(input), base);
+    flash::FormattedText text =
+        flags & 0x10 ? flash::ParseHtmlText(input, base, flags & 0x20, flags & 0x40 ? 13 : 10, nullptr, flags & 0x80)
+                     : flash::PlainFieldText(flash::DecodeUtf8(input), base);
     flash::FormattedText again = flash::ParseHtmlText(flash::HtmlTextOf(text), base, true, 13);
     flash::HtmlStyles styles;
     if (auto rules = flash::ParseCss(input)) {

@@ -55,6 +55,15 @@ double AutoSizeShift(const Movie& movie, const DisplayObject& object) {
     return double(FieldBoundsOf(movie, *field, object.fieldContent.get()).xMin) - field->bounds.xMin;
 }
 
+std::optional<std::pair<double, double>> FieldOrigin(const Movie& movie, const DisplayObject& object) {
+    if (object.isClip) return std::nullopt;
+    const EditTextCharacter* field = object.field.get();
+    if (!field) field = std::get_if<EditTextCharacter>(movie.Find(object.characterId));
+    if (!field) return std::nullopt;
+    TwipsRect b = FieldBoundsOf(movie, *field, object.fieldContent.get());
+    return std::make_pair(double(b.xMin), double(b.yMin));
+}
+
 Bounds OutlineBounds(const ShapeGeometry& shape) {
     Bounds b;
     // A quadratic curve's extreme along one axis, where its derivative is zero.

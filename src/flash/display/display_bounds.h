@@ -1,6 +1,9 @@
 #pragma once
 // Bounding boxes of display objects in their parent's coordinates (twips), from the
 // characters' declared bounds and the children of movie clips.
+#include <optional>
+#include <utility>
+
 #include "flash/display/display_list.h"
 #include "flash/movie/movie.h"
 
@@ -22,5 +25,8 @@ Bounds OutlineBounds(const ShapeGeometry& shape);
 // How far (twips, before the matrix) an autosized text field's left edge moved from where
 // its definition put it; 0 for other objects.
 double AutoSizeShift(const Movie& movie, const DisplayObject& object);
+// Where a text field's bounds start (twips, before the matrix), as its text autosizes them;
+// null for other objects.
+std::optional<std::pair<double, double>> FieldOrigin(const Movie& movie, const DisplayObject& object);
 
 }  // namespace flash

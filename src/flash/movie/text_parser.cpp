@@ -1,5 +1,7 @@
 #include "flash/movie/text_parser.h"
 
+#include <algorithm>
+
 #include "flash/movie/shape_parser.h"
 
 namespace flash {
@@ -19,6 +21,13 @@ ShapeData GlyphAt(std::span<const uint8_t> table, uint64_t offset, uint64_t end,
     return shape;
 }
 
+// A glyph's shape ends where the next one in the table starts: tools may store the shapes
+// in another order than their offsets.
+uint64_t GlyphEnd(const std::vector<uint64_t>& sortedStarts, uint64_t start, uint64_t tableEnd) {
+    auto next = std::upper_bound(sortedStarts.begin(), sortedStarts.end(), start);
+    return next != sortedStarts.end() && *next < tableEnd ? *next : tableEnd;
+}
+
 }  // namespace
 
 FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
@@ -30,12 +39,12 @@ FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
         SwfBitReader offsets(table);
         uint32_t first = offsets.U16();
         uint32_t count = first / 2;
-        std::vector<uint32_t> starts{first};
+        std::vector<uint64_t> starts{first};
         for (uint32_t i = 1; i < count; ++i) starts.push_back(offsets.U16());
-        for (uint32_t i = 0; i < count; ++i) {
-            uint64_t end = i + 1 < count ? starts[i + 1] : table.size();
-            font.glyphs.push_back(GlyphAt(table, starts[i], end, budget));
-        }
+        std::vector<uint64_t> sorted = starts;
+        std::sort(sorted.begin(), sorted.end());
+        for (uint32_t i = 0; i < count; ++i)
+            font.glyphs.push_back(GlyphAt(table, starts[i], GlyphEnd(sorted, starts[i], table.size()), budget));
         return font;
     }
     uint8_t flags = r.U8();
@@ -57,10 +66,10 @@ FontData ParseFont(SwfBitReader& r, int version, size_t maxRecords) {
     uint64_t codeTable = count > 0 || r.Remaining() >= (wideOffsets ? 4u : 2u)
                              ? (wideOffsets ? r.U32() : r.U16())
                              : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        uint64_t end = i + 1 < count ? starts[i + 1] : codeTable;
-        font.glyphs.push_back(GlyphAt(table, starts[i], end, budget));
-    }
+    std::vector<uint64_t> sorted = starts;
+    std::sort(sorted.begin(), sorted.end());
+    for (uint32_t i = 0; i < count; ++i)
+        font.glyphs.push_back(GlyphAt(table, starts[i], GlyphEnd(sorted, starts[i], codeTable), budget));
     if (codeTable > table.size()) return font;
     SwfBitReader rest(table.subspan(codeTable));
     try {

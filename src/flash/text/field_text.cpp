@@ -144,6 +144,9 @@ FormattedText PlainFieldText(std::u32string_view text, const TextFormat& format)
 
 namespace {
 
+// Newer movies keep HTML font sizes far past what older ones allow; this bound is our own.
+constexpr double kMaxHtmlFontSize = 1.0e6;
+
 std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
@@ -282,8 +285,8 @@ struct OpenTag {
 }  // namespace
 
 FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
-                            const HtmlStyles* styles) {
-    const double maxSize = swfVersion <= 12 ? 127 : 2000;
+                            const HtmlStyles* styles, bool condenseWhite) {
+    const double maxSize = swfVersion <= 12 ? 127 : kMaxHtmlFontSize;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
@@ -419,11 +422,22 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             size_t stop = html.find('&', k);
             if (stop == std::string::npos || stop > next) stop = next;
             std::u32string decoded = DecodeUtf8(html.substr(k, stop - k));
-            // Line breaks in the source break lines too; "\r\n" is one.
-            for (size_t d = 0; d < decoded.size(); ++d) {
-                if (decoded[d] == U'\r' && d + 1 < decoded.size() && decoded[d + 1] == U'\n') continue;
-                chunk.push_back(decoded[d] == U'\n' ? U'\r' : decoded[d]);
+            if (condenseWhite) {
+                // A run of white space, across tags too, is one space, and none starts a paragraph.
+                for (char32_t c : decoded) {
+                    bool white = c == U' ' || c == U'\n' || c == U'\r' || c == U'\t';
+                    if (!white) {
+                        chunk.push_back(c);
+                        continue;
+                    }
+                    char32_t before = !chunk.empty() ? chunk.back() : !out.Text().empty() ? out.Text().back() : U'\r';
+                    if (before != U' ' && before != U'\r') chunk.push_back(U' ');
+                }
+                k = stop;
+                continue;
             }
+            // Line breaks in the source break lines too, each of them: "\r\n" is two.
+            for (char32_t c : decoded) chunk.push_back(c == U'\n' ? U'\r' : c);
             k = stop;
         }
         i = next;

@@ -53,6 +53,8 @@ private:
 FormattedText PlainFieldText(std::u32string_view text, const TextFormat& format);
 // HTML text on top of a base format. A field that is not multiline keeps one paragraph:
 // its p, li and br start no new line. Font sizes are capped lower in older movies.
+// Condensing white space makes each run of spaces, tabs and line breaks in the source one
+// space, dropped at a paragraph's start; only p, li and br then start lines.
 // Styles, when given, format the tags they name ("p", "note") and the tags of the
 // classes they name (".note"), any tag name included. Their display hides what a tag
 // holds ("none"); a tag of the sheet's own that is not inline ends its line.
@@ -63,7 +65,7 @@ struct HtmlStyle {
 };
 using HtmlStyles = std::vector<HtmlStyle>;
 FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
-                            const HtmlStyles* styles = nullptr);
+                            const HtmlStyles* styles = nullptr, bool condenseWhite = false);
 // The HTML the reference player gives for a field's text (P, FONT, B, I, U, A, LI and
 // TEXTFORMAT in upper case, every paragraph with its full font).
 std::string HtmlTextOf(const FormattedText& text);

@@ -170,6 +170,7 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
     s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, s.a.b.QName("createTextLine"), 2);
     s.c.Op(kSetLocal1);
     s.TraceGet(kGetLocal1, "rawTextLength");  // a line end ends the line that holds it
+    s.TraceGet(kGetLocal1, "atomCount");
     s.TraceGet(kGetLocal2, "textLineCreationResult");
     s.a.Trace(s.c, [&](Code& x) {
         x.Op(kGetLocal2).Op(kGetLocal1).Op(kCallProperty, s.a.b.QName("createTextLine"), 1);
@@ -195,7 +196,7 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
     s.TraceGet(kGetLocal1, "validity");
     s.Set(kGetLocal1, "validity", std::string("invalid"));
     EXPECT_EQ(s.Run(),
-              "null\n8\nsuccess\n8\nnull\ncomplete\ntrue\nmine\nmine\nvalid\ninvalid\nstatic\n"
+              "null\n8\n8\nsuccess\n8\nnull\ncomplete\ntrue\nmine\nmine\nvalid\ninvalid\nstatic\n"
               "ArgumentError: Error #2008: Parameter validity must be one of the accepted values.\n"
               "\tat flash.text.engine::TextLine/set validity()\n" + kAtMain);
 }

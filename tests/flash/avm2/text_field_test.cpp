@@ -70,10 +70,12 @@ TEST(Avm2TextField, TextKeepsParagraphEndsAndHtmlReadsThroughTheSharedRules) {
     s.TraceCall(kGetLocal1, "getTextFormat", {0, 4}, "bold");
     s.TraceCall(kGetLocal1, "getTextFormat", {}, "bold");  // bold and not: no common value
     s.TraceGet(kGetLocal1, "htmlText");
+    s.Set(kGetLocal1, "text", std::string("a\r\nb"));
+    s.TraceGet(kGetLocal1, "numLines");  // "\r\n" is two line ends
     EXPECT_EQ(s.Run(),
               "\n7\nONE\ntwo!\nbold & plain\ntrue\nnull\n"
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
-              "KERNING=\"0\"><B>bold</B> &amp; plain</FONT></P>\n");
+              "KERNING=\"0\"><B>bold</B> &amp; plain</FONT></P>\n3\n");
 }
 
 TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
@@ -263,6 +265,58 @@ TEST(Avm2TextField, FontListsTheMoviesEmbeddedFonts) {
     ShapeBuilder box(3);
     box.Fill1(1).MoveTo(0, -512).LineTo(512, -512).LineTo(512, 0).LineTo(0, 0).LineTo(0, -512);
     EXPECT_EQ(Play(s.a.Movie({DefineFont2(5, "Boxy", {box}, {'A'})}, 1), 1), "1\nBoxy\nregular\nembedded\ntrue\nfalse\n");
+}
+
+// A static text gives back its characters through its font's code table.
+TEST(Avm2TextField, StaticTextReadsItsGlyphsBackAsText) {
+    As3Movie a;
+    a.Trace(a.ctor, [&](Code& x) {
+        x.Op(kGetLocal0).PushByte(0).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+        x.Op(kGetProperty, a.b.QName("text"));
+    });
+    ShapeBuilder box(3);
+    box.Fill1(1).MoveTo(0, -512).LineTo(512, -512).LineTo(512, 0).LineTo(0, 0).LineTo(0, -512);
+    Place p;
+    p.characterId = 7;
+    EXPECT_EQ(Play(a.Movie({DefineFont2(5, "Boxy", {box, box, box}, {'A', 'B', 0x4E2D}),
+                            DefineText(7, {0, 2000, 0, 400}, 5, 240, kRed, 0, 300, {{1, 200}, {0, 200}, {2, 200}, {1, 200}}),
+                            PlaceObject2(p)},
+                           1),
+                   1),
+              "BA\u4E2DB\n");
+}
+
+// A field's x and y are where the corner of its bounds lands: they follow its scale, and
+// setting them moves the origin so that the corner lands there.
+TEST(Avm2TextField, PositionIsTheCornerOfTheFieldsBounds) {
+    As3Movie a;
+    uint32_t x = a.b.QName("x"), y = a.b.QName("y"), tx = a.b.QName("tx");
+    uint32_t transform = a.b.QName("transform"), matrix = a.b.QName("matrix");
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kSetLocal1);
+    auto show = [&] {
+        for (uint32_t name : {x, y}) a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, name); });
+        a.Trace(a.ctor, [&](Code& c) {
+            c.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, matrix).Op(kGetProperty, tx);
+        });
+    };
+    show();
+    a.ctor.Op(kGetLocal1).PushByte(5).Op(kSetProperty, x);
+    show();
+    a.ctor.Op(kGetLocal1).PushByte(2).Op(kSetProperty, a.b.QName("scaleX"));
+    show();
+    EditText field;
+    field.bounds = {200, 2200, -200, 400};  // from (10, -10) pixels
+    field.text = "text";
+    Place p;
+    p.characterId = 3;
+    p.matrix = Matrix{};
+    p.matrix->hasScale = true;
+    p.matrix->scaleX = p.matrix->scaleY = 0.5;
+    p.matrix->translateX = p.matrix->translateY = 500;
+    EXPECT_EQ(Play(a.Movie({DefineEditText(3, field), PlaceObject2(p)}, 1), 1),
+              "30\n20\n25\n"   // 25 + 10 * 0.5, 25 - 10 * 0.5
+              "5\n20\n0\n"     // the origin moves so that the corner is at 5
+              "20\n20\n0\n");  // a wider scale moves the corner, not the origin
 }
 
 }  // namespace

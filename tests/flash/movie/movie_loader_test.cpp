@@ -250,6 +250,43 @@ TEST(MovieLoader, GathersVideoFramesIntoTheirStreams) {
 
 namespace {
 
+// Glyph shapes may be stored in another order than their offsets: each ends where the
+// next shape in the table starts, not at the next glyph's offset.
+TEST(MovieLoader, FontGlyphsStoredOutOfOrderKeepTheirShapes) {
+    ShapeBuilder triangle(3), square(3);
+    triangle.Fill1(1).MoveTo(0, 0).LineTo(100, 0).LineTo(0, 100).LineTo(0, 0);
+    square.Fill1(1).MoveTo(0, 0).LineTo(100, 0).LineTo(100, 100).LineTo(0, 100).LineTo(0, 0);
+    Bytes first = square.BuildBare(), second = triangle.BuildBare();
+    // DefineFont2: wide offsets and codes, no name, two glyphs; glyph 0 (the triangle) is
+    // stored after glyph 1 (the square).
+    BitWriter w;
+    w.WriteU16(5);
+    w.WriteU8(0x0C);
+    w.WriteU8(0);
+    w.WriteU8(0);
+    w.WriteU16(2);
+    uint32_t tableStart = 12;  // two glyph offsets and the code table offset
+    w.WriteU32(tableStart + static_cast<uint32_t>(first.size()));
+    w.WriteU32(tableStart);
+    w.WriteU32(tableStart + static_cast<uint32_t>(first.size() + second.size()));
+    w.WriteBytes(first);
+    w.WriteBytes(second);
+    w.WriteU16('t');
+    w.WriteU16('s');
+    MovieBuilder m;
+    m.Add(RawTag(kDefineFont2, w.Data())).Add(ShowFrame());
+    auto movie = Load(m);
+    const auto* f = std::get_if<flash::FontCharacter>(movie->Find(5));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->glyphs.size(), 2u);
+    const size_t sides[] = {3, 4};
+    for (size_t g = 0; g < 2; ++g) {
+        ASSERT_EQ(f->glyphs[g].items.size(), 1u) << g;
+        ASSERT_EQ(f->glyphs[g].items[0].contours.size(), 1u) << g;
+        EXPECT_EQ(f->glyphs[g].items[0].contours[0].segments.size(), sides[g]) << g;
+    }
+}
+
 TEST(MovieLoader, FontInfoNamesAFirstVersionFontAndItsCharacters) {
     // DefineFont 5 with two empty glyphs (offsets 4 and 5, each a bare end record), then
     // DefineFontInfo: name "Arial", bold, wide codes 'x' and U+4E2D.

@@ -41,7 +41,7 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
         {"list items are paragraphs", "<li>a</li><li>b</li>", true, "a|b|"},
         {"a list item starts a line of its own", "a<li>b</li>", true, "a|b|"},
         {"list items in a single-line field", "<li>a</li><li>b</li>", false, "ab"},
-        {"line breaks in the source break", "a\nb\r\nc", false, "a|b|c"},
+        {"each line break in the source breaks", "a\nb\r\nc", false, "a|b||c"},
         {"entities", "&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&nbsp;&bogus;", true, "<>&\"'AB\xC2\xA0&bogus;"},
         // Numbers take spaces and a sign before them and ignore what follows; they wrap
         // to 16 bits. "&#X" and numbers without digits are text.
@@ -83,8 +83,32 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
 }
 
+// Condensed white space: a run of it is one space, across tags too; none starts a
+// paragraph, and source line breaks no longer break lines.
+TEST(HtmlText, CondensesWhiteSpace) {
+    struct Case {
+        const char* html;
+        bool multiline;
+        const char* text;  // "|" stands for a paragraph end
+    };
+    const Case cases[] = {
+        {"\n \t", false, ""},
+        {" test test ", false, "test test "},
+        {"test \ntest\n\ntest\n\n\ntest", false, "test test test test"},
+        {"<b> \n </b>", false, ""},
+        {"<b>test</b> \n", false, "test "},
+        {"\n <p>t\ne s\tt </p> \n", false, "t e s t "},
+        {"\n <p>t\ne s\tt </p> \n", true, "t e s t |"},
+        {" <p>test</p>  <p>test</p> ", true, "test|test|"},
+        {"<p> </p> ", true, "|"},
+        {"a&#32; b", false, "a b"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Shown(ParseHtmlText(c.html, {}, c.multiline, 10, nullptr, true).Text()), c.text) << c.html;
+}
+
 // A font size is the whole number it starts with, relative when signed, at least 1; older
-// movies cap it at 127.
+// movies cap it at 127, newer ones keep large sizes.
 TEST(HtmlText, FontSizesReadTheLeadingWholeNumber) {
     struct Case {
         const char* html;
@@ -96,7 +120,7 @@ TEST(HtmlText, FontSizesReadTheLeadingWholeNumber) {
         {"<font size='14px'>a<font size='+2.5'>b</font><font size='-20'>c</font></font>", 10, {14, 16, 1}},
         {"<font size='nonsense'>a</font><font size='+'>b</font><font size='0'>c</font>", 10, {12, 12, 1}},
         {"<font size='126'>a<font size='+1'>b<font size='+1'>c</font></font></font>", 12, {126, 127, 127}},
-        {"<font size='200'>a</font>", 13, {200}},
+        {"<font size='200'>a</font><font size='65536'>b</font>", 13, {200, 65536}},
     };
     TextFormat base;
     base.size = 12;

@@ -36,10 +36,23 @@ Value Construct(Machine& m, const Value& self, Args) {
     return Value();
 }
 
+// A text field's x and y here are where the corner of its bounds lands, not its origin:
+// fields whose bounds start off their origin read and move by that corner.
+std::optional<double> FieldCorner(const Movie& movie, const flash::DisplayObject& n, ClipProperty p) {
+    if (p != ClipProperty::X && p != ClipProperty::Y) return std::nullopt;
+    auto origin = FieldOrigin(movie, n);
+    if (!origin) return std::nullopt;
+    const Matrix& t = n.matrix;
+    return p == ClipProperty::X ? t.a * origin->first + t.c * origin->second
+                                : t.b * origin->first + t.d * origin->second;
+}
+
 template <ClipProperty P>
 Value GetGeometry(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
     if (!n) return Value::Int(P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha ? 1 : 0);
+    if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P))
+        return Value::Number(((P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) + *corner) / 20.0);
     std::optional<double> v = ClipGeometry(StageBinding::Of(m).movie(), *n, P);
     double d = v.value_or(0);
     // The scripts of this language count scale and alpha in units, not percent.
@@ -53,6 +66,12 @@ Value SetGeometry(Machine& m, const Value& self, Args args) {
     double d = m.ToNumber(args[0]);
     if (!n || std::isnan(d)) return Value();
     if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d *= 100;
+    if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P)) {
+        // Positions are whole twips.
+        (P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) = std::trunc(d * 20) - *corner;
+        n->scriptTransformed = true;
+        return Value();
+    }
     SetClipGeometry(StageBinding::Of(m).movie(), *n, P, d);
     n->scriptTransformed = true;
     return Value();
@@ -279,6 +298,24 @@ std::vector<NativeMember> DisplayMembers() {
     };
 }
 
+// A static text's characters, read back from its glyphs through each font's code table.
+Value StaticTextText(Machine& m, const Value& self, Args) {
+    std::u16string out;
+    const flash::DisplayObject* n = Node(m, self);
+    const Movie& movie = StageBinding::Of(m).movie();
+    const Character* c = n ? movie.Find(n->characterId) : nullptr;
+    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
+    if (!text) return Str(m, out);
+    for (const TextRecord& record : text->text.records) {
+        const Character* f = movie.Find(record.fontId);
+        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
+        if (!font) continue;
+        for (const GlyphEntry& g : record.glyphs)
+            if (g.index < font->font.codes.size()) out.push_back(static_cast<char16_t>(font->font.codes[g.index]));
+    }
+    return Str(m, std::move(out));
+}
+
 NativeClass Leaf(const char* qname, const char* base) {
     NativeClass c;
     c.qname = qname;
@@ -342,7 +379,9 @@ AVM2_NATIVES(display_object_class) {
         Variable("deblocking", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
     };
     registry.Add(std::move(video));
-    registry.Add(Leaf("flash.text::StaticText", "flash.display::DisplayObject"));
+    NativeClass staticText = Leaf("flash.text::StaticText", "flash.display::DisplayObject");
+    staticText.members = {Getter("text", StaticTextText)};
+    registry.Add(std::move(staticText));
     NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");
     button.members = {
         Variable("enabled", True, BuiltinType::Boolean),

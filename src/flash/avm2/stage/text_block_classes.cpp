@@ -314,6 +314,8 @@ AVM2_NATIVES(text_block_classes) {
         Getter("validity", GetValidity),
         Setter("validity", SetValidity),
         Getter("rawTextLength", RawTextLength),
+        // Each character of the line is one atom: the layout forms no clusters.
+        Getter("atomCount", RawTextLength),
         Getter("textBlockBeginIndex", BeginIndex),
         Getter("specifiedWidth", GetLineNumber<&TextLineObject::specifiedWidth>),
         Getter("textWidth", GetLineNumber<&TextLineObject::textWidth>),

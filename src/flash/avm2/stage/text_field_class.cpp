@@ -93,13 +93,11 @@ FieldContent* ChangeContent(Machine& m, const Value& self) {
 std::u32string Text32(Machine& m, const Value& v) { return DecodeUtf8(m.ToString(v)->ToUtf8()); }
 Value Text(Machine& m, std::u32string_view s) { return Str(m, Utf8ToUtf16(EncodeUtf8(std::u32string(s)))); }
 
-// Line ends a script writes ("\n", "\r\n") are the field's paragraph ends ("\r").
+// Line ends a script writes are the field's paragraph ends ("\r"), each of them: "\r\n"
+// is two.
 std::u32string FieldLines(std::u32string_view s) {
-    std::u32string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n') continue;
-        out.push_back(s[i] == U'\n' ? U'\r' : s[i]);
-    }
+    std::u32string out(s);
+    std::replace(out.begin(), out.end(), U'\n', U'\r');
     return out;
 }
 
@@ -145,7 +143,10 @@ Value GetText(Machine& m, const Value& self, Args) {
 Value SetText(Machine& m, const Value& self, Args args) {
     if (args[0].IsNull()) m.Throw(ErrorType::TypeError, 2007, {u"text"});
     std::u32string text = Text32(m, args[0]);
-    if (FieldContent* c = ChangeContent(m, self)) c->text = PlainFieldText(text, c->newFormat);
+    if (FieldContent* c = ChangeContent(m, self)) {
+        c->text = FormattedText(c->newFormat);
+        c->text.Append(FieldLines(text), c->newFormat);
+    }
     return Value();
 }
 
@@ -172,7 +173,8 @@ Value SetHtmlText(Machine& m, const Value& self, Args args) {
         o->styledHtml = html;
     }
     if (FieldContent* c = ChangeContent(m, self))
-        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr);
+        c->text = ParseHtmlText(html, c->newFormat, multiline, MovieOf(m).Version(), styles ? &*styles : nullptr,
+                                Machine::ToBoolean(m.Get(self, "condenseWhite")));
     return Value();
 }
 
