@@ -71,6 +71,10 @@ public:
     bool constructed = false;
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
     Value soundTransform;  // a Sprite's, once a script sets one
+    // scaleX, scaleY and rotation set to NaN read back as NaN while the matrix they left
+    // stays as it was (bits by property, see the DisplayObject class).
+    uint8_t nanGeometry = 0;
+    flash::Matrix nanMatrix;
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
