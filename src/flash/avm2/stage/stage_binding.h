@@ -263,6 +263,7 @@ public:
     std::vector<std::function<void()>> afterFrame;
     Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
     bool invalidated = false;            // stage.invalidate() was called since the last render
+    Ref<DisplayObjectObject> focus;      // stage.focus
 };
 
 template <typename F>
