@@ -107,6 +107,7 @@ Value BeginGradientFill(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* alphas = vm.FindObject(c.Arg(2));
     ScriptObject* ratios = vm.FindObject(c.Arg(3));
     if ((type != "linear" && type != "radial") || c.Count() > 8 || !colors || !alphas || !ratios) return Value{};
+    if (!vm.FindObject(c.Arg(4))) return Value{};  // a matrix that is no object
     const std::vector<Value>& cs = colors->elements;
     const std::vector<Value>& as = alphas->elements;
     const std::vector<Value>& rs = ratios->elements;

@@ -126,8 +126,12 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
     if (const auto* shape = std::get_if<ShapeCharacter>(c))
         return withStrokes ? FromRect(shape->geometry.bounds) : OutlineBounds(shape->geometry);
     if (const auto* morph = std::get_if<MorphCharacter>(c)) {
-        b = FromRect(morph->data.startBounds);
-        b.Add(FromRect(morph->data.endBounds));
+        // The box between the start and end boxes that the object's ratio reaches.
+        const double t = object.ratio / 65535.0;
+        const TwipsRect& s = morph->data.startBounds;
+        const TwipsRect& e = morph->data.endBounds;
+        b.Add(s.xMin + (e.xMin - s.xMin) * t, s.yMin + (e.yMin - s.yMin) * t);
+        b.Add(s.xMax + (e.xMax - s.xMax) * t, s.yMax + (e.yMax - s.yMax) * t);
         return b;
     }
     if (const auto* text = std::get_if<TextCharacter>(c)) return FromRect(text->text.bounds);

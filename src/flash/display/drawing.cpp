@@ -101,26 +101,35 @@ const ShapeGeometry& Drawing::Geometry() const {
         edges = &closed;
     }
     auto g = std::make_shared<ShapeGeometry>(BuildGeometryFromEdges(*edges, fills_, lines_, false));
+    // The box of the edges as drawn: a curve reaches its extremes, not its control point,
+    // and each edge spreads by half its own line's width.
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    double halfLine = 0;
     for (const ShapeEdge& e : edges_) {
-        for (auto [x, y] : {std::pair{e.x0, e.y0}, std::pair{e.x1, e.y1}}) {
-            x0 = std::min(x0, x);
-            y0 = std::min(y0, y);
-            x1 = std::max(x1, x);
-            y1 = std::max(y1, y);
-        }
+        double ex0 = std::min(e.x0, e.x1), ex1 = std::max(e.x0, e.x1);
+        double ey0 = std::min(e.y0, e.y1), ey1 = std::max(e.y0, e.y1);
         if (e.curve) {
-            x0 = std::min(x0, e.cx);
-            y0 = std::min(y0, e.cy);
-            x1 = std::max(x1, e.cx);
-            y1 = std::max(y1, e.cy);
+            // Where the quadratic's derivative along an axis is zero, inside the curve.
+            auto extreme = [](double p0, double c, double p1, double& lo, double& hi) {
+                double d = p0 - 2 * c + p1;
+                if (d == 0) return;
+                double t = (p0 - c) / d;
+                if (t <= 0 || t >= 1) return;
+                double u = 1 - t, v = u * u * p0 + 2 * u * t * c + t * t * p1;
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            };
+            extreme(e.x0, e.cx, e.x1, ex0, ex1);
+            extreme(e.y0, e.cy, e.y1, ey0, ey1);
         }
-        if (e.line && e.line <= lines_.size()) halfLine = std::max(halfLine, lines_[e.line - 1].width / 2.0);
+        double half = e.line && e.line <= lines_.size() ? lines_[e.line - 1].width / 2.0 : 0;
+        x0 = std::min(x0, ex0 - half);
+        y0 = std::min(y0, ey0 - half);
+        x1 = std::max(x1, ex1 + half);
+        y1 = std::max(y1, ey1 + half);
     }
     if (!edges_.empty()) {
         auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };
-        g->bounds = {clamp(x0 - halfLine), clamp(x1 + halfLine), clamp(y0 - halfLine), clamp(y1 + halfLine)};
+        g->bounds = {clamp(x0), clamp(x1), clamp(y0), clamp(y1)};
     }
     geometry_ = std::move(g);
     return *geometry_;

@@ -70,6 +70,7 @@ void BitmapData::DrawObject(const Movie& movie, const DisplayObject& object, con
     const Matrix& m = params.matrix;
     Matrix stage{m.a / 20, m.b / 20, m.c / 20, m.d / 20, m.tx, m.ty};
     StageRenderer renderer(movie);
+    renderer.LeaveOutFocusFrame();
     if (params.scene) {
         const Matrix& o = params.objectToScene;
         double det = o.Determinant();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace flash {
@@ -27,6 +28,62 @@ void AddPath(cairo_t* cr, const std::vector<Contour>& contours) {
             }
             x = s.x;
             y = s.y;
+        }
+        if (c.closed) cairo_close_path(cr);
+    }
+}
+
+// A thin line's path in device pixels. Where a piece runs straight along an axis, the
+// reference player puts it on pixel centres, so that it covers one row or column of pixels
+// instead of two half-lit ones. A curve's control point moves as its ends do.
+void AddSnappedPath(cairo_t* cr, const std::vector<Contour>& contours, const Matrix& toDevice) {
+    struct Point {
+        double x, y, cx = 0, cy = 0;
+        bool curve = false, snapX = false, snapY = false;
+    };
+    auto place = [&](double x, double y) {
+        return std::pair{toDevice.a * x + toDevice.c * y + toDevice.tx, toDevice.b * x + toDevice.d * y + toDevice.ty};
+    };
+    auto snap = [](double v) { return std::isfinite(v) ? std::floor(v) + 0.5 : v; };
+    std::vector<Point> points;
+    for (const Contour& c : contours) {
+        points.clear();
+        auto [x0, y0] = place(c.x0, c.y0);
+        points.push_back({x0, y0});
+        for (const PathSegment& s : c.segments) {
+            auto [x, y] = place(s.x, s.y);
+            Point p{x, y};
+            if (s.curve) {
+                std::tie(p.cx, p.cy) = place(s.cx, s.cy);
+                p.curve = true;
+            }
+            points.push_back(p);
+        }
+        auto mark = [&](Point& a, Point& b) {
+            constexpr double kStraight = 1e-6;
+            if (std::fabs(a.x - b.x) < kStraight) a.snapX = b.snapX = true;
+            if (std::fabs(a.y - b.y) < kStraight) a.snapY = b.snapY = true;
+        };
+        for (size_t i = 1; i < points.size(); ++i)
+            if (!points[i].curve) mark(points[i - 1], points[i]);
+        if (c.closed && points.size() > 1) mark(points.back(), points.front());
+        double px = 0, py = 0, sx = 0, sy = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const Point& p = points[i];
+            const double nx = p.snapX ? snap(p.x) : p.x, ny = p.snapY ? snap(p.y) : p.y;
+            if (i == 0) {
+                cairo_move_to(cr, nx, ny);
+            } else if (p.curve) {
+                const double cx = p.cx + ((sx - px) + (nx - p.x)) / 2, cy = p.cy + ((sy - py) + (ny - p.y)) / 2;
+                cairo_curve_to(cr, sx + 2.0 / 3.0 * (cx - sx), sy + 2.0 / 3.0 * (cy - sy), nx + 2.0 / 3.0 * (cx - nx),
+                               ny + 2.0 / 3.0 * (cy - ny), nx, ny);
+            } else {
+                cairo_line_to(cr, nx, ny);
+            }
+            px = p.x;
+            py = p.y;
+            sx = nx;
+            sy = ny;
         }
         if (c.closed) cairo_close_path(cr);
     }
@@ -92,7 +149,15 @@ void Stroke(cairo_t* cr, const DrawItem& item, const LineStyle& line, const Shap
                               : (paint.mask ? (cairo_set_source_rgba(cr, 1, 1, 1, 1), true)
                                             : (SetColor(cr, paint.colorTransform.Apply(line.color)), true));
     if (drawn) {
-        AddPath(cr, item.contours);
+        // The path goes in as device pixels; the matrix stays for the pen's shape.
+        const double pixels = line.width * std::sqrt(std::fabs(paint.toDevice.Determinant()));
+        if (pixels < 1.5) {
+            cairo_identity_matrix(cr);
+            AddSnappedPath(cr, item.contours, paint.toDevice);
+            cairo_set_matrix(cr, &m);
+        } else {
+            AddPath(cr, item.contours);
+        }
         // A line is the shape's pen carried through the object's matrix, so a stretched
         // object has lines thick along the stretch. The no-scale flags are kept but, as
         // the reference player shows, do not change the drawing. A line thinner than a

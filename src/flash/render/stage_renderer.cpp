@@ -330,7 +330,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     Frame frame;
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
-    if (object.focused && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
+    if (object.focused && showFocus_ && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
     if ((object.cacheAsBitmap || !object.filters.empty()) && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
         // The reference player caches no bitmap past its largest size; such an object is

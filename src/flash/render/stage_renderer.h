@@ -29,6 +29,8 @@ public:
     bool Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget = nullptr,
                 const ScriptBitmaps* scriptBitmaps = nullptr);
     const DrawingLimits& Limits() const { return limits_; }
+    // A picture for a script (BitmapData.draw) shows no focus frame.
+    void LeaveOutFocusFrame() { showFocus_ = false; }
     // Drawing a detached copy (BitmapData.draw): the clips that mask it (setMask) are
     // looked up in scene, whose twips rootToDevice maps; applies to the next Render.
     void UseMaskScene(const DisplayObject* scene, const Matrix& rootToDevice) {
@@ -88,6 +90,7 @@ private:
     const DisplayObject* maskScene_ = nullptr;
     Matrix maskStage_;
     Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
+    bool showFocus_ = true;
     Matrix stage_;
     BitmapCache bitmaps_;
     VideoSurfaces videos_;

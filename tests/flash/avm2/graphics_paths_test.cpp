@@ -129,4 +129,41 @@ TEST(Avm2Graphics, AnOpaqueBackgroundFillsTheBoundsBehindTheObject) {
     EXPECT_EQ(flashtest::PixelAt(shot, 115, 15), 0xFFFFFFu) << "no background once it is null";
 }
 
+TEST(Avm2Graphics, AnUnknownPathCommandEndsThePathAndNoOpsAreSkipped) {
+    // Square corners (0,0) (40,0) (40,40) (0,40) with a command between the third and the
+    // fourth: a no-op leaves the square whole, an unknown command leaves a triangle.
+    struct Case {
+        int32_t between;
+        uint32_t belowTheDiagonal;
+        const char* what;
+    } cases[] = {{0, 0xFF0000, "a no-op"}, {7, 0xFFFFFF, "an unknown command"}, {-1, 0xFFFFFF, "a negative one"}};
+    for (const Case& k : cases) {
+        As3Movie a;
+        Painter p{a, a.ctor};
+        p.Call(kGetLocal0, "beginFill", {0xFF0000});
+        p.Call(kGetLocal0, "drawPath", {std::vector<int32_t>{1, 2, 2, k.between, 2},
+                                        std::vector<int32_t>{0, 0, 40, 0, 40, 40, 0, 40}});
+        p.Call(kGetLocal0, "endFill", {});
+        testsupport::TempDir dir;
+        flash::TFlashPlayer player;
+        flashtest::Load(player, dir, a.Movie({}, 1));
+        player.SetSize(200, 100);
+        platform::TBitmap shot = flashtest::Paint(player);
+        EXPECT_EQ(flashtest::PixelAt(shot, 30, 10), 0xFF0000u) << k.what;
+        EXPECT_EQ(flashtest::PixelAt(shot, 10, 30), k.belowTheDiagonal) << k.what;
+    }
+}
+
+TEST(Avm2Graphics, GraphicsPathRaisesItsErrorsThroughThrowErrorAsTheReferenceBytecodeDoes) {
+    // new GraphicsPath(null, null, "sideways") in the document's constructor, uncaught.
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t cls = a.b.QName("GraphicsPath", a.b.PackageNs("flash.display"));
+    c.Op(kFindPropStrict, cls).Op(kPushNull).Op(kPushNull).Op(kPushString, a.b.String("sideways"));
+    c.Op(kConstructProp, cls, 3).Op(kPop);
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "ArgumentError: Error #2008: Parameter winding must be one of the accepted values.\n"
+              "\tat Error$/throwError()\n\tat flash.display::GraphicsPath()\n\tat Main()\n");
+}
+
 }  // namespace

@@ -256,6 +256,34 @@ TEST(Rendering, HairlinesAreAtLeastOnePixelWide) {
     EXPECT_LE(darkest, 128);
 }
 
+// One-pixel lines along an axis cover one row or column whether they lie on a pixel edge
+// or a pixel centre; wider lines keep their place.
+TEST(Rendering, ThinStraightLinesCoverWholePixels) {
+    struct Case {
+        const char* what;
+        uint16_t width;                  // twips
+        int32_t x0, y0, x1, y1;          // twips
+        std::vector<Probe> probes;
+    } cases[] = {
+        {"a pixel wide on a pixel edge", 20, 0, 200, 800, 200, {{20, 10, 0x0000FF}, {20, 9, 0xFFFFFF}, {20, 11, 0xFFFFFF}}},
+        {"a pixel wide on a pixel centre", 20, 0, 210, 800, 210, {{20, 10, 0x0000FF}, {20, 9, 0xFFFFFF}, {20, 11, 0xFFFFFF}}},
+        {"a hairline down a pixel edge", 0, 300, 0, 300, 800, {{15, 20, 0x0000FF}, {14, 20, 0xFFFFFF}, {16, 20, 0xFFFFFF}}},
+        {"four pixels wide stays put", 80, 0, 200, 800, 200,
+         {{20, 8, 0x0000FF}, {20, 11, 0x0000FF}, {20, 7, 0xFFFFFF}, {20, 12, 0xFFFFFF}}},
+    };
+    for (const Case& k : cases) {
+        ShapeBuilder s(3);
+        LineStyle pen;
+        pen.width = k.width;
+        pen.color = kBlue;
+        int line = s.AddLine(pen);
+        s.Line(line).MoveTo(k.x0, k.y0).LineTo(k.x1, k.y1);
+        MovieBuilder m = Stage();
+        m.Add(s.Build(1, Rect{0, 800, 0, 800})).Add(PlaceObject(1, 1, Matrix{})).Add(ShowFrame());
+        ExpectPixels(m, k.probes, k.what);
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include "flash/avm2/stage/stage3d_objects.h"
 #include "flash/avm2/stage/scene_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
+#include "flash/display/hit_test.h"
 
 namespace flash::avm2 {
 
@@ -492,6 +493,112 @@ Value FrameRate(Machine& m, const Value&, Args) {
     return Value::Number(StageBinding::Of(m).movie().header.frameRate / 256.0);
 }
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
+// The serials of the objects under a point (in the node's own space) among the node's
+// descendants, back to front: what draws there, and containers whose own graphics do.
+void CollectUnder(StageBinding& b, const flash::DisplayObject& node, double x, double y, int nesting,
+                  std::vector<uint32_t>& out) {
+    const Movie& movie = b.movie();
+    if (nesting > movie.limits.maxNesting) return;
+    for (const flash::DisplayObject& child : node.children) {
+        if (!b.Visible(child) || !child.visible || child.isMask || child.clipDepth) continue;
+        if (!child.isClip || flash::IsButton(movie, child)) {
+            if (!flash::IsButton(movie, child)) {
+                if (flash::HitsContent(movie, child, x, y, nesting + 1)) out.push_back(child.serial);
+                continue;
+            }
+        }
+        double cx = x, cy = y;
+        if (!flash::InvertPoint(child.matrix, cx, cy)) continue;
+        if (child.scrollRect) {
+            const ScrollRect& r = *child.scrollRect;
+            if (cx < 0 || cy < 0 || cx > r.width || cy > r.height) continue;
+            cx += r.x;
+            cy += r.y;
+        }
+        if (child.drawing && !child.drawing->Empty() && flash::HitsShape(child.drawing->Geometry(), cx, cy))
+            out.push_back(child.serial);
+        CollectUnder(b, child, cx, cy, nesting + 1, out);
+    }
+}
+
+flash::DisplayObject* FindDescendant(const Movie& movie, flash::DisplayObject& node, uint32_t serial, int nesting) {
+    if (nesting > movie.limits.maxNesting) return nullptr;
+    for (flash::DisplayObject& child : node.children) {
+        if (child.serial == serial) return &child;
+        if (flash::DisplayObject* found = FindDescendant(movie, child, serial, nesting + 1)) return found;
+    }
+    return nullptr;
+}
+
+// getObjectsUnderPoint: the point is on the stage; the objects are this container's
+// descendants that show something there, back to front.
+Value GetObjectsUnderPoint(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"point"});
+    StageBinding& b = StageBinding::Of(m);
+    DisplayObjectObject* d = Self(m, self);
+    double x = m.ToNumber(m.Get(args[0], "x")) * 20, y = m.ToNumber(m.Get(args[0], "y")) * 20;
+    std::vector<uint32_t> serials;
+    flash::DisplayObject* n = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
+    if (n && (b.IsStage(d) || b.OnStage(*n))) {
+        if (b.IsStage(d)) {
+            flash::DisplayObject& root = *n;
+            if (root.drawing && !root.drawing->Empty() && flash::HitsShape(root.drawing->Geometry(), x, y))
+                serials.push_back(root.serial);
+            CollectUnder(b, root, x, y, 0, serials);
+        } else {
+            // Into the container's own space through it and its ancestors.
+            flash::Matrix toStage = n->matrix;
+            for (flash::DisplayObject* p = n; !p->isRoot && (p = b.ParentOf(*p));)
+                toStage = flash::Matrix::Concat(p->matrix, toStage);
+            if (n->isRoot) toStage = flash::Matrix{};
+            if (flash::InvertPoint(toStage, x, y)) CollectUnder(b, *n, x, y, 0, serials);
+        }
+    }
+    std::vector<Value> found;
+    for (uint32_t serial : serials) {
+        DisplayObjectObject* o = b.ExistingObject(serial);
+        if (!o) {
+            // Made now: its constructor may have changed the tree, so the node is found again.
+            flash::DisplayObject* top = b.IsStage(d) ? &b.state().root : b.NodeOf(d);
+            flash::DisplayObject* node = !top ? nullptr : top->serial == serial ? top : FindDescendant(b.movie(), *top, serial, 0);
+            if (node) o = b.ObjectOf(*node);
+        }
+        if (o) found.push_back(Value::Obj(o));
+    }
+    return Value::Obj(m.NewArray(std::move(found)).get());
+}
+
+Value GetFocus(Machine& m, const Value&, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    return b.focus ? Value::Obj(b.focus.get()) : Value::Null();
+}
+
+// A button, or a sprite acting as one, that takes the focus shows the yellow focus frame
+// unless its focusRect, or when that is null the stage's stageFocusRect, says not to.
+bool ShowsFocusFrame(Machine& m, DisplayObjectObject* o, const flash::DisplayObject& node) {
+    StageBinding& b = StageBinding::Of(m);
+    if (!flash::IsButton(b.movie(), node) && !Machine::ToBoolean(m.Get(Value::Obj(o), "buttonMode"))) return false;
+    Value own = m.Get(Value::Obj(o), "focusRect");
+    if (!own.IsNullish()) return Machine::ToBoolean(own);
+    return Machine::ToBoolean(m.Get(Value::Obj(b.Stage()), "stageFocusRect"));
+}
+
+Value SetFocus(Machine& m, const Value&, Args args) {
+    StageBinding& b = StageBinding::Of(m);
+    auto* o = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
+    if (!o && !args[0].IsNullish())
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
+    bool frame = false;
+    if (o && !b.IsStage(o))
+        if (flash::DisplayObject* n = b.NodeOf(o)) frame = ShowsFocusFrame(m, o, *n);
+    if (b.focus)
+        if (flash::DisplayObject* old = b.NodeOf(b.focus.get())) old->focused = false;
+    b.focus = o;
+    if (o && !b.IsStage(o))
+        if (flash::DisplayObject* n = b.NodeOf(o)) n->focused = frame;
+    return Value();
+}
+
 Value StageCannot(Machine& m, const Value&, Args) { m.Throw(ErrorType::IllegalOperationError, 2071); }
 Value StageNull(Machine&, const Value&, Args) { return Value::Null(); }
 Value StageTrue(Machine&, const Value&, Args) { return Value::Bool(true); }
@@ -548,6 +655,8 @@ AVM2_NATIVES(container_classes) {
         Method("swapChildren", SwapChildren, 2),
         Method("swapChildrenAt", SwapChildrenAtMethod, 2),
         Method("contains", Contains, 1),
+        Method("getObjectsUnderPoint", GetObjectsUnderPoint, 1),
+        Method("areInaccessibleObjectsUnderPoint", [](Machine&, const Value&, Args) { return Value::Bool(false); }, 1),
         Method("stopAllMovieClips", StopAllMovieClips),
         Variable("mouseChildren", True, BuiltinType::Boolean),
         Variable("tabChildren", True, BuiltinType::Boolean),
@@ -622,7 +731,8 @@ AVM2_NATIVES(container_classes) {
         Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }),
         Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }),
         Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }),
-        Variable("focus", Null),
+        Getter("focus", GetFocus),
+        Setter("focus", SetFocus),
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Getter("stage3Ds", Stage3DList),

@@ -47,10 +47,18 @@ std::optional<double> FieldCorner(const Movie& movie, const flash::DisplayObject
                                 : t.b * origin->first + t.d * origin->second;
 }
 
+constexpr uint8_t NanBit(ClipProperty p) {
+    return p == ClipProperty::XScale ? 1 : p == ClipProperty::YScale ? 2 : p == ClipProperty::Rotation ? 4 : 0;
+}
+
 template <ClipProperty P>
 Value GetGeometry(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
     if (!n) return Value::Int(P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha ? 1 : 0);
+    if constexpr (NanBit(P) != 0) {
+        DisplayObjectObject* d = Self(m, self);
+        if ((d->nanGeometry & NanBit(P)) && d->nanMatrix == n->matrix) return Value::Number(std::nan(""));
+    }
     if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P))
         return Value::Number(((P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) + *corner) / 20.0);
     std::optional<double> v = ClipGeometry(StageBinding::Of(m).movie(), *n, P);
@@ -60,11 +68,35 @@ Value GetGeometry(Machine& m, const Value& self, Args) {
     return Value::Number(d);
 }
 
+// A position in twips as the reference player stores it: a 32-bit integer, where NaN
+// is 0 and what does not fit becomes the smallest one.
+double StoredPosition(double pixels) {
+    if (std::isnan(pixels)) return 0;
+    double twips = std::trunc(pixels * 20);
+    if (twips < -2147483648.0 || twips > 2147483647.0) return -2147483648.0 / 20;
+    return pixels;
+}
+
 template <ClipProperty P>
 Value SetGeometry(Machine& m, const Value& self, Args args) {
     flash::DisplayObject* n = Node(m, self);
     double d = m.ToNumber(args[0]);
-    if (!n || std::isnan(d)) return Value();
+    if (!n) return Value();
+    if constexpr (P == ClipProperty::X || P == ClipProperty::Y) d = StoredPosition(d);
+    if constexpr (NanBit(P) != 0) {
+        DisplayObjectObject* o = Self(m, self);
+        if (o->nanMatrix != n->matrix) o->nanGeometry = 0;
+        if (std::isnan(d)) {
+            // A NaN scale collapses that axis; a NaN rotation leaves the matrix alone.
+            if (P != ClipProperty::Rotation) SetClipGeometry(StageBinding::Of(m).movie(), *n, P, 0);
+            n->scriptTransformed = true;
+            o->nanGeometry |= NanBit(P);
+            o->nanMatrix = n->matrix;
+            return Value();
+        }
+        o->nanGeometry &= ~NanBit(P);
+    }
+    if (std::isnan(d)) return Value();
     if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d *= 100;
     if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P)) {
         // Positions are whole twips.
@@ -74,6 +106,7 @@ Value SetGeometry(Machine& m, const Value& self, Args args) {
     }
     SetClipGeometry(StageBinding::Of(m).movie(), *n, P, d);
     n->scriptTransformed = true;
+    if constexpr (NanBit(P) != 0) Self(m, self)->nanMatrix = n->matrix;
     return Value();
 }
 

@@ -356,7 +356,7 @@ std::vector<double> Numbers(Machine& m, const Value& list, const char16_t* name,
 }
 
 // drawPath(commands, data, winding): the commands of GraphicsPathCommand, each taking its
-// coordinates from data in turn; a command whose data runs out ends the path.
+// coordinates from data in turn; a command whose data runs out, or one not known, ends the path.
 Value DrawPath(Machine& m, const Value& self, Args args) {
     std::vector<double> commands = Numbers(m, args[0], u"commands", true);
     std::vector<double> data = Numbers(m, args[1], u"data", true);
@@ -402,8 +402,10 @@ Value DrawPath(Machine& m, const Value& self, Args args) {
             at += 6;
             break;
         }
-        default:
+        case 0:  // noOp
             break;
+        default:  // a command the player does not know ends the path
+            return Value();
         }
     }
     return Value();

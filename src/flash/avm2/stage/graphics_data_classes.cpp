@@ -183,7 +183,7 @@ AVM2_NATIVES(graphics_data_classes) {
 
     NativeClass path;
     path.qname = "flash.display::GraphicsPath";
-    path.flags = kFinal;
+    path.flags = kFinal | kScriptedInit;
     path.alloc = AllocatePath;
     path.construct = PathConstruct;
     path.length = 3;
@@ -192,7 +192,7 @@ AVM2_NATIVES(graphics_data_classes) {
         Variable("commands", Null),
         Variable("data", Null),
         Getter("winding", GetWinding),
-        Setter("winding", SetWinding),
+        Setter("winding", SetWinding, kScripted),
         Method("moveTo", Append<1, 2>, 2),
         Method("lineTo", Append<2, 2>, 2),
         Method("curveTo", Append<3, 4>, 4),

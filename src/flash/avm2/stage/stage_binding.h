@@ -73,6 +73,10 @@ public:
     int64_t stageColor = -1;  // Stage: the colour a script set, or -1
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
     Value soundTransform;  // a Sprite's, once a script sets one
+    // scaleX, scaleY and rotation set to NaN read back as NaN while the matrix they left
+    // stays as it was (bits by property, see the DisplayObject class).
+    uint8_t nanGeometry = 0;
+    flash::Matrix nanMatrix;
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -271,6 +275,7 @@ public:
     };
     LoadedMovies loadedMovies;
     bool invalidated = false;            // stage.invalidate() was called since the last render
+    Ref<DisplayObjectObject> focus;      // stage.focus
 };
 
 template <typename F>

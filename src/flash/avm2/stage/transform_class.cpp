@@ -6,6 +6,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/display/display_bounds.h"
+#include "flash/display/hit_test.h"
 
 namespace flash::avm2 {
 
@@ -125,6 +126,8 @@ Value SetMatrix(Machine& m, const Value& self, Args args) {
     if (flash::DisplayObject* n = OwnerNode(m, self)) {
         n->matrix = x;
         n->scriptTransformed = true;
+        // Scale and rotation are read from the new matrix, NaN ones too.
+        if (DisplayObjectObject* d = OwnerObject(m, self)) d->nanGeometry = 0;
     }
     return Value();
 }
@@ -212,13 +215,25 @@ Value PointArgMapped(Machine& m, const Value& self, Args args, bool toGlobal) {
 Value LocalToGlobal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, true); }
 Value GlobalToLocal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, false); }
 
+// With the shape flag the point must fall on what the object draws, which only an object
+// on the stage can be tested against; without it the object's box is enough.
 Value HitTestPoint(Machine& m, const Value& self, Args args) {
     StageBinding& b = StageBinding::Of(m);
     DisplayObjectObject* o = This(m, self);
+    double x = m.ToNumber(args[0]) * 20, y = m.ToNumber(args[1]) * 20;
+    if (Machine::ToBoolean(args[2])) {
+        flash::DisplayObject* n = b.IsStage(o) ? &b.state().root : b.NodeOf(o);
+        if (!n || !b.OnStage(*n)) return Value::Bool(false);
+        flash::Matrix parentToStage;
+        flash::DisplayObject* p = n;
+        for (int i = 0; i < 64 && !p->isRoot && (p = b.ParentOf(*p)); ++i)
+            parentToStage = flash::Matrix::Concat(p->matrix, parentToStage);
+        if (!flash::InvertPoint(parentToStage, x, y)) return Value::Bool(false);
+        return Value::Bool(flash::HitsContent(b.movie(), *n, x, y));
+    }
     flash::Bounds r = BoundsIn(m, o, nullptr);
     if (r.empty) return Value::Bool(false);
     if (!b.IsStage(o)) r = r.Transformed(ToStage(b, o));
-    double x = m.ToNumber(args[0]) * 20, y = m.ToNumber(args[1]) * 20;
     return Value::Bool(x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1);
 }
 
@@ -243,6 +258,7 @@ Value SetTransform(Machine& m, const Value& self, Args args) {
         n->matrix = x;
         n->colorTransform = c;
         n->scriptTransformed = true;
+        This(m, self)->nanGeometry = 0;
     }
     return Value();
 }
