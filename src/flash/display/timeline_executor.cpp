@@ -287,14 +287,28 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
     const Timeline* timeline = TimelineFor(clip);
     if (!clip.isClip || nesting > movie_.limits.maxNesting) return;
     for (DisplayObject& child : clip.children) child.placedThisTick = false;
+    if (!movie_.actionScript3) {
+        // ActionScript 1/2 players keep clips newest first: children that were there
+        // already move on (and queue their scripts) before their parent does.
+        std::vector<std::pair<uint32_t, int32_t>> order;  // serial, depth
+        for (const DisplayObject& child : clip.children)
+            if (child.isClip) order.emplace_back(child.serial, child.depth);
+        std::sort(order.begin(), order.end(), std::greater<>());
+        for (const auto& [serial, depth] : order) {
+            DisplayObject* child = clip.ChildAt(depth);
+            if (child && child->serial == serial) AdvanceClip(*child, PathOf(path, child->name), nesting + 1, {});
+        }
+    }
     if (timeline) {
         if (target) {
             GotoAt(clip, path, *timeline, *target, nesting);
         } else if (clip.playing && timeline->frameCount > 1) {
             uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            GotoAt(clip, path, *timeline, next, nesting);
+            if (next != 0 || timeline->complete || clip.isRoot || movie_.actionScript3)
+                GotoAt(clip, path, *timeline, next, nesting);
         }
     }
+    if (!movie_.actionScript3) return;
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];
         if (child.isClip && !child.placedThisTick) AdvanceClip(child, PathOf(path, child.name), nesting + 1, {});
