@@ -113,6 +113,9 @@ void TimelineExecutor::StartRoot() {
     root.isRoot = true;
     root.name = "_level0";
     Start(root, "_level0", 0);
+    // The main timeline hears onLoad once its first frame's scripts have run.
+    if (movie_.hasScripts && !movie_.actionScript3)
+        queue_->push_back({PendingScript::Method, "_level0", root.serial, nullptr, "onLoad"});
 }
 
 void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
@@ -143,12 +146,18 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
     const uint8_t scripts = timeline.ScriptsIn(frame);
     if (scripts & Timeline::kInitActions) RunInitActions(commands);
-    if (full && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
+    // ActionScript 1/2 queue a frame's actions where their tag stands among the placements,
+    // so that clips placed before them run their first frame first; ActionScript 3 queues
+    // them ahead.
+    const bool inOrder = !movie_.actionScript3;
+    if (full && !inOrder && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
     for (const FrameCommand& command : commands) {
         if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(clip, path, *place, nesting, false);
         } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
             Remove(clip, path, remove->depth);
+        } else if (const auto* action = std::get_if<ActionCommand>(&command); action && full && inOrder) {
+            queue_->push_back({PendingScript::Frame, path, clip.serial, action->program, {}});
         }
     }
 }

@@ -174,9 +174,10 @@ TEST(ScriptTimeline, InitActionsRunOnceBeforeTheirSpriteIsPlaced) {
     m.Add(DoAction(Append("f")));
     m.Add(ShowFrame()).Add(ShowFrame());
     auto movie = RunMovie(m);
-    EXPECT_EQ(Var(movie.state, "order"), "ifs");
+    // The clip placed before the root's action runs its frame first.
+    EXPECT_EQ(Var(movie.state, "order"), "isf");
     movie.Tick(2);  // back to frame 1: the root's script again, the kept clip's not, the init never
-    EXPECT_EQ(Var(movie.state, "order"), "ifsf");
+    EXPECT_EQ(Var(movie.state, "order"), "isff");
 }
 
 TEST(ScriptTimeline, ClipsThatWereThereRunTheirFrameBeforeTheirParentNewestFirst) {
@@ -192,6 +193,38 @@ TEST(ScriptTimeline, ClipsThatWereThereRunTheirFrameBeforeTheirParentNewestFirst
     movie.Tick();
     // Then the newest clip first, whatever its depth, and the root last.
     EXPECT_EQ(Var(movie.state, "order"), "r1a1b1b2a2r2");
+}
+
+TEST(ScriptTimeline, AFramesActionsRunWhereTheirTagStandsAmongThePlacements) {
+    // Sprite 5 places sprite 4 (saying "i") before or after its own action "o".
+    struct Case {
+        bool innerFirst, rootActionFirst;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{true, true, "rio"}, {true, false, "ior"}, {false, false, "oir"}}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(4, 1, {DoAction(Append("i")), ShowFrame()}));
+        std::vector<Tag> outer{DoAction(Append("o"))};
+        outer.insert(c.innerFirst ? outer.begin() : outer.end(), PlaceObject(4, 1, Matrix{}));
+        outer.push_back(ShowFrame());
+        m.Add(DefineSprite(5, 1, outer));
+        if (c.rootActionFirst) m.Add(DoAction(Append("r"))).Add(PlaceObject(5, 1, Matrix{}));
+        else m.Add(PlaceObject(5, 1, Matrix{})).Add(DoAction(Append("r")));
+        m.Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), c.order) << c.innerFirst << c.rootActionFirst;
+    }
+}
+
+TEST(ScriptTimeline, TheMainTimelineHearsOnLoadAfterItsFirstFrame) {
+    A script = Append("r");
+    script.Push({"_root"}).Op(op::GetVariable).Push({"onLoad"});
+    script.DefineFunction("", {}, Append("L"));
+    script.Op(op::SetMember);
+    MovieBuilder m;
+    m.Add(DoAction(script)).Add(ShowFrame()).Add(DoAction(Append("2"))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "rL2r");  // once, not again when the timeline loops
 }
 
 TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
