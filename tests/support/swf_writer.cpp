@@ -600,6 +600,18 @@ Tag DefineSprite(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags)
     w.WriteU16(frameCount);
     for (const Tag& t : tags)
         w.WriteBytes(EncodeTag(t));
+    // The End tag that closes every sprite's frames, unless the caller gave one.
+    if (tags.empty() || tags.back().code != kEnd) w.WriteBytes(EncodeTag(End()));
+    return RawTag(kDefineSprite, w.Data());
+}
+
+Tag SpriteWithoutEnd(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags)
+{
+    BitWriter w;
+    w.WriteU16(id);
+    w.WriteU16(frameCount);
+    for (const Tag& t : tags)
+        w.WriteBytes(EncodeTag(t));
     return RawTag(kDefineSprite, w.Data());
 }
 

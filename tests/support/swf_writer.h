@@ -214,7 +214,9 @@ Tag PlaceObject3(const Place& p);
 Tag PlaceObject(uint16_t characterId, uint16_t depth, const Matrix& m);
 Tag RemoveObject2(uint16_t depth);
 Tag RemoveObject(uint16_t characterId, uint16_t depth);
+// Closes the frames with End unless tags already end with one; SpriteWithoutEnd leaves it out.
 Tag DefineSprite(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags);
+Tag SpriteWithoutEnd(uint16_t id, uint16_t frameCount, const std::vector<Tag>& tags);
 
 // Sound tags: fields packed as the file format stores them.
 struct SoundFormat {

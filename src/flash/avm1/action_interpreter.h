@@ -170,6 +170,8 @@ private:
     void GotoFrameNumber(Activation& a, int64_t frame, bool play);
     void GotoLabel(Activation& a, const std::string& label, bool play);
     void CallFrame(Activation& a, const Value& frame);
+    // GetURL's "FSCommand:" urls go to the host; of those, quit ends the movie.
+    void NoteHostCommand(const std::string& url);
     Value GetPropertyByIndex(const Value& target, int index, Activation& a);
     void SetPropertyByIndex(const Value& target, int index, const Value& value, Activation& a);
 

@@ -87,14 +87,14 @@ public:
     }
 
     void RunInitActions(const ActionProgram& program) override {
-        if (script_.stopped) return;
+        if (script_.Halted()) return;
         vm_.RunInClip(program, Value::ClipAt("_level0", state_.root.serial));
         NoteBudget();
     }
     bool ClassRegistered(const std::string& linkage) const override { return script_.classes.count(linkage) > 0; }
 
     void RunFrameStart() override {
-        if (script_.stopped) return;
+        if (script_.Halted()) return;
         size_t drawn = DrawnEdges(state_.root);
         script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         RunTimers();
@@ -104,7 +104,7 @@ public:
     void RunQueue() override;
     void BindNewFields() { ShowVariables(true); }
     void RunInput(const InputEvent& event) override {
-        if (script_.stopped) {
+        if (script_.Halted()) {
             TrackPointer(movie_, state_, vm_.timeline(), event, nullptr);
             return;
         }
@@ -114,9 +114,10 @@ public:
     void Finish() override {
         // What fell due within the frame (loads that failed at once) is told before it ends;
         // interval timers fall due only in later frames.
-        if (!script_.stopped) RunTimers();
-        if (!script_.stopped) ShowVariables();
+        if (!script_.Halted()) RunTimers();
+        if (!script_.Halted()) ShowVariables();
         NoteBudget();
+        if (script_.quitAsked) script_.quit = true;
         Collect();
     }
 
@@ -139,7 +140,7 @@ private:
 
 void ActionScriptFrame::RunQueue() {
     NoteBudget();
-    if (script_.stopped) {
+    if (script_.Halted()) {
         queue_.clear();
         return;
     }
@@ -165,7 +166,7 @@ void ActionScriptFrame::RunQueue() {
         }
     }
     NoteBudget();
-    if (script_.stopped) queue_.clear();
+    if (script_.Halted()) queue_.clear();
 }
 
 void ActionScriptFrame::RunTimers() {

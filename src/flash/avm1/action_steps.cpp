@@ -1,5 +1,6 @@
 // One action record at a time: the stack machine's instructions.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -84,11 +85,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     case op::ToggleQuality:
     case op::StopSounds: break;
-    case op::GetURL: break;  // nothing a movie names is ever fetched
-    case op::GetURL2:
+    // Nothing a movie names is ever fetched; only the host command quit is heard.
+    case op::GetURL: NoteHostCommand(r.text); break;
+    case op::GetURL2: {
         Pop();
-        Pop();
+        Value url = Pop();
+        if (url.kind == Value::String) NoteHostCommand(url.text);
         break;
+    }
     case op::Call: CallFrame(a, Pop()); break;
 
     // Stack and registers.
@@ -591,6 +595,13 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         // Unknown records carry no stack effect the player knows; they are passed over.
         break;
     }
+}
+
+void ActionInterpreter::NoteHostCommand(const std::string& url) {
+    if (url.size() != 14) return;
+    std::string lower = url;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "fscommand:quit") script_.quitAsked = true;
 }
 
 }  // namespace flash

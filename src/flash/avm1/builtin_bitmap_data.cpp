@@ -515,6 +515,12 @@ void Getter(ActionInterpreter& vm, ObjectId proto, const char* name, NativeFunct
     vm.Object(proto).properties[name] = p;
 }
 
+// A method called with fewer arguments than it requires does nothing and answers -1.
+template <NativeFunction F, size_t kRequired>
+Value Needs(ActionInterpreter& vm, NativeCall& c) {
+    return c.Count() < kRequired ? kNoBitmap : F(vm, c);
+}
+
 }  // namespace
 
 void builtins::InstallBitmapData(ActionInterpreter& vm) {
@@ -538,30 +544,30 @@ void builtins::InstallBitmapData(ActionInterpreter& vm) {
     Getter(vm, proto, "transparent", Transparent);
     Getter(vm, proto, "rectangle", Rectangle);
     static constexpr std::pair<const char*, NativeFunction> kMethods[] = {
-        {"getPixel", GetPixel},
-        {"getPixel32", GetPixel32},
-        {"setPixel", SetPixel},
-        {"setPixel32", SetPixel32},
-        {"fillRect", FillRect},
-        {"copyPixels", CopyPixels},
-        {"copyChannel", CopyChannel},
-        {"colorTransform", ColorTransformMethod},
-        {"applyFilter", ApplyFilter},
-        {"generateFilterRect", GenerateFilterRect},
-        {"noise", Noise},
-        {"perlinNoise", PerlinNoise},
-        {"pixelDissolve", PixelDissolve},
-        {"threshold", Threshold},
-        {"merge", Merge},
-        {"paletteMap", PaletteMap},
-        {"scroll", Scroll},
-        {"floodFill", FloodFill},
-        {"getColorBoundsRect", GetColorBoundsRect},
-        {"hitTest", HitTest},
-        {"compare", Compare},
+        {"getPixel", Needs<GetPixel, 2>},
+        {"getPixel32", Needs<GetPixel32, 2>},
+        {"setPixel", Needs<SetPixel, 3>},
+        {"setPixel32", Needs<SetPixel32, 3>},
+        {"fillRect", Needs<FillRect, 2>},
+        {"copyPixels", Needs<CopyPixels, 3>},
+        {"copyChannel", Needs<CopyChannel, 5>},
+        {"colorTransform", Needs<ColorTransformMethod, 2>},
+        {"applyFilter", Needs<ApplyFilter, 4>},
+        {"generateFilterRect", Needs<GenerateFilterRect, 2>},
+        {"noise", Needs<Noise, 1>},
+        {"perlinNoise", Needs<PerlinNoise, 6>},
+        {"pixelDissolve", Needs<PixelDissolve, 3>},
+        {"threshold", Needs<Threshold, 5>},
+        {"merge", Needs<Merge, 7>},
+        {"paletteMap", Needs<PaletteMap, 3>},
+        {"scroll", Needs<Scroll, 2>},
+        {"floodFill", Needs<FloodFill, 3>},
+        {"getColorBoundsRect", Needs<GetColorBoundsRect, 2>},
+        {"hitTest", Needs<HitTest, 3>},
+        {"compare", Needs<Compare, 1>},
         {"clone", Clone},
         {"dispose", Dispose},
-        {"draw", Draw},
+        {"draw", Needs<Draw, 1>},
     };
     for (const auto& [name, fn] : kMethods) Method(vm, proto, name, fn);
     ObjectId clip = vm.script().protos.clip;

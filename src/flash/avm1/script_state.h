@@ -66,6 +66,10 @@ struct ScriptState {
     // A script ran out of a frame's instructions: as when the reference player's slow-script
     // prompt is answered, none of the movie's scripts runs again.
     bool stopped = false;
+    // fscommand("quit"): the host closes the player once the frame is over; nothing runs after.
+    bool quitAsked = false;
+    bool quit = false;
+    bool Halted() const { return stopped || quit; }
 };
 
 // The scripts' part of a stage's state; null until the machine has loaded the movie.

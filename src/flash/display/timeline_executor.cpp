@@ -113,6 +113,9 @@ void TimelineExecutor::StartRoot() {
     root.isRoot = true;
     root.name = "_level0";
     Start(root, "_level0", 0);
+    // The main timeline hears onLoad once its first frame's scripts have run.
+    if (movie_.hasScripts && !movie_.actionScript3)
+        queue_->push_back({PendingScript::Method, "_level0", root.serial, nullptr, "onLoad"});
 }
 
 void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
@@ -143,12 +146,18 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
     const uint8_t scripts = timeline.ScriptsIn(frame);
     if (scripts & Timeline::kInitActions) RunInitActions(commands);
-    if (full && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
+    // ActionScript 1/2 queue a frame's actions where their tag stands among the placements,
+    // so that clips placed before them run their first frame first; ActionScript 3 queues
+    // them ahead.
+    const bool inOrder = !movie_.actionScript3;
+    if (full && !inOrder && (scripts & Timeline::kFrameActions)) QueueFrameActions(commands, path, clip.serial);
     for (const FrameCommand& command : commands) {
         if (const auto* place = std::get_if<PlaceCommand>(&command)) {
             Place(clip, path, *place, nesting, false);
         } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
             Remove(clip, path, remove->depth);
+        } else if (const auto* action = std::get_if<ActionCommand>(&command); action && full && inOrder) {
+            queue_->push_back({PendingScript::Frame, path, clip.serial, action->program, {}});
         }
     }
 }
@@ -287,14 +296,28 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
     const Timeline* timeline = TimelineFor(clip);
     if (!clip.isClip || nesting > movie_.limits.maxNesting) return;
     for (DisplayObject& child : clip.children) child.placedThisTick = false;
+    if (!movie_.actionScript3) {
+        // ActionScript 1/2 players keep clips newest first: children that were there
+        // already move on (and queue their scripts) before their parent does.
+        std::vector<std::pair<uint32_t, int32_t>> order;  // serial, depth
+        for (const DisplayObject& child : clip.children)
+            if (child.isClip) order.emplace_back(child.serial, child.depth);
+        std::sort(order.begin(), order.end(), std::greater<>());
+        for (const auto& [serial, depth] : order) {
+            DisplayObject* child = clip.ChildAt(depth);
+            if (child && child->serial == serial) AdvanceClip(*child, PathOf(path, child->name), nesting + 1, {});
+        }
+    }
     if (timeline) {
         if (target) {
             GotoAt(clip, path, *timeline, *target, nesting);
         } else if (clip.playing && timeline->frameCount > 1) {
             uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            GotoAt(clip, path, *timeline, next, nesting);
+            if (next != 0 || timeline->complete || clip.isRoot || movie_.actionScript3)
+                GotoAt(clip, path, *timeline, next, nesting);
         }
     }
+    if (!movie_.actionScript3) return;
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];
         if (child.isClip && !child.placedThisTick) AdvanceClip(child, PathOf(path, child.name), nesting + 1, {});

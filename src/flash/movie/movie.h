@@ -48,6 +48,9 @@ using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand
 struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
     uint32_t declaredFrames = 1;  // the count as stored, which may be 0
+    // An End tag closed the frames. A clip whose frames stop short of it is still loading as
+    // far as the player knows: it waits at its last frame instead of looping.
+    bool complete = true;
     std::vector<std::vector<FrameCommand>> frames;  // frames past the end hold nothing
     std::map<uint32_t, std::string> labels;         // frame index -> label
     // Every label in the order stored, duplicates kept (frame index, name). The main

@@ -74,7 +74,8 @@ public:
     // Reads tags into timeline; definitions only at the top level.
     void ReadTimeline(std::span<const uint8_t> bytes, Timeline& timeline, bool topLevel) {
         std::vector<FrameCommand> frame;
-        for (const TagView& tag : SplitTags(bytes, movie_.limits.maxTags)) {
+        bool ended = false;
+        for (const TagView& tag : SplitTags(bytes, movie_.limits.maxTags, &ended)) {
             SwfBitReader r(tag.data);
             try {
                 switch (tag.code) {
@@ -83,7 +84,7 @@ public:
                     frame.clear();
                     break;
                 case kPlaceObject:
-                    frame.push_back(ParsePlaceObject(r, 1));
+                    if (PlaceCommand p = ParsePlaceObject(r, 1); KeepPlacement(p, topLevel)) frame.push_back(std::move(p));
                     break;
                 case kPlaceObject2:
                 case kPlaceObject3: {
@@ -92,7 +93,7 @@ public:
                     if (p.events) movie_.hasScripts = true;
                     if (p.events)
                         for (const ClipEventAction& e : *p.events) SpendActions(e.program->records.size());
-                    frame.push_back(std::move(p));
+                    if (KeepPlacement(p, topLevel)) frame.push_back(std::move(p));
                     break;
                 }
                 case kDoAction: {
@@ -174,6 +175,7 @@ public:
             }
         }
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));
+        timeline.complete = ended;
         timeline.frameScripts.clear();
         for (uint32_t f = 0; f < timeline.frames.size(); ++f) timeline.frameScripts.push_back(timeline.ScriptsIn(f));
     }
@@ -384,6 +386,15 @@ private:
 
     Movie& movie_;
     std::map<uint16_t, VideoStream> videos_;
+
+    // The player reads the main timeline's definitions as its frames come: a placement
+    // there that names a character defined further on, or never, places nothing (a move
+    // still moves what stands there). Clips run later, when more may be defined.
+    bool KeepPlacement(PlaceCommand& p, bool topLevel) const {
+        if (!topLevel || !p.characterId || movie_.Find(*p.characterId) || videos_.count(*p.characterId)) return true;
+        p.characterId.reset();
+        return p.move;
+    }
     size_t recordsUsed_ = 0;
     bool sceneLabels_ = false;  // DefineSceneAndFrameLabelData gave the main timeline its labels
     size_t actionRecordsUsed_ = 0;
@@ -410,6 +421,9 @@ std::unique_ptr<Movie> LoadMovie(std::span<const uint8_t> file, const MovieLimit
         std::copy(swf.body.begin(), swf.body.end(), bytes->begin() + sizeof head);
         movie->fileBytes = std::move(bytes);
     }
+    // Older players play every frame the file holds, past a header count that says fewer.
+    if (!movie->actionScript3)
+        movie->root.frameCount = std::max<uint32_t>(movie->root.frameCount, movie->root.frames.size());
     return movie;
 }
 

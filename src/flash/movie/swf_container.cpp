@@ -112,8 +112,9 @@ SwfFile ReadSwfFile(std::span<const uint8_t> file, const MovieLimits& limits) {
     return swf;
 }
 
-std::vector<TagView> SplitTags(std::span<const uint8_t> bytes, uint32_t maxTags) {
+std::vector<TagView> SplitTags(std::span<const uint8_t> bytes, uint32_t maxTags, bool* ended) {
     std::vector<TagView> tags;
+    if (ended) *ended = false;
     size_t pos = 0;
     while (bytes.size() - pos >= 2 && tags.size() < maxTags) {
         uint16_t head = static_cast<uint16_t>(bytes[pos] | bytes[pos + 1] << 8);
@@ -127,7 +128,10 @@ std::vector<TagView> SplitTags(std::span<const uint8_t> bytes, uint32_t maxTags)
                      uint32_t(bytes[pos + 3]) << 24;
             pos += 4;
         }
-        if (tag.code == 0) break;
+        if (tag.code == 0) {
+            if (ended) *ended = true;
+            break;
+        }
         if (length > bytes.size() - pos) break;
         tag.data = bytes.subspan(pos, length);
         pos += length;

@@ -58,7 +58,8 @@ struct TagView {
 // Raises EMovieFormat when the file is not a movie or its header is cut short.
 // A body that ends early is kept as far as it goes.
 SwfFile ReadSwfFile(std::span<const uint8_t> file, const MovieLimits& limits);
-// Tags up to End; a tag whose length runs past the bytes ends the list there.
-std::vector<TagView> SplitTags(std::span<const uint8_t> bytes, uint32_t maxTags);
+// Tags up to End; a tag whose length runs past the bytes ends the list there. ended, when
+// given, says whether an End tag closed the list.
+std::vector<TagView> SplitTags(std::span<const uint8_t> bytes, uint32_t maxTags, bool* ended = nullptr);
 
 }  // namespace flash

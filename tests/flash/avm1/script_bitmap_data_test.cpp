@@ -101,6 +101,10 @@ TEST_F(ScriptBitmapData, ScriptsReadWhatTheyWrote) {
     Let(a, "none", "display", "BitmapData", {});
     Keep(a, "copy", "b", "clone", {});
     Keep(a, "cw", "copy", "getPixel32", {1, 1});
+    // Too few arguments: nothing done, -1 answered.
+    Keep(a, "few", "b", "setPixel32", {2, 2});
+    Keep(a, "kept", "b", "getPixel32", {2, 2});
+    Keep(a, "fewMerge", "b", "merge", {V("copy")});
     CallOn(a, "b", "dispose", {});
     Read(a, "dw", "b", "width");
     Keep(a, "dp", "b", "getPixel32", {1, 1});
@@ -115,6 +119,9 @@ TEST_F(ScriptBitmapData, ScriptsReadWhatTheyWrote) {
     EXPECT_EQ(Var(m.state, "big"), "undefined");   // past the largest side
     EXPECT_EQ(Var(m.state, "none"), "undefined");  // no size
     EXPECT_EQ(Var(m.state, "cw"), "-2130771968");  // the clone keeps its pixels
+    EXPECT_EQ(Var(m.state, "few"), "-1");
+    EXPECT_EQ(Var(m.state, "kept"), "0");
+    EXPECT_EQ(Var(m.state, "fewMerge"), "-1");
     EXPECT_EQ(Var(m.state, "dw"), "-1");            // disposed
     EXPECT_EQ(Var(m.state, "dp"), "-1");
     EXPECT_EQ(m.state.bitmaps.size(), 1u);  // the clone's; the disposed one's pixels are gone

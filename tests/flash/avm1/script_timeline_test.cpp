@@ -174,9 +174,109 @@ TEST(ScriptTimeline, InitActionsRunOnceBeforeTheirSpriteIsPlaced) {
     m.Add(DoAction(Append("f")));
     m.Add(ShowFrame()).Add(ShowFrame());
     auto movie = RunMovie(m);
-    EXPECT_EQ(Var(movie.state, "order"), "ifs");
+    // The clip placed before the root's action runs its frame first.
+    EXPECT_EQ(Var(movie.state, "order"), "isf");
     movie.Tick(2);  // back to frame 1: the root's script again, the kept clip's not, the init never
-    EXPECT_EQ(Var(movie.state, "order"), "ifsf");
+    EXPECT_EQ(Var(movie.state, "order"), "isff");
+}
+
+TEST(ScriptTimeline, ClipsThatWereThereRunTheirFrameBeforeTheirParentNewestFirst) {
+    MovieBuilder m;
+    // Two-frame sprites: frame 1 says "a1" or "b1", frame 2 "a2" or "b2".
+    m.Add(DefineSprite(5, 2, {DoAction(Append("a1")), ShowFrame(), DoAction(Append("a2")), ShowFrame()}));
+    m.Add(DefineSprite(6, 2, {DoAction(Append("b1")), ShowFrame(), DoAction(Append("b2")), ShowFrame()}));
+    m.Add(DoAction(Append("r1"))).Add(PlaceObject(5, 2, Matrix{})).Add(PlaceObject(6, 1, Matrix{})).Add(ShowFrame());
+    m.Add(DoAction(A(Append("r2")).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    // Placed in frame 1: after the root, in the order placed.
+    EXPECT_EQ(Var(movie.state, "order"), "r1a1b1");
+    movie.Tick();
+    // Then the newest clip first, whatever its depth, and the root last.
+    EXPECT_EQ(Var(movie.state, "order"), "r1a1b1b2a2r2");
+}
+
+TEST(ScriptTimeline, AFramesActionsRunWhereTheirTagStandsAmongThePlacements) {
+    // Sprite 5 places sprite 4 (saying "i") before or after its own action "o".
+    struct Case {
+        bool innerFirst, rootActionFirst;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{true, true, "rio"}, {true, false, "ior"}, {false, false, "oir"}}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(4, 1, {DoAction(Append("i")), ShowFrame()}));
+        std::vector<Tag> outer{DoAction(Append("o"))};
+        outer.insert(c.innerFirst ? outer.begin() : outer.end(), PlaceObject(4, 1, Matrix{}));
+        outer.push_back(ShowFrame());
+        m.Add(DefineSprite(5, 1, outer));
+        if (c.rootActionFirst) m.Add(DoAction(Append("r"))).Add(PlaceObject(5, 1, Matrix{}));
+        else m.Add(PlaceObject(5, 1, Matrix{})).Add(DoAction(Append("r")));
+        m.Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), c.order) << c.innerFirst << c.rootActionFirst;
+    }
+}
+
+TEST(ScriptTimeline, TheMainTimelineHearsOnLoadAfterItsFirstFrame) {
+    A script = Append("r");
+    script.Push({"_root"}).Op(op::GetVariable).Push({"onLoad"});
+    script.DefineFunction("", {}, Append("L"));
+    script.Op(op::SetMember);
+    MovieBuilder m;
+    m.Add(DoAction(script)).Add(ShowFrame()).Add(DoAction(Append("2"))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "rL2r");  // once, not again when the timeline loops
+}
+
+TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
+    std::vector<Tag> frames{DoAction(Append("1")), ShowFrame(), DoAction(Append("2")), ShowFrame()};
+    struct Case {
+        const char* name;
+        Tag sprite;
+        const char* order;  // after four more frames
+    };
+    std::vector<Case> cases = {
+        {"a closed sprite loops", DefineSprite(5, 2, frames), "r12121"},
+        {"a sprite cut before its End waits at its last frame", SpriteWithoutEnd(5, 2, frames), "r12"},
+    };
+    for (const Case& c : cases) {
+        MovieBuilder m;
+        m.Add(c.sprite).Add(DoAction(A(Append("r")).Op(op::Stop))).Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick(4);
+        EXPECT_EQ(Var(movie.state, "order"), c.order) << c.name;
+    }
+    // The main timeline plays past a header count that says fewer frames, then loops.
+    MovieBuilder m;
+    m.frameCount = 1;
+    m.Add(DoAction(Append("a"))).Add(ShowFrame()).Add(DoAction(Append("b"))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "aba");
+}
+
+TEST(ScriptTimeline, QuitEndsTheMovieAfterTheFrame) {
+    struct Case {
+        const char* name;
+        A command;
+        const char* order;  // after three more frames
+    };
+    std::vector<Case> cases = {
+        {"GetURL quit", A().GetUrl("FSCommand:quit", ""), "ac"},
+        {"any case", A().GetUrl("fscommand:QUIT", ""), "ac"},
+        {"fscommand() as a call", A().Push({"FSCommand:quit", ""}).Raw({0x9A, 1, 0, 0}), "ac"},
+        {"another command", A().GetUrl("FSCommand:quitx", ""), "acxca"},
+    };
+    for (const Case& c : cases) {
+        MovieBuilder m;
+        m.Add(DoAction(A(Append("a")).Raw(c.command.Body())));
+        m.Add(DefineSprite(5, 1, {DoAction(Append("c")), ShowFrame()}));
+        m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+        m.Add(DoAction(Append("x"))).Add(RemoveObject2(1)).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick(2);
+        // The frame that asked runs to its end; nothing runs after it.
+        EXPECT_EQ(Var(movie.state, "order"), c.order) << c.name;
+    }
 }
 
 TEST(ScriptTimeline, OnEnterFrameRunsEveryFrame) {

@@ -95,6 +95,39 @@ TEST(MovieLoader, SkipsAMalformedDefinitionAndKeepsTheRest) {
     EXPECT_TRUE(std::holds_alternative<flash::PlaceCommand>(movie->root.frames[0][1]));
 }
 
+TEST(MovieLoader, APlacementNamesOnlyCharactersDefinedBeforeIt) {
+    MovieBuilder m;
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    // A clip runs later, when its characters may be there: it keeps what it names.
+    m.Add(DefineSprite(4, 1, {PlaceObject(3, 1, Matrix{}), ShowFrame()}));
+    m.Add(PlaceObject(2, 1, Matrix{}));   // defined before: placed
+    m.Add(PlaceObject(3, 2, Matrix{}));   // defined in a later frame: nothing
+    m.Add(PlaceObject(9, 3, Matrix{}));   // never defined: nothing
+    Place move;
+    move.depth = 1;
+    move.characterId = 3;
+    move.move = true;
+    move.matrix = Matrix{};
+    m.Add(PlaceObject2(move));           // a move naming it still moves what is there
+    m.Add(ShowFrame());
+    m.Add(RectangleShape(3, 0, 0, 100, 100, kRed));
+    m.Add(PlaceObject(3, 2, Matrix{})).Add(ShowFrame());
+    auto movie = Load(m);
+    ASSERT_EQ(movie->root.frames.size(), 2u);
+    const auto& first = movie->root.frames[0];
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(std::get<flash::PlaceCommand>(first[0]).characterId, std::optional<uint16_t>(2));
+    const auto& moved = std::get<flash::PlaceCommand>(first[1]);
+    EXPECT_TRUE(moved.move);
+    EXPECT_FALSE(moved.characterId);
+    EXPECT_TRUE(moved.matrix);
+    ASSERT_EQ(movie->root.frames[1].size(), 1u);
+    EXPECT_EQ(std::get<flash::PlaceCommand>(movie->root.frames[1][0]).characterId, std::optional<uint16_t>(3));
+    const flash::Timeline* sprite = movie->TimelineOf(4);
+    ASSERT_TRUE(sprite && !sprite->frames.empty() && sprite->frames[0].size() == 1u);
+    EXPECT_EQ(std::get<flash::PlaceCommand>(sprite->frames[0][0]).characterId, std::optional<uint16_t>(3));
+}
+
 TEST(MovieLoader, ATagRunningPastTheEndEndsTheTimelineThere) {
     MovieBuilder m;
     m.appendEnd = false;
