@@ -394,3 +394,38 @@ TEST(Avm2Loader, TheMovieHearsInitAndCompleteOnItsOwnLoaderInfoAfterItsFirstFram
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm2Loader, DomainsStandBelowTheSystemDomainWhichHasNoParent) {
+    As3Movie a;
+    uint32_t domain = a.b.QName("ApplicationDomain", a.b.PackageNs("flash.system"));
+    uint32_t current = a.b.QName("currentDomain"), parent = a.b.QName("parentDomain");
+    uint32_t has = a.b.QName("hasDefinition");
+    auto lookUp = [&](Code& c, const std::function<void(Code&)>& d) {
+        d(c);
+        c.Op(kPushString, a.b.String("flash.display.Loader")).Op(kCallProperty, has, 1);
+    };
+    auto currentDomain = [&](Code& c) { c.Op(kGetLex, domain).Op(kGetProperty, current); };
+    // The movie's domain, its parent and the parent's parent.
+    a.Trace(a.ctor, [&](Code& c) { lookUp(c, [&](Code& x) { currentDomain(x); x.Op(kGetProperty, parent); }); });
+    a.Trace(a.ctor, [&](Code& c) { currentDomain(c); c.Op(kGetProperty, parent).Op(kGetProperty, parent); });
+    // A new domain below the movie's has it as its parent; one without a parent is below
+    // the system domain.
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kFindPropStrict, domain);
+        currentDomain(c);
+        c.Op(kConstructProp, domain, 1).Op(kGetProperty, parent).Op(kGetProperty, parent).Op(kGetProperty, parent);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kFindPropStrict, domain).Op(kConstructProp, domain, 0).Op(kGetProperty, parent).Op(kGetProperty, parent);
+    });
+    // Anything else as the parent is refused.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kFindPropStrict, domain).PushByte(3).Op(kConstructProp, domain, 1); });
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "true\nnull\nnull\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert 3 to "
+              "flash.system.ApplicationDomain.\n");
+}
+
+}  // namespace
