@@ -260,6 +260,35 @@ TEST(Avm2Loader, ScriptsCannotGiveALoaderChildrenOfTheirOwn) {
               "Error: Error #2069: The Loader class does not implement this method.\n");
 }
 
+TEST(Avm2Loader, AContextWithoutCodeImportRefusesMoviesButNotPictures) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a movie", ChildMovie(false),
+         "SecurityError: Error #3226: Cannot import a SWF file when LoaderContext.allowCodeImport is false.\n"},
+        {"a picture", kGif, Progress(0, kGif.size()) + Progress(kGif.size(), kGif.size()) + "loading\nexitFrame\n"},
+    };
+    for (const Case& c : cases) {
+        LoadingMovie m;
+        m.Construct();
+        // loadBytes(bytes, context) with context.allowCodeImport = false.
+        uint32_t byteArray = m.a.b.QName("ByteArray", m.a.b.PackageNs("flash.utils")), write = m.a.b.QName("writeByte");
+        uint32_t context = m.a.b.QName("LoaderContext", m.a.b.PackageNs("flash.system"));
+        m.a.ctor.Op(kGetLocal0).Op(kGetProperty, m.loader);
+        m.a.ctor.Op(kFindPropStrict, byteArray).Op(kConstructProp, byteArray, 0);
+        for (uint8_t v : c.bytes) m.a.ctor.Op(kDup).Op(kPushShort, v).Op(kCallPropVoid, write, 1);
+        m.a.ctor.Op(kFindPropStrict, context).Op(kConstructProp, context, 0);
+        m.a.ctor.Op(kDup).Op(kPushFalse).Op(kSetProperty, m.a.b.QName("allowCodeImport"));
+        m.a.ctor.Op(kCallPropVoid, m.a.b.QName("loadBytes"), 2);
+        m.a.TraceString(m.a.ctor, "loading");
+        std::string out = Play(m.a.Movie({}, 1), 1);
+        EXPECT_EQ(out.substr(0, out.find("\tat")), c.expected) << c.what;
+    }
+}
+
 TEST(Avm2Loader, ALoadOfAUrlFailsAsOfflineOnceTheFrameIsOver) {
     LoadingMovie m;
     m.Construct();
