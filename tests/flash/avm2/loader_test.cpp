@@ -458,3 +458,25 @@ TEST(Avm2Loader, DomainsStandBelowTheSystemDomainWhichHasNoParent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm2Loader, TheMoviesLoaderInfoTakesListenersForUncaughtErrors) {
+    As3Movie a;
+    uint32_t events = a.b.QName("uncaughtErrorEvents"), loaderInfo = a.b.QName("loaderInfo");
+    Code onError;
+    uint32_t handler = a.Method("onError", onError, 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, events).Op(kPushString, a.b.String("uncaughtError"));
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, events);
+        c.Op(kPushString, a.b.String("uncaughtError")).Op(kCallProperty, a.b.QName("hasEventListener"), 1);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        New(a, c, "flash.events", "UncaughtErrorEvent", {});
+        c.Op(kDup).Op(kGetProperty, a.b.QName("type")).Op(kSwap).Op(kGetProperty, a.b.QName("cancelable")).Op(kAdd);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "true\nuncaughtErrortrue\n");
+}
+
+}  // namespace
