@@ -260,6 +260,35 @@ TEST(Avm2Loader, ScriptsCannotGiveALoaderChildrenOfTheirOwn) {
               "Error: Error #2069: The Loader class does not implement this method.\n");
 }
 
+TEST(Avm2Loader, AContextWithoutCodeImportRefusesMoviesButNotPictures) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a movie", ChildMovie(false),
+         "SecurityError: Error #3226: Cannot import a SWF file when LoaderContext.allowCodeImport is false.\n"},
+        {"a picture", kGif, Progress(0, kGif.size()) + Progress(kGif.size(), kGif.size()) + "loading\nexitFrame\n"},
+    };
+    for (const Case& c : cases) {
+        LoadingMovie m;
+        m.Construct();
+        // loadBytes(bytes, context) with context.allowCodeImport = false.
+        uint32_t byteArray = m.a.b.QName("ByteArray", m.a.b.PackageNs("flash.utils")), write = m.a.b.QName("writeByte");
+        uint32_t context = m.a.b.QName("LoaderContext", m.a.b.PackageNs("flash.system"));
+        m.a.ctor.Op(kGetLocal0).Op(kGetProperty, m.loader);
+        m.a.ctor.Op(kFindPropStrict, byteArray).Op(kConstructProp, byteArray, 0);
+        for (uint8_t v : c.bytes) m.a.ctor.Op(kDup).Op(kPushShort, v).Op(kCallPropVoid, write, 1);
+        m.a.ctor.Op(kFindPropStrict, context).Op(kConstructProp, context, 0);
+        m.a.ctor.Op(kDup).Op(kPushFalse).Op(kSetProperty, m.a.b.QName("allowCodeImport"));
+        m.a.ctor.Op(kCallPropVoid, m.a.b.QName("loadBytes"), 2);
+        m.a.TraceString(m.a.ctor, "loading");
+        std::string out = Play(m.a.Movie({}, 1), 1);
+        EXPECT_EQ(out.substr(0, out.find("\tat")), c.expected) << c.what;
+    }
+}
+
 TEST(Avm2Loader, ALoadOfAUrlFailsAsOfflineOnceTheFrameIsOver) {
     LoadingMovie m;
     m.Construct();
@@ -391,6 +420,63 @@ TEST(Avm2Loader, TheMovieHearsInitAndCompleteOnItsOwnLoaderInfoAfterItsFirstFram
     }
     a.TraceString(a.ctor, "constructed");
     EXPECT_EQ(Play(a.Movie({}, 3), 3), "constructed\ninit\ncomplete\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Avm2Loader, DomainsStandBelowTheSystemDomainWhichHasNoParent) {
+    As3Movie a;
+    uint32_t domain = a.b.QName("ApplicationDomain", a.b.PackageNs("flash.system"));
+    uint32_t current = a.b.QName("currentDomain"), parent = a.b.QName("parentDomain");
+    uint32_t has = a.b.QName("hasDefinition");
+    auto lookUp = [&](Code& c, const std::function<void(Code&)>& d) {
+        d(c);
+        c.Op(kPushString, a.b.String("flash.display.Loader")).Op(kCallProperty, has, 1);
+    };
+    auto currentDomain = [&](Code& c) { c.Op(kGetLex, domain).Op(kGetProperty, current); };
+    // The movie's domain, its parent and the parent's parent.
+    a.Trace(a.ctor, [&](Code& c) { lookUp(c, [&](Code& x) { currentDomain(x); x.Op(kGetProperty, parent); }); });
+    a.Trace(a.ctor, [&](Code& c) { currentDomain(c); c.Op(kGetProperty, parent).Op(kGetProperty, parent); });
+    // A new domain below the movie's has it as its parent; one without a parent is below
+    // the system domain.
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kFindPropStrict, domain);
+        currentDomain(c);
+        c.Op(kConstructProp, domain, 1).Op(kGetProperty, parent).Op(kGetProperty, parent).Op(kGetProperty, parent);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kFindPropStrict, domain).Op(kConstructProp, domain, 0).Op(kGetProperty, parent).Op(kGetProperty, parent);
+    });
+    // Anything else as the parent is refused.
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kFindPropStrict, domain).PushByte(3).Op(kConstructProp, domain, 1); });
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find("\tat")),
+              "true\nnull\nnull\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert 3 to "
+              "flash.system.ApplicationDomain.\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Avm2Loader, TheMoviesLoaderInfoTakesListenersForUncaughtErrors) {
+    As3Movie a;
+    uint32_t events = a.b.QName("uncaughtErrorEvents"), loaderInfo = a.b.QName("loaderInfo");
+    Code onError;
+    uint32_t handler = a.Method("onError", onError, 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, events).Op(kPushString, a.b.String("uncaughtError"));
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, loaderInfo).Op(kGetProperty, events);
+        c.Op(kPushString, a.b.String("uncaughtError")).Op(kCallProperty, a.b.QName("hasEventListener"), 1);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        New(a, c, "flash.events", "UncaughtErrorEvent", {});
+        c.Op(kDup).Op(kGetProperty, a.b.QName("type")).Op(kSwap).Op(kGetProperty, a.b.QName("cancelable")).Op(kAdd);
+    });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "true\nuncaughtErrortrue\n");
 }
 
 }  // namespace

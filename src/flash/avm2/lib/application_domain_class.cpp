@@ -1,5 +1,6 @@
-// flash.system.ApplicationDomain: the movie's one domain of definitions. Loading other
-// movies into domains of their own is not done, so every domain looks up the same ones.
+// flash.system.ApplicationDomain: the movie's one domain of definitions. Movies a Loader
+// runs join it, their own definitions giving way to the movie's as in a child domain, so
+// every domain looks up the same ones.
 #include "flash/avm2/lib/lib_util.h"
 
 namespace flash::avm2 {
@@ -8,12 +9,24 @@ namespace {
 
 using namespace lib;
 
-Value NewDomain(Machine& m) {
-    ClassObject* c = m.FindClass(std::string_view("flash.system::ApplicationDomain"));
-    return m.Construct(Value::Obj(c), Args());
+ClassObject* DomainClass(Machine& m) { return m.FindClass(std::string_view("flash.system::ApplicationDomain")); }
+
+// The system domain, which holds the player's own classes, has no parent; the movie's
+// domain and a new one without a parent stand below it.
+Value SystemDomain(Machine& m) {
+    Ref<Object> system = m.Allocate(DomainClass(m));
+    m.Set(Value::Obj(system.get()), "parentDomain", Value::Null());
+    return Value::Obj(system.get());
 }
 
-Value CurrentDomain(Machine& m, const Value&, Args) { return NewDomain(m); }
+Value Construct(Machine& m, const Value& self, Args args) {
+    if (!args[0].IsNullish() && (!args[0].IsObject() || args[0].AsObject()->classObject() != DomainClass(m)))
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.system.ApplicationDomain"});
+    m.Set(self, "parentDomain", args[0].IsNullish() ? SystemDomain(m) : args[0]);
+    return Value();
+}
+
+Value CurrentDomain(Machine& m, const Value&, Args) { return m.Construct(Value::Obj(DomainClass(m)), Args()); }
 
 Value GetDefinition(Machine& m, const Value&, Args args) { return DefinitionByName(m, args[0]); }
 
@@ -57,6 +70,7 @@ AVM2_NATIVES(application_domain_class) {
     d.qname = "flash.system::ApplicationDomain";
     d.flags = kFinal;
     d.length = 1;
+    d.construct = Construct;
     d.members = {
         Getter("currentDomain", CurrentDomain, kStatic),
         Constant("MIN_DOMAIN_MEMORY_LENGTH", MinMemory),

@@ -267,6 +267,10 @@ Value LoadBytes(Machine& m, const Value& self, Args args) {
     StageBinding& b = StageBinding::Of(m);
     // Loaded bytes count against the same limits as the movie's own.
     if (source->size() > b.movie().limits.maxFileBytes) m.Throw(ErrorType::RangeError, 1506);
+    // A context that forbids code refuses movies before anything is loaded.
+    if (Sniff(*source) == ContentKind::Movie && args.size() > 1 && args[1].IsObject() &&
+        !Machine::ToBoolean(m.Get(args[1], "allowCodeImport")))
+        m.Throw(ErrorType::SecurityError, 3226);
     Unload(m, l);
     const uint64_t load = l->loadCount;
     auto bytes = std::make_shared<const std::vector<uint8_t>>(*source);

@@ -67,6 +67,15 @@ Value SharedEvents(Machine& m, const Value& self, Args) {
     }
     return o->sharedEvents;
 }
+// Where uncaught errors would be announced. Errors are printed as before whoever listens.
+Value UncaughtErrorEvents(Machine& m, const Value& self, Args) {
+    LoaderInfoObject* o = Self(m, self);
+    if (!o->uncaughtErrorEvents.IsObject()) {
+        ClassObject* c = m.FindClass(std::string_view("flash.events::UncaughtErrorEvents"));
+        o->uncaughtErrorEvents = m.Construct(Value::Obj(c), Args());
+    }
+    return o->uncaughtErrorEvents;
+}
 Value Domain(Machine& m, const Value&, Args) {
     return m.Get(Value::Obj(m.FindClass(std::string_view("flash.system::ApplicationDomain"))), "currentDomain");
 }
@@ -106,13 +115,13 @@ Ref<LoaderInfoObject> NewLoaderInfo(Machine& m, LoaderObject* loader) {
 
 void LoaderInfoObject::Trace(Tracer& t) {
     EventDispatcherObject::Trace(t);
-    for (const Value* v : {&loader, &content, &bytes, &parameters, &sharedEvents})
+    for (const Value* v : {&loader, &content, &bytes, &parameters, &sharedEvents, &uncaughtErrorEvents})
         if (v->IsObject()) t.Visit(v->AsObject());
 }
 
 void LoaderInfoObject::ClearRefs() {
     EventDispatcherObject::ClearRefs();
-    loader = content = bytes = parameters = sharedEvents = Value();
+    loader = content = bytes = parameters = sharedEvents = uncaughtErrorEvents = Value();
 }
 
 Value GetLoaderInfo(Machine& m, const Value& self, Args) {
@@ -167,6 +176,7 @@ AVM2_NATIVES(loader_info_class) {
         Getter("isURLInaccessible", False),
         Getter("parameters", Parameters),
         Getter("sharedEvents", SharedEvents),
+        Getter("uncaughtErrorEvents", UncaughtErrorEvents),
         Getter("applicationDomain", Domain),
     };
     registry.Add(std::move(l));

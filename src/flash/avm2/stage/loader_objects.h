@@ -20,6 +20,7 @@ public:
     Value bytes;         // a ByteArray once loading began, else null
     Value parameters;    // made on first use
     Value sharedEvents;  // made on first use
+    Value uncaughtErrorEvents;  // made on first use
     double bytesLoaded = 0, bytesTotal = 0;
     std::string url;          // empty: null
     std::string contentType;  // empty: null

@@ -1,5 +1,6 @@
 // The events of loading: ProgressEvent, IOErrorEvent, HTTPStatusEvent and
-// SecurityErrorEvent, each printing its own fields as the reference player does.
+// SecurityErrorEvent, each printing its own fields as the reference player does; and
+// UncaughtErrorEvent with the UncaughtErrorEvents a LoaderInfo holds.
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
 
@@ -20,7 +21,7 @@ Value Type(Machine& m) {
 constexpr char kProgress[] = "progress", kSocketData[] = "socketData", kIoError[] = "ioError",
                kNetworkError[] = "networkError", kDiskError[] = "diskError", kVerifyError[] = "verifyError",
                kHttpStatus[] = "httpStatus", kHttpResponseStatus[] = "httpResponseStatus",
-               kSecurityError[] = "securityError";
+               kSecurityError[] = "securityError", kUncaughtError[] = "uncaughtError";
 
 // Event(type, bubbles, cancelable) then the fields after them, in order.
 Value ConstructWith(Machine& m, const Value& self, Args args, std::initializer_list<const char*> fields) {
@@ -42,6 +43,16 @@ Value ConstructProgress(Machine& m, const Value& self, Args args) {
 Value ConstructError(Machine& m, const Value& self, Args args) {
     return ConstructWith(m, self, args, {"text", "errorID"});
 }
+// UncaughtErrorEvent(type, bubbles, cancelable, error): bubbling and cancelable by default.
+Value ConstructUncaught(Machine& m, const Value& self, Args args) {
+    EventObject* e = m.This<EventObject>(self, "Event");
+    e->type = args.size() ? Value::Str(m.ToString(args[0])) : Ascii(m, kUncaughtError);
+    e->bubbles = args.size() > 1 ? Machine::ToBoolean(args[1]) : true;
+    e->cancelable = args.size() > 2 ? Machine::ToBoolean(args[2]) : true;
+    if (args.size() > 3) m.Set(self, "error", args[3]);
+    return Value();
+}
+
 Value ConstructStatus(Machine& m, const Value& self, Args args) {
     return ConstructWith(m, self, args, {"status", "redirected"});
 }
@@ -113,6 +124,20 @@ AVM2_NATIVES(network_event_classes) {
         Method("toString", Describe<kHttpStatusEvent, kStatus, kNone>),
     };
     registry.Add(std::move(http));
+    NativeClass uncaught;
+    uncaught.qname = "flash.events::UncaughtErrorEvent";
+    uncaught.base = "flash.events::ErrorEvent";
+    uncaught.construct = ConstructUncaught;
+    uncaught.length = 4;
+    uncaught.members = {
+        Variable("error", [](Machine&) { return Value::Null(); }),
+        Constant("UNCAUGHT_ERROR", Type<kUncaughtError>),
+    };
+    registry.Add(std::move(uncaught));
+    NativeClass events;
+    events.qname = "flash.events::UncaughtErrorEvents";
+    events.base = "flash.events::EventDispatcher";
+    registry.Add(std::move(events));
 }
 
 }  // namespace flash::avm2

@@ -158,6 +158,7 @@ constexpr MessageText kMessages[] = {
     {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
     {2162, "The Shader output type is not compatible for this operation."},
     {2173, "Unable to read object in stream.  The class %1 does not implement flash.utils.IExternalizable but is aliased to an externalizable class."},
+    {3226, "Cannot import a SWF file when LoaderContext.allowCodeImport is false."},
     {3612, "Programs must be in little endian format."},
     {3615, "AGAL validation failed: Program size below minimum length for %1 program."},
     {3620, "AGAL validation failed: Invalid opcode, value out of range: %1 at token %2 of %3 program."},
