@@ -265,4 +265,51 @@ TEST(Avm2DisplayEvents, AClipWithoutASymbolIsOnNoFrame) {
     EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n1\n1\ncollected\n");
 }
 
+TEST(Avm2DisplayEvents, WhatTheTimelineTakesAwayKeepsItsNameAndLeavesItsProperty) {
+    // A named shape placed on frame 1 and removed on frame 2: while it hears removed it still
+    // has its name; afterwards the clip's property of that name is empty.
+    As3Movie a;
+    uint32_t circle = a.Var("circle");
+    Code onRemoved;
+    a.Trace(onRemoved, [&](Code& c) {
+        c.Op(kPushString, a.b.String("removed ")).Op(kGetLocal1).Op(kGetProperty, a.b.QName("target"));
+        c.Op(kGetProperty, a.b.QName("name")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onRemoved", onRemoved, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("removed")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    Code f2;
+    a.Trace(f2, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, circle); });
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, circle); });
+    Place place;
+    place.characterId = 1;
+    place.name = "circle";
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1);
+    movie.Add(RemoveObject2(1)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "[object Shape]\nremoved circle\nnull\n");
+}
+
+TEST(Avm2DisplayEvents, FocusIsLostWhenItsObjectLeavesTheStage) {
+    As3Movie a;
+    uint32_t stage = a.b.QName("stage"), focus = a.b.QName("focus"), field = a.Var("field");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.text", "TextField", {});
+    a.ctor.Op(kInitProperty, field);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetLocal0).Op(kGetProperty, field).Op(kSetProperty, focus);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
+    // Only interactive objects take focus.
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage);
+    New(a, a.ctor, "flash.display", "Shape", {});
+    a.ctor.Op(kSetProperty, focus);
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find('@')),
+              "[object TextField]\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert "
+              "flash.display::Shape");
+}
+
 }  // namespace

@@ -500,6 +500,25 @@ Value StageZero(Machine&, const Value&, Args) { return Value::Number(0); }
 Value StageOne(Machine&, const Value&, Args) { return Value::Number(1); }
 Value StageNoTab(Machine&, const Value&, Args) { return Value::Int(-1); }
 
+Value GetFocus(Machine& m, const Value&, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    return b.focus ? Value::Obj(b.focus.get()) : Value::Null();
+}
+Value SetFocus(Machine& m, const Value&, Args args) {
+    StageBinding& b = StageBinding::Of(m);
+    if (args[0].IsNullish()) {
+        b.focus = nullptr;
+        return Value();
+    }
+    ClassObject* interactive = m.FindClass(std::string_view("flash.display::InteractiveObject"));
+    auto* d = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
+    if (!d || !interactive || !d->traits()->IsSubtypeOf(interactive->instanceTraits()))
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
+    b.focus = d;
+    b.FocusLeftStage();
+    return Value();
+}
+
 // The stage's colour: the movie's background until a script sets one; always opaque.
 Value StageColor(Machine& m, const Value& self, Args) {
     auto* d = m.This<DisplayObjectObject>(self, "Stage");
@@ -622,7 +641,8 @@ AVM2_NATIVES(container_classes) {
         Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }),
         Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }),
         Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }),
-        Variable("focus", Null),
+        Getter("focus", GetFocus),
+        Setter("focus", SetFocus),
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Getter("stage3Ds", Stage3DList),

@@ -122,6 +122,7 @@ StageBinding::~StageBinding() {
     stage3Ds.clear();
     afterFrame.clear();
     rootLoaderInfo = nullptr;
+    focus = nullptr;
     machine_.reset();
 }
 
@@ -606,6 +607,7 @@ void StageBinding::FrameStart() {
         if (entry.second && objects_.count(serial)) lastParents_[serial] = entry.second->serial;
         if (entry.first->isClip) lastFrames_[serial] = entry.first->frame;
     }
+    timelinesMoving_ = true;
 }
 
 uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
@@ -617,10 +619,20 @@ uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
 void StageBinding::DispatchRemovals() {
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     std::vector<std::pair<Ref<DisplayObjectObject>, uint32_t>> gone;
-    for (const auto& [serial, parent] : lastParents_) {
+    // In the order the timelines took them away, then what was inside them.
+    std::vector<uint32_t> serials;
+    for (uint32_t serial : removalOrder_)
+        if (lastParents_.count(serial)) serials.push_back(serial);
+    std::vector<uint32_t> inside;
+    for (const auto& [serial, parent] : lastParents_)
+        if (!removedByTimeline_.count(serial)) inside.push_back(serial);
+    std::sort(inside.begin(), inside.end());
+    serials.insert(serials.end(), inside.begin(), inside.end());
+    for (uint32_t serial : serials) {
         auto it = objects_.find(serial);
-        if (it == objects_.end() || it->second->detached || index_.count(serial)) continue;
-        gone.emplace_back(it->second, parent);
+        if (it == objects_.end() || index_.count(serial)) continue;
+        if (it->second->detached && !removedByTimeline_.count(serial)) continue;
+        gone.emplace_back(it->second, lastParents_[serial]);
     }
     lastParents_.clear();
     // While they hear it, clips still show the frame they were on.
@@ -641,12 +653,40 @@ void StageBinding::DispatchRemovals() {
         Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
         Guarded([&] { Dispatch(o, r.get(), {}); });
+        // The parent's property of its name is emptied, whatever a script put there since.
+        if (o->detached && removedByTimeline_.count(o->serial) && !chain.empty() && !IsStage(chain.front().get()) &&
+            !o->detached->name.empty()) {
+            StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
+            PropName n = machine_->Public(key.get());
+            Value parent = Value::Obj(chain.front().get());
+            try {
+                Value held;
+                if (machine_->TryGetProperty(parent, n, held) && !held.IsNullish())
+                    machine_->SetProperty(parent, n, Value::Null());
+            } catch (const ScriptError&) {
+                // A property that throws keeps what it has.
+            }
+        }
     }
     removing_ = false;
+    ReleaseRemoved();
+    FocusLeftStage();
+}
+
+void StageBinding::ReleaseRemoved() {
+    // What the timelines took away is let go of once it was told, unless a script put it
+    // back on a list.
+    for (uint32_t serial : removedByTimeline_) {
+        auto it = objects_.find(serial);
+        if (it != objects_.end() && it->second->detached) it->second->detached.reset();
+    }
+    removedByTimeline_.clear();
+    removalOrder_.clear();
 }
 
 void StageBinding::FrameEnd() {
     // The timelines moved: every node is looked up afresh.
+    timelinesMoving_ = false;
     TreeChanged();
     if (rootConstructed_) {
         DispatchRemovals();
@@ -679,6 +719,7 @@ void StageBinding::Collect() {
     // Objects whose nodes the timelines removed are no longer held by serial; those inside
     // an object off the list (a script's sprite and its children) still are.
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    ReleaseRemoved();
     std::unordered_set<uint32_t> offList;
     struct Walk {
         std::unordered_set<uint32_t>& serials;
@@ -778,6 +819,21 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
 }
 
+void StageBinding::TimelineRemoving(const flash::DisplayObject& node) {
+    if (!timelinesMoving_) return;
+    auto it = objects_.find(node.serial);
+    if (it == objects_.end() || it->second->detached) return;
+    it->second->detached = std::make_unique<flash::DisplayObject>(node);
+    removedByTimeline_.insert(node.serial);
+    removalOrder_.push_back(node.serial);
+}
+
+void StageBinding::FocusLeftStage() {
+    if (!focus || IsStage(focus.get())) return;
+    flash::DisplayObject* n = NodeOf(focus.get());
+    if (!n || !OnStage(*n)) focus = nullptr;
+}
+
 void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child) {
     DispatchSimple(child, "removed", true);
     if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
@@ -789,6 +845,7 @@ void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject*
     child->detached = std::make_unique<flash::DisplayObject>(std::move(*it));
     list.erase(it);
     TreeChanged();
+    FocusLeftStage();
 }
 
 void StageBinding::DispatchAddedToStage(flash::DisplayObject& node, int nesting) {

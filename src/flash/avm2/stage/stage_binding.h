@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "flash/avm2/vm/machine.h"
@@ -161,6 +162,9 @@ public:
     // Moves child (with its node) into parent at index; events added/addedToStage follow.
     void AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index);
     void RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child);
+    // A frame's move takes node away: its object keeps a copy of it until removed was heard,
+    // so that what hears it still sees the object as it was.
+    void TimelineRemoving(const flash::DisplayObject& node);
     // addFrameScript gave a clip a script for the frame it shows: during the frame-script
     // phase it runs after those queued before it.
     void FrameScriptAdded(DisplayObjectObject* clip);
@@ -230,6 +234,9 @@ private:
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
     bool removing_ = false;
+    std::unordered_set<uint32_t> removedByTimeline_;  // serials whose objects hold a copy until Collect
+    bool timelinesMoving_ = false;  // between FrameStart and FrameEnd, when only the timelines work
+    std::vector<uint32_t> removalOrder_;               // the same, in the order the timelines took them
     void RunTimers();
     std::vector<Ref<TimerObject>> timers_;
     struct Call {
@@ -242,6 +249,7 @@ private:
     std::vector<Call> calls_;
     uint32_t nextCallId_ = 1;
     void DispatchRemovals();
+    void ReleaseRemoved();
 
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
@@ -260,6 +268,9 @@ public:
     std::vector<Ref<EventDispatcherObject>> stage3Ds;
     std::vector<std::function<void()>> afterFrame;
     Ref<Object> rootLoaderInfo;          // the main movie's LoaderInfo, made on first use
+    Ref<DisplayObjectObject> focus;      // stage.focus
+    // Focus is lost when its object leaves the stage.
+    void FocusLeftStage();
     bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 
