@@ -312,4 +312,61 @@ TEST(Avm2DisplayEvents, FocusIsLostWhenItsObjectLeavesTheStage) {
               "flash.display::Shape");
 }
 
+TEST(Avm2DisplayEvents, FromVersion10AJumpIsAFrameOfItsOwn) {
+    // The first frame's script jumps to the second: from version 10 on the jump brings its
+    // own frameConstructed and exitFrame around the new frame's script.
+    struct Case {
+        uint8_t version;
+        const char* out;
+    };
+    const Case cases[] = {
+        {9, "frameConstructed\nframe 1\nframe 2\nexitFrame\n"},
+        {10, "frameConstructed\nframe 1\nframeConstructed\nframe 2\nexitFrame\nexitFrame\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.version));
+        As3Movie a;
+        a.version = c.version;
+        Code onEvent, f1, f2;
+        a.Trace(onEvent, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+        uint32_t handler = a.Method("onEvent", onEvent, 1);
+        for (const char* type : {"frameConstructed", "exitFrame"}) {
+            a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+            a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+        }
+        a.TraceString(f1, "frame 1");
+        f1.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+        a.TraceString(f2, "frame 2");
+        uint32_t frame1 = a.Method("frame1", f1), frame2 = a.Method("frame2", f2);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(1).Op(kGetLocal0);
+        a.ctor.Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+        EXPECT_EQ(Play(a.Movie({}, 2), 1), c.out);
+    }
+}
+
+TEST(Avm2DisplayEvents, WhatAJumpTakesAwayHearsRemovedBeforeTheJumpsFrame) {
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")).Op(kPushString, a.b.String(" "));
+        c.Op(kAdd).Op(kGetLocal1).Op(kGetProperty, a.b.QName("target")).Op(kGetProperty, a.b.QName("name")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    for (const char* type : {"removed", "frameConstructed"}) {
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    Code f1;
+    f1.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    uint32_t frame1 = a.Method("frame1", f1);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.Var("circle");
+    Place place;
+    place.characterId = 1;
+    place.name = "circle";
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1);
+    movie.Add(RemoveObject2(1)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 1), "frameConstructed root1\nremoved circle\nframeConstructed root1\n");
+}
+
 }  // namespace

@@ -16,6 +16,8 @@ constexpr int kMaxNesting = 64;
 constexpr int kMaxScriptPasses = 16;
 // Scripts added during one pass that may join it; more wait for the next pass.
 constexpr size_t kMaxQueuedScripts = 1 << 16;
+// Jumps made while a jump's own frame runs that get frames of their own.
+constexpr int kMaxNestedGotoFrames = 8;
 
 MachineLimits LimitsFor(const Movie& movie) {
     // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
@@ -673,6 +675,35 @@ void StageBinding::DispatchRemovals() {
     FocusLeftStage();
 }
 
+void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip) {
+    std::vector<Ref<DisplayObjectObject>> gone;
+    for (uint32_t serial : removalOrder_) {
+        auto it = objects_.find(serial);
+        if (it != objects_.end() && it->second->detached) gone.emplace_back(it->second);
+    }
+    // The clip and its ancestors hear them bubble.
+    std::vector<Ref<DisplayObjectObject>> chain;
+    bool onStage = false;
+    if (flash::DisplayObject* n = NodeOf(clip)) {
+        onStage = OnStage(*n);
+        chain.emplace_back(clip);
+        for (flash::DisplayObject* p = ParentOf(*n); p && chain.size() < kMaxNesting; p = ParentOf(*p))
+            chain.push_back(ObjectOf(*p));
+        if (onStage) chain.push_back(Stage());
+    }
+    removing_ = true;
+    for (auto& o : gone) {
+        Ref<EventObject> e = NewEvent("removed", true);
+        Guarded([&] { Dispatch(o.get(), e.get(), chain); });
+        if (!onStage) continue;
+        Ref<EventObject> r = NewEvent("removedFromStage", false);
+        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+    }
+    removing_ = false;
+    ReleaseRemoved();
+    FocusLeftStage();
+}
+
 void StageBinding::ReleaseRemoved() {
     // What the timelines took away is let go of once it was told, unless a script put it
     // back on a list.
@@ -755,9 +786,24 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
+        // What the jump takes away hears removed before what it brings is built.
+        bool wasMoving = timelinesMoving_;
+        timelinesMoving_ = true;
         timeline_->Goto(*node, path, frame);
+        timelinesMoving_ = wasMoving;
         TreeChanged();
+        if (!wasMoving) DispatchJumpRemovals(clip);
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
+    }
+    // From version 10 on, a jump of a clip on the stage is a frame of its own:
+    // frameConstructed, the scripts, exitFrame.
+    bool ownFrame = movie_.header.version >= 10 && rootConstructed_ && gotoFrames_ < kMaxNestedGotoFrames;
+    if (ownFrame) {
+        if (flash::DisplayObject* n = NodeOf(clip); !n || !OnStage(*n)) ownFrame = false;
+    }
+    if (ownFrame) {
+        ++gotoFrames_;
+        Broadcast("frameConstructed");
     }
     // A jump outside the frame-script phase has its frame's script run in this frame.
     // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
@@ -765,6 +811,10 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
     } else if (queueing) {
         RunFrameScripts(state_->root, 0);
+    }
+    if (ownFrame) {
+        Broadcast("exitFrame");
+        --gotoFrames_;
     }
 }
 

@@ -235,6 +235,7 @@ private:
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
     bool removing_ = false;
     std::unordered_set<uint32_t> removedByTimeline_;  // serials whose objects hold a copy until Collect
+    int gotoFrames_ = 0;  // jumps whose own frame is running
     bool timelinesMoving_ = false;  // between FrameStart and FrameEnd, when only the timelines work
     std::vector<uint32_t> removalOrder_;               // the same, in the order the timelines took them
     void RunTimers();
@@ -250,6 +251,7 @@ private:
     uint32_t nextCallId_ = 1;
     void DispatchRemovals();
     void ReleaseRemoved();
+    void DispatchJumpRemovals(DisplayObjectObject* clip);
 
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
