@@ -12,7 +12,8 @@ using namespace as3test;
 // A lazily loaded unit defining class <name> extends <basePkg>::<base>, whose script traces
 // scriptText (when given) as it runs; the constructor passes params arguments to the base.
 Bytes ClassAbc(const std::string& name, const std::string& basePkg, const std::string& base, uint32_t params,
-               const std::string& scriptText = "") {
+               const std::string& scriptText = "",
+               const std::function<void(AbcBuilder&, Code&)>& ctorBody = nullptr) {
     AbcBuilder b;
     uint32_t cls = b.QName(name), baseName = b.QName(base, b.PackageNs(basePkg)), trace = b.QName("trace");
     AbcBuilder::MethodSpec spec;
@@ -21,8 +22,10 @@ Bytes ClassAbc(const std::string& name, const std::string& basePkg, const std::s
     Code i;
     i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0);
     for (uint32_t p = 1; p <= params; ++p) i.Op(kGetLocal, p);
-    i.Op(kConstructSuper, params).Op(kReturnVoid);
-    b.Body(iinit, i, params + 2, params + 1, 0, 2);
+    i.Op(kConstructSuper, params);
+    if (ctorBody) ctorBody(b, i);
+    i.Op(kReturnVoid);
+    b.Body(iinit, i, params + 4, params + 1, 0, 2);
     uint32_t cinit = b.Method();
     b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
     AbcBuilder::ClassSpec cs;
@@ -367,6 +370,27 @@ TEST(Avm2DisplayEvents, WhatAJumpTakesAwayHearsRemovedBeforeTheJumpsFrame) {
     MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1);
     movie.Add(RemoveObject2(1)).Add(ShowFrame());
     EXPECT_EQ(Play(movie, 1), "frameConstructed root1\nremoved circle\nframeConstructed root1\n");
+}
+
+TEST(Avm2DisplayEvents, NewTimelineObjectsCountBeforeTheyAreBuiltButAreNullUntilTheirTurn) {
+    // Frame 2 places two clips of a linked class: enterFrame already counts them; while the
+    // first is constructed, the second is still null to it.
+    As3Movie a;
+    Code onEnter;
+    a.Trace(onEnter, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")); });
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    Bytes child = ClassAbc("Child", "flash.display", "MovieClip", 0, "", [](AbcBuilder& b, Code& c) {
+        uint32_t trace = b.QName("trace");
+        c.Op(kFindPropStrict, trace).Op(kGetLocal0).Op(kGetProperty, b.QName("parent")).PushByte(1);
+        c.Op(kCallProperty, b.QName("getChildAt"), 1).Op(kCallPropVoid, trace, 1);
+    });
+    MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), abctest::DoAbcTag(child, "child", 1),
+                                  abctest::SymbolClassTag({{2, "Child"}})},
+                                 1);
+    movie.Add(PlaceObject(2, 1, Matrix{})).Add(PlaceObject(2, 2, Matrix{})).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "2\nnull\n[object Child]\n");
 }
 
 }  // namespace

@@ -27,10 +27,8 @@ std::vector<flash::DisplayObject>* Children(Machine& m, DisplayObjectObject* d) 
 // The children scripts see now, in order.
 std::vector<flash::DisplayObject*> Visible(Machine& m, DisplayObjectObject* d) {
     std::vector<flash::DisplayObject*> out;
-    StageBinding& b = StageBinding::Of(m);
     if (auto* list = Children(m, d))
-        for (flash::DisplayObject& c : *list)
-            if (b.Visible(c)) out.push_back(&c);
+        for (flash::DisplayObject& c : *list) out.push_back(&c);
     return out;
 }
 
@@ -55,7 +53,8 @@ Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
     }
     std::vector<flash::DisplayObject*> list = Visible(m, d);
     if (i < 0 || i >= static_cast<int64_t>(list.size())) m.Throw(ErrorType::RangeError, 2006);
-    return b.ObjectValue(*list[static_cast<size_t>(i)]);
+    flash::DisplayObject& child = *list[static_cast<size_t>(i)];
+    return b.Unbuilt(child) ? Value::Null() : b.ObjectValue(child);
 }
 
 Value GetChildAt(Machine& m, const Value& self, Args args) { return ChildAtIndex(m, Self(m, self), m.ToInt32(args[0])); }

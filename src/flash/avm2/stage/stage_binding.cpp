@@ -19,6 +19,15 @@ constexpr size_t kMaxQueuedScripts = 1 << 16;
 // Jumps made while a jump's own frame runs that get frames of their own.
 constexpr int kMaxNestedGotoFrames = 8;
 
+// Counts a construction pass in progress while it lasts.
+struct Building {
+    int& depth;
+    explicit Building(int& d) : depth(d) { ++depth; }
+    ~Building() { --depth; }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+};
+
 MachineLimits LimitsFor(const Movie& movie) {
     // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
     // per instruction.
@@ -367,6 +376,7 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     if (!node) return;
     std::vector<uint32_t> serials;
     for (const flash::DisplayObject& child : node->children) serials.push_back(child.serial);
+    Building building(constructing_);
     for (uint32_t serial : serials) {
         // Constructors may change the list; find each child again.
         node = NodeOf(o);
@@ -400,6 +410,7 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
         }
     } walk{*this, pending};
     walk.Visit(root, nesting);
+    Building building(constructing_);
     for (uint32_t serial : pending) {
         TreeChanged();
         if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
@@ -721,10 +732,9 @@ void StageBinding::FrameEnd() {
     TreeChanged();
     if (rootConstructed_) {
         DispatchRemovals();
-        // enterFrame comes with the playhead moved but the new frame's objects not yet made.
-        hidingNew_ = true;
+        // enterFrame comes with the playhead moved and the new frame's objects placed, but
+        // not yet constructed.
         Broadcast("enterFrame");
-        hidingNew_ = false;
     }
     uint32_t reached = state_->root.frame;
     while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);

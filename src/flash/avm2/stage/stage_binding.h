@@ -140,9 +140,11 @@ public:
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
-    // Whether scripts see a child: objects the timelines placed this frame stay hidden
-    // until their frame is constructed (after enterFrame).
-    bool Visible(const flash::DisplayObject& child) const { return !hidingNew_ || !child.placedThisTick; }
+    // While timeline objects are being constructed, those whose turn has not come yet are
+    // null to scripts, though they count among their parent's children.
+    bool Unbuilt(const flash::DisplayObject& child) const {
+        return constructing_ > 0 && !child.createdByScript && !objects_.count(child.serial);
+    }
     // The frame a clip shows to scripts (before the move while removals are heard).
     uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
@@ -230,7 +232,7 @@ private:
     bool inFrameScripts_ = false;
     std::vector<uint32_t>* scriptQueue_ = nullptr;
     std::vector<DisplayObjectObject*> runningScripts_;  // clips whose frame script is running  // the running pass's clips, while one runs
-    bool hidingNew_ = false;
+    int constructing_ = 0;  // construction passes in progress
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
     bool removing_ = false;
