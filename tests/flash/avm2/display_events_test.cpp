@@ -393,4 +393,25 @@ TEST(Avm2DisplayEvents, NewTimelineObjectsCountBeforeTheyAreBuiltButAreNullUntil
     EXPECT_EQ(Play(movie, 2), "2\nnull\n[object Child]\n");
 }
 
+TEST(Avm2DisplayEvents, TheStageMeasuresWhatItHoldsAndButtonsTakeTheirStatesWhenMade) {
+    As3Movie a;
+    uint32_t stage = a.b.QName("stage");
+    for (const char* p : {"width", "height"})
+        a.Trace(a.ctor, [&](Code& c) {
+            c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, a.b.QName(p));
+            c.Op(kGetLocal0).Op(kGetProperty, a.b.QName(p)).Op(kStrictEquals);
+        });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, a.b.QName("width")); });
+    uint32_t button = a.Var("button"), cls = a.b.QName("SimpleButton", a.b.PackageNs("flash.display"));
+    a.ctor.Op(kGetLocal0).Op(kFindPropStrict, cls);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kPushNull);
+    New(a, a.ctor, "flash.display", "Shape", {});
+    a.ctor.Op(kConstructProp, cls, 3).Op(kInitProperty, button);
+    for (const char* state : {"upState", "overState", "downState", "hitTestState"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, button).Op(kGetProperty, a.b.QName(state)); });
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 2000, 1000, kRed), PlaceObject(1, 1, Matrix{})}, 1);
+    EXPECT_EQ(Play(movie, 1), "true\ntrue\n100\n[object Sprite]\nnull\n[object Shape]\nnull\n");
+}
+
 }  // namespace
