@@ -414,4 +414,13 @@ TEST(Avm2DisplayEvents, TheStageMeasuresWhatItHoldsAndButtonsTakeTheirStatesWhen
     EXPECT_EQ(Play(movie, 1), "true\ntrue\n100\n[object Sprite]\nnull\n[object Shape]\nnull\n");
 }
 
+TEST(Avm2DisplayEvents, AJumpOfTheRootAheadLoadsTheBytecodeOfTheFramesItReaches) {
+    As3Movie a;
+    a.ctor.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    a.TraceString(a.ctor, "after the jump");
+    MovieBuilder movie = a.Movie({}, 1);
+    movie.Add(abctest::DoAbcTag(TracingAbc("frame 2 code"), "frame2", 0)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "frame 2 code\nafter the jump\n");
+}
+
 }  // namespace

@@ -793,6 +793,14 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         clip->queuedPlay = play;
         return;
     }
+    // A jump of the root ahead loads the bytecode of the frames it reaches first.
+    if (node->isRoot && codeFrames_ <= frame) {
+        while (codeFrames_ <= frame && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+        // The scripts that ran may have changed the tree.
+        TreeChanged();
+        node = NodeOf(clip);
+        if (!node) return;
+    }
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
