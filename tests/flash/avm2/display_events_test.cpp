@@ -301,7 +301,17 @@ TEST(Avm2DisplayEvents, FocusIsLostWhenItsObjectLeavesTheStage) {
     New(a, a.ctor, "flash.text", "TextField", {});
     a.ctor.Op(kInitProperty, field);
     a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("addChild"), 1);
-    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetLocal0).Op(kGetProperty, field).Op(kSetProperty, focus);
+    // Taking focus is heard once, with what had it before.
+    Code onFocus;
+    a.Trace(onFocus, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")).Op(kPushString, a.b.String(" from ")).Op(kAdd);
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("relatedObject")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onFocus", onFocus, 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kPushString, a.b.String("focusIn")).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    for (int i = 0; i < 2; ++i)
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetLocal0).Op(kGetProperty, field).Op(kSetProperty, focus);
     a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
     a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
     a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
@@ -311,7 +321,7 @@ TEST(Avm2DisplayEvents, FocusIsLostWhenItsObjectLeavesTheStage) {
     a.ctor.Op(kSetProperty, focus);
     std::string out = Play(a.Movie({}, 1), 1);
     EXPECT_EQ(out.substr(0, out.find('@')),
-              "[object TextField]\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert "
+              "focusIn from null\n[object TextField]\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert "
               "flash.display::Shape");
 }
 

@@ -503,18 +503,31 @@ Value GetFocus(Machine& m, const Value&, Args) {
     StageBinding& b = StageBinding::Of(m);
     return b.focus ? Value::Obj(b.focus.get()) : Value::Null();
 }
+// A focus change: focusOut on what had it, then focusIn on what takes it, each naming the
+// other.
+void FocusEventOn(Machine& m, DisplayObjectObject* target, const char* type, DisplayObjectObject* related) {
+    StageBinding& b = StageBinding::Of(m);
+    Ref<EventObject> e = b.NewEvent(type, true, "flash.events::FocusEvent");
+    m.Set(Value::Obj(e.get()), "relatedObject", related ? Value::Obj(related) : Value::Null());
+    b.Dispatch(target, e.get());
+}
+
 Value SetFocus(Machine& m, const Value&, Args args) {
     StageBinding& b = StageBinding::Of(m);
-    if (args[0].IsNullish()) {
-        b.focus = nullptr;
-        return Value();
+    Ref<DisplayObjectObject> next;
+    if (!args[0].IsNullish()) {
+        ClassObject* interactive = m.FindClass(std::string_view("flash.display::InteractiveObject"));
+        auto* d = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
+        if (!d || !interactive || !d->traits()->IsSubtypeOf(interactive->instanceTraits()))
+            m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
+        next = d;
     }
-    ClassObject* interactive = m.FindClass(std::string_view("flash.display::InteractiveObject"));
-    auto* d = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
-    if (!d || !interactive || !d->traits()->IsSubtypeOf(interactive->instanceTraits()))
-        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
-    b.focus = d;
+    Ref<DisplayObjectObject> old = b.focus;
+    if (old.get() == next.get()) return Value();
+    b.focus = next;
     b.FocusLeftStage();
+    if (old) FocusEventOn(m, old.get(), "focusOut", next.get());
+    if (next && b.focus.get() == next.get()) FocusEventOn(m, next.get(), "focusIn", old.get());
     return Value();
 }
 
