@@ -259,8 +259,11 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
             Start(placed, PathOf(path, name), nesting + 1);
         }
     }
-    for (size_t i = 0; i < old.size(); ++i)
-        if (!kept[i]) QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (kept[i]) continue;
+        QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
+        if (scripts_) scripts_->Removing(old[i]);
+    }
 }
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
@@ -390,6 +393,7 @@ void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPa
     DisplayObject* child = parent.ChildAt(depth);
     if (!child) return;
     QueueUnload(*child, ChildPath(parentPath, child->name), 0);
+    if (scripts_) scripts_->Removing(*child);
     parent.RemoveAt(depth);
 }
 

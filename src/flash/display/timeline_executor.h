@@ -36,6 +36,8 @@ public:
     virtual void RunInitActions(const ActionProgram& program) = 0;
     // Whether a script registered a class (Object.registerClass) under the linkage name.
     virtual bool ClassRegistered(const std::string& linkage) const = 0;
+    // A child the timeline is about to take away, while it still stands as it was.
+    virtual void Removing(const DisplayObject&) {}
 
 protected:
     ~TimelineScripts() = default;

@@ -12,7 +12,8 @@ using namespace as3test;
 // A lazily loaded unit defining class <name> extends <basePkg>::<base>, whose script traces
 // scriptText (when given) as it runs; the constructor passes params arguments to the base.
 Bytes ClassAbc(const std::string& name, const std::string& basePkg, const std::string& base, uint32_t params,
-               const std::string& scriptText = "") {
+               const std::string& scriptText = "",
+               const std::function<void(AbcBuilder&, Code&)>& ctorBody = nullptr) {
     AbcBuilder b;
     uint32_t cls = b.QName(name), baseName = b.QName(base, b.PackageNs(basePkg)), trace = b.QName("trace");
     AbcBuilder::MethodSpec spec;
@@ -21,8 +22,10 @@ Bytes ClassAbc(const std::string& name, const std::string& basePkg, const std::s
     Code i;
     i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0);
     for (uint32_t p = 1; p <= params; ++p) i.Op(kGetLocal, p);
-    i.Op(kConstructSuper, params).Op(kReturnVoid);
-    b.Body(iinit, i, params + 2, params + 1, 0, 2);
+    i.Op(kConstructSuper, params);
+    if (ctorBody) ctorBody(b, i);
+    i.Op(kReturnVoid);
+    b.Body(iinit, i, params + 4, params + 1, 0, 2);
     uint32_t cinit = b.Method();
     b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
     AbcBuilder::ClassSpec cs;
@@ -263,6 +266,171 @@ TEST(Avm2DisplayEvents, AClipWithoutASymbolIsOnNoFrame) {
     a.ctor.Op(kGetLex, system).Op(kCallPropVoid, a.b.QName("gc"), 0);
     a.TraceString(a.ctor, "collected");
     EXPECT_EQ(Play(a.Movie({}, 1), 1), "0\n1\n1\ncollected\n");
+}
+
+TEST(Avm2DisplayEvents, WhatTheTimelineTakesAwayKeepsItsNameAndLeavesItsProperty) {
+    // A named shape placed on frame 1 and removed on frame 2: while it hears removed it still
+    // has its name; afterwards the clip's property of that name is empty.
+    As3Movie a;
+    uint32_t circle = a.Var("circle");
+    Code onRemoved;
+    a.Trace(onRemoved, [&](Code& c) {
+        c.Op(kPushString, a.b.String("removed ")).Op(kGetLocal1).Op(kGetProperty, a.b.QName("target"));
+        c.Op(kGetProperty, a.b.QName("name")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onRemoved", onRemoved, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("removed")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    Code f2;
+    a.Trace(f2, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, circle); });
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, circle); });
+    Place place;
+    place.characterId = 1;
+    place.name = "circle";
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1);
+    movie.Add(RemoveObject2(1)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "[object Shape]\nremoved circle\nnull\n");
+}
+
+TEST(Avm2DisplayEvents, FocusIsLostWhenItsObjectLeavesTheStage) {
+    As3Movie a;
+    uint32_t stage = a.b.QName("stage"), focus = a.b.QName("focus"), field = a.Var("field");
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.text", "TextField", {});
+    a.ctor.Op(kInitProperty, field);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    // Taking focus is heard once, with what had it before.
+    Code onFocus;
+    a.Trace(onFocus, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")).Op(kPushString, a.b.String(" from ")).Op(kAdd);
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("relatedObject")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onFocus", onFocus, 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kPushString, a.b.String("focusIn")).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, handler).Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    for (int i = 0; i < 2; ++i)
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetLocal0).Op(kGetProperty, field).Op(kSetProperty, focus);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, field).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, focus); });
+    // Only interactive objects take focus.
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, stage);
+    New(a, a.ctor, "flash.display", "Shape", {});
+    a.ctor.Op(kSetProperty, focus);
+    std::string out = Play(a.Movie({}, 1), 1);
+    EXPECT_EQ(out.substr(0, out.find('@')),
+              "focusIn from null\n[object TextField]\nnull\nTypeError: Error #1034: Type Coercion failed: cannot convert "
+              "flash.display::Shape");
+}
+
+TEST(Avm2DisplayEvents, FromVersion10AJumpIsAFrameOfItsOwn) {
+    // The first frame's script jumps to the second: from version 10 on the jump brings its
+    // own frameConstructed and exitFrame around the new frame's script.
+    struct Case {
+        uint8_t version;
+        const char* out;
+    };
+    const Case cases[] = {
+        {9, "frameConstructed\nframe 1\nframe 2\nexitFrame\n"},
+        {10, "frameConstructed\nframe 1\nframeConstructed\nframe 2\nexitFrame\nexitFrame\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.version));
+        As3Movie a;
+        a.version = c.version;
+        Code onEvent, f1, f2;
+        a.Trace(onEvent, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+        uint32_t handler = a.Method("onEvent", onEvent, 1);
+        for (const char* type : {"frameConstructed", "exitFrame"}) {
+            a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+            a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+        }
+        a.TraceString(f1, "frame 1");
+        f1.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+        a.TraceString(f2, "frame 2");
+        uint32_t frame1 = a.Method("frame1", f1), frame2 = a.Method("frame2", f2);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(1).Op(kGetLocal0);
+        a.ctor.Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+        EXPECT_EQ(Play(a.Movie({}, 2), 1), c.out);
+    }
+}
+
+TEST(Avm2DisplayEvents, WhatAJumpTakesAwayHearsRemovedBeforeTheJumpsFrame) {
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")).Op(kPushString, a.b.String(" "));
+        c.Op(kAdd).Op(kGetLocal1).Op(kGetProperty, a.b.QName("target")).Op(kGetProperty, a.b.QName("name")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    for (const char* type : {"removed", "frameConstructed"}) {
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    Code f1;
+    f1.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    uint32_t frame1 = a.Method("frame1", f1);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    a.Var("circle");
+    Place place;
+    place.characterId = 1;
+    place.name = "circle";
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 100, 100, kRed), PlaceObject2(place)}, 1);
+    movie.Add(RemoveObject2(1)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 1), "frameConstructed root1\nremoved circle\nframeConstructed root1\n");
+}
+
+TEST(Avm2DisplayEvents, NewTimelineObjectsCountBeforeTheyAreBuiltButAreNullUntilTheirTurn) {
+    // Frame 2 places two clips of a linked class: enterFrame already counts them; while the
+    // first is constructed, the second is still null to it.
+    As3Movie a;
+    Code onEnter;
+    a.Trace(onEnter, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")); });
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    Bytes child = ClassAbc("Child", "flash.display", "MovieClip", 0, "", [](AbcBuilder& b, Code& c) {
+        uint32_t trace = b.QName("trace");
+        c.Op(kFindPropStrict, trace).Op(kGetLocal0).Op(kGetProperty, b.QName("parent")).PushByte(1);
+        c.Op(kCallProperty, b.QName("getChildAt"), 1).Op(kCallPropVoid, trace, 1);
+    });
+    MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), abctest::DoAbcTag(child, "child", 1),
+                                  abctest::SymbolClassTag({{2, "Child"}})},
+                                 1);
+    movie.Add(PlaceObject(2, 1, Matrix{})).Add(PlaceObject(2, 2, Matrix{})).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "2\nnull\n[object Child]\n");
+}
+
+TEST(Avm2DisplayEvents, TheStageMeasuresWhatItHoldsAndButtonsTakeTheirStatesWhenMade) {
+    As3Movie a;
+    uint32_t stage = a.b.QName("stage");
+    for (const char* p : {"width", "height"})
+        a.Trace(a.ctor, [&](Code& c) {
+            c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, a.b.QName(p));
+            c.Op(kGetLocal0).Op(kGetProperty, a.b.QName(p)).Op(kStrictEquals);
+        });
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, a.b.QName("width")); });
+    uint32_t button = a.Var("button"), cls = a.b.QName("SimpleButton", a.b.PackageNs("flash.display"));
+    a.ctor.Op(kGetLocal0).Op(kFindPropStrict, cls);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kPushNull);
+    New(a, a.ctor, "flash.display", "Shape", {});
+    a.ctor.Op(kConstructProp, cls, 3).Op(kInitProperty, button);
+    for (const char* state : {"upState", "overState", "downState", "hitTestState"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, button).Op(kGetProperty, a.b.QName(state)); });
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 2000, 1000, kRed), PlaceObject(1, 1, Matrix{})}, 1);
+    EXPECT_EQ(Play(movie, 1), "true\ntrue\n100\n[object Sprite]\nnull\n[object Shape]\nnull\n");
+}
+
+TEST(Avm2DisplayEvents, AJumpOfTheRootAheadLoadsTheBytecodeOfTheFramesItReaches) {
+    As3Movie a;
+    a.ctor.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    a.TraceString(a.ctor, "after the jump");
+    MovieBuilder movie = a.Movie({}, 1);
+    movie.Add(abctest::DoAbcTag(TracingAbc("frame 2 code"), "frame2", 0)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "frame 2 code\nafter the jump\n");
 }
 
 }  // namespace

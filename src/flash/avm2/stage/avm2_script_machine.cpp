@@ -21,6 +21,7 @@ public:
     }
     void RunInitActions(const ActionProgram&) override {}
     bool ClassRegistered(const std::string&) const override { return false; }
+    void Removing(const DisplayObject& node) override { binding_.TimelineRemoving(node); }
     // Before the timelines move: where every object stands, so that those the timelines
     // take away hear removed afterwards.
     void RunFrameStart() override { binding_.FrameStart(); }
@@ -46,6 +47,7 @@ public:
     }
     void RunInitActions(const ActionProgram&) override {}
     bool ClassRegistered(const std::string&) const override { return false; }
+    void Removing(const DisplayObject& node) override { binding_.TimelineRemoving(node); }
     void RunFrameStart() override {}
     void RunQueue() override { queue_.clear(); }
     void Finish() override {}

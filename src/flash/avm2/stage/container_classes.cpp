@@ -28,10 +28,8 @@ std::vector<flash::DisplayObject>* Children(Machine& m, DisplayObjectObject* d) 
 // The children scripts see now, in order.
 std::vector<flash::DisplayObject*> Visible(Machine& m, DisplayObjectObject* d) {
     std::vector<flash::DisplayObject*> out;
-    StageBinding& b = StageBinding::Of(m);
     if (auto* list = Children(m, d))
-        for (flash::DisplayObject& c : *list)
-            if (b.Visible(c)) out.push_back(&c);
+        for (flash::DisplayObject& c : *list) out.push_back(&c);
     return out;
 }
 
@@ -56,7 +54,8 @@ Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
     }
     std::vector<flash::DisplayObject*> list = Visible(m, d);
     if (i < 0 || i >= static_cast<int64_t>(list.size())) m.Throw(ErrorType::RangeError, 2006);
-    return b.ObjectValue(*list[static_cast<size_t>(i)]);
+    flash::DisplayObject& child = *list[static_cast<size_t>(i)];
+    return b.Unbuilt(child) ? Value::Null() : b.ObjectValue(child);
 }
 
 Value GetChildAt(Machine& m, const Value& self, Args args) { return ChildAtIndex(m, Self(m, self), m.ToInt32(args[0])); }
@@ -606,6 +605,38 @@ Value StageFalse(Machine&, const Value&, Args) { return Value::Bool(false); }
 Value StageZero(Machine&, const Value&, Args) { return Value::Number(0); }
 Value StageOne(Machine&, const Value&, Args) { return Value::Number(1); }
 Value StageNoTab(Machine&, const Value&, Args) { return Value::Int(-1); }
+
+Value GetFocus(Machine& m, const Value&, Args) {
+    StageBinding& b = StageBinding::Of(m);
+    return b.focus ? Value::Obj(b.focus.get()) : Value::Null();
+}
+// A focus change: focusOut on what had it, then focusIn on what takes it, each naming the
+// other.
+void FocusEventOn(Machine& m, DisplayObjectObject* target, const char* type, DisplayObjectObject* related) {
+    StageBinding& b = StageBinding::Of(m);
+    Ref<EventObject> e = b.NewEvent(type, true, "flash.events::FocusEvent");
+    m.Set(Value::Obj(e.get()), "relatedObject", related ? Value::Obj(related) : Value::Null());
+    b.Dispatch(target, e.get());
+}
+
+Value SetFocus(Machine& m, const Value&, Args args) {
+    StageBinding& b = StageBinding::Of(m);
+    Ref<DisplayObjectObject> next;
+    if (!args[0].IsNullish()) {
+        ClassObject* interactive = m.FindClass(std::string_view("flash.display::InteractiveObject"));
+        auto* d = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
+        if (!d || !interactive || !d->traits()->IsSubtypeOf(interactive->instanceTraits()))
+            m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
+        next = d;
+    }
+    Ref<DisplayObjectObject> old = b.focus;
+    if (old.get() == next.get()) return Value();
+    b.focus = next;
+    b.FocusLeftStage();
+    if (old) FocusEventOn(m, old.get(), "focusOut", next.get());
+    if (next && b.focus.get() == next.get()) FocusEventOn(m, next.get(), "focusIn", old.get());
+    return Value();
+}
 
 // The stage's colour: the movie's background until a script sets one; always opaque.
 Value StageColor(Machine& m, const Value& self, Args) {

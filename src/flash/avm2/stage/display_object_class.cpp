@@ -54,6 +54,10 @@ constexpr uint8_t NanBit(ClipProperty p) {
 template <ClipProperty P>
 Value GetGeometry(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
+    // The stage is as wide and high as what it holds: the root.
+    StageBinding& b = StageBinding::Of(m);
+    if (!n && (P == ClipProperty::Width || P == ClipProperty::Height) && b.IsStage(Self(m, self)))
+        n = &b.state().root;
     if (!n) return Value::Int(P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha ? 1 : 0);
     if constexpr (NanBit(P) != 0) {
         DisplayObjectObject* d = Self(m, self);
@@ -416,6 +420,15 @@ AVM2_NATIVES(display_object_class) {
     staticText.members = {Getter("text", StaticTextText)};
     registry.Add(std::move(staticText));
     NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");
+    // new SimpleButton(upState, overState, downState, hitTestState)
+    button.construct = [](Machine& m, const Value& self, Args args) -> Value {
+        Construct(m, self, args);
+        const char* states[] = {"upState", "overState", "downState", "hitTestState"};
+        for (size_t i = 0; i < std::size(states) && i < args.size(); ++i)
+            if (!args[i].IsUndefined()) m.Set(self, states[i], args[i]);
+        return Value();
+    };
+    button.length = 4;
     button.members = {
         Variable("enabled", True, BuiltinType::Boolean),
         Variable("useHandCursor", True, BuiltinType::Boolean),

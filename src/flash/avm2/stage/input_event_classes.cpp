@@ -103,6 +103,30 @@ Value CloneKeyboard(Machine& m, const Value& self, Args) {
     return m.Construct(Value::Obj(e->classObject()), Args(args, 9));
 }
 
+// FocusEvent(type, bubbles = true, cancelable = false, relatedObject, shiftKey, keyCode, direction)
+Value ConstructFocus(Machine& m, const Value& self, Args args) {
+    Init(m, self, args, true);
+    if (args.size() > 3) m.Set(self, "relatedObject", args[3]);
+    if (args.size() > 4) m.Set(self, "shiftKey", Value::Bool(Machine::ToBoolean(args[4])));
+    if (args.size() > 5) m.Set(self, "keyCode", Value::UInt(m.ToUint32(args[5])));
+    if (args.size() > 6) m.Set(self, "direction", Value::Str(m.ToString(args[6])));
+    return Value();
+}
+
+Value CloneFocus(Machine& m, const Value& self, Args) {
+    EventObject* e = Self(m, self);
+    Value args[7] = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable), m.Get(self, "relatedObject"),
+                     m.Get(self, "shiftKey"), m.Get(self, "keyCode"), m.Get(self, "direction")};
+    return m.Construct(Value::Obj(e->classObject()), Args(args, 7));
+}
+
+Value FocusToString(Machine& m, const Value& self, Args) {
+    Value args[] = {Ascii(m, "FocusEvent"), Ascii(m, "type"),          Ascii(m, "bubbles"),
+                    Ascii(m, "cancelable"), Ascii(m, "eventPhase"),    Ascii(m, "relatedObject"),
+                    Ascii(m, "shiftKey"),   Ascii(m, "keyCode"),       Ascii(m, "direction")};
+    return m.CallMethod(self, "formatToString", Args(args, std::size(args)));
+}
+
 Value KeyboardToString(Machine& m, const Value& self, Args) {
     Value args[] = {Ascii(m, "KeyboardEvent"), Ascii(m, "type"),     Ascii(m, "bubbles"),
                     Ascii(m, "cancelable"),    Ascii(m, "eventPhase"), Ascii(m, "charCode"),
@@ -124,6 +148,10 @@ constexpr TypeName kMouseTypes[] = {
     {"RIGHT_MOUSE_UP", "rightMouseUp"}, {"CONTEXT_MENU", "contextMenu"}, {"RELEASE_OUTSIDE", "releaseOutside"},
 };
 constexpr TypeName kKeyTypes[] = {{"KEY_DOWN", "keyDown"}, {"KEY_UP", "keyUp"}};
+constexpr TypeName kFocusTypes[] = {{"FOCUS_IN", "focusIn"},
+                                    {"FOCUS_OUT", "focusOut"},
+                                    {"KEY_FOCUS_CHANGE", "keyFocusChange"},
+                                    {"MOUSE_FOCUS_CHANGE", "mouseFocusChange"}};
 
 template <const TypeName* List, size_t I>
 Value TypeValue(Machine& m) {
@@ -231,6 +259,23 @@ AVM2_NATIVES(input_event_classes) {
     };
     AddTypes<kKeyTypes>(key.members, std::make_index_sequence<std::size(kKeyTypes)>{});
     registry.Add(std::move(key));
+
+    NativeClass focus;
+    focus.qname = "flash.events::FocusEvent";
+    focus.base = "flash.events::Event";
+    focus.construct = ConstructFocus;
+    focus.length = 1;
+    focus.members = {
+        Variable("relatedObject", Null),
+        Variable("shiftKey", False, BuiltinType::Boolean),
+        Variable("keyCode", NoInt, BuiltinType::UInt),
+        Variable("direction", [](Machine& m) { return Ascii(m, "none"); }, BuiltinType::String),
+        Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean),
+        Method("clone", CloneFocus),
+        Method("toString", FocusToString),
+    };
+    AddTypes<kFocusTypes>(focus.members, std::make_index_sequence<std::size(kFocusTypes)>{});
+    registry.Add(std::move(focus));
 }
 
 }  // namespace flash::avm2

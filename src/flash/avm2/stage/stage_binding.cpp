@@ -16,6 +16,17 @@ constexpr int kMaxNesting = 64;
 constexpr int kMaxScriptPasses = 16;
 // Scripts added during one pass that may join it; more wait for the next pass.
 constexpr size_t kMaxQueuedScripts = 1 << 16;
+// Jumps made while a jump's own frame runs that get frames of their own.
+constexpr int kMaxNestedGotoFrames = 8;
+
+// Counts a construction pass in progress while it lasts.
+struct Building {
+    int& depth;
+    explicit Building(int& d) : depth(d) { ++depth; }
+    ~Building() { --depth; }
+    Building(const Building&) = delete;
+    Building& operator=(const Building&) = delete;
+};
 
 MachineLimits LimitsFor(const Movie& movie) {
     // The movie's script limits are counted in ActionScript 1 actions; bytecode does less
@@ -123,6 +134,7 @@ StageBinding::~StageBinding() {
     afterFrame.clear();
     rootLoaderInfo = nullptr;
     loadedMovies = LoadedMovies{};
+    focus = nullptr;
     machine_.reset();
 }
 
@@ -365,6 +377,7 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     if (!node) return;
     std::vector<uint32_t> serials;
     for (const flash::DisplayObject& child : node->children) serials.push_back(child.serial);
+    Building building(constructing_);
     for (uint32_t serial : serials) {
         // Constructors may change the list; find each child again.
         node = NodeOf(o);
@@ -398,6 +411,7 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
         }
     } walk{*this, pending};
     walk.Visit(root, nesting);
+    Building building(constructing_);
     for (uint32_t serial : pending) {
         TreeChanged();
         if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
@@ -607,6 +621,7 @@ void StageBinding::FrameStart() {
         if (entry.second && objects_.count(serial)) lastParents_[serial] = entry.second->serial;
         if (entry.first->isClip) lastFrames_[serial] = entry.first->frame;
     }
+    timelinesMoving_ = true;
 }
 
 uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
@@ -618,10 +633,20 @@ uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
 void StageBinding::DispatchRemovals() {
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     std::vector<std::pair<Ref<DisplayObjectObject>, uint32_t>> gone;
-    for (const auto& [serial, parent] : lastParents_) {
+    // In the order the timelines took them away, then what was inside them.
+    std::vector<uint32_t> serials;
+    for (uint32_t serial : removalOrder_)
+        if (lastParents_.count(serial)) serials.push_back(serial);
+    std::vector<uint32_t> inside;
+    for (const auto& [serial, parent] : lastParents_)
+        if (!removedByTimeline_.count(serial)) inside.push_back(serial);
+    std::sort(inside.begin(), inside.end());
+    serials.insert(serials.end(), inside.begin(), inside.end());
+    for (uint32_t serial : serials) {
         auto it = objects_.find(serial);
-        if (it == objects_.end() || it->second->detached || index_.count(serial)) continue;
-        gone.emplace_back(it->second, parent);
+        if (it == objects_.end() || index_.count(serial)) continue;
+        if (it->second->detached && !removedByTimeline_.count(serial)) continue;
+        gone.emplace_back(it->second, lastParents_[serial]);
     }
     lastParents_.clear();
     // While they hear it, clips still show the frame they were on.
@@ -642,19 +667,75 @@ void StageBinding::DispatchRemovals() {
         Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
         Guarded([&] { Dispatch(o, r.get(), {}); });
+        // The parent's property of its name is emptied, whatever a script put there since.
+        if (o->detached && removedByTimeline_.count(o->serial) && !chain.empty() && !IsStage(chain.front().get()) &&
+            !o->detached->name.empty()) {
+            StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
+            PropName n = machine_->Public(key.get());
+            Value parent = Value::Obj(chain.front().get());
+            try {
+                Value held;
+                if (machine_->TryGetProperty(parent, n, held) && !held.IsNullish())
+                    machine_->SetProperty(parent, n, Value::Null());
+            } catch (const ScriptError&) {
+                // A property that throws keeps what it has.
+            }
+        }
     }
     removing_ = false;
+    ReleaseRemoved();
+    FocusLeftStage();
+}
+
+void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip) {
+    std::vector<Ref<DisplayObjectObject>> gone;
+    for (uint32_t serial : removalOrder_) {
+        auto it = objects_.find(serial);
+        if (it != objects_.end() && it->second->detached) gone.emplace_back(it->second);
+    }
+    // The clip and its ancestors hear them bubble.
+    std::vector<Ref<DisplayObjectObject>> chain;
+    bool onStage = false;
+    if (flash::DisplayObject* n = NodeOf(clip)) {
+        onStage = OnStage(*n);
+        chain.emplace_back(clip);
+        for (flash::DisplayObject* p = ParentOf(*n); p && chain.size() < kMaxNesting; p = ParentOf(*p))
+            chain.push_back(ObjectOf(*p));
+        if (onStage) chain.push_back(Stage());
+    }
+    removing_ = true;
+    for (auto& o : gone) {
+        Ref<EventObject> e = NewEvent("removed", true);
+        Guarded([&] { Dispatch(o.get(), e.get(), chain); });
+        if (!onStage) continue;
+        Ref<EventObject> r = NewEvent("removedFromStage", false);
+        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+    }
+    removing_ = false;
+    ReleaseRemoved();
+    FocusLeftStage();
+}
+
+void StageBinding::ReleaseRemoved() {
+    // What the timelines took away is let go of once it was told, unless a script put it
+    // back on a list.
+    for (uint32_t serial : removedByTimeline_) {
+        auto it = objects_.find(serial);
+        if (it != objects_.end() && it->second->detached) it->second->detached.reset();
+    }
+    removedByTimeline_.clear();
+    removalOrder_.clear();
 }
 
 void StageBinding::FrameEnd() {
     // The timelines moved: every node is looked up afresh.
+    timelinesMoving_ = false;
     TreeChanged();
     if (rootConstructed_) {
         DispatchRemovals();
-        // enterFrame comes with the playhead moved but the new frame's objects not yet made.
-        hidingNew_ = true;
+        // enterFrame comes with the playhead moved and the new frame's objects placed, but
+        // not yet constructed.
         Broadcast("enterFrame");
-        hidingNew_ = false;
     }
     uint32_t reached = state_->root.frame;
     while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
@@ -680,6 +761,7 @@ void StageBinding::Collect() {
     // Objects whose nodes the timelines removed are no longer held by serial; those inside
     // an object off the list (a script's sprite and its children) still are.
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    ReleaseRemoved();
     std::unordered_set<uint32_t> offList;
     struct Walk {
         std::unordered_set<uint32_t>& serials;
@@ -712,12 +794,35 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         clip->queuedPlay = play;
         return;
     }
+    // A jump of the root ahead loads the bytecode of the frames it reaches first.
+    if (node->isRoot && codeFrames_ <= frame) {
+        while (codeFrames_ <= frame && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+        // The scripts that ran may have changed the tree.
+        TreeChanged();
+        node = NodeOf(clip);
+        if (!node) return;
+    }
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
+        // What the jump takes away hears removed before what it brings is built.
+        bool wasMoving = timelinesMoving_;
+        timelinesMoving_ = true;
         timeline_->Goto(*node, path, frame);
+        timelinesMoving_ = wasMoving;
         TreeChanged();
+        if (!wasMoving) DispatchJumpRemovals(clip);
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
+    }
+    // From version 10 on, a jump of a clip on the stage is a frame of its own:
+    // frameConstructed, the scripts, exitFrame.
+    bool ownFrame = movie_.header.version >= 10 && rootConstructed_ && gotoFrames_ < kMaxNestedGotoFrames;
+    if (ownFrame) {
+        if (flash::DisplayObject* n = NodeOf(clip); !n || !OnStage(*n)) ownFrame = false;
+    }
+    if (ownFrame) {
+        ++gotoFrames_;
+        Broadcast("frameConstructed");
     }
     // A jump outside the frame-script phase has its frame's script run in this frame.
     // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
@@ -725,6 +830,10 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
     } else if (queueing) {
         RunFrameScripts(state_->root, 0);
+    }
+    if (ownFrame) {
+        Broadcast("exitFrame");
+        --gotoFrames_;
     }
 }
 
@@ -779,6 +888,21 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     if (n && OnStage(*n)) DispatchAddedToStage(*n, 0);
 }
 
+void StageBinding::TimelineRemoving(const flash::DisplayObject& node) {
+    if (!timelinesMoving_) return;
+    auto it = objects_.find(node.serial);
+    if (it == objects_.end() || it->second->detached) return;
+    it->second->detached = std::make_unique<flash::DisplayObject>(node);
+    removedByTimeline_.insert(node.serial);
+    removalOrder_.push_back(node.serial);
+}
+
+void StageBinding::FocusLeftStage() {
+    if (!focus || IsStage(focus.get())) return;
+    flash::DisplayObject* n = NodeOf(focus.get());
+    if (!n || !OnStage(*n)) focus = nullptr;
+}
+
 void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child) {
     DispatchSimple(child, "removed", true);
     if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
@@ -790,6 +914,7 @@ void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject*
     child->detached = std::make_unique<flash::DisplayObject>(std::move(*it));
     list.erase(it);
     TreeChanged();
+    FocusLeftStage();
 }
 
 void StageBinding::DispatchAddedToStage(flash::DisplayObject& node, int nesting) {

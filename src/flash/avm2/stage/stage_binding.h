@@ -27,6 +27,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "flash/avm2/vm/machine.h"
@@ -143,9 +144,11 @@ public:
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
-    // Whether scripts see a child: objects the timelines placed this frame stay hidden
-    // until their frame is constructed (after enterFrame).
-    bool Visible(const flash::DisplayObject& child) const { return !hidingNew_ || !child.placedThisTick; }
+    // While timeline objects are being constructed, those whose turn has not come yet are
+    // null to scripts, though they count among their parent's children.
+    bool Unbuilt(const flash::DisplayObject& child) const {
+        return constructing_ > 0 && !child.createdByScript && !objects_.count(child.serial);
+    }
     // The frame a clip shows to scripts (before the move while removals are heard).
     uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
@@ -165,6 +168,9 @@ public:
     // Moves child (with its node) into parent at index; events added/addedToStage follow.
     void AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index);
     void RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child);
+    // A frame's move takes node away: its object keeps a copy of it until removed was heard,
+    // so that what hears it still sees the object as it was.
+    void TimelineRemoving(const flash::DisplayObject& node);
     // addFrameScript gave a clip a script for the frame it shows: during the frame-script
     // phase it runs after those queued before it.
     void FrameScriptAdded(DisplayObjectObject* clip);
@@ -230,10 +236,14 @@ private:
     bool inFrameScripts_ = false;
     std::vector<uint32_t>* scriptQueue_ = nullptr;
     std::vector<DisplayObjectObject*> runningScripts_;  // clips whose frame script is running  // the running pass's clips, while one runs
-    bool hidingNew_ = false;
+    int constructing_ = 0;  // construction passes in progress
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
     std::unordered_map<uint32_t, uint32_t> lastFrames_;   // serial -> frame, before the move
     bool removing_ = false;
+    std::unordered_set<uint32_t> removedByTimeline_;  // serials whose objects hold a copy until Collect
+    int gotoFrames_ = 0;  // jumps whose own frame is running
+    bool timelinesMoving_ = false;  // between FrameStart and FrameEnd, when only the timelines work
+    std::vector<uint32_t> removalOrder_;               // the same, in the order the timelines took them
     void RunTimers();
     std::vector<Ref<TimerObject>> timers_;
     struct Call {
@@ -246,6 +256,8 @@ private:
     std::vector<Call> calls_;
     uint32_t nextCallId_ = 1;
     void DispatchRemovals();
+    void ReleaseRemoved();
+    void DispatchJumpRemovals(DisplayObjectObject* clip);
 
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }
@@ -274,8 +286,10 @@ public:
         uint32_t withCode = 0;  // loaded movies whose bytecode was run
     };
     LoadedMovies loadedMovies;
-    bool invalidated = false;            // stage.invalidate() was called since the last render
     Ref<DisplayObjectObject> focus;      // stage.focus
+    // Focus is lost when its object leaves the stage.
+    void FocusLeftStage();
+    bool invalidated = false;            // stage.invalidate() was called since the last render
 };
 
 template <typename F>
