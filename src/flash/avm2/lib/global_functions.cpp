@@ -240,8 +240,10 @@ std::u16string QualifiedName(Machine& m, const Value& v) {
     case Value::Kind::Null: return u"null";
     default: break;
     }
-    // An int value names its own class, whatever Number's prototype says.
-    if (v.IsInt()) return u"int";
+    // An int value names its own class, whatever Number's prototype says; the reference
+    // player kept only 29-bit whole numbers as ints and names larger ones Number.
+    constexpr int32_t kTaggedLimit = 1 << 28;
+    if (v.IsInt() && v.AsNumber() >= -kTaggedLimit && v.AsNumber() < kTaggedLimit) return u"int";
     ClassObject* c = nullptr;
     if (v.IsObject() && v.AsObject()->traits()->isClassTraits) c = v.AsObject()->classObject();
     else c = m.ClassOf(v);
