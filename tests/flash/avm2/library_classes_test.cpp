@@ -435,4 +435,61 @@ TEST_F(Library, XmlCopiesAndInstructionsFollowTheCurrentSettings) {
     EXPECT_EQ(Text(New("XML", {S("<? pi ?>")})), "");
 }
 
+TEST_F(Library, NamespacesAndQNamesEnumerateTheirFields) {
+    m.ResetBudget();
+    auto listing = [&](const Value& v) {
+        Object* o = v.AsObject();
+        std::string names, values;
+        for (uint32_t i = o->NextIndex(m, 0); i; i = o->NextIndex(m, i)) {
+            names += Text(o->NameAt(m, i)) + ";";
+            values += Text(o->ValueAt(m, i)) + ";";
+        }
+        return names + " " + values;
+    };
+    EXPECT_EQ(listing(m.Construct(Class("Namespace"), Args(std::vector<Value>{S("p"), S("u")}))), "uri;prefix; u;p;");
+    // The reference player gives the values of a QName in the other order.
+    EXPECT_EQ(listing(m.Construct(Class("QName"), Args(std::vector<Value>{S("http://someuri"), S("foo")}))),
+              "uri;localName; foo;http://someuri;");
+}
+
+TEST_F(Library, NamespacePrefixesMustBeXmlNames) {
+    m.ResetBudget();
+    struct Case {
+        Value prefix;
+        const char* uri;
+        const char* result;  // prefix; or the error
+    } cases[] = {
+        {S("p"), "u", "p"},
+        {S(""), "u", ""},
+        {Value::Null(), "u", "undefined"},
+        {Value(), "u", "undefined"},
+        {S("NOT A PREFIX"), "u", "undefined"},
+        {S(""), "", ""},
+        {Value(), "", "TypeError: Error #1098: Illegal prefix undefined for no namespace."},
+        {Value::Null(), "", "TypeError: Error #1098: Illegal prefix null for no namespace."},
+    };
+    for (const Case& c : cases) {
+        std::string prefix;
+        std::string error = Thrown([&] {
+            Value ns = m.Construct(Class("Namespace"), Args(std::vector<Value>{c.prefix, S(c.uri)}));
+            prefix = Text(m.Get(ns, "prefix"));
+        });
+        EXPECT_EQ(error.empty() ? prefix : error, c.result) << Text(c.prefix) << " " << c.uri;
+    }
+}
+
+TEST_F(Library, QNamesCompareByNameButAreDistinctObjects) {
+    m.ResetBudget();
+    auto qname = [&](std::vector<Value> args) { return m.Construct(Class("QName"), Args(args)); };
+    Value any = qname({S("*")});
+    EXPECT_TRUE(m.Get(any, "uri").IsNull());
+    EXPECT_EQ(Text(any), "*::*");
+    Value foo = qname({S("foo")});
+    Value again = qname({S(""), foo});
+    EXPECT_FALSE(m.StrictEquals(foo, again));
+    EXPECT_TRUE(m.Equals(foo, again));
+    EXPECT_TRUE(m.Equals(foo, S("foo")));
+    EXPECT_FALSE(m.Equals(foo, qname({S("urn:x"), S("foo")})));
+}
+
 }  // namespace

@@ -235,6 +235,11 @@ public:
     Namespace* ns() const { return ns_.get(); }
     const Value& prefix() const { return prefix_; }
     void SetPrefix(Value p) { prefix_ = std::move(p); }
+    // uri and prefix enumerate (and count as enumerable) though they are read-only.
+    uint32_t NextIndex(Machine& m, uint32_t index) override;
+    Value NameAt(Machine& m, uint32_t index) override;
+    Value ValueAt(Machine& m, uint32_t index) override;
+    bool IsEnumerable(Machine& m, const PropName& n) override;
 
 private:
     Ref<Namespace> ns_;
