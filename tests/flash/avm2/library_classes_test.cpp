@@ -490,6 +490,13 @@ TEST_F(Library, QNamesCompareByNameButAreDistinctObjects) {
     EXPECT_TRUE(m.Equals(foo, again));
     EXPECT_TRUE(m.Equals(foo, S("foo")));
     EXPECT_FALSE(m.Equals(foo, qname({S("urn:x"), S("foo")})));
+    // An attribute's name remembers it names an attribute; an element's does not.
+    Value x = New("XML", {S("<foo bar=\"a\"><bar>e</bar></foo>")});
+    Value attributeName = Call(m.Get(x, "@bar"), "name");
+    Value elementName = Call(m.Get(x, "bar"), "name");
+    EXPECT_TRUE(attributeName.AsObject()->IsAttributeName());
+    EXPECT_FALSE(elementName.AsObject()->IsAttributeName());
+    EXPECT_TRUE(m.Equals(attributeName, elementName));
 }
 
 }  // namespace

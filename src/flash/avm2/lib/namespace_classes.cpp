@@ -28,6 +28,9 @@ public:
         return Object::IsEnumerable(m, n);
     }
 
+    bool attribute = false;  // made by an attribute's name()
+    bool IsAttributeName() const override { return attribute; }
+
 private:
     Ref<Namespace> ns_;
     StringRef local_;
@@ -151,6 +154,17 @@ bool QLooseEquals(Machine& m, const Value& self, const Value& other) {
 }
 
 }  // namespace
+
+Value lib::NewAttributeQName(Machine& m, const Value& uri, const Value& localName) {
+    Value args[] = {uri, localName};
+    Value q = m.Construct(Value::Obj(m.FindClass(std::string_view("QName"))), Args(args, 2));
+    if (auto* o = q.IsObject() ? dynamic_cast<QNameObject*>(q.AsObject()) : nullptr) o->attribute = true;
+    return q;
+}
+
+bool lib::IsAttributeQName(const Value& v) {
+    return v.IsObject() && v.AsObject()->IsAttributeName();
+}
 
 AVM2_NATIVES(namespace_classes) {
     NativeClass n;

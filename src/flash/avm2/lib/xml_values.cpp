@@ -115,6 +115,7 @@ Query QueryOf(Machine& m, const PropName& n) {
         if (n.key.AsObject()->AsQName(ns, local)) {
             q.name.localName = local->text();
             if (ns) q.name.uri = ns->uri()->text();
+            if (lib::IsAttributeQName(n.key)) q.attribute = true;
             return q;
         }
     }

@@ -121,6 +121,8 @@ public:
 
     // A QName used as a property name (obj[qname]) gives its namespace and local name.
     virtual bool AsQName(Namespace*& ns, StringRef& local) { return false && ns && local; }
+    // A QName that names an attribute (from an attribute's name()).
+    virtual bool IsAttributeName() const { return false; }
 
     // Called as a function or with new; only functions and classes can.
     virtual bool IsCallable() const { return false; }
