@@ -499,4 +499,38 @@ TEST_F(Library, QNamesCompareByNameButAreDistinctObjects) {
     EXPECT_TRUE(m.Equals(attributeName, elementName));
 }
 
+TEST_F(Library, AttributeAssignmentKeepsTheFirstMatchOnly) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    struct Case {
+        const char* name;
+        const char* result;
+    } cases[] = {
+        {"@*", "<x bar=\"1\"><c/></x>"},
+        {"@bar", "<x bar=\"1\" foo=\"bar\"><c/></x>"},
+        {"@new", "<x bar=\"0\" foo=\"bar\" new=\"1\"><c/></x>"},
+    };
+    for (const Case& c : cases) {
+        Value x = New("XML", {S("<x bar=\"0\" foo=\"bar\"><c/></x>")});
+        m.Set(x, c.name, N(1));
+        EXPECT_EQ(Text(Call(x, "toXMLString")), c.result) << c.name;
+    }
+}
+
+TEST_F(Library, AListPutInAnItemsPlaceTakesItWithAllItsItems) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    auto list = [&](const char* text) { return New("XMLList", {S(text)}); };
+    // Items without a parent are replaced in the list alone.
+    Value loose = list("<item>1</item>");
+    m.Set(loose, "0", list("<item>1</item><item>2</item>"));
+    EXPECT_EQ(Text(Call(loose, "toXMLString")), "<item>1</item>\n<item>2</item>");
+    // Items with a parent are replaced there too, and the list follows.
+    Value x = New("XML", {S("<a><b/><c/></a>")});
+    Value bs = m.Get(x, "b");
+    m.Set(bs, "0", list("<d/><e/>"));
+    EXPECT_EQ(Text(Call(x, "toXMLString")), "<a><d/><e/><c/></a>");
+    EXPECT_EQ(Text(Call(bs, "length")), "2");
+}
+
 }  // namespace
