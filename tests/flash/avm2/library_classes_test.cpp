@@ -343,7 +343,7 @@ TEST_F(Library, VectorNamesThatReadAsNumbersAreIndices) {
     Value v = New("__AS3__.vec::Vector$int");
     Call(v, "push", {N(7)});
     struct Case {
-        const char* name;
+        const char* name;  // read, written and deleted
         const char* read;  // the value, or the error's text
     } cases[] = {
         {"0", "7"},
@@ -356,10 +356,181 @@ TEST_F(Library, VectorNamesThatReadAsNumbersAreIndices) {
         std::string value;
         std::string error = Thrown([&] { value = Text(m.Get(v, c.name)); });
         EXPECT_EQ(error.empty() ? value : error, c.read) << c.name;
+        // delete never removes an element but answers true, whatever the name.
+        StringRef name = m.NewString(Utf8ToUtf16(c.name));
+        PropName n = m.Public(name.get());
+        EXPECT_TRUE(m.DeleteProperty(v, n)) << c.name;
         if (std::string(c.read).rfind("RangeError", 0) == 0) {
             EXPECT_EQ(Thrown([&] { m.Set(v, c.name, N(1)); }).substr(0, 23), "RangeError: Error #1125") << c.name;
         }
     }
+}
+
+
+TEST_F(Library, XmlDocumentsBuildNodeTrees) {
+    m.ResetBudget();
+    Value doc = New("flash.xml::XMLDocument",
+                    {S("<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\"><p:a x=\"1\" y=\"&amp;\">t&lt;</p:a><b></b></r>")});
+    // Attributes come out last to first, empty elements as <b />, the declaration first.
+    EXPECT_EQ(Text(doc), "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\"><p:a y=\"&amp;\" x=\"1\">t&lt;</p:a><b /></r>");
+    Value root = m.Get(doc, "firstChild");
+    Value a = m.Get(root, "firstChild");
+    EXPECT_EQ(Text(m.Get(a, "localName")), "a");
+    EXPECT_EQ(Text(m.Get(a, "prefix")), "p");
+    EXPECT_EQ(Text(m.Get(a, "namespaceURI")), "urn:p");
+    EXPECT_TRUE(m.Get(root, "namespaceURI").IsNull());
+    Value text = m.Get(a, "firstChild");
+    EXPECT_EQ(Text(m.Get(text, "nodeType")), "3");
+    EXPECT_EQ(Text(m.Get(text, "nodeValue")), "t<");
+    EXPECT_TRUE(m.Get(text, "nodeName").IsNull());
+    // childNodes is one array that follows the changes.
+    Value children = m.Get(root, "childNodes");
+    Call(a, "removeNode");
+    EXPECT_EQ(Text(m.Get(children, "length")), "1");
+    EXPECT_TRUE(m.Get(a, "parentNode").IsNull());
+    EXPECT_EQ(Text(doc), "<?xml version=\"1.0\"?><r xmlns:p=\"urn:p\"><b /></r>");
+    // A node never takes its own ancestor, which would loop the tree.
+    Value b = m.Get(root, "firstChild");
+    Call(b, "appendChild", {root});
+    EXPECT_TRUE(m.Get(root, "parentNode").IsNull() || Text(m.Get(root, "parentNode")) != Text(b));
+    Call(root, "insertBefore", {a, b});
+    EXPECT_EQ(Text(root), "<r xmlns:p=\"urn:p\"><p:a y=\"&amp;\" x=\"1\">t&lt;</p:a><b /></r>");
+    Value copy = Call(root, "cloneNode", {Value::Bool(true)});
+    EXPECT_EQ(Text(copy), Text(root));
+    EXPECT_EQ(Text(Call(root, "cloneNode", {Value::Bool(false)})), "<r xmlns:p=\"urn:p\" />");
+    // Any other node writes its escaped value.
+    Value pi = New("flash.xml::XMLNode", {N(7), S("<x>")});
+    EXPECT_EQ(Text(pi), "&lt;x&gt;");
+}
+
+TEST_F(Library, DeepXmlNodeTreesWriteWithoutNativeRecursion) {
+    m.ResetBudget();
+    Value top = New("flash.xml::XMLNode", {N(1), S("n")});
+    Value at = top;
+    for (int i = 0; i < 20000; ++i) {
+        m.ResetBudget();  // the ancestor walk of each addition is paid from the budget
+        Value next = New("flash.xml::XMLNode", {N(1), S("n")});
+        Call(at, "appendChild", {next});
+        at = next;
+    }
+    EXPECT_EQ(Text(top).size(), 20000u * 7 + 5);  // <n>...</n> around the innermost <n />
+}
+
+TEST_F(Library, XmlCopiesAndInstructionsFollowTheCurrentSettings) {
+    m.ResetBudget();
+    Value xml = Class("XML");
+    m.Set(xml, "prettyPrinting", Value::Bool(false));
+    m.Set(xml, "ignoreProcessingInstructions", Value::Bool(false));
+    m.Set(xml, "ignoreComments", Value::Bool(false));
+    Value kept = New("XML", {S("<a><?pi x?><!-- c --><b/></a>")});
+    EXPECT_EQ(Text(Call(kept, "toXMLString")), "<a><?pi x?><!-- c --><b/></a>");
+    EXPECT_EQ(Thrown([&] { New("XML", {S("<? pi ?>")}); }).substr(0, 23), "TypeError: Error #1090:");
+    // A copy made once they are ignored again leaves them out, as parsing would.
+    m.Set(xml, "ignoreProcessingInstructions", Value::Bool(true));
+    EXPECT_EQ(Text(Call(New("XML", {kept}), "toXMLString")), "<a><!-- c --><b/></a>");
+    m.Set(xml, "ignoreComments", Value::Bool(true));
+    EXPECT_EQ(Text(Call(New("XML", {kept}), "toXMLString")), "<a><b/></a>");
+    EXPECT_EQ(Text(Call(kept, "toXMLString")), "<a><?pi x?><!-- c --><b/></a>");  // the original stays
+    // An ignored instruction needs no target.
+    EXPECT_EQ(Text(New("XML", {S("<? pi ?>")})), "");
+}
+
+TEST_F(Library, NamespacesAndQNamesEnumerateTheirFields) {
+    m.ResetBudget();
+    auto listing = [&](const Value& v) {
+        Object* o = v.AsObject();
+        std::string names, values;
+        for (uint32_t i = o->NextIndex(m, 0); i; i = o->NextIndex(m, i)) {
+            names += Text(o->NameAt(m, i)) + ";";
+            values += Text(o->ValueAt(m, i)) + ";";
+        }
+        return names + " " + values;
+    };
+    EXPECT_EQ(listing(m.Construct(Class("Namespace"), Args(std::vector<Value>{S("p"), S("u")}))), "uri;prefix; u;p;");
+    // The reference player gives the values of a QName in the other order.
+    EXPECT_EQ(listing(m.Construct(Class("QName"), Args(std::vector<Value>{S("http://someuri"), S("foo")}))),
+              "uri;localName; foo;http://someuri;");
+}
+
+TEST_F(Library, NamespacePrefixesMustBeXmlNames) {
+    m.ResetBudget();
+    struct Case {
+        Value prefix;
+        const char* uri;
+        const char* result;  // prefix; or the error
+    } cases[] = {
+        {S("p"), "u", "p"},
+        {S(""), "u", ""},
+        {Value::Null(), "u", "undefined"},
+        {Value(), "u", "undefined"},
+        {S("NOT A PREFIX"), "u", "undefined"},
+        {S(""), "", ""},
+        {Value(), "", "TypeError: Error #1098: Illegal prefix undefined for no namespace."},
+        {Value::Null(), "", "TypeError: Error #1098: Illegal prefix null for no namespace."},
+    };
+    for (const Case& c : cases) {
+        std::string prefix;
+        std::string error = Thrown([&] {
+            Value ns = m.Construct(Class("Namespace"), Args(std::vector<Value>{c.prefix, S(c.uri)}));
+            prefix = Text(m.Get(ns, "prefix"));
+        });
+        EXPECT_EQ(error.empty() ? prefix : error, c.result) << Text(c.prefix) << " " << c.uri;
+    }
+}
+
+TEST_F(Library, QNamesCompareByNameButAreDistinctObjects) {
+    m.ResetBudget();
+    auto qname = [&](std::vector<Value> args) { return m.Construct(Class("QName"), Args(args)); };
+    Value any = qname({S("*")});
+    EXPECT_TRUE(m.Get(any, "uri").IsNull());
+    EXPECT_EQ(Text(any), "*::*");
+    Value foo = qname({S("foo")});
+    Value again = qname({S(""), foo});
+    EXPECT_FALSE(m.StrictEquals(foo, again));
+    EXPECT_TRUE(m.Equals(foo, again));
+    EXPECT_TRUE(m.Equals(foo, S("foo")));
+    EXPECT_FALSE(m.Equals(foo, qname({S("urn:x"), S("foo")})));
+    // An attribute's name remembers it names an attribute; an element's does not.
+    Value x = New("XML", {S("<foo bar=\"a\"><bar>e</bar></foo>")});
+    Value attributeName = Call(m.Get(x, "@bar"), "name");
+    Value elementName = Call(m.Get(x, "bar"), "name");
+    EXPECT_TRUE(attributeName.AsObject()->IsAttributeName());
+    EXPECT_FALSE(elementName.AsObject()->IsAttributeName());
+    EXPECT_TRUE(m.Equals(attributeName, elementName));
+}
+
+TEST_F(Library, AttributeAssignmentKeepsTheFirstMatchOnly) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    struct Case {
+        const char* name;
+        const char* result;
+    } cases[] = {
+        {"@*", "<x bar=\"1\"><c/></x>"},
+        {"@bar", "<x bar=\"1\" foo=\"bar\"><c/></x>"},
+        {"@new", "<x bar=\"0\" foo=\"bar\" new=\"1\"><c/></x>"},
+    };
+    for (const Case& c : cases) {
+        Value x = New("XML", {S("<x bar=\"0\" foo=\"bar\"><c/></x>")});
+        m.Set(x, c.name, N(1));
+        EXPECT_EQ(Text(Call(x, "toXMLString")), c.result) << c.name;
+    }
+}
+
+TEST_F(Library, AListPutInAnItemsPlaceTakesItWithAllItsItems) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    auto list = [&](const char* text) { return New("XMLList", {S(text)}); };
+    // Items without a parent are replaced in the list alone.
+    Value loose = list("<item>1</item>");
+    m.Set(loose, "0", list("<item>1</item><item>2</item>"));
+    EXPECT_EQ(Text(Call(loose, "toXMLString")), "<item>1</item>\n<item>2</item>");
+    // Items with a parent are replaced there too, and the list follows.
+    Value x = New("XML", {S("<a><b/><c/></a>")});
+    Value bs = m.Get(x, "b");
+    m.Set(bs, "0", list("<d/><e/>"));
+    EXPECT_EQ(Text(Call(x, "toXMLString")), "<a><d/><e/><c/></a>");
+    EXPECT_EQ(Text(Call(bs, "length")), "2");
 }
 
 }  // namespace

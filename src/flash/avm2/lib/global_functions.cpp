@@ -223,13 +223,20 @@ bool IsNameChar(char16_t c) {
     return IsNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.' || c == 0xB7;
 }
 
+}  // namespace
+
+bool lib::IsXmlNameText(std::u16string_view s) {
+    if (s.empty() || !IsNameStart(s[0])) return false;
+    for (char16_t c : s)
+        if (!IsNameChar(c)) return false;
+    return true;
+}
+
+namespace {
+
 Value IsXMLName(Machine& m, const Value&, Args args) {
     if (args.size() == 0 || args[0].IsNullish()) return Value::Bool(false);
-    std::u16string s = Text(m, args[0]);
-    if (s.empty() || !IsNameStart(s[0])) return Value::Bool(false);
-    for (char16_t c : s)
-        if (!IsNameChar(c)) return Value::Bool(false);
-    return Value::Bool(true);
+    return Value::Bool(lib::IsXmlNameText(Text(m, args[0])));
 }
 
 Value GetTimer(Machine& m, const Value&, Args) { return Value::Int(static_cast<int32_t>(m.clockMs)); }
@@ -240,8 +247,10 @@ std::u16string QualifiedName(Machine& m, const Value& v) {
     case Value::Kind::Null: return u"null";
     default: break;
     }
-    // An int value names its own class, whatever Number's prototype says.
-    if (v.IsInt()) return u"int";
+    // An int value names its own class, whatever Number's prototype says; the reference
+    // player kept only 29-bit whole numbers as ints and names larger ones Number.
+    constexpr int32_t kTaggedLimit = 1 << 28;
+    if (v.IsInt() && v.AsNumber() >= -kTaggedLimit && v.AsNumber() < kTaggedLimit) return u"int";
     ClassObject* c = nullptr;
     if (v.IsObject() && v.AsObject()->traits()->isClassTraits) c = v.AsObject()->classObject();
     else c = m.ClassOf(v);

@@ -13,6 +13,11 @@ namespace flash::avm2::lib {
 inline Value Str(Machine& m, std::u16string s) { return Value::Str(m.NewString(std::move(s))); }
 inline Value Ascii(Machine& m, std::string_view s) { return Value::Str(m.Str(s)); }
 inline std::u16string Text(Machine& m, const Value& v) { return m.ToString(v)->text(); }
+// isXMLName's test: an XML name without a colon.
+bool IsXmlNameText(std::u16string_view s);
+// The QName an attribute's name() gives: used as a name, it reaches attributes.
+Value NewAttributeQName(Machine& m, const Value& uri, const Value& localName);
+bool IsAttributeQName(const Value& v);
 
 // ToInteger of ECMA-262: NaN is 0, infinities stay.
 inline double ToInteger(Machine& m, const Value& v) {

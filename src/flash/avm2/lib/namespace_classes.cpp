@@ -18,6 +18,18 @@ public:
         local = local_ ? local_ : StringRef(String::FromAscii("*"));
         return true;
     }
+    // uri and localName enumerate though read-only; the reference player lists the
+    // names uri first and the values localName first.
+    uint32_t NextIndex(Machine&, uint32_t index) override { return index < 2 ? index + 1 : 0; }
+    Value NameAt(Machine& m, uint32_t index) override { return Value::Str(m.Str(index == 1 ? "uri" : "localName")); }
+    Value ValueAt(Machine& m, uint32_t index) override { return m.Get(Value::Obj(this), index == 1 ? "localName" : "uri"); }
+    bool IsEnumerable(Machine& m, const PropName& n) override {
+        if (n.name && (n.name->view() == u"uri" || n.name->view() == u"localName")) return true;
+        return Object::IsEnumerable(m, n);
+    }
+
+    bool attribute = false;  // made by an attribute's name()
+    bool IsAttributeName() const override { return attribute; }
 
 private:
     Ref<Namespace> ns_;
@@ -56,13 +68,15 @@ Value CreateNamespace(Machine& m, const Value&, Args args) {
     auto* ns = new NamespaceObject(m, m.namespaces().Get(NsType::Public, uri.get()), nullptr);
     Value result = Value::Obj(ns);
     if (args.size() >= 2) {
-        if (prefix.IsUndefined()) {
-        } else if (uri->empty()) {
+        // No namespace takes only the empty prefix; otherwise a prefix that is no XML name
+        // (null and undefined included) leaves the prefix undefined.
+        if (uri->empty()) {
             StringRef p = m.ToString(prefix);
             if (!p->empty()) m.Throw(ErrorType::TypeError, 1098, {p->text()});
             ns->SetPrefix(Value::Str(p));
-        } else {
-            ns->SetPrefix(Value::Str(m.ToString(prefix)));
+        } else if (!prefix.IsNullish()) {
+            StringRef p = m.ToString(prefix);
+            if (p->empty() || IsXmlNameText(p->view())) ns->SetPrefix(Value::Str(p));
         }
     } else if (uri->empty()) {
         ns->SetPrefix(Value::Str(m.names().empty));
@@ -104,7 +118,10 @@ Value CreateQName(Machine& m, const Value& cls, Args args) {
         }
     if (!local && !(nameArg.IsObject() && dynamic_cast<QNameObject*>(nameArg.AsObject())))
         local = nameArg.IsUndefined() ? m.names().empty : m.ToString(nameArg);
-    if (local && local->view() == u"*") local = nullptr;
+    if (local && local->view() == u"*") {
+        local = nullptr;
+        if (args.size() < 2) ns = nullptr;  // QName("*") matches any name in any namespace
+    }
     if (args.size() >= 2) {
         const Value& nsArg = args[0];
         if (nsArg.IsNull()) ns = nullptr;
@@ -125,7 +142,29 @@ bool QEquals(Machine&, Object* a, Object* b) {
     return sameLocal && sameNs;
 }
 
+// == compares QNames by name and namespace (a QName against text by its text); === is
+// identity, as in the reference player.
+bool QLooseEquals(Machine& m, const Value& self, const Value& other) {
+    if (other.IsObject()) {
+        Object* o = other.AsObject();
+        return dynamic_cast<QNameObject*>(o) && QEquals(m, self.AsObject(), o);
+    }
+    if (other.IsNullish()) return false;
+    return m.Equals(m.ToPrimitive(self), other);
+}
+
 }  // namespace
+
+Value lib::NewAttributeQName(Machine& m, const Value& uri, const Value& localName) {
+    Value args[] = {uri, localName};
+    Value q = m.Construct(Value::Obj(m.FindClass(std::string_view("QName"))), Args(args, 2));
+    if (auto* o = q.IsObject() ? dynamic_cast<QNameObject*>(q.AsObject()) : nullptr) o->attribute = true;
+    return q;
+}
+
+bool lib::IsAttributeQName(const Value& v) {
+    return v.IsObject() && v.AsObject()->IsAttributeName();
+}
 
 AVM2_NATIVES(namespace_classes) {
     NativeClass n;
@@ -147,7 +186,7 @@ AVM2_NATIVES(namespace_classes) {
     q.create = CreateQName;
     q.call = CreateQName;
     q.length = 2;
-    q.equality = QEquals;
+    q.looseEquality = QLooseEquals;
     q.members = {
         Getter("localName", QLocal),
         Getter("uri", QUri),

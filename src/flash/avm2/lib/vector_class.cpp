@@ -106,11 +106,9 @@ public:
         if (i) return *i < elements.size();
         return Object::HasDynamic(m, n);
     }
-    bool DeleteDynamic(Machine& m, const PropName& n) override {
-        bool numeric;
-        if (Index(m, n, numeric)) return false;
-        return Object::DeleteDynamic(m, n);
-    }
+    // Nothing can be deleted from a vector (it holds no named properties and elements
+    // stay); the reference player answers true for any name all the same.
+    bool DeleteDynamic(Machine&, const PropName&) override { return true; }
     uint32_t NextIndex(Machine&, uint32_t index) override { return index < elements.size() ? index + 1 : 0; }
     Value NameAt(Machine&, uint32_t index) override { return Value::UInt(index - 1); }
     Value ValueAt(Machine&, uint32_t index) override {

@@ -102,6 +102,8 @@ Value XLocalName(Machine& m, XmlObject* x, Args) {
 Value XName(Machine& m, XmlObject* x, Args) {
     sup::XmlKind k = x->node->kind;
     if (k == sup::XmlKind::Text || k == sup::XmlKind::Comment) return Value::Null();
+    if (k == sup::XmlKind::Attribute)
+        return lib::NewAttributeQName(m, Str(m, x->node->name.uri), Str(m, x->node->name.localName));
     Value a[] = {Str(m, x->node->name.uri), Str(m, x->node->name.localName)};
     return m.Construct(Value::Obj(m.FindClass(std::string_view("QName"))), Args(a, 2));
 }

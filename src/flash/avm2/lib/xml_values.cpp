@@ -115,6 +115,7 @@ Query QueryOf(Machine& m, const PropName& n) {
         if (n.key.AsObject()->AsQName(ns, local)) {
             q.name.localName = local->text();
             if (ns) q.name.uri = ns->uri()->text();
+            if (lib::IsAttributeQName(n.key)) q.attribute = true;
             return q;
         }
     }
@@ -296,10 +297,34 @@ sup::XmlRef ToXmlNode(Machine& m, XmlState& s, const Value& v, bool copy) {
     return ParseOne(m, s, Text(m, v));
 }
 
+// new XML(xml) copies as the reference player does: the copy leaves out the comments and
+// processing instructions the settings now ignore, as a fresh parse would.
+void DropIgnoredNodes(sup::XmlNode* root, const sup::XmlSettings& settings) {
+    std::vector<sup::XmlNode*> work{root};
+    while (!work.empty()) {
+        sup::XmlNode* n = work.back();
+        work.pop_back();
+        auto& children = n->children;
+        for (size_t i = 0; i < children.size();) {
+            sup::XmlNode* c = children[i];
+            bool drop = (c->kind == sup::XmlKind::Comment && settings.ignoreComments) ||
+                        (c->kind == sup::XmlKind::ProcessingInstruction && settings.ignoreProcessingInstructions);
+            if (drop) {
+                c->parent = nullptr;
+                children.erase(children.begin() + static_cast<ptrdiff_t>(i));
+                continue;
+            }
+            if (c->IsElement()) work.push_back(c);
+            ++i;
+        }
+    }
+}
+
 Value ConstructXml(Machine& m, const Value& self, Args args) {
     auto* x = static_cast<XmlObject*>(self.AsObject());
     x->state->MaybeCollect();
     x->node = ToXmlNode(m, *x->state, args[0], true);
+    if ((AsXml(args[0]) || AsList(args[0])) && x->node->IsElement()) DropIgnoredNodes(x->node.get(), x->state->settings);
     return Value::Undefined();
 }
 

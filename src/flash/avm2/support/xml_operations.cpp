@@ -318,7 +318,8 @@ XmlError PutProperty(XmlHeap& heap, XmlNode* x, const XmlNameQuery& name, bool a
                 ++k;
                 continue;
             }
-            if (!set || name.localName == u"*") {
+            // The first match takes the value and the others go, x.@* = v included.
+            if (!set) {
                 a->value = text;
                 set = true;
                 ++k;
@@ -407,17 +408,24 @@ XmlError PutListIndex(XmlHeap& heap, XmlList& list, size_t index, const XmlValue
         }
         if (item->IsElement() && value.kind == XmlValue::Kind::String)  // list[i] = "text": the item's content
             return PutProperty(heap, item, XmlNameQuery::Any(), false, value, defaultNamespace);
-        if (!parent) {
-            list.items[index] = NodesOf(heap, value)[0];
-            return {};
-        }
-        long at = ChildIndex(item);
+        // A list put in one item's place takes it with all its items.
+        auto splice = [&](const std::vector<XmlNode*>& nodes) {
+            list.items.erase(list.items.begin() + static_cast<std::ptrdiff_t>(index));
+            for (size_t k = 0; k < nodes.size(); ++k)
+                list.items.insert(list.items.begin() + static_cast<std::ptrdiff_t>(index + k), XmlRef(nodes[k]));
+        };
+        long at = parent ? ChildIndex(item) : -1;
         if (at < 0) {
-            list.items[index] = NodesOf(heap, value)[0];
+            splice(NodesOf(heap, value));
             return {};
         }
+        size_t before = parent->children.size();
         if (XmlError e = ReplaceAt(heap, parent, static_cast<size_t>(at), value)) return e;
-        list.items[index] = parent->children[static_cast<size_t>(at)];
+        size_t count = parent->children.size() + 1 - before;  // what took the one child's place
+        std::vector<XmlNode*> placed;
+        for (size_t k = 0; k < count && static_cast<size_t>(at) + k < parent->children.size(); ++k)
+            placed.push_back(parent->children[static_cast<size_t>(at) + k]);
+        splice(placed);
         return {};
     }
     // Past the end: a new item, made a child of the target where there is one.

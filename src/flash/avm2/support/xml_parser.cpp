@@ -200,7 +200,8 @@ private:
         bool declaration = target == u"xml";
         size_t end = t_.find(u"?>", k);
         if (end == std::u16string_view::npos) Fail(declaration ? 1092 : 1097);
-        if (target.empty()) Fail(1090);
+        // The reference player skips an ignored instruction without reading its target.
+        if (target.empty() && !settings_.ignoreProcessingInstructions) Fail(1090);
         if (!declaration && !settings_.ignoreProcessingInstructions) {
             XmlNode* node = heap_.Create(XmlKind::ProcessingInstruction);
             node->name.localName = std::u16string(target);

@@ -372,6 +372,7 @@ Value Interpreter::Run(Frame& f) {
             if (key.IsObject() && key.AsObject()->AsQName(qns, qlocal)) {
                 n.keyString = qlocal;
                 n.name = qlocal.get();
+                if (key.AsObject()->IsAttributeName()) n.attribute = true;
                 if (qns) {
                     n.ns = qns;
                     n.nss = nullptr;

@@ -293,3 +293,19 @@ NamespaceObject::NamespaceObject(Machine& m, Namespace* ns, StringRef prefix)
 }
 
 }  // namespace flash::avm2
+
+namespace flash::avm2 {
+
+namespace {
+const char* const kNamespaceFields[] = {"uri", "prefix"};
+}
+
+uint32_t NamespaceObject::NextIndex(Machine&, uint32_t index) { return index < 2 ? index + 1 : 0; }
+Value NamespaceObject::NameAt(Machine& m, uint32_t index) { return Value::Str(m.Str(kNamespaceFields[index - 1])); }
+Value NamespaceObject::ValueAt(Machine& m, uint32_t index) { return m.Get(Value::Obj(this), kNamespaceFields[index - 1]); }
+bool NamespaceObject::IsEnumerable(Machine& m, const PropName& n) {
+    if (n.name && (n.name->view() == u"uri" || n.name->view() == u"prefix")) return true;
+    return Object::IsEnumerable(m, n);
+}
+
+}  // namespace flash::avm2

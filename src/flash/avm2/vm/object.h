@@ -121,6 +121,8 @@ public:
 
     // A QName used as a property name (obj[qname]) gives its namespace and local name.
     virtual bool AsQName(Namespace*& ns, StringRef& local) { return false && ns && local; }
+    // A QName that names an attribute (from an attribute's name()).
+    virtual bool IsAttributeName() const { return false; }
 
     // Called as a function or with new; only functions and classes can.
     virtual bool IsCallable() const { return false; }
@@ -235,6 +237,11 @@ public:
     Namespace* ns() const { return ns_.get(); }
     const Value& prefix() const { return prefix_; }
     void SetPrefix(Value p) { prefix_ = std::move(p); }
+    // uri and prefix enumerate (and count as enumerable) though they are read-only.
+    uint32_t NextIndex(Machine& m, uint32_t index) override;
+    Value NameAt(Machine& m, uint32_t index) override;
+    Value ValueAt(Machine& m, uint32_t index) override;
+    bool IsEnumerable(Machine& m, const PropName& n) override;
 
 private:
     Ref<Namespace> ns_;

@@ -153,6 +153,11 @@ bool Machine::HasProperty(const Value& obj, PropName& n) {
 
 bool Machine::DeleteProperty(const Value& obj, PropName& n) {
     if (obj.IsNullish()) ThrowNullAccess(*this, obj);
+    // delete x[list] with an XMLList for a name (delete x.(filter)) is refused outright.
+    if (!n.name && n.key.IsObject() && n.key.AsObject()->traits()->typeofXml) {
+        std::u16string type = ClassName(ClassOf(n.key));
+        if (type == u"XMLList") Throw(ErrorType::TypeError, 1119, {type});
+    }
     if (!obj.IsObject()) {
         if (n.name && TraitsOf(obj)->Find(n))
             Throw(ErrorType::ReferenceError, 1120, {NameOf(n), ClassName(ClassOf(obj), true, true)});
