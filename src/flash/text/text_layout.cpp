@@ -331,9 +331,15 @@ size_t TextLayout::VisibleEnd(size_t scroll, double fieldHeight) const {
 
 size_t TextLayout::MaxScroll(double fieldHeight) const {
     if (lines.empty()) return 0;
+    // The text ends where its height ends: the empty line after a closing paragraph end
+    // takes no room, and a single line keeps its leading.
+    size_t n = lines.size();
+    if (n > 1 && lines.back().begin == lines.back().end && lines.back().runs.empty()) --n;
+    double bottom = lines.front().top;
+    for (size_t i = 0; i < n; ++i)
+        bottom += lines[i].ascent + lines[i].descent + (i + 1 < n || n == 1 ? lines[i].leading : 0);
     size_t scroll = lines.size() - 1;
-    while (scroll > 0 && lines.back().Bottom() - lines[scroll - 1].top + kTextGutter <= fieldHeight - kTextGutter + 1e-9)
-        --scroll;
+    while (scroll > 0 && bottom - lines[scroll - 1].top + kTextGutter <= fieldHeight - kTextGutter + 1e-9) --scroll;
     return scroll;
 }
 

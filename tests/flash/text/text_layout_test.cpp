@@ -349,6 +349,21 @@ TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
     EXPECT_EQ(three.VisibleEnd(1, 54), 3u);
     EXPECT_EQ(three.MaxScroll(54), 1u);
     EXPECT_EQ(three.MaxScroll(200), 0u);
+    // Scrolling ends where the text's height does: the empty line after a closing
+    // paragraph end takes no room, and the line before it keeps its leading only when
+    // it is the only one.
+    struct Case {
+        const char* text;
+        double height;
+        size_t maxScroll;
+    };
+    const Case cases[] = {
+        {"A\r", 28, 1}, {"A\r", 29, 0},            // 25 of text within the gutters
+        {"A\rA\r", 23, 2}, {"A\rA\r", 24, 1},  // the last A's 20, without its leading
+        {"A\rA", 23, 1}, {"A\rA", 48, 1}, {"A\rA", 49, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lay(c.text, f, 100, false).MaxScroll(c.height), c.maxScroll) << c.text << " in " << c.height;
 }
 
 TEST_F(EmbeddedLayout, FieldsWithoutTheFontShowNothing) {
