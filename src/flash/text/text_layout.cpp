@@ -261,7 +261,11 @@ private:
             double gx = line.left + xs[k - i] + shift;
             bool stretched = stretch > 0 && IsSpace(item.c) && k < trailing;
             if (stretched) shift += stretch;
-            if (!item.hasGlyph || item.font.Empty()) continue;
+            if (!item.hasGlyph || item.font.Empty()) {
+                // A space the font lacks still takes the room justification gives it.
+                if (stretched) line.boxes.push_back({item.text, gx, stretch});
+                continue;
+            }
             line.boxes.push_back({item.text, gx, item.advance + (stretched ? stretch : 0)});
             const TextFormat& f = *item.format;
             bool same = !line.runs.empty() && line.runs.back().font.embedded == item.font.embedded &&

@@ -156,7 +156,7 @@ TEST(Avm2TextField, StyleSheetsFormatHtmlAndKeepItAsSet) {
 }
 
 // A character's box starts where the one before it ends, on its line's top; a character
-// with nothing drawn, or outside the text, has none.
+// with nothing drawn, outside the text or on a line not shown has none.
 TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     FieldScript s;
     s.Set(kGetLocal1, "multiline", true);
@@ -186,7 +186,15 @@ TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     traceBox(2, nullptr);  // the paragraph end
     traceBox(4, nullptr);
     traceBox(-1, nullptr);
-    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\n");
+    // Lines scrolled out have no boxes; the line the field's bottom cuts still has them.
+    s.Set(kGetLocal1, "text", std::string("a\nb\nc\nd"));
+    s.Set(kGetLocal1, "height", 10);
+    traceBox(4, nullptr);
+    traceBox(2, "x");
+    s.Set(kGetLocal1, "scrollV", 2);
+    traceBox(0, nullptr);
+    traceBox(4, "x");
+    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\nnull\n2\nnull\n2\n");
 }
 
 // The text moves left as far as it sticks out of the field; a negative scroll counts as

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/movie/movie_loader.h"
@@ -327,6 +328,14 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     ASSERT_EQ(first.size(), 2u);
     EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
+    // A space the font lacks draws nothing, but its box takes the room justification gives.
+    TextLayout lacking = Lay("A\xE3\x80\x80" "A AAAAAA", justified, 64, true);
+    ASSERT_EQ(lacking.lines.size(), 2u);
+    const auto& boxes = lacking.lines[0].boxes;
+    auto box = std::find_if(boxes.begin(), boxes.end(), [](const LaidLine::CharBox& b) { return b.text == 1; });
+    ASSERT_NE(box, boxes.end());
+    EXPECT_DOUBLE_EQ(box->x, 12);
+    EXPECT_DOUBLE_EQ(box->width, 40);
 }
 
 TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {

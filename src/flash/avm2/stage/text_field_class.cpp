@@ -498,19 +498,25 @@ Value GetLineMetrics(Machine& m, const Value& self, Args args) {
 }
 
 // The box of a character on its line, from the field's top left; null for a character
-// without a glyph shown.
+// without a glyph shown, or on a line scrolled out of the field.
 Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
     Field f = FieldOf(m, self);
     double i = ToInteger(m, args[0]);
     if (!f || i < 0) return Value::Null();
     FieldLayout laid = LaidOut(m, f);
-    for (const LaidLine& line : laid.layout.lines)
+    // Only characters shown have boxes: those of the lines from the first shown down to
+    // the one the field's bottom cuts.
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    size_t last = std::min(lines.size(), laid.layout.VisibleEnd(laid.scroll, laid.settings.height) + 1);
+    for (size_t k = laid.scroll; k < last; ++k) {
+        const LaidLine& line = lines[k];
         for (const LaidLine::CharBox& box : line.boxes) {
             if (double(box.text) != i) continue;
             std::vector<Value> values{Value::Number(Twips(box.x)), Value::Number(Twips(line.top)),
                                       Value::Number(Twips(box.width)), Value::Number(Twips(line.ascent + line.descent))};
             return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.geom::Rectangle"))), Args(values));
         }
+    }
     return Value::Null();
 }
 
