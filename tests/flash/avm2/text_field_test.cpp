@@ -101,6 +101,26 @@ TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
               "\tat flash.text::TextField/getTextFormat()\n\tat Main()\n");
 }
 
+// Replaced text takes the format of the character after the span it replaces; appended
+// text takes the field's default format.
+TEST(Avm2TextField, ReplacedAndAppendedTextTakeTheirFormats) {
+    FieldScript t;
+    t.Set(kGetLocal1, "text", std::string("abcdef"));
+    t.NewFormat();
+    t.Set(kGetLocal2, "italic", true);
+    for (auto [begin, end] : {std::pair{1, 3}, std::pair{5, 6}}) {  // b, c and f
+        t.c.Op(kGetLocal1).Op(kGetLocal2).PushByte(begin).PushByte(end);
+        t.c.Op(kCallPropVoid, t.a.b.QName("setTextFormat"), 3);
+    }
+    t.Call(kGetLocal1, "replaceText", {0, 1, std::string("X")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {0}, "italic");
+    t.Call(kGetLocal1, "replaceText", {2, 3, std::string("Y")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {2}, "italic");
+    t.Call(kGetLocal1, "appendText", {std::string("Z")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {6}, "italic");
+    EXPECT_EQ(t.Run(), "true\nfalse\nfalse\n");
+}
+
 // Runs are the spans of one format, cut to the range asked for.
 TEST(Avm2TextField, TextRunsAreTheSpansOfOneFormat) {
     FieldScript s;

@@ -199,18 +199,15 @@ Value SetStyleSheet(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-// appendText: the new text takes the format of the text's end.
+// appendText: the new text takes the field's default format.
 Value AppendText(Machine& m, const Value& self, Args args) {
     std::u32string text = FieldLines(Text32(m, args[0]));
-    if (FieldContent* c = ChangeContent(m, self)) {
-        TextFormat format = c->text.Text().empty() ? c->newFormat : c->text.FormatAt(c->text.Text().size());
-        c->text.Append(text, format);
-    }
+    if (FieldContent* c = ChangeContent(m, self)) c->text.Append(text, c->newFormat);
     return Value();
 }
 
-// replaceText(begin, end, text): the new text takes the format of the first character
-// it replaces.
+// replaceText(begin, end, text): the new text takes the format of the character after
+// the span it replaces (at the text's end, of the last one).
 Value ReplaceText(Machine& m, const Value& self, Args args) {
     double b = m.ToNumber(args[0]), e = m.ToNumber(args[1]);
     std::u32string text = FieldLines(Text32(m, args[2]));
@@ -219,7 +216,7 @@ Value ReplaceText(Machine& m, const Value& self, Args args) {
     size_t length = c->text.Text().size();
     if (b > double(length)) return Value();
     size_t begin = static_cast<size_t>(b), end = static_cast<size_t>(std::min(e, double(length)));
-    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(begin);
+    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(end);
     c->text.Replace(begin, end, text, format);
     return Value();
 }
