@@ -274,9 +274,11 @@ TEST(Avm2TextField, AutoSizeFitsTheFieldToItsTextAndRefusesUnknownModes) {
     s.TraceGet(kGetLocal1, "autoSize");
     s.Set(kGetLocal1, "width", 300);  // a field's width is its bounds, not a scale
     s.TraceGet(kGetLocal1, "scaleX");
+    s.Set(kGetLocal1, "text", std::string(""));
+    s.TraceGet(kGetLocal1, "height");  // empty text has no height: the gutters are left
     s.Set(kGetLocal1, "autoSize", std::string("middle"));
     EXPECT_EQ(s.Run(),
-              "100\ntrue\nleft\n1\n"
+              "100\ntrue\nleft\n1\n4\n"
               "ArgumentError: Error #2008: Parameter autoSize must be one of the accepted values.\n"
               "\tat flash.text::TextField/set autoSize()\n\tat Main()\n");
 }

@@ -346,6 +346,10 @@ TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
     EXPECT_DOUBLE_EQ(one.lines[0].baseline, 2 + 15);
     // One line counts its leading; several count only the gaps between them.
     EXPECT_DOUBLE_EQ(one.textHeight, 25);
+    // Empty text lays out an empty line but has no height.
+    TextLayout none = Lay("", f, 100, false);
+    EXPECT_EQ(none.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(none.textHeight, 0);
     TextLayout three = Lay("A\rA\rA", f, 100, false);
     ASSERT_EQ(three.lines.size(), 3u);
     EXPECT_DOUBLE_EQ(three.lines[1].top, 2 + 25);

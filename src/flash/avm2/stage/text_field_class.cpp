@@ -680,6 +680,7 @@ AVM2_NATIVES(text_field_class) {
         Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
         Variable("antiAliasType", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::String),
         Variable("gridFitType", [](Machine& m) { return Value::Str(m.Str("pixel")); }, BuiltinType::String),
+        Getter("textInteractionMode", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("normal")); }),
         Variable("sharpness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("thickness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("maxChars", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
