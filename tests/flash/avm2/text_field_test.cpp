@@ -214,7 +214,19 @@ TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     s.Set(kGetLocal1, "scrollV", 2);
     traceBox(0, nullptr);
     traceBox(4, "x");
-    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\nnull\n2\nnull\n2\n");
+    // A wrapped line's measure counts the space it ends with.
+    s.Set(kGetLocal1, "scrollV", 1);
+    s.Set(kGetLocal1, "height", 100);
+    s.Set(kGetLocal1, "wordWrap", true);
+    s.Set(kGetLocal1, "width", 40);
+    s.Set(kGetLocal1, "text", std::string("abc defghijk"));
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getLineMetrics"), 1).Op(kDup);
+        x.Op(kGetProperty, s.a.b.QName("x")).Op(kSwap).Op(kGetProperty, s.a.b.QName("width")).Op(kAdd);
+        x.Op(kGetLocal1).PushByte(3).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("right")).Op(kStrictEquals);
+    });
+    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\nnull\n2\nnull\n2\ntrue\n");
 }
 
 // The text moves left as far as it sticks out of the field; a negative scroll counts as

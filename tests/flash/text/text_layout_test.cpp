@@ -82,6 +82,13 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.blockIndent, 7);
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
+    // A paragraph's line break takes the format of the text before it; an empty
+    // paragraph's, that of the tag it holds, as the HTML written back gives it.
+    base.font = "Base";
+    FormattedText e = ParseHtmlText("<p><font face='A'>a</font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
+    ASSERT_EQ(Shown(e.Text()), "a||||");
+    const char* fonts[] = {"A", "A", "B", "Base", "Base"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
 }
 
 // Condensed white space: a run of it is one space, across tags too; none starts a

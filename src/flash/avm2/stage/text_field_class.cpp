@@ -488,7 +488,10 @@ Value GetLineText(Machine& m, const Value& self, Args args) {
 Value GetLineMetrics(Machine& m, const Value& self, Args args) {
     FieldLayout laid;
     const LaidLine& l = *LineAt(m, self, args[0], laid).line;
-    std::vector<Value> values{Value::Number(Twips(l.left)), Value::Number(Twips(l.width)),
+    // The width counts the spaces a wrapped line ends with.
+    double width = l.width;
+    if (!l.boxes.empty()) width = std::max(width, l.boxes.back().x + l.boxes.back().width - l.left);
+    std::vector<Value> values{Value::Number(Twips(l.left)), Value::Number(Twips(width)),
                               Value::Number(Twips(l.ascent + l.descent + l.leading)), Value::Number(Twips(l.ascent)),
                               Value::Number(Twips(l.descent)), Value::Number(Twips(l.leading))};
     return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text::TextLineMetrics"))), Args(values));
