@@ -291,11 +291,17 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
     // and the characters' format of the text before it.
+    // The characters' format of the last tag opened in a paragraph that has no text yet:
+    // an empty paragraph's line break takes it.
+    std::optional<TextFormat> emptyFormat;
     auto endParagraph = [&](const TextFormat& closed) {
         if (!multiline || open.back().hidden) return;
         TextFormat f = closed;
-        if (!out.Text().empty()) {
-            const TextFormat& last = out.FormatAt(out.Text().size() - 1);
+        bool empty = out.Text().empty() || out.Text().back() == U'\r';
+        const TextFormat* from = empty && emptyFormat ? &*emptyFormat : !out.Text().empty() ? &out.FormatAt(out.Text().size() - 1) : nullptr;
+        emptyFormat.reset();
+        if (from) {
+            const TextFormat& last = *from;
             f.font = last.font;
             f.size = last.size;
             f.color = last.color;
@@ -408,6 +414,7 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 if (display == "none") opened.hidden = true;
                 opened.breaks = !known && display && *display != "inline";
             }
+            if (out.Text().empty() || out.Text().back() == U'\r') emptyFormat = opened.format;
             open.push_back(std::move(opened));
             continue;
         }
@@ -443,6 +450,7 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
         i = next;
         if (chunk.empty() || open.back().hidden) continue;
         out.Append(chunk, open.back().format);
+        emptyFormat.reset();
     }
     return out;
 }

@@ -79,7 +79,8 @@ public:
             const LaidLine& l = out_.lines[i];
             height += l.ascent + l.descent + (i + 1 < out_.lines.size() || out_.lines.size() == 1 ? l.leading : 0);
         }
-        out_.textHeight = std::max(0.0, height);
+        // Empty text has no height, though it lays out an empty line.
+        out_.textHeight = all.empty() ? 0 : std::max(0.0, height);
         return std::move(out_);
     }
 
@@ -261,7 +262,11 @@ private:
             double gx = line.left + xs[k - i] + shift;
             bool stretched = stretch > 0 && IsSpace(item.c) && k < trailing;
             if (stretched) shift += stretch;
-            if (!item.hasGlyph || item.font.Empty()) continue;
+            if (!item.hasGlyph || item.font.Empty()) {
+                // A space the font lacks still takes the room justification gives it.
+                if (stretched) line.boxes.push_back({item.text, gx, stretch});
+                continue;
+            }
             line.boxes.push_back({item.text, gx, item.advance + (stretched ? stretch : 0)});
             const TextFormat& f = *item.format;
             bool same = !line.runs.empty() && line.runs.back().font.embedded == item.font.embedded &&
@@ -331,9 +336,15 @@ size_t TextLayout::VisibleEnd(size_t scroll, double fieldHeight) const {
 
 size_t TextLayout::MaxScroll(double fieldHeight) const {
     if (lines.empty()) return 0;
+    // The text ends where its height ends: the empty line after a closing paragraph end
+    // takes no room, and a single line keeps its leading.
+    size_t n = lines.size();
+    if (n > 1 && lines.back().begin == lines.back().end && lines.back().runs.empty()) --n;
+    double bottom = lines.front().top;
+    for (size_t i = 0; i < n; ++i)
+        bottom += lines[i].ascent + lines[i].descent + (i + 1 < n || n == 1 ? lines[i].leading : 0);
     size_t scroll = lines.size() - 1;
-    while (scroll > 0 && lines.back().Bottom() - lines[scroll - 1].top + kTextGutter <= fieldHeight - kTextGutter + 1e-9)
-        --scroll;
+    while (scroll > 0 && bottom - lines[scroll - 1].top + kTextGutter <= fieldHeight - kTextGutter + 1e-9) --scroll;
     return scroll;
 }
 

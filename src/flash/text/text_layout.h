@@ -74,7 +74,8 @@ struct TextLayout {
 
     // Lines shown from line `scroll` on: those that fit whole in the field (always one).
     size_t VisibleEnd(size_t scroll, double fieldHeight) const;
-    // The largest first line that still fills the field.
+    // The largest first line that still fills the field, down to where the text's height
+    // ends.
     size_t MaxScroll(double fieldHeight) const;
 };
 

@@ -101,6 +101,26 @@ TEST(Avm2TextField, FormatsApplyToRangesAndToTextSetLater) {
               "\tat flash.text::TextField/getTextFormat()\n\tat Main()\n");
 }
 
+// Replaced text takes the format of the character after the span it replaces; appended
+// text takes the field's default format.
+TEST(Avm2TextField, ReplacedAndAppendedTextTakeTheirFormats) {
+    FieldScript t;
+    t.Set(kGetLocal1, "text", std::string("abcdef"));
+    t.NewFormat();
+    t.Set(kGetLocal2, "italic", true);
+    for (auto [begin, end] : {std::pair{1, 3}, std::pair{5, 6}}) {  // b, c and f
+        t.c.Op(kGetLocal1).Op(kGetLocal2).PushByte(begin).PushByte(end);
+        t.c.Op(kCallPropVoid, t.a.b.QName("setTextFormat"), 3);
+    }
+    t.Call(kGetLocal1, "replaceText", {0, 1, std::string("X")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {0}, "italic");
+    t.Call(kGetLocal1, "replaceText", {2, 3, std::string("Y")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {2}, "italic");
+    t.Call(kGetLocal1, "appendText", {std::string("Z")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {6}, "italic");
+    EXPECT_EQ(t.Run(), "true\nfalse\nfalse\n");
+}
+
 // Runs are the spans of one format, cut to the range asked for.
 TEST(Avm2TextField, TextRunsAreTheSpansOfOneFormat) {
     FieldScript s;
@@ -156,7 +176,7 @@ TEST(Avm2TextField, StyleSheetsFormatHtmlAndKeepItAsSet) {
 }
 
 // A character's box starts where the one before it ends, on its line's top; a character
-// with nothing drawn, or outside the text, has none.
+// with nothing drawn, outside the text or on a line not shown has none.
 TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     FieldScript s;
     s.Set(kGetLocal1, "multiline", true);
@@ -186,7 +206,27 @@ TEST(Avm2TextField, CharacterBoxesFollowTheLaidOutText) {
     traceBox(2, nullptr);  // the paragraph end
     traceBox(4, nullptr);
     traceBox(-1, nullptr);
-    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\n");
+    // Lines scrolled out have no boxes; the line the field's bottom cuts still has them.
+    s.Set(kGetLocal1, "text", std::string("a\nb\nc\nd"));
+    s.Set(kGetLocal1, "height", 10);
+    traceBox(4, nullptr);
+    traceBox(2, "x");
+    s.Set(kGetLocal1, "scrollV", 2);
+    traceBox(0, nullptr);
+    traceBox(4, "x");
+    // A wrapped line's measure counts the space it ends with.
+    s.Set(kGetLocal1, "scrollV", 1);
+    s.Set(kGetLocal1, "height", 100);
+    s.Set(kGetLocal1, "wordWrap", true);
+    s.Set(kGetLocal1, "width", 40);
+    s.Set(kGetLocal1, "text", std::string("abc defghijk"));
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getLineMetrics"), 1).Op(kDup);
+        x.Op(kGetProperty, s.a.b.QName("x")).Op(kSwap).Op(kGetProperty, s.a.b.QName("width")).Op(kAdd);
+        x.Op(kGetLocal1).PushByte(3).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1);
+        x.Op(kGetProperty, s.a.b.QName("right")).Op(kStrictEquals);
+    });
+    EXPECT_EQ(s.Run(), "2\n2\ntrue\ntrue\n2\nnull\nnull\nnull\nnull\n2\nnull\n2\ntrue\n");
 }
 
 // The text moves left as far as it sticks out of the field; a negative scroll counts as
@@ -246,9 +286,11 @@ TEST(Avm2TextField, AutoSizeFitsTheFieldToItsTextAndRefusesUnknownModes) {
     s.TraceGet(kGetLocal1, "autoSize");
     s.Set(kGetLocal1, "width", 300);  // a field's width is its bounds, not a scale
     s.TraceGet(kGetLocal1, "scaleX");
+    s.Set(kGetLocal1, "text", std::string(""));
+    s.TraceGet(kGetLocal1, "height");  // empty text has no height: the gutters are left
     s.Set(kGetLocal1, "autoSize", std::string("middle"));
     EXPECT_EQ(s.Run(),
-              "100\ntrue\nleft\n1\n"
+              "100\ntrue\nleft\n1\n4\n"
               "ArgumentError: Error #2008: Parameter autoSize must be one of the accepted values.\n"
               "\tat flash.text::TextField/set autoSize()\n\tat Main()\n");
 }

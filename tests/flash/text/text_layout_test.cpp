@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "flash/movie/movie_loader.h"
@@ -81,6 +82,13 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.blockIndent, 7);
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
+    // A paragraph's line break takes the format of the text before it; an empty
+    // paragraph's, that of the tag it holds, as the HTML written back gives it.
+    base.font = "Base";
+    FormattedText e = ParseHtmlText("<p><font face='A'>a</font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
+    ASSERT_EQ(Shown(e.Text()), "a||||");
+    const char* fonts[] = {"A", "A", "B", "Base", "Base"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
 }
 
 // Condensed white space: a run of it is one space, across tags too; none starts a
@@ -327,6 +335,14 @@ TEST_F(EmbeddedLayout, PlacesGlyphsWithSpacingKerningAndJustification) {
     ASSERT_EQ(first.size(), 2u);
     EXPECT_DOUBLE_EQ(first[1].x, 2 + 60 - 10);
     EXPECT_DOUBLE_EQ(j.lines[1].runs[0].glyphs[1].x - j.lines[1].runs[0].glyphs[0].x, 10);
+    // A space the font lacks draws nothing, but its box takes the room justification gives.
+    TextLayout lacking = Lay("A\xE3\x80\x80" "A AAAAAA", justified, 64, true);
+    ASSERT_EQ(lacking.lines.size(), 2u);
+    const auto& boxes = lacking.lines[0].boxes;
+    auto box = std::find_if(boxes.begin(), boxes.end(), [](const LaidLine::CharBox& b) { return b.text == 1; });
+    ASSERT_NE(box, boxes.end());
+    EXPECT_DOUBLE_EQ(box->x, 12);
+    EXPECT_DOUBLE_EQ(box->width, 40);
 }
 
 TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
@@ -337,6 +353,10 @@ TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
     EXPECT_DOUBLE_EQ(one.lines[0].baseline, 2 + 15);
     // One line counts its leading; several count only the gaps between them.
     EXPECT_DOUBLE_EQ(one.textHeight, 25);
+    // Empty text lays out an empty line but has no height.
+    TextLayout none = Lay("", f, 100, false);
+    EXPECT_EQ(none.lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(none.textHeight, 0);
     TextLayout three = Lay("A\rA\rA", f, 100, false);
     ASSERT_EQ(three.lines.size(), 3u);
     EXPECT_DOUBLE_EQ(three.lines[1].top, 2 + 25);
@@ -349,6 +369,21 @@ TEST_F(EmbeddedLayout, StacksLinesWithLeadingAndMeasuresTheText) {
     EXPECT_EQ(three.VisibleEnd(1, 54), 3u);
     EXPECT_EQ(three.MaxScroll(54), 1u);
     EXPECT_EQ(three.MaxScroll(200), 0u);
+    // Scrolling ends where the text's height does: the empty line after a closing
+    // paragraph end takes no room, and the line before it keeps its leading only when
+    // it is the only one.
+    struct Case {
+        const char* text;
+        double height;
+        size_t maxScroll;
+    };
+    const Case cases[] = {
+        {"A\r", 28, 1}, {"A\r", 29, 0},            // 25 of text within the gutters
+        {"A\rA\r", 23, 2}, {"A\rA\r", 24, 1},  // the last A's 20, without its leading
+        {"A\rA", 23, 1}, {"A\rA", 48, 1}, {"A\rA", 49, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lay(c.text, f, 100, false).MaxScroll(c.height), c.maxScroll) << c.text << " in " << c.height;
 }
 
 TEST_F(EmbeddedLayout, FieldsWithoutTheFontShowNothing) {

@@ -36,17 +36,6 @@ Value Construct(Machine& m, const Value& self, Args) {
     return Value();
 }
 
-// A text field's x and y here are where the corner of its bounds lands, not its origin:
-// fields whose bounds start off their origin read and move by that corner.
-std::optional<double> FieldCorner(const Movie& movie, const flash::DisplayObject& n, ClipProperty p) {
-    if (p != ClipProperty::X && p != ClipProperty::Y) return std::nullopt;
-    auto origin = FieldOrigin(movie, n);
-    if (!origin) return std::nullopt;
-    const Matrix& t = n.matrix;
-    return p == ClipProperty::X ? t.a * origin->first + t.c * origin->second
-                                : t.b * origin->first + t.d * origin->second;
-}
-
 constexpr uint8_t NanBit(ClipProperty p) {
     return p == ClipProperty::XScale ? 1 : p == ClipProperty::YScale ? 2 : p == ClipProperty::Rotation ? 4 : 0;
 }
@@ -63,8 +52,6 @@ Value GetGeometry(Machine& m, const Value& self, Args) {
         DisplayObjectObject* d = Self(m, self);
         if ((d->nanGeometry & NanBit(P)) && d->nanMatrix == n->matrix) return Value::Number(std::nan(""));
     }
-    if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P))
-        return Value::Number(((P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) + *corner) / 20.0);
     std::optional<double> v = ClipGeometry(StageBinding::Of(m).movie(), *n, P);
     double d = v.value_or(0);
     // The scripts of this language count scale and alpha in units, not percent.
@@ -82,9 +69,8 @@ double StoredPosition(double pixels) {
 }
 
 template <ClipProperty P>
-Value SetGeometry(Machine& m, const Value& self, Args args) {
+Value SetGeometryTo(Machine& m, const Value& self, double d) {
     flash::DisplayObject* n = Node(m, self);
-    double d = m.ToNumber(args[0]);
     if (!n) return Value();
     if constexpr (P == ClipProperty::X || P == ClipProperty::Y) d = StoredPosition(d);
     if constexpr (NanBit(P) != 0) {
@@ -102,16 +88,15 @@ Value SetGeometry(Machine& m, const Value& self, Args args) {
     }
     if (std::isnan(d)) return Value();
     if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d *= 100;
-    if (auto corner = FieldCorner(StageBinding::Of(m).movie(), *n, P)) {
-        // Positions are whole twips.
-        (P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) = std::trunc(d * 20) - *corner;
-        n->scriptTransformed = true;
-        return Value();
-    }
     SetClipGeometry(StageBinding::Of(m).movie(), *n, P, d);
     n->scriptTransformed = true;
     if constexpr (NanBit(P) != 0) Self(m, self)->nanMatrix = n->matrix;
     return Value();
+}
+
+template <ClipProperty P>
+Value SetGeometry(Machine& m, const Value& self, Args args) {
+    return SetGeometryTo<P>(m, self, m.ToNumber(args[0]));
 }
 
 Value GetVisible(Machine& m, const Value& self, Args) {
@@ -284,12 +269,43 @@ Value Abstract(Machine& m, const Value& self, Args args) {
     m.Throw(ErrorType::ArgumentError, 2012, {u"DisplayObject"});
 }
 
+// A text field's x and y here are where the corner of its bounds lands, not its origin:
+// fields whose bounds start off their origin read and move by that corner.
+std::optional<double> FieldCorner(const Movie& movie, const flash::DisplayObject& n, ClipProperty p) {
+    if (p != ClipProperty::X && p != ClipProperty::Y) return std::nullopt;
+    auto origin = FieldOrigin(movie, n);
+    if (!origin) return std::nullopt;
+    const Matrix& t = n.matrix;
+    return p == ClipProperty::X ? t.a * origin->first + t.c * origin->second
+                                : t.b * origin->first + t.d * origin->second;
+}
+
+template <ClipProperty P>
+Value GetPosition(Machine& m, const Value& self, Args args) {
+    flash::DisplayObject* n = Node(m, self);
+    if (auto corner = n ? FieldCorner(StageBinding::Of(m).movie(), *n, P) : std::nullopt)
+        return Value::Number(((P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) + *corner) / 20.0);
+    return GetGeometry<P>(m, self, args);
+}
+
+template <ClipProperty P>
+Value SetPosition(Machine& m, const Value& self, Args args) {
+    flash::DisplayObject* n = Node(m, self);
+    double d = m.ToNumber(args[0]);
+    auto corner = n && !std::isnan(d) ? FieldCorner(StageBinding::Of(m).movie(), *n, P) : std::nullopt;
+    if (!corner) return SetGeometryTo<P>(m, self, d);
+    // Positions are whole twips.
+    (P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) = std::trunc(d * 20) - *corner;
+    n->scriptTransformed = true;
+    return Value();
+}
+
 std::vector<NativeMember> DisplayMembers() {
     return {
-        Getter("x", GetGeometry<ClipProperty::X>),
-        Setter("x", SetGeometry<ClipProperty::X>),
-        Getter("y", GetGeometry<ClipProperty::Y>),
-        Setter("y", SetGeometry<ClipProperty::Y>),
+        Getter("x", GetPosition<ClipProperty::X>),
+        Setter("x", SetPosition<ClipProperty::X>),
+        Getter("y", GetPosition<ClipProperty::Y>),
+        Setter("y", SetPosition<ClipProperty::Y>),
         Getter("scaleX", GetGeometry<ClipProperty::XScale>),
         Setter("scaleX", SetGeometry<ClipProperty::XScale>),
         Getter("scaleY", GetGeometry<ClipProperty::YScale>),

@@ -199,18 +199,15 @@ Value SetStyleSheet(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-// appendText: the new text takes the format of the text's end.
+// appendText: the new text takes the field's default format.
 Value AppendText(Machine& m, const Value& self, Args args) {
     std::u32string text = FieldLines(Text32(m, args[0]));
-    if (FieldContent* c = ChangeContent(m, self)) {
-        TextFormat format = c->text.Text().empty() ? c->newFormat : c->text.FormatAt(c->text.Text().size());
-        c->text.Append(text, format);
-    }
+    if (FieldContent* c = ChangeContent(m, self)) c->text.Append(text, c->newFormat);
     return Value();
 }
 
-// replaceText(begin, end, text): the new text takes the format of the first character
-// it replaces.
+// replaceText(begin, end, text): the new text takes the format of the character after
+// the span it replaces (at the text's end, of the last one).
 Value ReplaceText(Machine& m, const Value& self, Args args) {
     double b = m.ToNumber(args[0]), e = m.ToNumber(args[1]);
     std::u32string text = FieldLines(Text32(m, args[2]));
@@ -219,7 +216,7 @@ Value ReplaceText(Machine& m, const Value& self, Args args) {
     size_t length = c->text.Text().size();
     if (b > double(length)) return Value();
     size_t begin = static_cast<size_t>(b), end = static_cast<size_t>(std::min(e, double(length)));
-    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(begin);
+    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(end);
     c->text.Replace(begin, end, text, format);
     return Value();
 }
@@ -491,26 +488,35 @@ Value GetLineText(Machine& m, const Value& self, Args args) {
 Value GetLineMetrics(Machine& m, const Value& self, Args args) {
     FieldLayout laid;
     const LaidLine& l = *LineAt(m, self, args[0], laid).line;
-    std::vector<Value> values{Value::Number(Twips(l.left)), Value::Number(Twips(l.width)),
+    // The width counts the spaces a wrapped line ends with.
+    double width = l.width;
+    if (!l.boxes.empty()) width = std::max(width, l.boxes.back().x + l.boxes.back().width - l.left);
+    std::vector<Value> values{Value::Number(Twips(l.left)), Value::Number(Twips(width)),
                               Value::Number(Twips(l.ascent + l.descent + l.leading)), Value::Number(Twips(l.ascent)),
                               Value::Number(Twips(l.descent)), Value::Number(Twips(l.leading))};
     return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text::TextLineMetrics"))), Args(values));
 }
 
 // The box of a character on its line, from the field's top left; null for a character
-// without a glyph shown.
+// without a glyph shown, or on a line scrolled out of the field.
 Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
     Field f = FieldOf(m, self);
     double i = ToInteger(m, args[0]);
     if (!f || i < 0) return Value::Null();
     FieldLayout laid = LaidOut(m, f);
-    for (const LaidLine& line : laid.layout.lines)
+    // Only characters shown have boxes: those of the lines from the first shown down to
+    // the one the field's bottom cuts.
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    size_t last = std::min(lines.size(), laid.layout.VisibleEnd(laid.scroll, laid.settings.height) + 1);
+    for (size_t k = laid.scroll; k < last; ++k) {
+        const LaidLine& line = lines[k];
         for (const LaidLine::CharBox& box : line.boxes) {
             if (double(box.text) != i) continue;
             std::vector<Value> values{Value::Number(Twips(box.x)), Value::Number(Twips(line.top)),
                                       Value::Number(Twips(box.width)), Value::Number(Twips(line.ascent + line.descent))};
             return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.geom::Rectangle"))), Args(values));
         }
+    }
     return Value::Null();
 }
 
@@ -677,6 +683,7 @@ AVM2_NATIVES(text_field_class) {
         Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
         Variable("antiAliasType", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::String),
         Variable("gridFitType", [](Machine& m) { return Value::Str(m.Str("pixel")); }, BuiltinType::String),
+        Getter("textInteractionMode", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("normal")); }),
         Variable("sharpness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("thickness", [](Machine&) { return Value::Int(0); }, BuiltinType::Number),
         Variable("maxChars", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
