@@ -105,10 +105,10 @@ TEST(Avm2DisplayGeometry, ObjectsUnderAPointAreWhatDrawsThereBackToFront) {
     uint32_t under = a.b.QName("getObjectsUnderPoint"), length = a.b.QName("length");
     uint32_t index = a.b.MultinameL(a.b.NsSet({a.b.PackageNs()}));
     // For each stage point: how many, and whether the first and the last are the sprite and the shape.
-    for (auto [x, y] : {std::pair<int8_t, int8_t>{125, 25}, {105, 5}, {10, 10}}) {
+    for (std::pair<int8_t, int8_t> point : {std::pair<int8_t, int8_t>{125, 25}, {105, 5}, {10, 10}}) {
         a.Trace(c, [&](Code& t) {
             t.Op(kGetLocal0);
-            New(a, t, "flash.geom", "Point", {x, y});
+            New(a, t, "flash.geom", "Point", {point.first, point.second});
             t.Op(kCallProperty, under, 1).Op(kDup).Op(kSetLocal3).Op(kGetProperty, length);
         });
         a.Trace(c, [&](Code& t) { t.Op(kGetLocal3).PushByte(0).Op(kGetProperty, index).Op(kGetLocal1).Op(kStrictEquals); });
