@@ -242,4 +242,26 @@ TEST(Avm2DisplayGeometry, ATransformIsEitherTwoOrThreeDimensional) {
               "(a=1, b=0, c=0, d=1, tx=0, ty=0)\ntrue\n");
 }
 
+TEST(Avm2DisplayGeometry, WidthAndHeightScaleAlongTheObjectsOwnAxesAndKeepTheRotation) {
+    // new Video(100, 100) turned by 45 degrees: its box, then the box and scales after the
+    // width is set to 200.
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t width = a.b.QName("width"), height = a.b.QName("height");
+    uint32_t scaleX = a.b.QName("scaleX"), scaleY = a.b.QName("scaleY"), rotation = a.b.QName("rotation");
+    auto traceNumber = [&](uint32_t property, int digits) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, property).PushByte(static_cast<int8_t>(digits));
+            x.Op(kCallProperty, a.b.QName("toFixed"), 1);
+        });
+    };
+    New(a, c, "flash.media", "Video", {100, 100});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(45).Op(kSetProperty, rotation);
+    traceNumber(width, 2);
+    c.Op(kGetLocal1).Op(kPushShort, 200u).Op(kSetProperty, width);
+    for (uint32_t p : {width, height, scaleX, scaleY, rotation}) traceNumber(p, 2);
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "141.40\n170.70\n170.70\n1.41\n1.00\n45.00\n");
+}
+
 }  // namespace
