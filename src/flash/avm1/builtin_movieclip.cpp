@@ -194,18 +194,22 @@ Matrix Inverse(const Matrix& m) {
 Value GetBounds(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value{};
-    Bounds b = ContentBounds(vm.movie(), *vm.FindClip(c.self));
+    DisplayObject* self = vm.FindClip(c.self);
+    Bounds b = ContentBounds(vm.movie(), *self);
+    // A clip with nothing in it reports the largest twips value on all four sides; carried
+    // into another clip's space it comes back rounded to single precision.
+    double none = 134217727 / 20.0;
     if (c.Count() && c.args[0].kind == Value::Clip && vm.FindClip(c.args[0])) {
+        if (vm.FindClip(c.args[0]) != self) none = 134217728 / 20.0;
         Matrix to = Matrix::Concat(Inverse(StageMatrix(vm, c.args[0])), StageMatrix(vm, c.self));
         b = b.Transformed(to);
     }
     ObjectId r = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
     Value rect = Value::Obj(r);
-    const double none = 6710886.35;  // what the player reports for a clip with nothing in it
     vm.Set(rect, "xMin", Value::Num(b.empty ? none : b.x0 / 20));
-    vm.Set(rect, "xMax", Value::Num(b.empty ? -none : b.x1 / 20));
+    vm.Set(rect, "xMax", Value::Num(b.empty ? none : b.x1 / 20));
     vm.Set(rect, "yMin", Value::Num(b.empty ? none : b.y0 / 20));
-    vm.Set(rect, "yMax", Value::Num(b.empty ? -none : b.y1 / 20));
+    vm.Set(rect, "yMax", Value::Num(b.empty ? none : b.y1 / 20));
     return rect;
 }
 

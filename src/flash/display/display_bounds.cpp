@@ -104,6 +104,11 @@ Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nestin
         b.Add(object.scrollRect->width, object.scrollRect->height);
         return b;
     }
+    if (object.videoWidth > 0 && object.videoHeight > 0) {
+        b.Add(0, 0);
+        b.Add(object.videoWidth * 20.0, object.videoHeight * 20.0);
+        return b;
+    }
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) {
             const ShapeGeometry& g = object.drawing->Geometry();

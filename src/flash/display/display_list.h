@@ -78,6 +78,8 @@ struct DisplayObject {
     bool bitmapSmoothing = false;
     // Its size in pixels, for bounds (the pixels themselves are the stage's).
     int32_t bitmapWidth = 0, bitmapHeight = 0;
+    // A Video a script made: the box it takes, in pixels (it shows no stream).
+    int32_t videoWidth = 0, videoHeight = 0;
     // The root only: what Stage3D contexts last presented, drawn beneath everything else
     // in the order of the stage's Stage3D list (script bitmap ids, at stage pixels x, y).
     struct Stage3DLayer {

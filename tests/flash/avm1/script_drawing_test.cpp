@@ -189,6 +189,27 @@ TEST_F(ScriptDrawing, GradientFillsTheReferencePlayerRefuses) {
     }
 }
 
+TEST(ScriptDrawingBounds, AnEmptyClipReportsTheLargestTwipsValueOnEverySide) {
+    A a;
+    a.Push({1, "e", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    auto traceBound = [&](const char* side, bool inRoot) {
+        if (inRoot) a.Push({"_root"}).Op(op::GetVariable).Push({1});
+        else a.Push({0});
+        a.Push({"e"}).Op(op::GetVariable).Push({"getBounds"}).Op(op::CallMethod);
+        a.Push({side}).Op(op::GetMember).Op(op::Trace);
+    };
+    traceBound("xMin", false);
+    traceBound("yMax", false);
+    traceBound("xMax", true);  // carried into another clip's space
+    CallOn(a, "e", "beginFill", {0});
+    Square(a, "e", 10, 10, 20);
+    traceBound("xMax", false);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "6710886.35\n6710886.35\n6710886.4\n30\n");
+}
+
 TEST_F(ScriptDrawing, ClipsOfOneNameKeepTheirOwnDrawings) {
     // Two clips both named "mc": each reference draws into its own clip.
     A a;

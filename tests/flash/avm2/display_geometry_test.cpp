@@ -1,6 +1,7 @@
 // Display object geometry in scripts: what the position, scale and rotation setters keep
 // of values the matrix cannot hold, hitTestPoint by box and by shape, the objects a
-// container has under a point, and the focus frame around what has the focus.
+// container has under a point, the focus frame around what has the focus, and the 2D and
+// 3D matrices of a transform.
 #include <gtest/gtest.h>
 
 #include "as3_movie.h"
@@ -104,10 +105,10 @@ TEST(Avm2DisplayGeometry, ObjectsUnderAPointAreWhatDrawsThereBackToFront) {
     uint32_t under = a.b.QName("getObjectsUnderPoint"), length = a.b.QName("length");
     uint32_t index = a.b.MultinameL(a.b.NsSet({a.b.PackageNs()}));
     // For each stage point: how many, and whether the first and the last are the sprite and the shape.
-    for (auto [x, y] : {std::pair<int8_t, int8_t>{125, 25}, {105, 5}, {10, 10}}) {
+    for (std::pair<int8_t, int8_t> point : {std::pair<int8_t, int8_t>{125, 25}, {105, 5}, {10, 10}}) {
         a.Trace(c, [&](Code& t) {
             t.Op(kGetLocal0);
-            New(a, t, "flash.geom", "Point", {x, y});
+            New(a, t, "flash.geom", "Point", {point.first, point.second});
             t.Op(kCallProperty, under, 1).Op(kDup).Op(kSetLocal3).Op(kGetProperty, length);
         });
         a.Trace(c, [&](Code& t) { t.Op(kGetLocal3).PushByte(0).Op(kGetProperty, index).Op(kGetLocal1).Op(kStrictEquals); });
@@ -194,6 +195,73 @@ TEST(Avm2DisplayGeometry, BoundsOfDrawnCurvesReachTheirExtremesAndOnlyLinesSprea
         a.Trace(c, [&](Code& x) { x.Op(kGetLocal0).Op(kGetLocal0).Op(kCallProperty, a.b.QName("getBounds"), 1); });
         EXPECT_EQ(Play(a.Movie({}, 1), 1), std::string(k.bounds) + "\n");
     }
+}
+
+TEST(Avm2DisplayGeometry, ATransformIsEitherTwoOrThreeDimensional) {
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t transform = a.b.QName("transform"), matrix = a.b.QName("matrix"), matrix3D = a.b.QName("matrix3D");
+    uint32_t raw = a.b.QName("rawData");
+    auto show = [&] {
+        a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, matrix); });
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, matrix3D).Op(kDup).Op(kSetLocal2);
+            x.Op(kPushNull).Op(kEquals);
+        });
+    };
+    auto showRaw = [&] {
+        a.Trace(c, [&](Code& x) { x.Op(kGetLocal2).Op(kGetProperty, raw); });
+    };
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(6).Op(kSetProperty, a.b.QName("x"));
+    show();
+    // No 2D matrix: 3D with the same numbers, which x then moves.
+    c.Op(kGetLocal1).Op(kGetProperty, transform).Op(kPushNull).Op(kSetProperty, matrix);
+    show();
+    showRaw();
+    c.Op(kGetLocal1).PushByte(30).Op(kSetProperty, a.b.QName("x"));
+    show();
+    showRaw();
+    // A Matrix3D given is copied in single precision.
+    New(a, c, "flash.geom", "Matrix3D", {});
+    c.Op(kDup).Op(kPushDouble, a.b.Double(0.1)).PushByte(1).PushByte(1).Op(kCallPropVoid, a.b.QName("appendScale"), 3);
+    c.Op(kSetLocal3);
+    c.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetLocal3).Op(kSetProperty, matrix3D);
+    c.Op(kGetLocal3).PushByte(5).PushByte(5).PushByte(5).Op(kCallPropVoid, a.b.QName("appendTranslation"), 3);
+    show();
+    showRaw();
+    // No Matrix3D: 2D again, with no transform at all.
+    c.Op(kGetLocal1).Op(kGetProperty, transform).Op(kPushNull).Op(kSetProperty, matrix3D);
+    show();
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "(a=1, b=0, c=0, d=1, tx=6, ty=0)\ntrue\n"
+              "null\nfalse\n1,0,0,0,0,1,0,0,0,0,1,0,6,0,0,1\n"
+              "null\nfalse\n1,0,0,0,0,1,0,0,0,0,1,0,30,0,0,1\n"
+              "null\nfalse\n0.10000000149011612,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1\n"
+              "(a=1, b=0, c=0, d=1, tx=0, ty=0)\ntrue\n");
+}
+
+TEST(Avm2DisplayGeometry, WidthAndHeightScaleAlongTheObjectsOwnAxesAndKeepTheRotation) {
+    // new Video(100, 100) turned by 45 degrees: its box, then the box and scales after the
+    // width is set to 200.
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t width = a.b.QName("width"), height = a.b.QName("height");
+    uint32_t scaleX = a.b.QName("scaleX"), scaleY = a.b.QName("scaleY"), rotation = a.b.QName("rotation");
+    auto traceNumber = [&](uint32_t property, int digits) {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, property).PushByte(static_cast<int8_t>(digits));
+            x.Op(kCallProperty, a.b.QName("toFixed"), 1);
+        });
+    };
+    New(a, c, "flash.media", "Video", {100, 100});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(45).Op(kSetProperty, rotation);
+    traceNumber(width, 2);
+    c.Op(kGetLocal1).Op(kPushShort, 200u).Op(kSetProperty, width);
+    for (uint32_t p : {width, height, scaleX, scaleY, rotation}) traceNumber(p, 2);
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "141.40\n170.70\n170.70\n1.41\n1.00\n45.00\n");
 }
 
 }  // namespace

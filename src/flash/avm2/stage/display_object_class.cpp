@@ -40,6 +40,14 @@ constexpr uint8_t NanBit(ClipProperty p) {
     return p == ClipProperty::XScale ? 1 : p == ClipProperty::YScale ? 2 : p == ClipProperty::Rotation ? 4 : 0;
 }
 
+// The box's width or height in pixels, its edges on whole twips as the reference player
+// keeps them.
+double BoxSize(const Movie& movie, const flash::DisplayObject& n, ClipProperty p) {
+    flash::Bounds b = ContentBounds(movie, n).Transformed(n.matrix);
+    if (b.empty) return 0;
+    return p == ClipProperty::Width ? (std::round(b.x1) - std::round(b.x0)) / 20 : (std::round(b.y1) - std::round(b.y0)) / 20;
+}
+
 template <ClipProperty P>
 Value GetGeometry(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
@@ -52,6 +60,8 @@ Value GetGeometry(Machine& m, const Value& self, Args) {
         DisplayObjectObject* d = Self(m, self);
         if ((d->nanGeometry & NanBit(P)) && d->nanMatrix == n->matrix) return Value::Number(std::nan(""));
     }
+    if constexpr (P == ClipProperty::Width || P == ClipProperty::Height)
+        return Value::Number(BoxSize(StageBinding::Of(m).movie(), *n, P));
     std::optional<double> v = ClipGeometry(StageBinding::Of(m).movie(), *n, P);
     double d = v.value_or(0);
     // The scripts of this language count scale and alpha in units, not percent.
@@ -87,6 +97,23 @@ Value SetGeometryTo(Machine& m, const Value& self, double d) {
         o->nanGeometry &= ~NanBit(P);
     }
     if (std::isnan(d)) return Value();
+    if constexpr (P == ClipProperty::Width || P == ClipProperty::Height) {
+        // The scale along the object's own axis grows by what the box must grow by; the
+        // rotation stays.
+        const Movie& movie = StageBinding::Of(m).movie();
+        const double now = ClipGeometry(movie, *n, P).value_or(0);
+        if (now <= 0) return Value();
+        const double factor = d / now;
+        if (P == ClipProperty::Width) {
+            n->matrix.a *= factor;
+            n->matrix.b *= factor;
+        } else {
+            n->matrix.c *= factor;
+            n->matrix.d *= factor;
+        }
+        n->scriptTransformed = true;
+        return Value();
+    }
     if (P == ClipProperty::XScale || P == ClipProperty::YScale || P == ClipProperty::Alpha) d *= 100;
     SetClipGeometry(StageBinding::Of(m).movie(), *n, P, d);
     n->scriptTransformed = true;
@@ -425,6 +452,18 @@ AVM2_NATIVES(display_object_class) {
     NativeClass video = Leaf("flash.media::Video", "flash.display::DisplayObject");
     auto none = [](Machine&, const Value&, Args) { return Value(); };
     auto zero = [](Machine&, const Value&, Args) { return Value::Int(0); };
+    // new Video(width, height): an empty box of that size.
+    video.construct = [](Machine& m, const Value& self, Args args) -> Value {
+        const bool made = !Self(m, self)->serial;
+        Construct(m, self, args);
+        flash::DisplayObject* n = made ? Node(m, self) : nullptr;
+        if (n) {
+            n->videoWidth = args.size() > 0 && !args[0].IsUndefined() ? m.ToInt32(args[0]) : 320;
+            n->videoHeight = args.size() > 1 && !args[1].IsUndefined() ? m.ToInt32(args[1]) : 240;
+        }
+        return Value();
+    };
+    video.length = 2;
     video.members = {
         Method("attachNetStream", none, 1), Method("attachCamera", none, 1), Method("clear", none, 0),
         Getter("videoWidth", zero),         Getter("videoHeight", zero),

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/geom3d_objects.h"
+#include "flash/avm2/stage/stage_binding.h"
 
 namespace flash::avm2 {
 
@@ -464,7 +466,37 @@ Value CopyLine(Machine& m, const Value& self, Args args) {
 
 Object* AllocateMatrix(Machine& m, ClassObject* cls) { return new Matrix3DObject(m, cls->instanceTraits(), cls->prototype()); }
 
+// PerspectiveProjection: kept as numbers; objects are drawn without perspective.
+// The stage's middle is the centre; the focal length follows the field of view across it.
+Value ProjectionConstruct(Machine& m, const Value& self, Args) {
+    const TwipsRect& frame = StageBinding::Of(m).movie().header.frame;
+    const double width = frame.xMax / 20.0, height = frame.yMax / 20.0;
+    SetNum(m, self, "fieldOfView", 55);
+    SetNum(m, self, "focalLength", width / 2 / std::tan(55.0 / 2 * M_PI / 180));
+    m.Set(self, "projectionCenter",
+          New(m, "flash.geom::Point", {Value::Number(width / 2), Value::Number(height / 2)}));
+    return Value();
+}
+
+Value ProjectionToMatrix(Machine& m, const Value& self, Args) {
+    const double f = Num(m, self, "focalLength");
+    Raw raw = {f, 0, 0, 0, 0, f, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0};
+    return NewMatrix3D(m, raw);
+}
+
 }  // namespace
+
+Value NewMatrix3D(Machine& m, const Matrix3DRaw& raw) {
+    Value v = New(m, "flash.geom::Matrix3D", {});
+    if (auto* o = v.IsObject() ? dynamic_cast<Matrix3DObject*>(v.AsObject()) : nullptr) o->raw = raw;
+    return v;
+}
+
+std::optional<Matrix3DRaw> Matrix3DRawOf(const Value& v) {
+    auto* o = v.IsObject() ? dynamic_cast<Matrix3DObject*>(v.AsObject()) : nullptr;
+    if (!o) return std::nullopt;
+    return o->raw;
+}
 
 AVM2_NATIVES(geom3d_classes) {
     NativeClass v;
@@ -537,6 +569,17 @@ AVM2_NATIVES(geom3d_classes) {
         Method("copyRowTo", CopyLine<false, false>, 2),
     };
     registry.Add(std::move(mx));
+
+    NativeClass pp;
+    pp.qname = "flash.geom::PerspectiveProjection";
+    pp.construct = ProjectionConstruct;
+    pp.members = {
+        Variable("fieldOfView", Zero, BuiltinType::Number),
+        Variable("focalLength", Zero, BuiltinType::Number),
+        Variable("projectionCenter", [](Machine&) { return Value::Null(); }),
+        Method("toMatrix3D", ProjectionToMatrix),
+    };
+    registry.Add(std::move(pp));
 }
 
 }  // namespace flash::avm2

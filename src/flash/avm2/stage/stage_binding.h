@@ -20,6 +20,7 @@
 //   timelines move; then the frames' bytecode loads, new timeline objects are
 //   constructed (children inside their parent's constructor), frameConstructed is
 //   broadcast, frame scripts run parent first, and exitFrame is broadcast.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -78,6 +79,10 @@ public:
     // stays as it was (bits by property, see the DisplayObject class).
     uint8_t nanGeometry = 0;
     flash::Matrix nanMatrix;
+    // A 3D transform (transform.matrix3D) replaces the 2D one: its own numbers, of which the
+    // node's matrix keeps the 2D part (scale, skew, x and y).
+    bool is3D = false;
+    std::array<double, 16> raw3D{};
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };

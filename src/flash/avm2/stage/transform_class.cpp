@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flash/avm2/lib/lib_util.h"
+#include "flash/avm2/stage/geom3d_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/display/display_bounds.h"
 #include "flash/display/hit_test.h"
@@ -115,19 +116,83 @@ Value TransformConstruct(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// A 3D object has no 2D matrix to hand out.
 Value GetMatrix(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    if (d && d->is3D) return Value::Null();
     flash::DisplayObject* n = OwnerNode(m, self);
     return MatrixValue(m, n ? n->matrix : flash::Matrix{});
 }
 
+constexpr Matrix3DRaw kIdentity3D = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// The 3D numbers with the node's present 2D part, which x, y, scale and the timeline move.
+Matrix3DRaw Raw3D(Matrix3DRaw raw, const flash::Matrix& x) {
+    raw[0] = x.a;
+    raw[1] = x.b;
+    raw[4] = x.c;
+    raw[5] = x.d;
+    raw[12] = x.tx / 20;
+    raw[13] = x.ty / 20;
+    return raw;
+}
+
+Value GetMatrix3D(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    flash::DisplayObject* n = OwnerNode(m, self);
+    if (!d || !d->is3D || !n) return Value::Null();
+    return NewMatrix3D(m, Raw3D(d->raw3D, n->matrix));
+}
+
+// A Matrix3D makes the object 3D, its numbers kept in single precision as the reference
+// player keeps them; nothing makes it 2D again, with no transform at all.
+void SetMatrix3DOf(DisplayObjectObject& d, flash::DisplayObject& n, const std::optional<Matrix3DRaw>& raw) {
+    d.nanGeometry = 0;
+    n.scriptTransformed = true;
+    if (!raw) {
+        d.is3D = false;
+        n.matrix = flash::Matrix{};
+        return;
+    }
+    d.is3D = true;
+    for (size_t i = 0; i < raw->size(); ++i) d.raw3D[i] = static_cast<float>((*raw)[i]);
+    const Matrix3DRaw& r = d.raw3D;
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0; };
+    n.matrix = {finite(r[0]), finite(r[1]), finite(r[4]), finite(r[5]), finite(r[12]) * 20, finite(r[13]) * 20};
+}
+
+
+Value SetMatrix3D(Machine& m, const Value& self, Args args) {
+    std::optional<Matrix3DRaw> raw = Matrix3DRawOf(args[0]);
+    if (!raw && !args[0].IsNullish())
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.geom.Matrix3D"});
+    DisplayObjectObject* d = OwnerObject(m, self);
+    flash::DisplayObject* n = OwnerNode(m, self);
+    if (!d || !n) return Value();
+    SetMatrix3DOf(*d, *n, raw);
+    return Value();
+}
+
+// A new projection each time; the objects are drawn without one.
+Value GetPerspectiveProjection(Machine& m, const Value&, Args) { return New(m, "flash.geom::PerspectiveProjection", {}); }
+
 Value SetMatrix(Machine& m, const Value& self, Args args) {
-    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"value"});
+    if (args[0].IsNullish()) {
+        // No 2D matrix: the object turns 3D with the one it had.
+        DisplayObjectObject* d = OwnerObject(m, self);
+        flash::DisplayObject* n = OwnerNode(m, self);
+        if (d && n && !d->is3D) SetMatrix3DOf(*d, *n, Raw3D(kIdentity3D, n->matrix));
+        return Value();
+    }
     flash::Matrix x = MatrixOf(m, args[0]);
     if (flash::DisplayObject* n = OwnerNode(m, self)) {
         n->matrix = x;
         n->scriptTransformed = true;
-        // Scale and rotation are read from the new matrix, NaN ones too.
-        if (DisplayObjectObject* d = OwnerObject(m, self)) d->nanGeometry = 0;
+        // Scale and rotation are read from the new matrix, NaN ones too; the object is 2D.
+        if (DisplayObjectObject* d = OwnerObject(m, self)) {
+            d->nanGeometry = 0;
+            d->is3D = false;
+        }
     }
     return Value();
 }
@@ -252,13 +317,22 @@ Value GetTransform(Machine& m, const Value& self, Args) {
 Value SetTransform(Machine& m, const Value& self, Args args) {
     if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"transform"});
     flash::DisplayObject* n = StageBinding::Of(m).NodeOf(This(m, self));
-    flash::Matrix x = MatrixOf(m, m.Get(args[0], "matrix"));
+    // A 3D transform brings its Matrix3D; a 2D one its matrix.
+    std::optional<Matrix3DRaw> raw = Matrix3DRawOf(m.Get(args[0], "matrix3D"));
+    flash::Matrix x = raw ? flash::Matrix{} : MatrixOf(m, m.Get(args[0], "matrix"));
     flash::ColorTransform c = ColorOf(m, m.Get(args[0], "colorTransform"));
+    n = StageBinding::Of(m).NodeOf(This(m, self));
     if (n) {
-        n->matrix = x;
+        DisplayObjectObject* d = This(m, self);
+        if (raw) {
+            SetMatrix3DOf(*d, *n, raw);
+        } else {
+            n->matrix = x;
+            d->is3D = false;
+        }
         n->colorTransform = c;
         n->scriptTransformed = true;
-        This(m, self)->nanGeometry = 0;
+        d->nanGeometry = 0;
     }
     return Value();
 }
@@ -287,6 +361,10 @@ AVM2_NATIVES(transform_class) {
     t.members = {
         Getter("matrix", GetMatrix),
         Setter("matrix", SetMatrix),
+        Getter("matrix3D", GetMatrix3D),
+        Setter("matrix3D", SetMatrix3D),
+        Getter("perspectiveProjection", GetPerspectiveProjection),
+        Setter("perspectiveProjection", [](Machine&, const Value&, Args) { return Value(); }),
         Getter("colorTransform", GetColorTransform),
         Setter("colorTransform", SetColorTransform),
         Getter("concatenatedMatrix", GetConcatenatedMatrix),
