@@ -499,7 +499,7 @@ void CollectUnder(StageBinding& b, const flash::DisplayObject& node, double x, d
     const Movie& movie = b.movie();
     if (nesting > movie.limits.maxNesting) return;
     for (const flash::DisplayObject& child : node.children) {
-        if (!b.Visible(child) || !child.visible || child.isMask || child.clipDepth) continue;
+        if (!child.visible || child.isMask || child.clipDepth) continue;
         if (!child.isClip || flash::IsButton(movie, child)) {
             if (!flash::IsButton(movie, child)) {
                 if (flash::HitsContent(movie, child, x, y, nesting + 1)) out.push_back(child.serial);
@@ -567,11 +567,6 @@ Value GetObjectsUnderPoint(Machine& m, const Value& self, Args args) {
     return Value::Obj(m.NewArray(std::move(found)).get());
 }
 
-Value GetFocus(Machine& m, const Value&, Args) {
-    StageBinding& b = StageBinding::Of(m);
-    return b.focus ? Value::Obj(b.focus.get()) : Value::Null();
-}
-
 // A button, or a sprite acting as one, that takes the focus shows the yellow focus frame
 // unless its focusRect, or when that is null the stage's stageFocusRect, says not to.
 bool ShowsFocusFrame(Machine& m, DisplayObjectObject* o, const flash::DisplayObject& node) {
@@ -580,22 +575,6 @@ bool ShowsFocusFrame(Machine& m, DisplayObjectObject* o, const flash::DisplayObj
     Value own = m.Get(Value::Obj(o), "focusRect");
     if (!own.IsNullish()) return Machine::ToBoolean(own);
     return Machine::ToBoolean(m.Get(Value::Obj(b.Stage()), "stageFocusRect"));
-}
-
-Value SetFocus(Machine& m, const Value&, Args args) {
-    StageBinding& b = StageBinding::Of(m);
-    auto* o = args[0].IsObject() ? dynamic_cast<DisplayObjectObject*>(args[0].AsObject()) : nullptr;
-    if (!o && !args[0].IsNullish())
-        m.Throw(ErrorType::TypeError, 1034, {m.Describe(args[0]), u"flash.display.InteractiveObject"});
-    bool frame = false;
-    if (o && !b.IsStage(o))
-        if (flash::DisplayObject* n = b.NodeOf(o)) frame = ShowsFocusFrame(m, o, *n);
-    if (b.focus)
-        if (flash::DisplayObject* old = b.NodeOf(b.focus.get())) old->focused = false;
-    b.focus = o;
-    if (o && !b.IsStage(o))
-        if (flash::DisplayObject* n = b.NodeOf(o)) n->focused = frame;
-    return Value();
 }
 
 Value StageCannot(Machine& m, const Value&, Args) { m.Throw(ErrorType::IllegalOperationError, 2071); }
@@ -631,7 +610,14 @@ Value SetFocus(Machine& m, const Value&, Args args) {
     }
     Ref<DisplayObjectObject> old = b.focus;
     if (old.get() == next.get()) return Value();
+    bool frame = false;
+    if (next && !b.IsStage(next.get()))
+        if (flash::DisplayObject* n = b.NodeOf(next.get())) frame = ShowsFocusFrame(m, next.get(), *n);
+    if (old)
+        if (flash::DisplayObject* n = b.NodeOf(old.get())) n->focused = false;
     b.focus = next;
+    if (next && !b.IsStage(next.get()))
+        if (flash::DisplayObject* n = b.NodeOf(next.get())) n->focused = frame;
     b.FocusLeftStage();
     if (old) FocusEventOn(m, old.get(), "focusOut", next.get());
     if (next && b.focus.get() == next.get()) FocusEventOn(m, next.get(), "focusIn", old.get());

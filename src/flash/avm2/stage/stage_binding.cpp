@@ -900,7 +900,9 @@ void StageBinding::TimelineRemoving(const flash::DisplayObject& node) {
 void StageBinding::FocusLeftStage() {
     if (!focus || IsStage(focus.get())) return;
     flash::DisplayObject* n = NodeOf(focus.get());
-    if (!n || !OnStage(*n)) focus = nullptr;
+    if (n && OnStage(*n)) return;
+    if (n) n->focused = false;
+    focus = nullptr;
 }
 
 void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child) {
