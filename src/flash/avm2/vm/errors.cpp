@@ -151,6 +151,7 @@ constexpr MessageText kMessages[] = {
     {1044, "MethodInfo-%1 unsupported flags=%2."},
     {2108, "Scene %1 was not found."},
     {2109, "Frame label %1 not found in scene %2."},
+    {2126, "NetConnection object must be connected."},
     {2150, "An object cannot be added as a child to one of it's children (or children's children, etc.)."},
     {2162, "The Shader output type is not compatible for this operation."},
     {2173, "Unable to read object in stream.  The class %1 does not implement flash.utils.IExternalizable but is aliased to an externalizable class."},
