@@ -224,6 +224,15 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
         Uncaught(e.value);
     }
     if (cls) linkedClasses_[characterId] = cls;
+    // A document class the bytecode never defined (it failed to load) is reported once.
+    if (!cls && characterId == 0 && !missingRootReported_) {
+        missingRootReported_ = true;
+        std::u16string name = QualifiedFromDotted(link->second);
+        size_t sep = name.rfind(u"::");
+        Guarded([&] {
+            machine_->Throw(ErrorType::ReferenceError, 1065, {sep == std::u16string::npos ? name : name.substr(sep + 2)});
+        });
+    }
     return cls;
 }
 

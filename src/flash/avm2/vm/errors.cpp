@@ -50,6 +50,7 @@ constexpr MessageText kMessages[] = {
     {1012, "The last instruction exceeded code size."},
     {1013, "Cannot call OP_findproperty when scopeDepth is 0."},
     {1014, "Class %1 could not be found."},
+    {1015, "Method %1 cannot set default xml namespace"},
     {1016, "Descendants operator (..) not supported on type %1."},
     {1017, "Scope stack overflow occurred."},
     {1018, "Scope stack underflow occurred."},
