@@ -419,6 +419,17 @@ TEST(Avm2Stage, AnUncaughtErrorPrintsItsStackTraceAndTheMovieGoesOn) {
               "frame 2 runs\n");
 }
 
+TEST(Avm2Stage, AClassLinkedToACharacterNeverDefinedIsTheDocumentClassWhenNoneIsLinkedToTheRoot) {
+    As3Movie a;
+    a.TraceString(a.ctor, "constructed");
+    MovieBuilder m;
+    m.version = a.version;
+    m.frame = {0, 4000, 0, 2000};
+    m.Add(abctest::FileAttributesTag(true));
+    m.Add(abctest::DoAbcTag(a.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{7, "Main"}})).Add(ShowFrame());
+    EXPECT_EQ(Play(m, 1), "constructed\n");
+}
+
 TEST(Avm2Stage, TheGlobalFunctionsShowInStackTracesAsMethodsOfTheGlobalObject) {
     As3Movie a;
     uint32_t byName = a.b.QName("getDefinitionByName", a.b.PackageNs("flash.utils"));
