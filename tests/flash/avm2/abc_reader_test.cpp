@@ -214,15 +214,6 @@ TEST(AbcReader, MalformedTablesAreRefused) {
              a.Body(m, Code().Op(0x47), 1, 1, 0, 1);
              return a.Build();
          }},
-        {"two bodies for one method",
-         [] {
-             AbcBuilder a;
-             uint32_t m = a.Method();
-             a.Script(m, {});
-             a.Body(m, Code().Op(0x47), 1, 1, 0, 1);
-             a.Body(m, Code().Op(0x47), 1, 1, 0, 1);
-             return a.Build();
-         }},
         {"an exception range past the code",
          [] {
              AbcBuilder a;
@@ -268,6 +259,20 @@ TEST(AbcReader, MalformedTablesAreRefused) {
          }},
     };
     for (const Case& c : cases) EXPECT_THROW(ReadAbc(c.make()), EAbcFormat) << c.name;
+}
+
+TEST(AbcReader, ASecondBodyForAMethodIsKeptOutAndNoted) {
+    // The machine refuses such a file with the reference's VerifyError; reading it is fine.
+    AbcBuilder a;
+    uint32_t first = a.Method(), m = a.Method();
+    a.Script(first, {});
+    a.Body(first, Code().Op(0x47), 1, 1, 0, 1);
+    a.Body(m, Code().Op(0x47), 1, 1, 0, 1);
+    a.Body(m, Code().Op(0x47).Op(0x47), 1, 1, 0, 1);
+    AbcFile abc = ReadAbc(a.Build());
+    EXPECT_EQ(abc.duplicateBody, 1);
+    EXPECT_EQ(abc.bodies.size(), 2u);
+    EXPECT_EQ(abc.bodies[static_cast<size_t>(abc.methods[1].body)].code.size(), 1u);
 }
 
 TEST(AbcReader, DoAbcTagsSplitIntoFlagsNameAndCode) {

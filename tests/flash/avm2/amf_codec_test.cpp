@@ -149,6 +149,18 @@ TEST_F(Amf, AliasedClassesComeBackAsTheirClass) {
     EXPECT_EQ(m.ClassOf(plain), m.objectClass());
 }
 
+TEST_F(Amf, DictionaryKeysKeepObjectsAndNameTheRest) {
+    // Keys: the number 5, then an object (a reference back to the dictionary itself).
+    Value d = ReadAll({17, 5, 0, 4, 5, 6, 3, 'v', 10, 0, 6, 3, 'w'}, 3);
+    EXPECT_TRUE(m.IsType(d, m.FindClass("flash.utils::Dictionary")));
+    EXPECT_EQ(Text(m.Get(d, "5")), "v");
+    PropName self;
+    self.ns = m.publicNs();
+    self.hasPublic = true;
+    self.key = d;
+    EXPECT_EQ(Text(m.GetProperty(d, self)), "w");
+}
+
 TEST_F(Amf, MalformedInputRaisesTheReferenceErrors) {
     struct Case {
         const char* what;

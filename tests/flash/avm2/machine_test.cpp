@@ -232,6 +232,111 @@ TEST(Machine, ClassesInheritOverrideAndCallSuper) {
                        "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
 }
 
+TEST(Machine, ANameInSeveralNamespacesFindsTheMostDerivedTrait) {
+    // Base has a private "field", Derived a public one, More an internal one; a runtime
+    // name whose namespace set holds all three finds the most derived class's.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object");
+    uint32_t priv = b.PrivateNs("Base"), internal = b.Namespace(0x17, "");
+    uint32_t field = b.String("field");
+    uint32_t anyField = b.MultinameL(b.NsSet({priv, b.PackageNs(), internal}));
+    struct Level {
+        const char* name;
+        uint32_t ns;
+        uint32_t qname = 0, index = 0;
+    } levels[] = {{"Base", priv}, {"Derived", b.PackageNs()}, {"More", internal}};
+    uint32_t super = objectName;
+    for (Level& l : levels) {
+        l.qname = b.QName(l.name);
+        uint32_t init = b.Method(), cinit = b.Method();
+        Code c;
+        c.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0);
+        c.Op(kGetLocal0).Op(kPushString, b.String(l.name)).Op(kInitProperty, b.QName("field", l.ns)).Op(kReturnVoid);
+        b.Body(init, c, 3, 1, 0, 4);
+        b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+        AbcBuilder::ClassSpec spec;
+        spec.name = l.qname, spec.superName = super, spec.flags = 0x01, spec.iinit = init, spec.cinit = cinit;
+        spec.instanceTraits = {{b.QName("field", l.ns), 0, 0, 0, 0, 0}};
+        l.index = b.Class(spec);
+        p.scriptTraits.push_back({l.qname, 4, 0, static_cast<uint32_t>(p.scriptTraits.size() + 1), 0, l.index});
+        p.code.Op(kGetScopeObject, 0).Op(kGetLex, super).Op(kNewClass, l.index).Op(kInitProperty, l.qname);
+        super = l.qname;
+    }
+    for (const Level& l : levels)
+        p.Trace([&](Program& q) {
+            q.code.Op(kFindPropStrict, l.qname).Op(kConstructProp, l.qname, 0);
+            q.code.Op(kPushString, field).Op(kGetProperty, anyField);
+        });
+    EXPECT_EQ(p.Run(), "Base\nDerived\nMore\n");
+}
+
+TEST(Machine, MethodsAreVerifiedAsAWholeBeforeTheyRun) {
+    struct Case {
+        const char* name;
+        std::function<void(AbcBuilder&, Code&, uint32_t trace)> body;
+        uint8_t flags;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"junk after the last return is never reached",
+         [](AbcBuilder&, Code& c, uint32_t) { c.Op(kReturnVoid).Raw({0x6B, 0xFF}); }, 0, "ran\n"},
+        {"a jump over junk lands on a real instruction",
+         [](AbcBuilder&, Code& c, uint32_t) { c.Branch(kJump, "end").Raw({0x6B, 0x6B}).Label("end").Op(kReturnVoid); }, 0,
+         "ran\n"},
+        {"an unknown opcode the code reaches fails before anything runs",
+         [](AbcBuilder&, Code& c, uint32_t) { c.Raw({0x6B}).Op(kReturnVoid); }, 0,
+         "uncaught VerifyError: Error #1011: Method global$init() contained illegal opcode 107 at offset 9.\n"},
+        {"falling off the end", [](AbcBuilder&, Code& c, uint32_t) { c.Op(kNop); }, 0,
+         "uncaught VerifyError: Error #1020: Code cannot fall off the end of a method.\n"},
+        {"a jump onto itself",
+         [](AbcBuilder&, Code& c, uint32_t) { c.Label("self").Branch(kJump, "self"); }, 0,
+         "uncaught VerifyError: Error #1021: At least one branch target was not on a valid instruction in the method.\n"},
+        {"dxns without the method's flag",
+         [](AbcBuilder& b, Code& c, uint32_t) { c.Op(kDxns, b.String("http://x")).Op(kReturnVoid); }, 0,
+         "uncaught VerifyError: Error #1015: Method global$init() cannot set default xml namespace\n"},
+        {"dxns with it", [](AbcBuilder& b, Code& c, uint32_t) { c.Op(kDxns, b.String("http://x")).Op(kReturnVoid); },
+         0x40, "ran\n"},
+    };
+    for (const Case& c : cases) {
+        AbcBuilder b;
+        uint32_t trace = b.QName("trace");
+        AbcBuilder::MethodSpec spec;
+        spec.flags = c.flags;
+        uint32_t init = b.Method(spec);
+        Code code;
+        code.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, trace).Op(kPushString, b.String("ran"));
+        code.Op(kCallPropVoid, trace, 1);
+        c.body(b, code, trace);
+        b.Body(init, code, 4, 2, 0, 2);
+        b.Script(init, {});
+        Machine m;
+        std::string out;
+        m.traceSink = [&](const std::string& line) { out += line + "\n"; };
+        try {
+            m.Load(ReadAbc(b.Build()), false);
+        } catch (const ScriptError& e) {
+            out += "uncaught " + m.ToString(e.value)->ToUtf8() + "\n";
+        }
+        EXPECT_EQ(out, c.output) << c.name;
+    }
+}
+
+TEST(Machine, AFileGivingAMethodTwoBodiesIsRefused) {
+    AbcBuilder b;
+    uint32_t init = b.Method();
+    b.Script(init, {});
+    b.Body(init, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    b.Body(init, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    Machine m;
+    try {
+        m.Load(ReadAbc(b.Build()), false);
+        ADD_FAILURE() << "loaded";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(m.ToString(e.value)->ToUtf8(), "VerifyError: Error #1121: Method () has a duplicate method body.");
+    }
+}
+
 TEST(Machine, ThrowErrorFillsEachPlaceOfTheTextInOnePass) {
     struct Case {
         std::vector<const char*> args;
@@ -537,7 +642,7 @@ TEST(Machine, ApplicationDomainFindsDefinitionsAndHoldsTheMemory) {
 
 TEST(Machine, AnEndlessLoopSpendsTheBudgetAndStopsScripts) {
     Program p;
-    p.code.Label("loop").Branch(kJump, "loop");
+    p.code.Label("loop").Op(kLabel).Branch(kJump, "loop");
     MachineLimits limits;
     limits.instructionsPerFrame = 10000;
     Machine m(limits);

@@ -419,9 +419,30 @@ TEST(Avm2Stage, AnUncaughtErrorPrintsItsStackTraceAndTheMovieGoesOn) {
               "frame 2 runs\n");
 }
 
+TEST(Avm2Stage, AClassLinkedToACharacterNeverDefinedIsTheDocumentClassWhenNoneIsLinkedToTheRoot) {
+    As3Movie a;
+    a.TraceString(a.ctor, "constructed");
+    MovieBuilder m;
+    m.version = a.version;
+    m.frame = {0, 4000, 0, 2000};
+    m.Add(abctest::FileAttributesTag(true));
+    m.Add(abctest::DoAbcTag(a.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{7, "Main"}})).Add(ShowFrame());
+    EXPECT_EQ(Play(m, 1), "constructed\n");
+}
+
+TEST(Avm2Stage, TheGlobalFunctionsShowInStackTracesAsMethodsOfTheGlobalObject) {
+    As3Movie a;
+    uint32_t byName = a.b.QName("getDefinitionByName", a.b.PackageNs("flash.utils"));
+    a.ctor.Op(kFindPropStrict, byName).Op(kPushString, a.b.String("Nowhere")).Op(kCallPropVoid, byName, 1);
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "ReferenceError: Error #1065: Variable Nowhere is not defined.\n"
+              "\tat global/flash.utils::getDefinitionByName()\n"
+              "\tat Main()\n");
+}
+
 TEST(Avm2Stage, AScriptThatNeverEndsIsStoppedAndTheTimelinePlaysOn) {
     As3Movie a;
-    a.ctor.Label("loop").Branch(kJump, "loop");
+    a.ctor.Label("loop").Op(kLabel).Branch(kJump, "loop");
     MovieBuilder movie = a.Movie({}, 3);
     testsupport::TempDir dir;
     flash::TFlashPlayer player;

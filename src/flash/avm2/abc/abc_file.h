@@ -173,6 +173,7 @@ struct AbcFile {
     std::vector<AbcClass> classes;  // one per instance
     std::vector<AbcScript> scripts;
     std::vector<AbcBody> bodies;
+    int32_t duplicateBody = -1;  // the first method given a second body (which is dropped)
 };
 
 }  // namespace flash::avm2

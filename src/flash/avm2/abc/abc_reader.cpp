@@ -66,7 +66,11 @@ public:
         for (uint32_t i = 0; i < bodies; ++i) {
             AbcBody b = ReadBody(abc);
             AbcMethod& m = abc.methods[b.method];
-            if (m.body >= 0) Fail("method " + std::to_string(b.method) + " has two bodies");
+            // Left for the machine to refuse the file, as the reference's verifier does.
+            if (m.body >= 0) {
+                if (abc.duplicateBody < 0) abc.duplicateBody = static_cast<int32_t>(b.method);
+                continue;
+            }
             m.body = static_cast<int32_t>(abc.bodies.size());
             abc.bodies.push_back(std::move(b));
         }

@@ -595,7 +595,9 @@ public:
             for (uint32_t i = 0; i < n; ++i) {
                 Value key = Read3();
                 Value value = Read3();
-                PropName name = NameFor(m_, key.IsObject() || key.IsString() ? key : Value::Str(m_.ToString(key)));
+                // The name points into the key, which must outlive it.
+                Value named = key.IsObject() || key.IsString() ? key : Value::Str(m_.ToString(key));
+                PropName name = NameFor(m_, named);
                 m_.SetProperty(v, name, value);
             }
             return v;

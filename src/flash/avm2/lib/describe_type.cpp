@@ -113,7 +113,7 @@ std::u16string ReturnTypeOf(AbcUnit* unit, uint32_t method) {
 // Collects members, the most derived declaration of each name first.
 class Collector {
 public:
-    Collector(Machine& m, uint32_t flags) : m_(m), flags_(flags) {}
+    explicit Collector(Machine& m) : m_(m) {}
 
     void AddTraits(AbcUnit* unit, const std::vector<AbcTrait>& traits, const std::u16string& declaredBy) {
         for (const AbcTrait& t : traits) {
@@ -211,14 +211,13 @@ private:
     }
 
     Machine& m_;
-    uint32_t flags_;
     std::vector<Member> members_;
     std::map<std::u16string, size_t> index_;
 };
 
 // The instance side of cls (statics false) or its class object's side.
 void DescribeTraits(Machine& m, ClassObject* cls, bool statics, uint32_t flags, Description& d) {
-    Collector c(m, flags);
+    Collector c(m);
     std::set<std::u16string> hiddenUris;
     if (statics) {
         AbcUnit* unit;

@@ -203,6 +203,38 @@ Value ConstructErrorEvent(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// NetStatusEvent(type, bubbles, cancelable, info).
+Value ConstructNetStatusEvent(Machine& m, const Value& self, Args args) {
+    ConstructEvent(m, self, args);
+    m.Set(self, "info", args.size() > 3 ? args[3] : Value::Null());
+    return Value();
+}
+Value NetStatusEventToString(Machine& m, const Value& self, Args) {
+    Value args[6] = {Ascii(m, "NetStatusEvent"), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
+                     Ascii(m, "eventPhase"), Ascii(m, "info")};
+    return FormatToString(m, self, Args(args, 6));
+}
+
+// NetFilterEvent(type, bubbles, cancelable, header, data); the reference prints it under
+// its older name.
+Value ConstructNetFilterEvent(Machine& m, const Value& self, Args args) {
+    ConstructEvent(m, self, args);
+    m.Set(self, "header", args.size() > 3 ? args[3] : Value::Null());
+    m.Set(self, "data", args.size() > 4 ? args[4] : Value::Null());
+    return Value();
+}
+Value NetFilterEventClone(Machine& m, const Value& self, Args) {
+    EventObject* e = Self(m, self);
+    Value args[5] = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable), m.Get(self, "header"),
+                     m.Get(self, "data")};
+    return m.Construct(Value::Obj(e->classObject()), Args(args, 5));
+}
+Value NetFilterEventToString(Machine& m, const Value& self, Args) {
+    Value args[7] = {Ascii(m, "NetTransformEvent"), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
+                     Ascii(m, "eventPhase"), Ascii(m, "header"), Ascii(m, "data")};
+    return FormatToString(m, self, Args(args, 7));
+}
+
 Value ZeroId(Machine&) { return Value::Int(0); }
 Value EmptyString(Machine& m) { return Ascii(m, ""); }
 Value LinkType(Machine& m) { return Ascii(m, "link"); }
@@ -292,6 +324,29 @@ AVM2_NATIVES(event_classes) {
         Constant("ERROR", ErrorEventType),
     };
     registry.Add(std::move(error));
+    NativeClass netStatus;
+    netStatus.qname = "flash.events::NetStatusEvent";
+    netStatus.base = "flash.events::Event";
+    netStatus.construct = ConstructNetStatusEvent;
+    netStatus.length = 4;
+    netStatus.members = {
+        Variable("info", [](Machine&) { return Value::Null(); }),
+        Method("toString", NetStatusEventToString),
+        Constant("NET_STATUS", [](Machine& m) { return Ascii(m, "netStatus"); }),
+    };
+    registry.Add(std::move(netStatus));
+    NativeClass netFilter;
+    netFilter.qname = "flash.events::NetFilterEvent";
+    netFilter.base = "flash.events::Event";
+    netFilter.construct = ConstructNetFilterEvent;
+    netFilter.length = 5;
+    netFilter.members = {
+        Variable("header", [](Machine&) { return Value::Null(); }),
+        Variable("data", [](Machine&) { return Value::Null(); }),
+        Method("clone", NetFilterEventClone),
+        Method("toString", NetFilterEventToString),
+    };
+    registry.Add(std::move(netFilter));
 }
 
 }  // namespace flash::avm2

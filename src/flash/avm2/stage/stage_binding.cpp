@@ -231,6 +231,12 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
     auto cached = linkedClasses_.find(characterId);
     if (cached != linkedClasses_.end()) return cached->second;
     auto link = links_.find(characterId);
+    // Without a class for the main timeline, one linked to a character the movie never
+    // defines is taken for it, as the reference does.
+    if (link == links_.end() && characterId == 0)
+        link = std::find_if(links_.begin(), links_.end(), [&](const auto& l) {
+            return l.first && !movie_.Find(l.first) && !movie_.binaryData.count(l.first) && !movie_.sounds.count(l.first);
+        });
     if (link == links_.end()) return nullptr;
     ClassObject* cls = nullptr;
     try {
@@ -239,6 +245,15 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
         Uncaught(e.value);
     }
     if (cls) linkedClasses_[characterId] = cls;
+    // A document class the bytecode never defined (it failed to load) is reported once.
+    if (!cls && characterId == 0 && !missingRootReported_) {
+        missingRootReported_ = true;
+        std::u16string name = QualifiedFromDotted(link->second);
+        size_t sep = name.rfind(u"::");
+        Guarded([&] {
+            machine_->Throw(ErrorType::ReferenceError, 1065, {sep == std::u16string::npos ? name : name.substr(sep + 2)});
+        });
+    }
     return cls;
 }
 

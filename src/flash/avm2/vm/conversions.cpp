@@ -107,10 +107,23 @@ std::u16string Machine::Describe(const Value& v) {
     switch (v.kind()) {
     case Value::Kind::String: return u"\"" + v.AsString()->text() + u"\"";
     case Value::Kind::Object: {
+        // As the debug player writes objects: classes of a file's private namespace by
+        // their own name, dates and arrays by their contents, closures with their receiver.
         Object* o = v.AsObject();
-        if (auto* c = dynamic_cast<ClassObject*>(o)) return ClassName(c, true) + u"$";
-        if (dynamic_cast<FunctionObject*>(o)) return u"Function";
-        return ClassName(o->classObject(), true) + u"@00000000000";
+        auto name = [&](ClassObject* c) {
+            Namespace* ns = c ? c->instanceTraits()->ns : nullptr;
+            return ns && ns->type() == NsType::Private ? ClassName(c) : ClassName(c, true);
+        };
+        const std::u16string address = u"@00000000000";
+        if (auto* c = dynamic_cast<ClassObject*>(o)) return name(c) + u"$";
+        if (auto* f = dynamic_cast<FunctionObject*>(o)) {
+            if (!f->IsMethodClosure()) return u"Function";
+            return u"MC{" + Describe(f->boundThis()) + u" " + MethodName(f->method()) + u"}" + address;
+        }
+        if (auto* n = dynamic_cast<NamespaceObject*>(o)) return n->ns()->uri()->text();
+        if (dynamic_cast<ArrayObject*>(o)) return u"[]" + address;
+        if (o->classObject() && o->classObject() == FindClass("Date")) return u"<" + ToString(v)->text() + u">" + address;
+        return name(o->classObject()) + address;
     }
     default: return ToString(v)->text();
     }

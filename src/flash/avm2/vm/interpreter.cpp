@@ -95,10 +95,11 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
         in.op = op;
         const OpInfo& info = DescribeOp(op);
         if (!info.name) {
+            // Decoding goes on after it: junk the code never reaches is no fault.
             invalid(in, 1011);
             in.b = op;
             pc->code.push_back(in);
-            break;
+            continue;
         }
         if (op == kLookupSwitch) {
             int32_t def = r.S24();
@@ -197,6 +198,8 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
                 break;
             default: break;
             }
+            // Only a method that says so may set the default XML namespace.
+            if ((op == kDxns || op == kDxnsLate) && !(method->flags & kSetDxns)) invalid(in, 1015);
         }
         pc->code.push_back(in);
     }
@@ -220,7 +223,10 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
         if (in.op == kLookupSwitch) {
             for (uint32_t i = 0; i < in.b; ++i) pc->switches[in.a + i] = target(pc->switches[in.a + i], ok);
         } else if (info.operands[0] == Operand::Branch) {
+            uint32_t self = static_cast<uint32_t>(&in - pc->code.data());
             in.a = target(in.a, ok);
+            // A jump onto itself counts as a target inside an instruction.
+            if (in.op == kJump && in.a == self) ok = false;
         }
         if (!ok) invalid(in, 1021);
     }
@@ -239,8 +245,71 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
         h.varName = e.varName ? &unit.MultinameAt(e.varName) : nullptr;
         pc->handlers.push_back(h);
     }
+    pc->entryFault = FirstReachableFault(*pc);
     method->code = std::move(pc);
     return *method->code;
+}
+
+namespace {
+
+bool CanThrow(uint8_t op) {
+    switch (op) {
+    case kGetLocal0: case kGetLocal1: case kGetLocal2: case kGetLocal3: case kGetLocal:
+    case kSetLocal0: case kSetLocal1: case kSetLocal2: case kSetLocal3: case kSetLocal:
+    case kPop: case kDup: case kSwap: case kJump: case kLabel: case kNop: case kKill:
+    case kPushByte: case kPushShort: case kPushTrue: case kPushFalse: case kPushNull: case kPushUndefined:
+    case kPushNaN: case kPushString: case kPushInt: case kPushUInt: case kPushDouble:
+    case kDebug: case kDebugLine: case kDebugFile: case kBkpt: case kBkptLine:
+        return false;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+// Walks the code from its entry and from the handlers of reached ranges, as the
+// reference's verifier does before a method first runs. A handler counts once an
+// instruction in its range that can throw is reached.
+int32_t Interpreter::FirstReachableFault(const PreparedCode& pc) {
+    const std::vector<Instr>& code = pc.code;
+    std::vector<uint8_t> reached(code.size(), 0);
+    std::vector<uint8_t> handlerQueued(pc.handlers.size(), 0);
+    std::vector<uint32_t> work{0};
+    std::vector<uint32_t> throwing(code.size() + 1, 0);  // reached instructions that can throw, before i
+    int32_t fault = -1;
+    for (;;) {
+        while (!work.empty()) {
+            uint32_t i = work.back();
+            work.pop_back();
+            if (i >= code.size() || reached[i]) continue;
+            reached[i] = 1;
+            const Instr& in = code[i];
+            if (in.op == kInvalid || in.op == kFallOff) {
+                if (fault < 0 || static_cast<int32_t>(i) < fault) fault = static_cast<int32_t>(i);
+                continue;
+            }
+            switch (in.op) {
+            case kReturnValue: case kReturnVoid: case kThrow: break;
+            case kJump: work.push_back(in.a); break;
+            case kLookupSwitch:
+                for (uint32_t k = 0; k < in.b; ++k) work.push_back(pc.switches[in.a + k]);
+                break;
+            default:
+                if (DescribeOp(in.op).operands[0] == Operand::Branch) work.push_back(in.a);
+                work.push_back(i + 1);
+            }
+        }
+        for (size_t i = 0; i < code.size(); ++i)
+            throwing[i + 1] = throwing[i] + (reached[i] && CanThrow(code[i].op) ? 1 : 0);
+        for (size_t h = 0; h < pc.handlers.size(); ++h) {
+            const Handler& hd = pc.handlers[h];
+            if (handlerQueued[h] || hd.from >= hd.to || hd.to > code.size()) continue;
+            if (throwing[hd.to] == throwing[hd.from]) continue;
+            handlerQueued[h] = 1;
+            work.push_back(hd.target);
+        }
+        if (work.empty()) return fault;
+    }
 }
 
 Traits* Interpreter::ActivationTraits(MethodInfo* method) {
@@ -294,9 +363,17 @@ void Interpreter::EnterArguments(Frame& f, MethodInfo* method, const Value& self
     }
 }
 
+void Interpreter::Fault(MethodInfo* method, const Instr& in) {
+    if (in.op == kFallOff) m_.Throw(ErrorType::VerifyError, 1020);
+    if (in.a == 1011) m_.Throw(ErrorType::VerifyError, 1011, {m_.MethodName(method), Num(in.b), Num(in.offset)});
+    if (in.a == 1015) m_.Throw(ErrorType::VerifyError, 1015, {m_.MethodName(method)});
+    m_.Throw(ErrorType::VerifyError, static_cast<int>(in.a), {Num(in.b), Num(in.size)});
+}
+
 Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& self, Args args, Object* callee) {
     CallGuard guard(m_, method);
     PreparedCode& pc = Prepare(method);
+    if (pc.entryFault >= 0) Fault(method, pc.code[pc.entryFault]);
     size_t need = size_t(pc.localCount) + pc.maxStack + pc.scopeDepth;
     if (need > values_.size() - top_) m_.Throw(ErrorType::Error, 1023);
     size_t base = top_;
@@ -444,6 +521,12 @@ Value Interpreter::Run(Frame& f) {
         if (!c || !c->base()) m.Throw(ErrorType::VerifyError, 1035, {m.MethodName(f.method)});
         return c->base();
     };
+    // The receiver of getsuper, setsuper and callsuper is first made the method's class.
+    auto superReceiver = [&](Value obj) -> Value {
+        if (ClassObject* c = f.method->declaringClass) obj = m.Coerce(obj, c);
+        if (obj.IsNullish()) m.Throw(ErrorType::TypeError, obj.IsNull() ? 1009 : 1010);
+        return obj;
+    };
     auto slotOf = [&](const Value& obj, uint32_t index) -> Value& {
         if (obj.IsNullish()) m.Throw(ErrorType::TypeError, obj.IsNull() ? 1009 : 1010);
         if (!obj.IsObject() || index == 0 || index > obj.AsObject()->slots().size())
@@ -478,18 +561,14 @@ Value Interpreter::Run(Frame& f) {
                 m.Spend(1);
                 switch (in.op) {
                 case kInvalid:
-                    if (in.a == 1011)
-                        m.Throw(ErrorType::VerifyError, 1011, {m.MethodName(f.method), Num(in.b), Num(in.offset)});
-                    m.Throw(ErrorType::VerifyError, static_cast<int>(in.a), {Num(in.b), Num(in.size)});
-                case kFallOff: m.Throw(ErrorType::VerifyError, 1020);
+                case kFallOff: Fault(f.method, in);
                 case kBkpt: case kNop: case kLabel: case kDebug: case kDebugLine: case kDebugFile: case kBkptLine:
                 case kTimestamp:
                     break;
                 case kThrow: throw ScriptError{pop()};
                 case kGetSuper: {
                     PropName n = name(in.mn);
-                    Value obj = pop();
-                    if (obj.IsNullish()) m.Throw(ErrorType::TypeError, obj.IsNull() ? 1009 : 1010);
+                    Value obj = superReceiver(pop());
                     Traits* bt = baseClass()->instanceTraits();
                     const Binding* b = n.name ? bt->Find(n) : nullptr;
                     if (!b) {
@@ -502,8 +581,7 @@ Value Interpreter::Run(Frame& f) {
                 case kSetSuper: {
                     Value v = pop();
                     PropName n = name(in.mn);
-                    Value obj = pop();
-                    if (obj.IsNullish()) m.Throw(ErrorType::TypeError, obj.IsNull() ? 1009 : 1010);
+                    Value obj = superReceiver(pop());
                     Traits* bt = baseClass()->instanceTraits();
                     const Binding* b = n.name ? bt->Find(n) : nullptr;
                     if (b && b->HasSetter()) {
@@ -739,8 +817,7 @@ Value Interpreter::Run(Frame& f) {
                 case kCallSuper: case kCallSuperVoid: {
                     std::vector<Value> args = popArgs(in.b);
                     PropName n = name(in.mn);
-                    Value obj = pop();
-                    if (obj.IsNullish()) m.Throw(ErrorType::TypeError, obj.IsNull() ? 1009 : 1010);
+                    Value obj = superReceiver(pop());
                     Traits* bt = baseClass()->instanceTraits();
                     const Binding* b = n.name ? bt->Find(n) : nullptr;
                     Value r;

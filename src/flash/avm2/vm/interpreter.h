@@ -40,6 +40,9 @@ struct PreparedCode {
     std::vector<uint32_t> switches;  // lookupswitch tables
     std::vector<Handler> handlers;
     uint32_t maxStack = 0, localCount = 0, scopeDepth = 0;
+    // The first instruction that cannot run and that the entry or a handler reaches: the
+    // method raises its VerifyError when called, before running anything.
+    int32_t entryFault = -1;
 };
 
 class Interpreter {
@@ -55,6 +58,9 @@ private:
     Value Run(Frame& f);
     void EnterArguments(Frame& f, MethodInfo* method, const Value& self, Args args, Object* callee);
     Traits* ActivationTraits(MethodInfo* method);
+    static int32_t FirstReachableFault(const PreparedCode& pc);
+    // Raises the VerifyError of an instruction that cannot run.
+    [[noreturn]] void Fault(MethodInfo* method, const Instr& in);
 
     Machine& m_;
     std::vector<Value> values_;

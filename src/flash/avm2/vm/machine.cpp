@@ -363,6 +363,9 @@ Object* Machine::InstallBuiltin(const NativeRegistry& r, const NativeRegistry::E
         auto [pkg, local] = SplitQName(Ascii(f.qname));
         Ref<FunctionObject> fo = NewNativeFunction(f.fn, nullptr, f.length);
         fo->method()->name = String::Make(local);
+        // A method of the global object: stack traces show "global/pkg::name()".
+        fo->method()->role = MethodInfo::Role::Method;
+        fo->method()->traitName = String::Make(u"global/" + (pkg.empty() ? u"" : pkg + u"::") + local);
         v = Value::Obj(fo);
         break;
     }
@@ -585,6 +588,18 @@ void Machine::BudgetExhausted() {
 }
 
 AbcUnit* Machine::Load(AbcFile abc, bool lazy) {
+    if (abc.duplicateBody >= 0) {
+        // Named as the trait that binds it ("Foo/bar()"), when one does.
+        uint32_t method = static_cast<uint32_t>(abc.duplicateBody);
+        auto text = [&](uint32_t s) { return s < abc.strings.size() ? Utf8ToUtf16(abc.strings[s]) : std::u16string(); };
+        auto local = [&](uint32_t mn) { return mn < abc.multinames.size() ? text(abc.multinames[mn].name) : std::u16string(); };
+        std::u16string name = method < abc.methods.size() ? text(abc.methods[method].name) : u"";
+        for (const AbcInstance& inst : abc.instances)
+            for (const AbcTrait& t : inst.traits)
+                if (t.index == method && (t.kind == TraitKind::Method || t.kind == TraitKind::Getter || t.kind == TraitKind::Setter))
+                    name = local(inst.name) + u"/" + local(t.name);
+        Throw(ErrorType::VerifyError, 1121, {name + u"()"});
+    }
     units_.push_back(std::make_unique<AbcUnit>(*this, std::move(abc)));
     AbcUnit* unit = units_.back().get();
     unit->CreateScripts();

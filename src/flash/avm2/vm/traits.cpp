@@ -2,12 +2,14 @@
 
 namespace flash::avm2 {
 
+// When several namespaces of a name match, the binding made last (the most derived
+// class's) wins, as in the reference.
 const Binding* Traits::Find(const PropName& n) const {
     if (!n.name) return nullptr;
     auto it = map_.find(n.name);
     if (it == map_.end()) return nullptr;
-    for (const Entry& e : it->second)
-        if (n.Matches(e.ns)) return &e.binding;
+    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e)
+        if (n.Matches(e->ns)) return &e->binding;
     return nullptr;
 }
 
@@ -15,8 +17,8 @@ Namespace* Traits::FindNs(const PropName& n) const {
     if (!n.name) return nullptr;
     auto it = map_.find(n.name);
     if (it == map_.end()) return nullptr;
-    for (const Entry& e : it->second)
-        if (n.Matches(e.ns)) return e.ns;
+    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e)
+        if (n.Matches(e->ns)) return e->ns;
     return nullptr;
 }
 
@@ -34,12 +36,14 @@ void Traits::Set(String* name, Namespace* ns, Binding b) {
         order_.push_back(Ref<String>(name));
         it = map_.emplace(Ref<String>(name), std::vector<Entry>{}).first;
     }
-    for (Entry& e : it->second)
-        if (e.ns == ns) {
-            e.binding = b;
-            return;
+    // A binding made again (an override) counts as the newest.
+    std::vector<Entry>& entries = it->second;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].ns == ns) {
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
         }
-    it->second.push_back({ns, b});
+    entries.push_back({ns, b});
 }
 
 void Traits::Inherit(Traits* b) {

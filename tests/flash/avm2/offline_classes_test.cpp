@@ -1,0 +1,67 @@
+// Classes that need a network, a user or a controller answer as the reference player does
+// without them: the local NetConnection connects, servers are never reached, file dialogs
+// are cancelled, and there are no game controllers.
+#include <gtest/gtest.h>
+
+#include "as3_movie.h"
+
+namespace {
+
+using namespace as3test;
+
+TEST(Avm2Offline, ConnectionsToServersFailAndDialogsAreCancelled) {
+    As3Movie a;
+    AbcBuilder& b = a.b;
+    uint32_t info = b.QName("info"), code = b.QName("code"), level = b.QName("level");
+    uint32_t addListener = b.QName("addEventListener"), connect = b.QName("connect"), browse = b.QName("browse");
+    uint32_t connected = b.QName("connected"), uri = b.QName("uri");
+    // onStatus(e): trace(e.info.code + " " + e.info.level); onCancel(e): trace(e.type).
+    Code status;
+    a.Trace(status, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, info).Op(kGetProperty, code).Op(kPushString, b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal1).Op(kGetProperty, info).Op(kGetProperty, level).Op(kAdd);
+    });
+    uint32_t onStatus = a.Method("onStatus", status, 1);
+    Code cancel;
+    a.Trace(cancel, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, b.QName("type")); });
+    uint32_t onCancel = a.Method("onCancel", cancel, 1);
+
+    Code& c = a.ctor;
+    New(a, c, "flash.net", "NetConnection", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).Op(kPushString, b.String("netStatus")).Op(kGetLocal0).Op(kGetProperty, onStatus);
+    c.Op(kCallPropVoid, addListener, 2);
+    c.Op(kGetLocal1).Op(kPushNull).Op(kCallPropVoid, connect, 1);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, uri); });
+    c.Op(kGetLocal1).Op(kPushString, b.String("rtmp://example.org/app")).Op(kCallPropVoid, connect, 1);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, connected); });
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, b.QName("maxPeerConnections")); });
+
+    New(a, c, "flash.net", "FileReferenceList", {});
+    c.Op(kSetLocal2);
+    c.Op(kGetLocal2).Op(kPushString, b.String("cancel")).Op(kGetLocal0).Op(kGetProperty, onCancel);
+    c.Op(kCallPropVoid, addListener, 2);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal2).Op(kCallProperty, browse, 0); });
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal2).Op(kGetProperty, b.QName("fileList")).Op(kGetProperty, b.QName("length")); });
+    a.Trace(c, [&](Code& x) {
+        x.Op(kGetLex, b.QName("GameInput", b.PackageNs("flash.ui"))).Op(kGetProperty, b.QName("numDevices"));
+    });
+    // A second dialog while one is open is refused.
+    c.Op(kGetLocal2).Op(kCallPropVoid, browse, 0);
+
+    EXPECT_EQ(Play(a.Movie({}, 2), 2),
+              "NetConnection.Connect.Success status\n"
+              "null\n"
+              "false\n"
+              "8\n"
+              "true\n"
+              "0\n"
+              "0\n"
+              "Error: Error #2041: Only one file browsing session may be performed at a time.\n"
+              "\tat flash.net::FileReferenceList/browse()\n"
+              "\tat Main()\n"
+              "NetConnection.Connect.Failed error\n"
+              "cancel\n");
+}
+
+}  // namespace
