@@ -298,7 +298,10 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
         if (!multiline || open.back().hidden) return;
         TextFormat f = closed;
         bool empty = out.Text().empty() || out.Text().back() == U'\r';
-        const TextFormat* from = empty && emptyFormat ? &*emptyFormat : !out.Text().empty() ? &out.FormatAt(out.Text().size() - 1) : nullptr;
+        // A copy: the held empty-paragraph format is dropped here.
+        std::optional<TextFormat> from = empty && emptyFormat ? emptyFormat
+                                       : !out.Text().empty() ? std::optional<TextFormat>(out.FormatAt(out.Text().size() - 1))
+                                                             : std::nullopt;
         emptyFormat.reset();
         if (from) {
             const TextFormat& last = *from;

@@ -89,6 +89,12 @@ TEST(HtmlText, TagsSetTheFormats) {
     ASSERT_EQ(Shown(e.Text()), "a||||");
     const char* fonts[] = {"A", "A", "B", "Base", "Base"};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
+    // Names too long to sit inside the string itself outlive the tag they came from.
+    const std::string face = "A face name long enough to be kept apart";
+    FormattedText l = ParseHtmlText("<p><a href='http://example.com/a/long/path'><font face='" + face + "'></font></a></p>", base, true, 10);
+    ASSERT_EQ(Shown(l.Text()), "|");
+    EXPECT_EQ(l.FormatAt(0).font, face);
+    EXPECT_EQ(l.FormatAt(0).url, "http://example.com/a/long/path");
 }
 
 // Condensed white space: a run of it is one space, across tags too; none starts a
