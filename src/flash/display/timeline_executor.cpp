@@ -209,6 +209,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     DisplayObject object;
     object.depth = p.depth;
     object.characterId = *p.characterId;
+    object.placedFrame = clip.frame;
     ApplyProperties(object, p);
     if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
@@ -220,6 +221,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     // What the timeline alone shows at frame, built without starting anything.
     DisplayObject target;
     for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) {
+        target.frame = f;
         for (const FrameCommand& command : timeline.frames[f]) {
             if (const auto* place = std::get_if<PlaceCommand>(&command)) Place(target, path, *place, nesting, true);
             else if (const auto* remove = std::get_if<RemoveCommand>(&command)) target.RemoveAt(remove->depth);
@@ -246,7 +248,10 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     for (DisplayObject& wanted : target.children) {
         if (clip.ChildAt(wanted.depth)) continue;
         size_t i = findOld(wanted.depth);
-        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId) {
+        // An object stays when the same placement made it; ActionScript 1/2 players make
+        // anew what a later placement of the same character put there.
+        bool samePlacement = movie_.actionScript3 || (i < old.size() && old[i].placedFrame == wanted.placedFrame);
+        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
             CopyPlacement(stays, wanted);

@@ -3,6 +3,8 @@
 // create and remove, registered classes and interval timers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flash/avm1/script_test_util.h"
 #include "flash/movie/action_reader.h"
 
@@ -120,6 +122,36 @@ TEST(ScriptTimeline, ABackwardJumpRebuildsTheFrameKeepingWhatStays) {
     std::vector<std::pair<int32_t, uint16_t>> shown;
     for (const flash::DisplayObject& o : movie.state.root.children) shown.push_back({o.depth, o.characterId});
     EXPECT_EQ(shown, (std::vector<std::pair<int32_t, uint16_t>>{{1, 10}, {2, 11}}));
+}
+
+TEST(ScriptTimeline, GotoFrameNumbersWrapTo32BitsAndZeroOrLessDoesNothing) {
+    struct Case {
+        double frame;
+        uint32_t shown;  // 0-based, the clip standing at its last frame (2) before
+    };
+    for (const Case& c : std::vector<Case>{{1, 0}, {2, 1}, {999, 2}, {0, 2}, {-99, 2}, {4294967298.0, 1},
+                                           {2147483648.0, 2}, {-2147483648.0, 2}, {std::nan(""), 2}}) {
+        A a;
+        a.Push({3, 1, "mc"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({c.frame, 1, "mc"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod);
+        auto movie = RunMovie(WithClip({}, {DoAction(a)}));
+        EXPECT_EQ(Clip(movie.state, "mc")->frame, c.shown) << c.frame;
+    }
+}
+
+TEST(ScriptTimeline, ABackwardJumpMakesAnewWhatALaterPlacementPutThere) {
+    // Sprite 5 says "c" when it starts; frame 2 places it, 3 removes it, 4 places it again
+    // and 5 jumps back to frame 2.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {DoAction(Append("c")), ShowFrame()}));
+    m.Add(ShowFrame());
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(ShowFrame());
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+    m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(4);
+    EXPECT_EQ(Var(movie.state, "order"), "ccc");
 }
 
 TEST(ScriptTimeline, ATransformSetByAScriptIsNoLongerTheTimelines) {
