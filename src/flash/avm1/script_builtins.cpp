@@ -185,9 +185,14 @@ Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 Value ParseInt(ActionInterpreter& vm, NativeCall& c) {
     if (c.Count() == 0) return Value{};
-    int64_t radix = IntArg(vm, c, 1, 0);
-    if (radix == 0 && c.Count() > 1 && !c.args[1].IsUndefined()) return Value::Num(std::nan(""));
-    return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), static_cast<int>(radix)));
+    // A radix given must be 2 to 36 (undefined is no radix either); none reads the prefix.
+    int radix = 0;
+    if (c.Count() > 1) {
+        double r = std::trunc(vm.ToNumber(c.args[1]));
+        if (!(r >= 2 && r <= 36)) return Value::Num(std::nan(""));
+        radix = static_cast<int>(r);
+    }
+    return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), radix));
 }
 
 Value ParseFloat(ActionInterpreter& vm, NativeCall& c) { return Value::Num(ParseFloatPrefix(vm.ToString(c.Arg(0)))); }

@@ -55,6 +55,29 @@ TEST(ScriptGlobals, FunctionsAnswerOddArguments) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, ParseIntReadsPrefixesAndRadixesAsTheReferencePlayer) {
+    struct P {
+        const char* text;
+        std::optional<double> radix;
+        const char* want;
+    };
+    std::vector<P> cases = {
+        {"0x123", {}, "291"},       {"0x-100", {}, "-256"},     {"0x -100", {}, "-256"},
+        {" 0x-100", {}, "0"},       {"-0x100", {}, "NaN"},      {"0x", {}, "NaN"},
+        {"-0100", {}, "-64"},       {"077", {}, "63"},          {"077 ", {}, "77"},
+        {"  077", {}, "77"},        {"-0100z", {}, "-100"},     {"0-100", {}, "0"},
+        {"++1", {}, "NaN"},         {"100", 36, "1296"},        {"0x100", 36, "1296"},
+        {"-0x100", 36, "1540944"},  {" -0x100", 36, "-1540944"}, {"+0x123", 33, "NaN"},
+        {"11", 3.8, "4"},           {"100", 37, "NaN"},         {"100", 1, "NaN"},
+    };
+    for (const P& c : cases) {
+        A a = c.radix ? TraceCall({*c.radix, c.text}, 2, "parseInt") : TraceCall({c.text}, 1, "parseInt");
+        EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), std::string(c.want) + "\n") << c.text;
+    }
+    A undefinedRadix = A().Push({Undefined{}, "100"}).Push({2, "parseInt"}).Op(op::CallFunction).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(undefinedRadix, 7)), "NaN\n");
+}
+
 TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
     A a;
     // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};
