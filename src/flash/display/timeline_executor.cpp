@@ -201,6 +201,8 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
         return;
     }
     // A new object for a depth already taken is refused: the one there stays.
+    if (p.characterId && existing && !dry && scripts_ && !movie_.actionScript3)
+        scripts_->Warn("Failed to place object at depth " + std::to_string(p.depth) + ".");
     if (!p.characterId || existing) return;
     if (!dry) {
         if (budget_ == 0) return;

@@ -36,6 +36,8 @@ public:
     virtual void RunInitActions(const ActionProgram& program) = 0;
     // Whether a script registered a class (Object.registerClass) under the linkage name.
     virtual bool ClassRegistered(const std::string& linkage) const = 0;
+    // What the reference player's debug log says of the timeline (a placement refused).
+    virtual void Warn(const std::string&) {}
 
 protected:
     ~TimelineScripts() = default;
