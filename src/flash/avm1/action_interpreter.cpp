@@ -241,9 +241,10 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.poolRecord = f.poolRecord;
     a.scope = f.scope;
     a.self = self;
-    // Timeline actions of a method act on the clip it is called on; other functions act
-    // on the timeline that defined them.
-    const Value& timeline = self.kind == Value::Clip && FindClip(self) ? self : f.definedIn;
+    // Timeline actions of a function act on the timeline that defined it; in movies before
+    // SWF 6 a method's act on the clip it is called on, as they do when the definer is gone.
+    const bool onSelf = self.kind == Value::Clip && FindClip(self) && (Version() < 6 || !FindClip(f.definedIn));
+    const Value& timeline = onSelf ? self : f.definedIn;
     a.origin = timeline.text;
     a.target = timeline.text;
     a.originClip = timeline;

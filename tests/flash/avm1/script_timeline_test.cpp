@@ -139,6 +139,28 @@ TEST(ScriptTimeline, GotoFrameNumbersWrapTo32BitsAndZeroOrLessDoesNothing) {
     }
 }
 
+TEST(ScriptTimeline, AMethodsTimelineActionsActWhereItWasDefinedFromSwf6) {
+    for (uint8_t version : {5, 6}) {
+        MovieBuilder m;
+        m.version = version;
+        m.Add(DefineSprite(5, 3, {DoAction(A().Op(op::Stop)), ShowFrame(), ShowFrame(), ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        m.Add(PlaceObject2(p));
+        // mc.jump = function () { gotoAndStop(3); }; mc.jump();
+        A a;
+        a.Push({"mc"}).Op(op::GetVariable).Push({"jump"}).DefineFunction("", {}, A().GotoFrame(2).Op(op::Stop));
+        a.Op(op::SetMember);
+        a.Push({0, "mc"}).Op(op::GetVariable).Push({"jump"}).Op(op::CallMethod).Op(op::Pop).Op(op::Stop);
+        m.Add(DoAction(a)).Add(ShowFrame()).Add(ShowFrame()).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        bool onRoot = version >= 6;
+        EXPECT_EQ(movie.state.root.frame, onRoot ? 2u : 0u) << int(version);
+        EXPECT_EQ(Clip(movie.state, "mc")->frame, onRoot ? 0u : 2u) << int(version);
+    }
+}
+
 TEST(ScriptTimeline, ABackwardJumpMakesAnewWhatALaterPlacementPutThere) {
     // Sprite 5 says "c" when it starts; frame 2 places it, 3 removes it, 4 places it again
     // and 5 jumps back to frame 2.
