@@ -295,6 +295,21 @@ TEST(ScriptTimeline, APlacementOnATakenDepthIsRefusedWithAWarning) {
     EXPECT_EQ(flashtest::Traced(m, 2), "Warning: Failed to place object at depth 1.\nfive\n");
 }
 
+TEST(ScriptTimeline, WaitForFrameSkipsOnlyPastTheFramesThePlayerCounts) {
+    A a;
+    auto say = [&](const char* text) { a.Push({text}).Op(op::Trace); };
+    a.WaitForFrame(16000, 2);
+    say("16000");
+    a.WaitForFrame(16001, 2);
+    say("16001");
+    // WaitForFrame2 counts from 1; what is no whole number names a label and waits for nothing.
+    for (PushItem frame : std::vector<PushItem>{16001, 16002, 16002.5, "abc", -43, 2147483648.0}) {
+        a.Push({frame}).Raw({0x8D, 1, 0, 2});
+        a.Push({"waited"}).Op(op::Trace);
+    }
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "16000\nwaited\nwaited\nwaited\nwaited\n");
+}
+
 TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     std::vector<Tag> frames{DoAction(Append("1")), ShowFrame(), DoAction(Append("2")), ShowFrame()};
     struct Case {
