@@ -320,8 +320,9 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
             GotoAt(clip, path, *timeline, *target, nesting);
         } else if (clip.playing && timeline->frameCount > 1) {
             uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            if (next != 0 || timeline->complete || clip.isRoot || movie_.actionScript3)
-                GotoAt(clip, path, *timeline, next, nesting);
+            // A timeline read only in part stays at the last frame it has.
+            bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
+            if (!waits) GotoAt(clip, path, *timeline, next, nesting);
         }
     }
     if (!movie_.actionScript3) return;

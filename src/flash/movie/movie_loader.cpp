@@ -167,11 +167,20 @@ public:
                     break;
                 }
                 default:
-                    if (topLevel) ReadDefinition(tag, r);
+                    if (topLevel) {
+                        try {
+                            ReadDefinition(tag, r);
+                        } catch (const EMovieFormat&) {
+                            // A malformed definition is passed over.
+                        }
+                    }
                     break;
                 }
             } catch (const EMovieFormat&) {
-                // A malformed tag is passed over.
+                // A malformed frame tag ends what the player reads of the timeline: the
+                // frames before it play, as far as a movie still loading would.
+                ended = false;
+                break;
             }
         }
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));

@@ -335,6 +335,14 @@ TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     auto movie = RunMovie(m);
     movie.Tick(2);
     EXPECT_EQ(Var(movie.state, "order"), "aba");
+    // A main timeline whose reading ended at a malformed tag stays at the last frame it has.
+    MovieBuilder cut;
+    cut.frameCount = 3;
+    cut.Add(DoAction(Append("a"))).Add(ShowFrame()).Add(DoAction(Append("b"))).Add(ShowFrame());
+    cut.Add(RawTag(26, {0x02})).Add(ShowFrame());
+    auto cutMovie = RunMovie(cut);
+    cutMovie.Tick(4);
+    EXPECT_EQ(Var(cutMovie.state, "order"), "ab");
 }
 
 TEST(ScriptTimeline, QuitEndsTheMovieAfterTheFrame) {
