@@ -183,6 +183,8 @@ public:
                 break;
             }
         }
+        // A clip's tags after its last ShowFrame make a frame that is still loading.
+        if (!frame.empty() && !topLevel) ended = false;
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));
         timeline.complete = ended;
         timeline.frameScripts.clear();
@@ -385,6 +387,9 @@ private:
             sprite.timeline.declaredFrames = r.U16();
             sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.declaredFrames);
             ReadTimeline(r.Rest(), sprite.timeline, false);
+            // Older players play the frames a clip holds, whatever count it states.
+            if (!movie_.actionScript3)
+                sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.frames.size());
             Define(id, std::move(sprite));
             break;
         }

@@ -320,6 +320,9 @@ TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     std::vector<Case> cases = {
         {"a closed sprite loops", DefineSprite(5, 2, frames), "r12121"},
         {"a sprite cut before its End waits at its last frame", SpriteWithoutEnd(5, 2, frames), "r12"},
+        {"a clip plays the frames it holds, not the count it states", DefineSprite(5, 3, frames), "r12121"},
+        {"actions after the last ShowFrame are a last frame still loading",
+         DefineSprite(5, 1, {DoAction(Append("1")), ShowFrame(), DoAction(Append("2"))}), "r12"},
     };
     for (const Case& c : cases) {
         MovieBuilder m;
