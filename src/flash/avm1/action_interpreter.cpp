@@ -228,6 +228,12 @@ void ActionInterpreter::ConstructClip(const Value& clip, const std::string& link
     ObjectId proto = PrototypeOf(ctor);
     if (!object || !proto) return;
     Object(object).proto = proto;
+    // on(construct) sees the class's prototype, before its constructor runs.
+    if (const DisplayObject* d = FindClip(clip); d && d->events) {
+        std::shared_ptr<const ClipEventList> events = d->events;
+        for (const ClipEventAction& e : *events)
+            if (e.events & clip_event::Construct) RunInClip(e.program, clip);
+    }
     Call(Value::Obj(ctor), clip, {});
 }
 

@@ -131,9 +131,11 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
     if (object.isClip && !object.isRoot) {
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
-        if (!object.createdByScript)
-            if (auto linkage = RegisteredClass(object.characterId))
-                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        // on(construct) comes first: within the class's construction when it has one.
+        std::optional<std::string> linkage;
+        if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
+        if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        else if (!movie_.actionScript3) QueueEvents(*queue_, object, path, clip_event::Construct);
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }

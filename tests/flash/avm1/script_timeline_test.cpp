@@ -418,6 +418,28 @@ TEST(ScriptTimeline, ARegisteredClassBuildsItsClips) {
     EXPECT_EQ(Var(movie.state, "made", "t"), "by class");
 }
 
+TEST(ScriptTimeline, OnConstructRunsFirstWithinTheClassesConstruction) {
+    constexpr uint32_t kEventConstruct = 0x40000;
+    for (bool registered : {true, false}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        m.Add(ExportAssets({{5, "thing"}}));
+        if (registered) {
+            A init;
+            init.DefineFunction("Thing", {}, Append("k"));
+            init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+            init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+            m.Add(DoInitAction(5, init));
+        }
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()}, {kEventConstruct, Append("c").Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), registered ? "ckl" : "cl") << registered;
+    }
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
