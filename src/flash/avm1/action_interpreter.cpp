@@ -263,13 +263,17 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.scope.push_back(Value::Obj(a.locals));
     a.registers.resize(h->version2 ? std::max<size_t>(h->registerCount, 1) : 4);
     if (h->version2) {
+        a.functionFlags = h->flags;
         size_t r = 1;
-        auto preload = [&](uint16_t flag, auto make) {
-            if ((h->flags & flag) && r < a.registers.size()) a.registers[r++] = make();
+        // this or super both preloaded and suppressed keep their register, left undefined;
+        auto preload = [&](uint16_t flag, auto make, uint16_t suppress = 0) {
+            if (!(h->flags & flag) || r >= a.registers.size()) return;
+            a.registers[r++] = (h->flags & suppress) ? Value{} : make();
         };
-        preload(FunctionHeader::PreloadThis, [&] { return self; });
+        preload(FunctionHeader::PreloadThis, [&] { return self; }, FunctionHeader::SuppressThis);
+        // arguments is the exception: preloading it wins over suppressing it.
         preload(FunctionHeader::PreloadArguments, [&] { return Value::Obj(a.Arguments(*this)); });
-        preload(FunctionHeader::PreloadSuper, [&] { return a.Super(*this); });
+        preload(FunctionHeader::PreloadSuper, [&] { return a.Super(*this); }, FunctionHeader::SuppressSuper);
         preload(FunctionHeader::PreloadRoot, [&] { return Value::ClipAt("_level0"); });
         preload(FunctionHeader::PreloadParent, [&] {
             std::string parent = ParentPath(a.origin);

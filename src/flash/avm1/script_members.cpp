@@ -307,11 +307,16 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         return v;
     }
-    if (SameName(name, "this", ignoreCase)) return a.self;
+    using F = FunctionHeader;
+    if (SameName(name, "this", ignoreCase))
+        return a.functionFlags & (F::PreloadThis | F::SuppressThis) ? a.originClip : a.self;
     if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
     if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
-    if (a.isFunction && SameName(name, "arguments", ignoreCase)) return Value::Obj(a.Arguments(*this));
-    if (a.isFunction && SameName(name, "super", ignoreCase)) return a.Super(*this);
+    if (a.isFunction && !(a.functionFlags & (F::PreloadArguments | F::SuppressArguments)) &&
+        SameName(name, "arguments", ignoreCase))
+        return Value::Obj(a.Arguments(*this));
+    if (a.isFunction && !(a.functionFlags & (F::PreloadSuper | F::SuppressSuper)) && SameName(name, "super", ignoreCase))
+        return a.Super(*this);
     bool found = false;
     Value v = LookupScopes(a, name, found);
     if (found) return v;

@@ -78,6 +78,30 @@ TEST(ScriptGlobals, ParseIntReadsPrefixesAndRadixesAsTheReferencePlayer) {
     EXPECT_EQ(Traced(flashtest::OneFrame(undefinedRadix, 7)), "NaN\n");
 }
 
+TEST(ScriptGlobals, PreloadedOrSuppressedThisAndArgumentsAreNotFoundByName) {
+    struct F {
+        uint16_t flags;
+        const char* want;  // this === o, arguments, register 1, register 2
+    };
+    std::vector<F> cases = {
+        {0x0000, "true\n1,2\nundefined\nundefined\n"},
+        {0x0500, "false\nundefined\n[object Object]\n1,2\n"},  // preloaded
+        {0x0A00, "false\nundefined\nundefined\nundefined\n"},  // suppressed
+        {0x0F00, "false\nundefined\nundefined\n1,2\n"},  // both: this stays out, arguments comes in
+    };
+    for (const F& c : cases) {
+        A body;
+        body.Push({"this"}).Op(op::GetVariable).Push({"o"}).Op(op::GetVariable).Op(op::StrictEquals).Op(op::Trace);
+        body.Push({"arguments"}).Op(op::GetVariable).Op(op::Trace);
+        body.Push({Reg{1}}).Op(op::Trace).Push({Reg{2}}).Op(op::Trace);
+        A a;
+        a.Push({"o", 0, "Object"}).Op(op::NewObject).Op(op::SetVariable);
+        a.Push({"o"}).Op(op::GetVariable).Push({"f"}).DefineFunction2("", 3, c.flags, {}, body).Op(op::SetMember);
+        a.Push({2, 1, 2, "o"}).Op(op::GetVariable).Push({"f"}).Op(op::CallMethod).Op(op::Pop);
+        EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), c.want) << c.flags;
+    }
+}
+
 TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
     A a;
     // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};
