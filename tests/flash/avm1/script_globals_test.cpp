@@ -102,6 +102,16 @@ TEST(ScriptGlobals, PreloadedOrSuppressedThisAndArgumentsAreNotFoundByName) {
     }
 }
 
+TEST(ScriptGlobals, ADottedVariablePathIsTriedInEveryScopeThatHasItsFirstName) {
+    A a;
+    // _global.a = {b: {c: "global"}}; a = {b: "root"};
+    a.Push({"_global"}).Op(op::GetVariable).Push({"a", "b", "c", "global", 1}).Op(op::InitObject);
+    a.Push({1}).Op(op::InitObject).Op(op::SetMember);
+    a.Push({"a", "b", "root", 1}).Op(op::InitObject).Op(op::SetVariable);
+    for (const char* path : {"a.b.c", "a.b", "a.x.y", "a.b.length"}) a.Push({path}).Op(op::GetVariable).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "global\nroot\nundefined\n4\n");
+}
+
 TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
     A a;
     // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};
