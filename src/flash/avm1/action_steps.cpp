@@ -404,7 +404,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::SetMember: {
         Value value = Pop();
         std::string name = ToString(Pop());
-        Set(Pop(), name, value);
+        Value object = Pop();
+        // An object takes no member without a name.
+        if (!name.empty() || object.kind != Value::Object) Set(object, name, value);
         break;
     }
     case op::CallFunction: {

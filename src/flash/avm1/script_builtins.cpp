@@ -88,6 +88,7 @@ Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* o = vm.FindObject(c.self);
     if (!o) return Value::Bool(false);
     if (o->kind == ObjectKind::Array && name == "length") return Value::Bool(true);
+    if (name == "__proto__" && o->proto) return Value::Bool(true);  // every object's own link
     return Value::Bool(o->properties.count(name) > 0);
 }
 

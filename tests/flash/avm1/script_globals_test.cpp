@@ -112,6 +112,15 @@ TEST(ScriptGlobals, ADottedVariablePathIsTriedInEveryScopeThatHasItsFirstName) {
     EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "global\nroot\nundefined\n4\n");
 }
 
+TEST(ScriptGlobals, HasOwnPropertyCountsTheProtoLinkAndNoNamelessMember) {
+    A a;
+    a.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"o"}).Op(op::GetVariable).Push({"", "nameless"}).Op(op::SetMember);
+    for (const char* name : {"", "__proto__", "prototype"})
+        CallMethod(a, {name}, 1, "o", "hasOwnProperty").Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "false\ntrue\nfalse\n");
+}
+
 TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
     A a;
     // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};
