@@ -93,9 +93,9 @@ void Dump(std::span<const uint8_t> bytes, const std::string& where) {
         case flash::op::Jump:
         case flash::op::If:
         case flash::op::With: std::printf(" -> %d", int(a.target)); break;
+        case flash::op::WaitForFrame: std::printf(" frame %u skip %u", a.target, a.number); break;
         case flash::op::GotoFrame:
         case flash::op::StoreRegister:
-        case flash::op::WaitForFrame:
         case flash::op::WaitForFrame2:
         case flash::op::GotoFrame2:
         case flash::op::GetURL2: std::printf(" %u", a.number); break;

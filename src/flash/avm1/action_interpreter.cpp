@@ -228,6 +228,12 @@ void ActionInterpreter::ConstructClip(const Value& clip, const std::string& link
     ObjectId proto = PrototypeOf(ctor);
     if (!object || !proto) return;
     Object(object).proto = proto;
+    // on(construct) sees the class's prototype, before its constructor runs.
+    if (const DisplayObject* d = FindClip(clip); d && d->events) {
+        std::shared_ptr<const ClipEventList> events = d->events;
+        for (const ClipEventAction& e : *events)
+            if (e.events & clip_event::Construct) RunInClip(e.program, clip);
+    }
     Call(Value::Obj(ctor), clip, {});
 }
 
@@ -241,9 +247,10 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.poolRecord = f.poolRecord;
     a.scope = f.scope;
     a.self = self;
-    // Timeline actions of a method act on the clip it is called on; other functions act
-    // on the timeline that defined them.
-    const Value& timeline = self.kind == Value::Clip && FindClip(self) ? self : f.definedIn;
+    // Timeline actions of a function act on the timeline that defined it; in movies before
+    // SWF 6 a method's act on the clip it is called on, as they do when the definer is gone.
+    const bool onSelf = self.kind == Value::Clip && FindClip(self) && (Version() < 6 || !FindClip(f.definedIn));
+    const Value& timeline = onSelf ? self : f.definedIn;
     a.origin = timeline.text;
     a.target = timeline.text;
     a.originClip = timeline;
@@ -256,13 +263,17 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     a.scope.push_back(Value::Obj(a.locals));
     a.registers.resize(h->version2 ? std::max<size_t>(h->registerCount, 1) : 4);
     if (h->version2) {
+        a.functionFlags = h->flags;
         size_t r = 1;
-        auto preload = [&](uint16_t flag, auto make) {
-            if ((h->flags & flag) && r < a.registers.size()) a.registers[r++] = make();
+        // this or super both preloaded and suppressed keep their register, left undefined;
+        auto preload = [&](uint16_t flag, auto make, uint16_t suppress = 0) {
+            if (!(h->flags & flag) || r >= a.registers.size()) return;
+            a.registers[r++] = (h->flags & suppress) ? Value{} : make();
         };
-        preload(FunctionHeader::PreloadThis, [&] { return self; });
+        preload(FunctionHeader::PreloadThis, [&] { return self; }, FunctionHeader::SuppressThis);
+        // arguments is the exception: preloading it wins over suppressing it.
         preload(FunctionHeader::PreloadArguments, [&] { return Value::Obj(a.Arguments(*this)); });
-        preload(FunctionHeader::PreloadSuper, [&] { return a.Super(*this); });
+        preload(FunctionHeader::PreloadSuper, [&] { return a.Super(*this); }, FunctionHeader::SuppressSuper);
         preload(FunctionHeader::PreloadRoot, [&] { return Value::ClipAt("_level0"); });
         preload(FunctionHeader::PreloadParent, [&] {
             std::string parent = ParentPath(a.origin);

@@ -72,7 +72,7 @@ public:
     ActionScriptFrame(const Movie& movie, StageState& state, TimelineExecutor& timeline, ScriptQueue& queue,
                       const TraceSink& trace)
         : movie_(movie), state_(state), script_(ScriptsOf(movie, state)), queue_(queue),
-          vm_(movie, state, script_, timeline, queue) {
+          vm_(movie, state, script_, timeline, queue), trace_(&trace) {
         vm_.SetTraceSink(&trace);
     }
 
@@ -92,6 +92,9 @@ public:
         NoteBudget();
     }
     bool ClassRegistered(const std::string& linkage) const override { return script_.classes.count(linkage) > 0; }
+    void Warn(const std::string& text) override {
+        if (trace_ && *trace_) (*trace_)("Warning: " + text);
+    }
 
     void RunFrameStart() override {
         if (script_.Halted()) return;
@@ -136,6 +139,7 @@ private:
     ScriptState& script_;
     ScriptQueue& queue_;
     ActionInterpreter vm_;
+    const TraceSink* trace_;
 };
 
 void ActionScriptFrame::RunQueue() {

@@ -8,6 +8,9 @@
 #include "flash/avm1/script_input.h"
 
 namespace flash {
+
+// The last frame (from 0) the reference player ever counts as loaded.
+constexpr uint32_t kMostFrames = 16000;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -79,10 +82,20 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::WaitForFrame:
-    case op::WaitForFrame2:
-        // Every frame is loaded: nothing is skipped.
-        if (r.code == op::WaitForFrame2) Pop();
+    case op::WaitForFrame2: {
+        // The movie is read whole, so every frame a timeline can have is loaded: only
+        // numbers past the 16000 frames the reference player counts skip the records.
+        bool loaded = true;
+        if (r.code == op::WaitForFrame) {
+            loaded = r.target <= kMostFrames;
+        } else if (Value frame = Pop(); frame.kind == Value::Number && frame.number == std::trunc(frame.number)) {
+            // Frames count from 1 here, wrapping to 32 bits as goto does.
+            int32_t index = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(frame.number)) - 1u);
+            loaded = index <= static_cast<int32_t>(kMostFrames);
+        }
+        if (!loaded) a.pc += r.number;
         break;
+    }
     case op::ToggleQuality:
     case op::StopSounds: break;
     // Nothing a movie names is ever fetched; only the host command quit is heard.
@@ -391,7 +404,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::SetMember: {
         Value value = Pop();
         std::string name = ToString(Pop());
-        Set(Pop(), name, value);
+        Value object = Pop();
+        // An object takes no member without a name.
+        if (!name.empty() || object.kind != Value::Object) Set(object, name, value);
         break;
     }
     case op::CallFunction: {

@@ -22,6 +22,9 @@ struct ActionInterpreter::Activation {
     int32_t poolRecord = -1;   // the ConstantPool record in force
     ObjectId locals = 0;       // a function's own variables
     bool isFunction = false;
+    // DefineFunction2's flags: this, arguments and super preloaded into registers or
+    // suppressed are not found by name.
+    uint16_t functionFlags = 0;
     ObjectId callee = 0;
     ObjectId caller = 0;  // the function that called this one; 0 from a frame or event
     ObjectId home = 0;  // the prototype the running method was found on

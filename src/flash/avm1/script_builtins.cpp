@@ -88,6 +88,7 @@ Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* o = vm.FindObject(c.self);
     if (!o) return Value::Bool(false);
     if (o->kind == ObjectKind::Array && name == "length") return Value::Bool(true);
+    if (name == "__proto__" && o->proto) return Value::Bool(true);  // every object's own link
     return Value::Bool(o->properties.count(name) > 0);
 }
 
@@ -185,9 +186,14 @@ Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 Value ParseInt(ActionInterpreter& vm, NativeCall& c) {
     if (c.Count() == 0) return Value{};
-    int64_t radix = IntArg(vm, c, 1, 0);
-    if (radix == 0 && c.Count() > 1 && !c.args[1].IsUndefined()) return Value::Num(std::nan(""));
-    return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), static_cast<int>(radix)));
+    // A radix given must be 2 to 36 (undefined is no radix either); none reads the prefix.
+    int radix = 0;
+    if (c.Count() > 1) {
+        double r = std::trunc(vm.ToNumber(c.args[1]));
+        if (!(r >= 2 && r <= 36)) return Value::Num(std::nan(""));
+        radix = static_cast<int>(r);
+    }
+    return Value::Num(ParseIntPrefix(vm.ToString(c.Arg(0)), radix));
 }
 
 Value ParseFloat(ActionInterpreter& vm, NativeCall& c) { return Value::Num(ParseFloatPrefix(vm.ToString(c.Arg(0)))); }

@@ -315,9 +315,17 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
 
 void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool play) {
     Value target = clip;
+    // A frame number wraps to 32 bits as the reference player's integers do; counted from
+    // 1, so that 0 and what lies below name no frame and the jump does nothing.
+    auto numbered = [](double n) -> std::optional<uint32_t> {
+        int32_t index = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(n)) - 1u);
+        if (index < 0) return std::nullopt;
+        return static_cast<uint32_t>(index);
+    };
     std::optional<uint32_t> index;
-    if (frame.kind == Value::String) {
-        std::string s = frame.text;
+    Value given = frame.kind == Value::Object ? Value::Str(ToString(frame)) : frame;
+    if (given.kind == Value::String) {
+        std::string s = given.text;
         size_t colon = s.rfind(':');
         if (colon != std::string::npos) {
             auto resolved = ResolveTarget(clip.text, Value::Str(s.substr(0, colon)));
@@ -331,13 +339,12 @@ void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool pla
         if (!index) {
             double n = StringToNumber(s);
             if (!std::isfinite(n)) return;  // no such label: the jump does nothing
-            index = static_cast<uint32_t>(std::max(1.0, std::min(n, 4294967295.0))) - 1;
+            index = numbered(n);
         }
     } else {
-        double n = ToNumber(frame);
-        if (!std::isfinite(n)) return;
-        index = static_cast<uint32_t>(std::max(1.0, std::min(std::trunc(n), 4294967295.0))) - 1;
+        index = numbered(ToNumber(given));
     }
+    if (!index) return;
     DisplayObject* d = FindClip(target);
     if (!d) return;
     d->playing = play;

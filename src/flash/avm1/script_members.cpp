@@ -296,7 +296,43 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     }
     size_t dot = path ? name.find('.') : std::string::npos;
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
-        Value v = GetVariable(a, name.substr(0, dot));
+        // A path whose first name is an ordinary variable is tried in every scope that has
+        // that name, innermost first, until one holds the whole path.
+        const std::string first = name.substr(0, dot);
+        if (first[0] != '_' && !SameName(first, "this", ignoreCase)) {
+            std::vector<std::string> parts;
+            for (size_t start = dot + 1; start <= name.size();) {
+                size_t next = name.find('.', start);
+                parts.push_back(name.substr(start, next == std::string::npos ? std::string::npos : next - start));
+                if (next == std::string::npos) break;
+                start = next + 1;
+            }
+            auto walk = [&](Value v, Value& out) {
+                for (const std::string& part : parts) {
+                    bool found = false;
+                    if (v.kind == Value::Clip) v = GetClipMember(v, part, found);
+                    else if (v.kind == Value::Object) v = GetObjectMember(v.object, part, v, found);
+                    else found = !(v = Get(v, part)).IsUndefined();
+                    if (!found) return false;
+                }
+                out = v;
+                return true;
+            };
+            Value out;
+            for (size_t i = a.scope.size(); i-- > 0;) {
+                const Value entry = a.scope[i];
+                bool found = false;
+                Value v = entry.kind == Value::Clip ? GetClipMember(entry, first, found)
+                        : entry.kind == Value::Object ? GetObjectMember(entry.object, first, entry, found)
+                                                      : Value{};
+                if (found && walk(v, out)) return out;
+            }
+            bool found = false;
+            Value v = GetObjectMember(script_.global, first, Value::Obj(script_.global), found);
+            if (found && walk(v, out)) return out;
+            return Value{};
+        }
+        Value v = GetVariable(a, first);
         size_t start = dot + 1;
         while (start <= name.size()) {
             size_t next = name.find('.', start);
@@ -307,11 +343,16 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         return v;
     }
-    if (SameName(name, "this", ignoreCase)) return a.self;
+    using F = FunctionHeader;
+    if (SameName(name, "this", ignoreCase))
+        return a.functionFlags & (F::PreloadThis | F::SuppressThis) ? a.originClip : a.self;
     if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
     if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
-    if (a.isFunction && SameName(name, "arguments", ignoreCase)) return Value::Obj(a.Arguments(*this));
-    if (a.isFunction && SameName(name, "super", ignoreCase)) return a.Super(*this);
+    if (a.isFunction && !(a.functionFlags & (F::PreloadArguments | F::SuppressArguments)) &&
+        SameName(name, "arguments", ignoreCase))
+        return Value::Obj(a.Arguments(*this));
+    if (a.isFunction && !(a.functionFlags & (F::PreloadSuper | F::SuppressSuper)) && SameName(name, "super", ignoreCase))
+        return a.Super(*this);
     bool found = false;
     Value v = LookupScopes(a, name, found);
     if (found) return v;

@@ -105,20 +105,35 @@ double StringToNumber(std::string_view s, int version) {
 }
 
 double ParseIntPrefix(std::string_view s, int radix) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto isX = [&](size_t at) { return at < s.size() && (s[at] == 'x' || s[at] == 'X'); };
+    auto isSign = [&](size_t at) { return at < s.size() && (s[at] == '+' || s[at] == '-'); };
     size_t i = 0;
-    while (i < s.size() && IsSpace(s[i])) ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (radix == 0) {
-        radix = 10;
-        if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-            radix = 16;
-            i += 2;
+    if (s.size() >= 2 && s[0] == '0' && isX(1)) {
+        // "0x" opens the text: hexadecimal unless a radix is given, which then reads what
+        // follows; blanks and a sign may come after it.
+        if (radix == 0) radix = 16;
+        i = 2;
+        while (i < s.size() && IsSpace(s[i])) ++i;
+        if (isSign(i)) negative = s[i++] == '-';
+    } else if (isSign(0) && s.size() >= 3 && s[1] == '0' && isX(2)) {
+        // A sign before "0x" is passed over with the 0, and the digits start at the x.
+        if (radix == 0) radix = 10;
+        i = 2;
+    } else {
+        while (i < s.size() && IsSpace(s[i])) ++i;
+        if (isSign(i)) negative = s[i++] == '-';
+        if (radix == 0) {
+            radix = 10;
+            // A leading 0 makes it octal, when nothing stood before the sign and nothing
+            // but octal digits follows.
+            bool octal = i < s.size() && s[i] == '0' && !IsSpace(s[0]);
+            for (size_t k = i; octal && k < s.size(); ++k) octal = s[k] >= '0' && s[k] <= '7';
+            if (octal) radix = 8;
         }
-    } else if (radix == 16 && i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-        i += 2;
     }
-    if (radix < 2 || radix > 36) return std::numeric_limits<double>::quiet_NaN();
+    if (radix < 2 || radix > 36) return nan;
     double v = 0;
     size_t start = i;
     for (; i < s.size(); ++i) {
@@ -126,7 +141,7 @@ double ParseIntPrefix(std::string_view s, int radix) {
         if (d >= radix) break;
         v = v * radix + d;
     }
-    if (i == start) return std::numeric_limits<double>::quiet_NaN();
+    if (i == start) return nan;
     return negative ? -v : v;
 }
 

@@ -131,9 +131,11 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
     if (object.isClip && !object.isRoot) {
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
-        if (!object.createdByScript)
-            if (auto linkage = RegisteredClass(object.characterId))
-                queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        // on(construct) comes first: within the class's construction when it has one.
+        std::optional<std::string> linkage;
+        if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
+        if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        else if (!movie_.actionScript3) QueueEvents(*queue_, object, path, clip_event::Construct);
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }
@@ -201,6 +203,8 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
         return;
     }
     // A new object for a depth already taken is refused: the one there stays.
+    if (p.characterId && existing && !dry && scripts_ && !movie_.actionScript3)
+        scripts_->Warn("Failed to place object at depth " + std::to_string(p.depth) + ".");
     if (!p.characterId || existing) return;
     if (!dry) {
         if (budget_ == 0) return;
@@ -209,6 +213,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     DisplayObject object;
     object.depth = p.depth;
     object.characterId = *p.characterId;
+    object.placedFrame = clip.frame;
     ApplyProperties(object, p);
     if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
@@ -220,6 +225,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     // What the timeline alone shows at frame, built without starting anything.
     DisplayObject target;
     for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) {
+        target.frame = f;
         for (const FrameCommand& command : timeline.frames[f]) {
             if (const auto* place = std::get_if<PlaceCommand>(&command)) Place(target, path, *place, nesting, true);
             else if (const auto* remove = std::get_if<RemoveCommand>(&command)) target.RemoveAt(remove->depth);
@@ -246,7 +252,10 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     for (DisplayObject& wanted : target.children) {
         if (clip.ChildAt(wanted.depth)) continue;
         size_t i = findOld(wanted.depth);
-        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId) {
+        // An object stays when the same placement made it; ActionScript 1/2 players make
+        // anew what a later placement of the same character put there.
+        bool samePlacement = movie_.actionScript3 || (i < old.size() && old[i].placedFrame == wanted.placedFrame);
+        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
             CopyPlacement(stays, wanted);
@@ -316,8 +325,9 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
             GotoAt(clip, path, *timeline, *target, nesting);
         } else if (clip.playing && timeline->frameCount > 1) {
             uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            if (next != 0 || timeline->complete || clip.isRoot || movie_.actionScript3)
-                GotoAt(clip, path, *timeline, next, nesting);
+            // A timeline read only in part stays at the last frame it has.
+            bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
+            if (!waits) GotoAt(clip, path, *timeline, next, nesting);
         }
     }
     if (!movie_.actionScript3) return;

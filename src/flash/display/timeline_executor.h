@@ -38,6 +38,8 @@ public:
     virtual bool ClassRegistered(const std::string& linkage) const = 0;
     // A child the timeline is about to take away, while it still stands as it was.
     virtual void Removing(const DisplayObject&) {}
+    // What the reference player's debug log says of the timeline (a placement refused).
+    virtual void Warn(const std::string&) {}
 
 protected:
     ~TimelineScripts() = default;

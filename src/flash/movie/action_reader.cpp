@@ -73,7 +73,7 @@ ActionProgram ReadActions(std::span<const uint8_t> bytes, size_t maxRecords) {
             switch (a.code) {
             case op::GotoFrame: a.number = r.U16(); break;
             case op::GetURL: a.text = r.String(); a.text2 = r.String(); break;
-            case op::WaitForFrame: r.U16(); a.number = r.U8(); break;
+            case op::WaitForFrame: a.target = r.U16(); a.number = r.U8(); break;
             case op::WaitForFrame2: a.number = r.U8(); break;
             case op::SetTarget:
             case op::GotoLabel: a.text = r.String(); break;

@@ -71,7 +71,8 @@ constexpr uint32_t kBadTarget = 0xFFFFFFFF;
 struct ActionRecord {
     uint8_t code = 0;
     uint32_t offset = 0;   // of the record in its block's bytes
-    // Jump, If: the record branched to; DefineFunction(2), With: the record after the body.
+    // Jump, If: the record branched to; DefineFunction(2), With: the record after the body;
+    // WaitForFrame: the frame waited for.
     uint32_t target = 0;
     // GotoFrame: frame; WaitForFrame(2): records to skip; StoreRegister: register;
     // GotoFrame2: play flag (bit 0) and scene bias (bits 8..); GetURL2: flags.

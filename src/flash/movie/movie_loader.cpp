@@ -167,13 +167,24 @@ public:
                     break;
                 }
                 default:
-                    if (topLevel) ReadDefinition(tag, r);
+                    if (topLevel) {
+                        try {
+                            ReadDefinition(tag, r);
+                        } catch (const EMovieFormat&) {
+                            // A malformed definition is passed over.
+                        }
+                    }
                     break;
                 }
             } catch (const EMovieFormat&) {
-                // A malformed tag is passed over.
+                // A malformed frame tag ends what the player reads of the timeline: the
+                // frames before it play, as far as a movie still loading would.
+                ended = false;
+                break;
             }
         }
+        // A clip's tags after its last ShowFrame make a frame that is still loading.
+        if (!frame.empty() && !topLevel) ended = false;
         if (!frame.empty()) timeline.frames.push_back(std::move(frame));
         timeline.complete = ended;
         timeline.frameScripts.clear();
@@ -376,6 +387,9 @@ private:
             sprite.timeline.declaredFrames = r.U16();
             sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.declaredFrames);
             ReadTimeline(r.Rest(), sprite.timeline, false);
+            // Older players play the frames a clip holds, whatever count it states.
+            if (!movie_.actionScript3)
+                sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.frames.size());
             Define(id, std::move(sprite));
             break;
         }

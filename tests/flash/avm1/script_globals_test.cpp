@@ -55,6 +55,72 @@ TEST(ScriptGlobals, FunctionsAnswerOddArguments) {
     RunCases(cases);
 }
 
+TEST(ScriptGlobals, ParseIntReadsPrefixesAndRadixesAsTheReferencePlayer) {
+    struct P {
+        const char* text;
+        std::optional<double> radix;
+        const char* want;
+    };
+    std::vector<P> cases = {
+        {"0x123", {}, "291"},       {"0x-100", {}, "-256"},     {"0x -100", {}, "-256"},
+        {" 0x-100", {}, "0"},       {"-0x100", {}, "NaN"},      {"0x", {}, "NaN"},
+        {"-0100", {}, "-64"},       {"077", {}, "63"},          {"077 ", {}, "77"},
+        {"  077", {}, "77"},        {"-0100z", {}, "-100"},     {"0-100", {}, "0"},
+        {"++1", {}, "NaN"},         {"100", 36, "1296"},        {"0x100", 36, "1296"},
+        {"-0x100", 36, "1540944"},  {" -0x100", 36, "-1540944"}, {"+0x123", 33, "NaN"},
+        {"11", 3.8, "4"},           {"100", 37, "NaN"},         {"100", 1, "NaN"},
+    };
+    for (const P& c : cases) {
+        A a = c.radix ? TraceCall({*c.radix, c.text}, 2, "parseInt") : TraceCall({c.text}, 1, "parseInt");
+        EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), std::string(c.want) + "\n") << c.text;
+    }
+    A undefinedRadix = A().Push({Undefined{}, "100"}).Push({2, "parseInt"}).Op(op::CallFunction).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(undefinedRadix, 7)), "NaN\n");
+}
+
+TEST(ScriptGlobals, PreloadedOrSuppressedThisAndArgumentsAreNotFoundByName) {
+    struct F {
+        uint16_t flags;
+        const char* want;  // this === o, arguments, register 1, register 2
+    };
+    std::vector<F> cases = {
+        {0x0000, "true\n1,2\nundefined\nundefined\n"},
+        {0x0500, "false\nundefined\n[object Object]\n1,2\n"},  // preloaded
+        {0x0A00, "false\nundefined\nundefined\nundefined\n"},  // suppressed
+        {0x0F00, "false\nundefined\nundefined\n1,2\n"},  // both: this stays out, arguments comes in
+    };
+    for (const F& c : cases) {
+        A body;
+        body.Push({"this"}).Op(op::GetVariable).Push({"o"}).Op(op::GetVariable).Op(op::StrictEquals).Op(op::Trace);
+        body.Push({"arguments"}).Op(op::GetVariable).Op(op::Trace);
+        body.Push({Reg{1}}).Op(op::Trace).Push({Reg{2}}).Op(op::Trace);
+        A a;
+        a.Push({"o", 0, "Object"}).Op(op::NewObject).Op(op::SetVariable);
+        a.Push({"o"}).Op(op::GetVariable).Push({"f"}).DefineFunction2("", 3, c.flags, {}, body).Op(op::SetMember);
+        a.Push({2, 1, 2, "o"}).Op(op::GetVariable).Push({"f"}).Op(op::CallMethod).Op(op::Pop);
+        EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), c.want) << c.flags;
+    }
+}
+
+TEST(ScriptGlobals, ADottedVariablePathIsTriedInEveryScopeThatHasItsFirstName) {
+    A a;
+    // _global.a = {b: {c: "global"}}; a = {b: "root"};
+    a.Push({"_global"}).Op(op::GetVariable).Push({"a", "b", "c", "global", 1}).Op(op::InitObject);
+    a.Push({1}).Op(op::InitObject).Op(op::SetMember);
+    a.Push({"a", "b", "root", 1}).Op(op::InitObject).Op(op::SetVariable);
+    for (const char* path : {"a.b.c", "a.b", "a.x.y", "a.b.length"}) a.Push({path}).Op(op::GetVariable).Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "global\nroot\nundefined\n4\n");
+}
+
+TEST(ScriptGlobals, HasOwnPropertyCountsTheProtoLinkAndNoNamelessMember) {
+    A a;
+    a.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"o"}).Op(op::GetVariable).Push({"", "nameless"}).Op(op::SetMember);
+    for (const char* name : {"", "__proto__", "prototype"})
+        CallMethod(a, {name}, 1, "o", "hasOwnProperty").Op(op::Trace);
+    EXPECT_EQ(Traced(flashtest::OneFrame(a, 7)), "false\ntrue\nfalse\n");
+}
+
 TEST(ScriptGlobals, BroadcasterListsEachListenerOnce) {
     A a;
     // b = {}; AsBroadcaster.initialize(b); l = {onPing: function (x) { trace(this === l); trace(x); }};

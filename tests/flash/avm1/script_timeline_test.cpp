@@ -3,6 +3,8 @@
 // create and remove, registered classes and interval timers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flash/avm1/script_test_util.h"
 #include "flash/movie/action_reader.h"
 
@@ -122,6 +124,58 @@ TEST(ScriptTimeline, ABackwardJumpRebuildsTheFrameKeepingWhatStays) {
     EXPECT_EQ(shown, (std::vector<std::pair<int32_t, uint16_t>>{{1, 10}, {2, 11}}));
 }
 
+TEST(ScriptTimeline, GotoFrameNumbersWrapTo32BitsAndZeroOrLessDoesNothing) {
+    struct Case {
+        double frame;
+        uint32_t shown;  // 0-based, the clip standing at its last frame (2) before
+    };
+    for (const Case& c : std::vector<Case>{{1, 0}, {2, 1}, {999, 2}, {0, 2}, {-99, 2}, {4294967298.0, 1},
+                                           {2147483648.0, 2}, {-2147483648.0, 2}, {std::nan(""), 2}}) {
+        A a;
+        a.Push({3, 1, "mc"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({c.frame, 1, "mc"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod);
+        auto movie = RunMovie(WithClip({}, {DoAction(a)}));
+        EXPECT_EQ(Clip(movie.state, "mc")->frame, c.shown) << c.frame;
+    }
+}
+
+TEST(ScriptTimeline, AMethodsTimelineActionsActWhereItWasDefinedFromSwf6) {
+    for (uint8_t version : {5, 6}) {
+        MovieBuilder m;
+        m.version = version;
+        m.Add(DefineSprite(5, 3, {DoAction(A().Op(op::Stop)), ShowFrame(), ShowFrame(), ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        m.Add(PlaceObject2(p));
+        // mc.jump = function () { gotoAndStop(3); }; mc.jump();
+        A a;
+        a.Push({"mc"}).Op(op::GetVariable).Push({"jump"}).DefineFunction("", {}, A().GotoFrame(2).Op(op::Stop));
+        a.Op(op::SetMember);
+        a.Push({0, "mc"}).Op(op::GetVariable).Push({"jump"}).Op(op::CallMethod).Op(op::Pop).Op(op::Stop);
+        m.Add(DoAction(a)).Add(ShowFrame()).Add(ShowFrame()).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        bool onRoot = version >= 6;
+        EXPECT_EQ(movie.state.root.frame, onRoot ? 2u : 0u) << int(version);
+        EXPECT_EQ(Clip(movie.state, "mc")->frame, onRoot ? 0u : 2u) << int(version);
+    }
+}
+
+TEST(ScriptTimeline, ABackwardJumpMakesAnewWhatALaterPlacementPutThere) {
+    // Sprite 5 says "c" when it starts; frame 2 places it, 3 removes it, 4 places it again
+    // and 5 jumps back to frame 2.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {DoAction(Append("c")), ShowFrame()}));
+    m.Add(ShowFrame());
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(ShowFrame());
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
+    m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(4);
+    EXPECT_EQ(Var(movie.state, "order"), "ccc");
+}
+
 TEST(ScriptTimeline, ATransformSetByAScriptIsNoLongerTheTimelines) {
     MovieBuilder m;
     m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
@@ -227,6 +281,35 @@ TEST(ScriptTimeline, TheMainTimelineHearsOnLoadAfterItsFirstFrame) {
     EXPECT_EQ(Var(movie.state, "order"), "rL2r");  // once, not again when the timeline loops
 }
 
+TEST(ScriptTimeline, APlacementOnATakenDepthIsRefusedWithAWarning) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {DoAction(A().Push({"five"}).Op(op::Trace)), ShowFrame()}));
+    m.Add(DefineSprite(6, 1, {DoAction(A().Push({"six"}).Op(op::Trace)), ShowFrame()}));
+    Place move;
+    move.depth = 1;
+    move.characterId = 6;
+    move.move = true;
+    m.Add(PlaceObject(5, 1, Matrix{})).Add(PlaceObject(6, 1, Matrix{})).Add(PlaceObject2(move));
+    m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    // The first stays; a move is no new placement and says nothing.
+    EXPECT_EQ(flashtest::Traced(m, 2), "Warning: Failed to place object at depth 1.\nfive\n");
+}
+
+TEST(ScriptTimeline, WaitForFrameSkipsOnlyPastTheFramesThePlayerCounts) {
+    A a;
+    auto say = [&](const char* text) { a.Push({text}).Op(op::Trace); };
+    a.WaitForFrame(16000, 2);
+    say("16000");
+    a.WaitForFrame(16001, 2);
+    say("16001");
+    // WaitForFrame2 counts from 1; what is no whole number names a label and waits for nothing.
+    for (PushItem frame : std::vector<PushItem>{16001, 16002, 16002.5, "abc", -43, 2147483648.0}) {
+        a.Push({frame}).Raw({0x8D, 1, 0, 2});
+        a.Push({"waited"}).Op(op::Trace);
+    }
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "16000\nwaited\nwaited\nwaited\nwaited\n");
+}
+
 TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     std::vector<Tag> frames{DoAction(Append("1")), ShowFrame(), DoAction(Append("2")), ShowFrame()};
     struct Case {
@@ -237,6 +320,9 @@ TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     std::vector<Case> cases = {
         {"a closed sprite loops", DefineSprite(5, 2, frames), "r12121"},
         {"a sprite cut before its End waits at its last frame", SpriteWithoutEnd(5, 2, frames), "r12"},
+        {"a clip plays the frames it holds, not the count it states", DefineSprite(5, 3, frames), "r12121"},
+        {"actions after the last ShowFrame are a last frame still loading",
+         DefineSprite(5, 1, {DoAction(Append("1")), ShowFrame(), DoAction(Append("2"))}), "r12"},
     };
     for (const Case& c : cases) {
         MovieBuilder m;
@@ -252,6 +338,14 @@ TEST(ScriptTimeline, HowFarTimelinesPlayFollowsTheFramesTheFileHolds) {
     auto movie = RunMovie(m);
     movie.Tick(2);
     EXPECT_EQ(Var(movie.state, "order"), "aba");
+    // A main timeline whose reading ended at a malformed tag stays at the last frame it has.
+    MovieBuilder cut;
+    cut.frameCount = 3;
+    cut.Add(DoAction(Append("a"))).Add(ShowFrame()).Add(DoAction(Append("b"))).Add(ShowFrame());
+    cut.Add(RawTag(26, {0x02})).Add(ShowFrame());
+    auto cutMovie = RunMovie(cut);
+    cutMovie.Tick(4);
+    EXPECT_EQ(Var(cutMovie.state, "order"), "ab");
 }
 
 TEST(ScriptTimeline, QuitEndsTheMovieAfterTheFrame) {
@@ -322,6 +416,28 @@ TEST(ScriptTimeline, ARegisteredClassBuildsItsClips) {
     m.Add(DoAction(s)).Add(ShowFrame());
     auto movie = RunMovie(m);
     EXPECT_EQ(Var(movie.state, "made", "t"), "by class");
+}
+
+TEST(ScriptTimeline, OnConstructRunsFirstWithinTheClassesConstruction) {
+    constexpr uint32_t kEventConstruct = 0x40000;
+    for (bool registered : {true, false}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        m.Add(ExportAssets({{5, "thing"}}));
+        if (registered) {
+            A init;
+            init.DefineFunction("Thing", {}, Append("k"));
+            init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+            init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+            m.Add(DoInitAction(5, init));
+        }
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()}, {kEventConstruct, Append("c").Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), registered ? "ckl" : "cl") << registered;
+    }
 }
 
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {

@@ -128,6 +128,23 @@ TEST(MovieLoader, APlacementNamesOnlyCharactersDefinedBeforeIt) {
     EXPECT_EQ(std::get<flash::PlaceCommand>(sprite->frames[0][0]).characterId, std::optional<uint16_t>(3));
 }
 
+TEST(MovieLoader, AMalformedFrameTagEndsTheTimelineWhereItStands) {
+    MovieBuilder m;
+    m.Add(RectangleShape(2, 0, 0, 100, 100, kRed));
+    m.Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+    m.Add(RawTag(26, {0x02})).Add(ShowFrame());  // PlaceObject2 naming a character but cut short
+    m.Add(PlaceObject(2, 2, Matrix{})).Add(ShowFrame());
+    auto movie = Load(m);
+    EXPECT_EQ(movie->root.frames.size(), 1u);
+    EXPECT_FALSE(movie->root.complete);
+    // A whole movie is complete; a malformed definition is passed over without ending it.
+    MovieBuilder whole;
+    whole.Add(RawTag(kDefineShape3, {1, 0, 0xFF})).Add(ShowFrame()).Add(ShowFrame());
+    auto wholeMovie = Load(whole);
+    EXPECT_EQ(wholeMovie->root.frames.size(), 2u);
+    EXPECT_TRUE(wholeMovie->root.complete);
+}
+
 TEST(MovieLoader, ATagRunningPastTheEndEndsTheTimelineThere) {
     MovieBuilder m;
     m.appendEnd = false;
