@@ -83,6 +83,10 @@ public:
     // node's matrix keeps the 2D part (scale, skew, x and y).
     bool is3D = false;
     std::array<double, 16> raw3D{};
+    // SimpleButton: what shows when up, over and down, and what takes the mouse. The state
+    // shown has its node among the button's children (on the stage with it, though no
+    // script sees the button as its parent); the others keep theirs detached.
+    std::array<Value, 4> buttonStates;
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -181,6 +185,13 @@ public:
     void FrameScriptAdded(DisplayObjectObject* clip);
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
+    // Whether node is a SimpleButton's, whose children are its shown state.
+    bool HoldsStates(const flash::DisplayObject& node);
+    // upState (0), overState, downState, hitTestState set by a script: the object leaves
+    // where it was, and the button shows it when that is its state.
+    void SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state);
+    // Makes the button's children the object of the state it shows.
+    void ShowButtonState(DisplayObjectObject* button);
 
     // --- Timers ---
     // A started Timer is kept and fired while it runs.
@@ -221,6 +232,8 @@ private:
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
     bool IsButton(ClassObject* cls);
+    // A timeline button's records become its states' objects, as its construction builds them.
+    void BuildButtonStates(DisplayObjectObject* button);
     void DispatchAddedToStage(flash::DisplayObject& node, int nesting);
     void DispatchRemovedFromStage(flash::DisplayObject& node, int nesting);
 
