@@ -19,10 +19,12 @@ bool InState(const ButtonRecord& r, uint8_t state) {
 }  // namespace
 
 void TimelineExecutor::SetButtonState(DisplayObject& button, const std::string& path, int nesting, uint8_t state) {
+    if (button.buttonState == state) return;
+    // Buttons whose states are script objects (timeline or script made) show those.
+    if (showButtonState && showButtonState(button, state)) return;
     const Character* c = movie_.Find(button.characterId);
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
-    if (!sprite || !sprite->button || button.buttonState == state) return;
-    if (showButtonState && showButtonState(button, state)) return;
+    if (!sprite || !sprite->button) return;
     button.buttonState = state;
     ResetBudget();
     std::vector<PlaceCommand> wanted;

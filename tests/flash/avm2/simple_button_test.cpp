@@ -124,4 +124,57 @@ TEST(Avm2SimpleButton, TheButtonDrawsTheStateItShowsAsTheMouseMoves) {
     EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 25, 5), 0xFF0000u) << "up again";
 }
 
+// The colour at (5, 5) px before the mouse comes, over the button, and after it left.
+std::vector<uint32_t> ColoursAsTheMouseCrosses(const MovieBuilder& movie) {
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    player.SetSize(200, 100);
+    flashtest::Load(player, dir, movie);
+    std::vector<uint32_t> seen{flashtest::PixelAt(flashtest::Paint(player), 5, 5)};
+    player.MouseMove(5, 5);
+    seen.push_back(flashtest::PixelAt(flashtest::Paint(player), 5, 5));
+    player.MouseMove(150, 50);
+    seen.push_back(flashtest::PixelAt(flashtest::Paint(player), 5, 5));
+    return seen;
+}
+
+TEST(Avm2SimpleButton, AButtonTakesTheMouseWhereItsHitStateIs) {
+    const std::vector<uint32_t> changes{0xFF0000u, 0x00FF00u, 0xFF0000u}, stays{0xFF0000u, 0xFF0000u, 0xFF0000u};
+    {
+        // new SimpleButton(red, green, null, red) of the root's two sprites, added to the root
+        As3Movie a;
+        a.Var("red");
+        a.Var("green");
+        Code& c = a.ctor;
+        c.Op(kFindPropStrict, Cls(a, "SimpleButton"));
+        Get(a, c, "red", {});
+        Get(a, c, "green", {});
+        c.Op(kPushNull);
+        Get(a, c, "red", {});
+        c.Op(kConstructProp, Cls(a, "SimpleButton"), 4).Op(kSetLocal1);
+        c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+        Place red, green;
+        red.depth = 1, red.characterId = 3, red.name = "red";
+        green.depth = 2, green.characterId = 4, green.name = "green";
+        MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 400, 400, kRed), RectangleShape(2, 0, 0, 400, 400, kGreen),
+                                      DefineSprite(3, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}),
+                                      DefineSprite(4, 1, {PlaceObject(2, 1, Matrix{}), ShowFrame()}),
+                                      PlaceObject2(red), PlaceObject2(green)},
+                                     1);
+        EXPECT_EQ(ColoursAsTheMouseCrosses(movie), changes) << "a button made by a script";
+    }
+    {
+        As3Movie a;
+        MovieBuilder movie = TimelineButton(a);
+        EXPECT_EQ(ColoursAsTheMouseCrosses(movie), changes) << "a timeline button";
+    }
+    {
+        As3Movie a;
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("btn")).Op(kPushNull);
+        a.ctor.Op(kSetProperty, a.b.QName("hitTestState"));
+        MovieBuilder movie = TimelineButton(a);
+        EXPECT_EQ(ColoursAsTheMouseCrosses(movie), stays) << "a timeline button without its hit state";
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "flash/avm2/abc/abc_reader.h"
 #include "flash/avm2/vm/abc_unit.h"
+#include "flash/display/hit_test.h"
 
 namespace flash::avm2 {
 
@@ -1109,6 +1110,15 @@ const NativeRegistry& StageNatives() {
 bool StageBinding::HoldsStates(const flash::DisplayObject& node) {
     auto it = objects_.find(node.serial);
     return it != objects_.end() && IsButton(it->second->classObject());
+}
+
+bool StageBinding::HitsButtonState(const flash::DisplayObject& button, double x, double y, int nesting) {
+    auto it = objects_.find(button.serial);
+    if (it == objects_.end() || !button.visible || !flash::InvertPoint(button.matrix, x, y)) return false;
+    const Value& state = it->second->buttonStates[3];
+    auto* o = dynamic_cast<DisplayObjectObject*>(state.IsObject() ? state.AsObject() : nullptr);
+    flash::DisplayObject* n = o && o != it->second.get() ? NodeOf(o) : nullptr;
+    return n && nesting < kMaxNesting && flash::HitsObject(movie_, *n, x, y, nesting + 1);
 }
 
 void StageBinding::BuildButtonStates(DisplayObjectObject* button) {

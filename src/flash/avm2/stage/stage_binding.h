@@ -187,6 +187,8 @@ public:
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
     // Whether node is a SimpleButton's, whose children are its shown state.
     bool HoldsStates(const flash::DisplayObject& node);
+    // Whether the point, in the button's parent's space, is in its hitTestState.
+    bool HitsButtonState(const flash::DisplayObject& button, double x, double y, int nesting);
     // upState (0), overState, downState, hitTestState set by a script: the object leaves
     // where it was, and the button shows it when that is its state.
     void SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state);
