@@ -318,8 +318,9 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
 }
 
 bool StageBinding::IsButton(ClassObject* cls) {
-    ClassObject* button = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
-    return cls && button && cls->instanceTraits()->IsSubtypeOf(button->instanceTraits());
+    // Asked for every ancestor an event passes and every parent read: looked up once.
+    if (!buttonClass_) buttonClass_ = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
+    return cls && buttonClass_ && cls->instanceTraits()->IsSubtypeOf(buttonClass_->instanceTraits());
 }
 
 DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {

@@ -249,6 +249,7 @@ private:
     std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
+    ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
     bool rootConstructed_ = false;
