@@ -154,8 +154,12 @@ TEST(Avm2SimpleButton, AButtonTakesTheMouseWhereItsHitStateIs) {
         c.Op(kConstructProp, Cls(a, "SimpleButton"), 4).Op(kSetLocal1);
         c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
         Place red, green;
-        red.depth = 1, red.characterId = 3, red.name = "red";
-        green.depth = 2, green.characterId = 4, green.name = "green";
+        red.depth = 1;
+        red.characterId = 3;
+        red.name = "red";
+        green.depth = 2;
+        green.characterId = 4;
+        green.name = "green";
         MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 400, 400, kRed), RectangleShape(2, 0, 0, 400, 400, kGreen),
                                       DefineSprite(3, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}),
                                       DefineSprite(4, 1, {PlaceObject(2, 1, Matrix{}), ShowFrame()}),
