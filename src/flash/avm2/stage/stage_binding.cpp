@@ -809,6 +809,12 @@ void StageBinding::Collect() {
         if (!it->second->detached && !index_.count(it->first) && !offList.count(it->first)) it = objects_.erase(it);
         else ++it;
     }
+    // The states a timeline button built go with the button (scripts holding one keep it).
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        DisplayObjectObject* o = it->second.get();
+        if (o->stateOf && o->detached && !objects_.count(o->stateOf)) it = objects_.erase(it);
+        else ++it;
+    }
     machine_->MaybeCollect();
     ReleaseBitmaps();
 }
@@ -1188,6 +1194,7 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
         }
         if (parts.empty()) continue;
         if (parts.size() == 1) {
+            parts[0].first->stateOf = button->serial;
             parts[0].first->detached = std::make_unique<flash::DisplayObject>(std::move(parts[0].second));
             button->buttonStates[state] = Value::Obj(parts[0].first);
             continue;
@@ -1196,6 +1203,7 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
         Guarded([&] { holder = machine_->Construct(Value::Obj(spriteClass), Args()); });
         auto* h = dynamic_cast<DisplayObjectObject*>(holder.AsObject());
         if (!h || !h->detached) continue;
+        h->stateOf = button->serial;
         for (auto& [o, n] : parts) h->detached->Put(std::move(n));
         TreeChanged();
         for (auto& [o, n] : parts) DispatchSimple(o, "added", true);

@@ -87,6 +87,7 @@ public:
     // shown has its node among the button's children (on the stage with it, though no
     // script sees the button as its parent); the others keep theirs detached.
     std::array<Value, 4> buttonStates;
+    uint32_t stateOf = 0;  // serial of the timeline button whose state this object was built as
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
