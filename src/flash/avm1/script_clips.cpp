@@ -155,6 +155,10 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = true;
         return Value::Obj(script_.global);
     }
+    if (Version() >= 8 && SameName(name, "transform", ignoreCase)) {
+        found = true;
+        return builtins::TransformOfClip(*this, clip);
+    }
     if (Version() >= 8) {
         Value v;
         if (GetDisplayMember(*d, name, v)) {
@@ -209,6 +213,10 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
         return true;
     }
     if (SetTextFieldMember(clip, name, value)) return true;
+    if (Version() >= 8 && SameName(name, "transform", script_.heap.IgnoreCase())) {
+        builtins::SetTransformOfClip(*this, clip, value);
+        return true;
+    }
     if (Version() >= 8 && SetDisplayMember(clip, name, value)) return true;
     ObjectId object = ClipObject(clip);
     if (!object) return false;
