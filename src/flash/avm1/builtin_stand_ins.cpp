@@ -12,7 +12,6 @@ using namespace builtins;
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Zero(ActionInterpreter&, NativeCall&) { return Value::Num(0); }
-Value Hundred(ActionInterpreter&, NativeCall&) { return Value::Num(100); }
 Value NullValue(ActionInterpreter&, NativeCall&) { return Value::NullValue(); }
 Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
@@ -123,14 +122,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     InitializeBroadcaster(vm, ime);
     Method(vm, system, "setClipboard", False);
 
-    ObjectId sound = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    Class(vm, "Sound", Self, sound);
-    for (const char* m : {"attachSound", "start", "stop", "setVolume", "setPan", "setTransform", "loadSound"})
-        Method(vm, sound, m, Nothing);
-    Method(vm, sound, "getVolume", Hundred);
-    Method(vm, sound, "getPan", Zero);
-    Method(vm, sound, "getBytesLoaded", Zero);
-    Method(vm, sound, "getBytesTotal", Zero);
+    InstallSound(vm);
 
     ObjectId sharedObject = Singleton(vm, "SharedObject");
     Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);

@@ -33,6 +33,7 @@ void InstallStandIns(ActionInterpreter& vm);
 void InstallInput(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
 void InstallBroadcaster(ActionInterpreter& vm);
+void InstallSound(ActionInterpreter& vm);
 
 // AsBroadcaster.initialize: an empty _listeners list and, with methods, AsBroadcaster's
 // addListener, removeListener and broadcastMessage on target.

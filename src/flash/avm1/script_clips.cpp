@@ -16,8 +16,19 @@ constexpr const char* kRoot = "_level0";
 
 }  // namespace
 
+namespace {
+DisplayObject* FindSerial(DisplayObject& o, uint32_t serial) {
+    if (o.serial == serial) return &o;
+    for (DisplayObject& child : o.children)
+        if (DisplayObject* found = FindSerial(child, serial)) return found;
+    return nullptr;
+}
+}  // namespace
+
 DisplayObject* ActionInterpreter::FindClip(const std::string& path, uint32_t serial) {
     const DisplayObject* found = FindDisplayObject(state_.root, path, script_.heap.IgnoreCase(), serial);
+    // A reference to a clip that was renamed since still reaches it while it is on the stage.
+    if (!found && serial != 0) return FindSerial(state_.root, serial);
     return const_cast<DisplayObject*>(found);
 }
 
