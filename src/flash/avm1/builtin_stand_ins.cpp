@@ -73,10 +73,93 @@ ObjectId Singleton(ActionInterpreter& vm, const char* name) {
 }
 
 // A class whose methods all answer nothing.
-void QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<const char*> methods) {
+ObjectId QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<const char*> methods) {
     ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
     Class(vm, name, Self, proto);
     for (const char* m : methods) Method(vm, proto, m, Nothing);
+    return proto;
+}
+
+// ContextMenu and ContextMenuItem: menus are never shown, but scripts build and copy them.
+constexpr const char* kBuiltInItems[] = {"print", "forward_back", "rewind", "loop", "play", "quality", "zoom", "save"};
+
+void SetBuiltInItems(ActionInterpreter& vm, const Value& menu, const Value& from, bool all) {
+    Value items = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(menu, "builtInItems", items);
+    for (const char* name : kBuiltInItems)
+        vm.Set(items, name, from.IsUndefined() ? Value::Bool(all) : vm.Get(from, name));
+}
+
+Value ContextMenuConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    vm.Set(c.self, "onSelect", c.Arg(0));
+    SetBuiltInItems(vm, c.self, Value{}, true);
+    vm.Set(c.self, "customItems", Value::Obj(vm.NewArray({})));
+    return c.self;
+}
+
+Value HideBuiltInItems(ActionInterpreter& vm, NativeCall& c) {
+    SetBuiltInItems(vm, c.self, Value{}, false);
+    return Value{};
+}
+
+// A new menu with the same handler and built-in items, and copies of the custom items.
+Value CopyContextMenu(ActionInterpreter& vm, NativeCall& c) {
+    Value menu = vm.Construct(vm.Get(Value::Obj(vm.script().global), "ContextMenu"), {vm.Get(c.self, "onSelect")});
+    if (!vm.FindObject(menu)) return Value{};
+    SetBuiltInItems(vm, menu, vm.Get(c.self, "builtInItems"), true);
+    std::vector<Value> items;
+    Value custom = vm.Get(c.self, "customItems");
+    double count = vm.ToNumber(vm.Get(custom, "length"));
+    for (double i = 0; i < count && i < vm.Limits().arrayLength; ++i) {
+        Value item = vm.Get(custom, vm.ToString(Value::Num(i)));
+        Value copy = vm.FindObject(item) ? vm.CallMethod(item, "copy", {}) : Value{};
+        items.push_back(vm.FindObject(copy) ? copy : item);
+    }
+    vm.Set(menu, "customItems", Value::Obj(vm.NewArray(std::move(items))));
+    return menu;
+}
+
+constexpr const char* kItemFields[] = {"caption", "onSelect", "separatorBefore", "enabled", "visible"};
+
+Value ContextMenuItemConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    vm.Set(c.self, "caption", c.Arg(0));
+    vm.Set(c.self, "onSelect", c.Arg(1));
+    vm.Set(c.self, "separatorBefore", c.Arg(2).IsUndefined() ? Value::Bool(false) : Value::Bool(vm.ToBoolean(c.Arg(2))));
+    vm.Set(c.self, "enabled", c.Arg(3).IsUndefined() ? Value::Bool(true) : Value::Bool(vm.ToBoolean(c.Arg(3))));
+    vm.Set(c.self, "visible", c.Arg(4).IsUndefined() ? Value::Bool(true) : Value::Bool(vm.ToBoolean(c.Arg(4))));
+    return c.self;
+}
+
+Value CopyContextMenuItem(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> fields;
+    for (const char* f : kItemFields) fields.push_back(vm.Get(c.self, f));
+    return vm.Construct(vm.Get(Value::Obj(vm.script().global), "ContextMenuItem"), std::move(fields));
+}
+
+void InstallContextMenu(ActionInterpreter& vm) {
+    ObjectId menu = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "ContextMenu", ContextMenuConstructor, menu);
+    Method(vm, menu, "hideBuiltInItems", HideBuiltInItems);
+    Method(vm, menu, "copy", CopyContextMenu);
+    ObjectId item = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "ContextMenuItem", ContextMenuItemConstructor, item);
+    Method(vm, item, "copy", CopyContextMenuItem);
+}
+
+// PrintJob never prints. Its page sizes are read-only and stay 0; its prototype does not
+// inherit from Object, and its methods came with SWF 7.
+void InstallPrintJob(ActionInterpreter& vm) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, 0);
+    Class(vm, "PrintJob", Self, proto);
+    for (const char* name : {"paperHeight", "paperWidth", "pageHeight", "pageWidth", "orientation"}) {
+        Property p;
+        p.getter = vm.NewNative(Zero);
+        p.flags = Property::DontDelete;
+        vm.Object(proto).properties[name] = p;
+    }
+    for (const char* m : {"start", "addPage", "send"}) Method(vm, proto, m, Nothing, 7);
 }
 
 }  // namespace
@@ -132,11 +215,12 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     QuietClass(vm, "LoadVars", {"load", "sendAndLoad", "send", "addRequestHeader", "decode"});
     QuietClass(vm, "NetConnection", {"connect", "close", "call", "addHeader"});
     QuietClass(vm, "NetStream", {"play", "pause", "seek", "close", "setBufferTime"});
-    QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
+    ObjectId connection = QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
+    for (const char* m : {"connect", "send", "close", "domain"})
+        vm.Object(connection).properties[m].flags |= Property::DontDelete;
     QuietClass(vm, "XMLSocket", {"connect", "send", "close"});
-    QuietClass(vm, "ContextMenu", {"hideBuiltInItems", "copy"});
-    QuietClass(vm, "ContextMenuItem", {"copy"});
-    QuietClass(vm, "PrintJob", {"start", "addPage", "send"});
+    InstallContextMenu(vm);
+    InstallPrintJob(vm);
     ObjectId camera = Singleton(vm, "Camera");
     Method(vm, camera, "get", NullValue);
     ObjectId microphone = Singleton(vm, "Microphone");
