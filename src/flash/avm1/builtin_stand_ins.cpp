@@ -1,8 +1,10 @@
 // Quiet stand-ins for what needs a network, sound or storage: scripts that use them run
 // on, hearing no sound and loading nothing.
 #include <cctype>
+#include <cmath>
 
 #include "flash/avm1/script_builtins.h"
+#include "flash/display/hit_test.h"
 
 namespace flash {
 namespace {
@@ -25,12 +27,22 @@ Value SetFocus(ActionInterpreter& vm, NativeCall& c) {
     bool takes = false;
     if (DisplayObject* d = vm.FindClip(target)) {
         bool field = TextFieldOf(vm.movie(), *d) != nullptr;
-        takes = field || vm.ToBoolean(vm.Get(target, "focusEnabled"));
+        takes = field || IsButton(vm.movie(), *d) || vm.ToBoolean(vm.Get(target, "focusEnabled"));
     }
     if (!takes && !target.IsNullish()) return Value::Bool(false);
+    Value before = vm.FindClip(vm.script().focus) ? vm.script().focus : Value::NullValue();
     if (DisplayObject* old = vm.FindClip(vm.script().focus)) old->focused = false;
     vm.script().focus = target;
-    if (DisplayObject* d = vm.FindClip(target)) d->focused = !TextFieldOf(vm.movie(), *d);
+    vm.script().selectionBegin = vm.script().selectionEnd = vm.script().selectionCaret = -1;
+    DisplayObject* d = vm.FindClip(target);
+    if (d) d->focused = !TextFieldOf(vm.movie(), *d);
+    // Selection's listeners hear of each change, with the old focus and the new.
+    Value after = d ? target : Value::NullValue();
+    bool same = before.kind == after.kind && (before.kind != Value::Clip || vm.FindClip(before) == d);
+    if (!same) {
+        Value selection = vm.Get(Value::Obj(vm.script().global), "Selection");
+        vm.CallMethod(selection, "broadcastMessage", {Value::Str("onSetFocus"), before, after});
+    }
     return Value::Bool(true);
 }
 
@@ -55,6 +67,32 @@ Value SetDisplayState(ActionInterpreter& vm, NativeCall& c) {
 Value GetFocus(ActionInterpreter& vm, NativeCall&) {
     const Value& focus = vm.script().focus;
     return vm.FindClip(focus) ? Value::Str(focus.text) : Value::NullValue();
+}
+
+// The selection in the focused text field; -1 without one.
+template <int32_t ScriptState::*Index>
+Value SelectionIndex(ActionInterpreter& vm, NativeCall&) {
+    DisplayObject* d = vm.FindClip(vm.script().focus);
+    return Value::Num(d && TextFieldOf(vm.movie(), *d) ? vm.script().*Index : -1);
+}
+
+// setSelection(from, to): the caret goes to to, a missing to is the end of the text.
+Value SetSelection(ActionInterpreter& vm, NativeCall& c) {
+    DisplayObject* d = vm.FindClip(vm.script().focus);
+    if (!d || !TextFieldOf(vm.movie(), *d) || c.Count() == 0) return Value{};
+    double length = vm.ToNumber(vm.Get(vm.Get(vm.script().focus, "text"), "length"));
+    if (!std::isfinite(length)) length = 0;
+    auto index = [&](const Value& v) {
+        double n = vm.ToNumber(v);
+        if (std::isnan(n)) return static_cast<int32_t>(length);
+        return static_cast<int32_t>(std::clamp(std::trunc(n), 0.0, length));
+    };
+    int32_t from = index(c.Arg(0)), to = c.Count() < 2 ? static_cast<int32_t>(length) : index(c.Arg(1));
+    ScriptState& s = vm.script();
+    s.selectionBegin = std::min(from, to);
+    s.selectionEnd = std::max(from, to);
+    s.selectionCaret = to;
+    return Value{};
 }
 
 Value SharedObjectGetLocal(ActionInterpreter& vm, NativeCall&) {
@@ -148,6 +186,25 @@ void InstallContextMenu(ActionInterpreter& vm) {
     Method(vm, item, "copy", CopyContextMenuItem);
 }
 
+// TextSnapshot: finds no static text and selects nothing. Its methods, unlike most of the
+// player's, show in for..in.
+Value MinusOne(ActionInterpreter&, NativeCall&) { return Value::Num(-1); }
+Value EmptyText(ActionInterpreter&, NativeCall&) { return Value::Str(""); }
+Value NoRuns(ActionInterpreter& vm, NativeCall&) { return Value::Obj(vm.NewArray({})); }
+
+void InstallTextSnapshot(ActionInterpreter& vm) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "TextSnapshot", Self, proto);
+    const std::pair<const char*, NativeFunction> methods[] = {
+        {"getCount", Zero},          {"setSelected", Nothing},         {"getSelected", False},
+        {"getText", EmptyText},      {"getSelectedText", EmptyText},   {"hitTestTextNearPos", MinusOne},
+        {"findText", MinusOne},      {"setSelectColor", Nothing},      {"getTextRunInfo", NoRuns}};
+    for (const auto& [name, fn] : methods) {
+        Method(vm, proto, name, fn);
+        vm.Object(proto).properties[name].flags = 0;
+    }
+}
+
 // PrintJob never prints. Its page sizes are read-only and stay 0; its prototype does not
 // inherit from Object, and its methods came with SWF 7.
 void InstallPrintJob(ActionInterpreter& vm) {
@@ -181,10 +238,10 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     ObjectId selection = Singleton(vm, "Selection");
     Method(vm, selection, "getFocus", GetFocus);
     Method(vm, selection, "setFocus", SetFocus);
-    Method(vm, selection, "getBeginIndex", Zero);
-    Method(vm, selection, "getEndIndex", Zero);
-    Method(vm, selection, "getCaretIndex", Zero);
-    Method(vm, selection, "setSelection", Nothing);
+    Method(vm, selection, "getBeginIndex", SelectionIndex<&ScriptState::selectionBegin>);
+    Method(vm, selection, "getEndIndex", SelectionIndex<&ScriptState::selectionEnd>);
+    Method(vm, selection, "getCaretIndex", SelectionIndex<&ScriptState::selectionCaret>);
+    Method(vm, selection, "setSelection", SetSelection);
     InitializeBroadcaster(vm, Value::Obj(selection));
 
     ObjectId system = Singleton(vm, "System");
@@ -221,6 +278,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     QuietClass(vm, "XMLSocket", {"connect", "send", "close"});
     InstallContextMenu(vm);
     InstallPrintJob(vm);
+    InstallTextSnapshot(vm);
     ObjectId camera = Singleton(vm, "Camera");
     Method(vm, camera, "get", NullValue);
     ObjectId microphone = Singleton(vm, "Microphone");

@@ -58,6 +58,8 @@ struct ScriptState {
     uint64_t random = kRandomSeed;
     std::map<uint32_t, SoundSettings> sounds;  // by the serial of the clip a Sound controls; 0: all
     Value focus;                              // the clip Selection.setFocus gave the focus to
+    // Selection.setSelection in the focused text field; -1 until a script sets one.
+    int32_t selectionBegin = -1, selectionEnd = -1, selectionCaret = -1;
     bool fullScreen = false;                  // Stage.displayState as scripts set it
     int8_t boundFields = -1;                  // whether a text field may show a variable; -1 not yet known
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor

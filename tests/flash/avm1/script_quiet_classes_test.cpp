@@ -95,6 +95,38 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
              a.Push({"p"}).Op(op::GetVariable).Push({"start"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
          },
          "function\n"},
+        {"TextSnapshot's methods are listed by for..in and find nothing", 6,
+         [](A& a) {
+             a.Push({"getText", 1, "TextSnapshot"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
+             a.Push({"isPropertyEnumerable"}).Op(op::CallMethod).Op(op::Trace);
+             New(a, "t", "TextSnapshot");
+             a.Push({0, "t"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
+         },
+         "true\n0\n"},
+        {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
+         [](A& a) {
+             a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);
+             a.Push({"t"}).Op(op::GetVariable).Push({"text", "Input text"}).Op(op::SetMember);
+             New(a, "l", "Object");
+             a.Push({"l"}).Op(op::GetVariable).Push({"onSetFocus"});
+             a.DefineFunction("", {"from", "to"}, A().Push({"to"}).Op(op::GetVariable).Op(op::Trace));
+             a.Op(op::SetMember);
+             a.Push({"l"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable);
+             a.Push({"addListener"}).Op(op::CallMethod).Op(op::Pop);
+             auto call = [&](const char* method, std::vector<PushItem> args) -> A& {
+                 for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+                 return a.Push({int(args.size()), "Selection"}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
+             };
+             a.Push({"t"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable);
+             a.Push({"setFocus"}).Op(op::CallMethod).Op(op::Pop);
+             call("getBeginIndex", {}).Op(op::Trace);
+             call("setSelection", {5, 2}).Op(op::Pop);
+             for (const char* m : {"getBeginIndex", "getEndIndex", "getCaretIndex"}) call(m, {}).Op(op::Trace);
+             a.Push({"X", 1, "t"}).Op(op::GetVariable).Push({"replaceSel"}).Op(op::CallMethod).Op(op::Pop);
+             TracePath(a, "t", {"text"});
+             call("getCaretIndex", {}).Op(op::Trace);
+         },
+         "_level0.t\n-1\n2\n5\n2\nInX text\n3\n"},
         {"LocalConnection's methods cannot be deleted", 8,
          [](A& a) {
              a.Push({"LocalConnection"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
