@@ -1,6 +1,6 @@
-#include "flash/avm2/support/xml_document_parser.h"
+#include "flash/script_support/xml_document_parser.h"
 
-namespace flash::avm2::support {
+namespace flash::script_support {
 namespace {
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -303,4 +303,4 @@ std::u16string EscapeXmlDocumentText(std::u16string_view text) {
     return out;
 }
 
-}  // namespace flash::avm2::support
+}  // namespace flash::script_support

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace flash::avm2::support {
+namespace flash::script_support {
 
 // Node types as the classes number them.
 enum XmlDocumentNodeType : uint8_t { kXmlElementNode = 1, kXmlTextNode = 3 };
@@ -57,4 +57,4 @@ XmlDocumentResult ParseXmlDocument(std::u16string_view text, bool ignoreWhite, X
 // Text and attribute values as the classes write them: & < > " ' as entities.
 std::u16string EscapeXmlDocumentText(std::u16string_view text);
 
-}  // namespace flash::avm2::support
+}  // namespace flash::script_support
