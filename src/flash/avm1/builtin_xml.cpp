@@ -203,8 +203,9 @@ std::string PrefixOf(const std::string& name) {
 
 // --- XMLNode ---
 
+// Without both a type and a name or text the object made is no node.
 Value NodeConstructor(ActionInterpreter& vm, NativeCall& c) {
-    if (!c.construct) return Value{};
+    if (!c.construct || c.Count() < 2) return c.construct ? c.self : Value{};
     ObjectId self = SelfObject(vm, c.self);
     if (!self) return Value{};
     uint8_t type = vm.ToNumber(c.Arg(0)) == 3.0 ? xmldoc::kXmlTextNode : xmldoc::kXmlElementNode;
@@ -381,8 +382,16 @@ Value CloneNode(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value NodeToString(ActionInterpreter& vm, NativeCall& c) {
-    if (!SelfNode(vm, c)) return Value::Str("[object Object]");
-    return vm.MakeString(NodeText(vm, c.self.object));
+    XmlNodeData* n = NodeOf(vm, c.self);
+    if (!n) return Value{};
+    std::string out;
+    if (n->document) {
+        for (const char* name : {"xmlDecl", "docTypeDecl"}) {
+            Value decl = vm.Get(c.self, name);
+            if (!decl.IsNullish()) out += vm.ToString(decl);
+        }
+    }
+    return vm.MakeString(out + NodeText(vm, c.self.object));
 }
 
 // --- XML ---
@@ -394,7 +403,12 @@ void ParseInto(ActionInterpreter& vm, ObjectId document, const std::string& text
     NodeAt(vm, document).children.clear();
 
     bool ignoreWhite = vm.ToBoolean(vm.Get(Value::Obj(document), "ignoreWhite"));
-    xmldoc::XmlDocumentResult r = xmldoc::ParseXmlDocument(ToUtf16(text), ignoreWhite);
+    // A node takes two objects (itself and its attributes); a text with more nodes than the
+    // heap holds stops short of filling it, with the reader's "out of memory".
+    xmldoc::XmlDocumentLimits limits;
+    size_t live = vm.script().heap.Live(), room = vm.Limits().heapObjects;
+    limits.maxNodes = room > live ? (room - live) / 3 : 0;
+    xmldoc::XmlDocumentResult r = xmldoc::ParseXmlDocument(ToUtf16(text), ignoreWhite, limits);
     vm.SpendWork(r.nodes.size());
     Value self = Value::Obj(document);
     vm.Set(self, "status", Value::Num(r.status));
@@ -436,6 +450,7 @@ Value XmlConstructor(ActionInterpreter& vm, NativeCall& c) {
     ObjectId self = SelfObject(vm, c.self);
     if (!self) return Value{};
     MakeNode(vm, self, xmldoc::kXmlElementNode, Value::NullValue(), Value::NullValue());
+    NodeAt(vm, self).document = true;
     Property idMap;
     idMap.value = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
     idMap.flags = Property::DontEnum;
@@ -457,16 +472,6 @@ Value CreateElement(ActionInterpreter& vm, NativeCall& c) {
 
 Value CreateTextNode(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(NewNode(vm, xmldoc::kXmlTextNode, vm.ToString(c.Arg(0))));
-}
-
-Value XmlToString(ActionInterpreter& vm, NativeCall& c) {
-    if (!SelfNode(vm, c)) return Value::Str("[object Object]");
-    std::string out;
-    for (const char* name : {"xmlDecl", "docTypeDecl"}) {
-        Value decl = vm.Get(c.self, name);
-        if (!decl.IsNullish()) out += vm.ToString(decl);
-    }
-    return vm.MakeString(out + NodeText(vm, c.self.object));
 }
 
 // Nothing is fetched: the answer, no data, comes to target's onData on the next frame.
@@ -551,7 +556,6 @@ void builtins::InstallXml(ActionInterpreter& vm) {
     Method(vm, xml, "parseXML", ParseXml);
     Method(vm, xml, "createElement", CreateElement);
     Method(vm, xml, "createTextNode", CreateTextNode);
-    Method(vm, xml, "toString", XmlToString);
     Method(vm, xml, "load", Load);
     Method(vm, xml, "sendAndLoad", SendAndLoad);
     Method(vm, xml, "send", False);

@@ -106,6 +106,7 @@ struct XmlNodeData {
     ObjectId parent = 0;
     std::vector<ObjectId> children;
     ObjectId attributes = 0;
+    bool document = false;  // an XML object: its declarations come first in its text
 };
 
 // Super: what super names in a method; primitive is this, proto where lookups start.

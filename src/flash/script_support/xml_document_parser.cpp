@@ -85,10 +85,16 @@ private:
         if (result_.status == kXmlOk) result_.status = status;
     }
 
-    void Add(XmlDocumentNode node) {
+    // False when the node would pass the node limit, which ends the reading.
+    bool Add(XmlDocumentNode node) {
         size_t index = result_.nodes.size();
+        if (index >= limits_.maxNodes) {
+            result_.status = kXmlTooDeep;
+            return false;
+        }
         result_.nodes.push_back(std::move(node));
         (open_.empty() ? result_.top : result_.nodes[open_.back()].children).push_back(index);
+        return true;
     }
 
     void AddText(std::u16string value) {
@@ -269,8 +275,7 @@ private:
             result_.status = kXmlTooDeep;
             return;
         }
-        Add(std::move(node));
-        if (!empty) open_.push_back(result_.nodes.size() - 1);
+        if (Add(std::move(node)) && !empty) open_.push_back(result_.nodes.size() - 1);
     }
 
     std::u16string_view text_;

@@ -48,7 +48,8 @@ struct XmlDocumentResult {
 };
 
 struct XmlDocumentLimits {
-    size_t maxDepth = 256;  // deeper elements stop the reading (kXmlTooDeep)
+    size_t maxDepth = 256;        // deeper elements stop the reading (kXmlTooDeep)
+    size_t maxNodes = 1u << 20;   // so do more nodes: the room the caller has for them
 };
 
 // Reads text; ignoreWhite drops text nodes of white space only.

@@ -117,6 +117,19 @@ TEST(ScriptXml, NodesAnswerWhatTheyAre) {
                       "urn:p\np\nnull\ntrue\n");
 }
 
+// new XMLNode makes a node only when given both a type and a name or text.
+TEST(ScriptXml, NodeConstructorNeedsTypeAndText) {
+    A a;
+    New(a, "none", "XMLNode", {});
+    New(a, "typeOnly", "XMLNode", {1});
+    New(a, "element", "XMLNode", {1, "e"});
+    New(a, "text", "XMLNode", {3, "a&b"});
+    for (const char* path : {"none.nodeType", "typeOnly.nodeType", "element.nodeType", "text.nodeType", "element",
+                             "text", "text.nodeName"})
+        Trace(a, path);
+    EXPECT_EQ(Play(a), "undefined\nundefined\n1\n3\n<e />\na&amp;b\nnull\n");
+}
+
 // appendChild and insertBefore move a node out of its old parent; a node never goes below
 // itself, and a node already among the children stays where it is.
 TEST(ScriptXml, EditsKeepOneParentAndNoLoops) {
@@ -215,6 +228,26 @@ TEST(ScriptXml, DeepTreesNeitherCrashNorRecurse) {
     Call(a, "copy", "toString").Push({"length"}).Op(op::GetMember).Op(op::Trace);
     // <r>, each <n> but the last with its end tag, the last as <n />, </r>
     EXPECT_EQ(Play(a), "-7\n" + std::to_string(3 + 19999 * 7 + 5 + 4) + "\n");
+}
+
+// A text of more nodes than the heap has room for stops short of filling it: the document
+// keeps what was read and says "out of memory", and the script goes on.
+TEST(ScriptXml, TextBeyondTheHeapStopsAsOutOfMemory) {
+    std::string wide;
+    for (int i = 0; i < 5000; ++i) wide += "<a/>";
+    A a;
+    New(a, "x", "XML", {wide});
+    a.Push({"s"});
+    Get(a, "x.status").Op(op::SetVariable);
+    a.Push({"n"});
+    Get(a, "x.childNodes.length").Op(op::SetVariable);
+    flash::MovieLimits limits;
+    limits.script.heapObjects = 3000;
+    flashtest::RunningMovie m = flashtest::RunMovie(flashtest::OneFrame(a, 8), limits);
+    EXPECT_EQ(flashtest::Var(m.state, "s"), "-7");
+    int read = std::stoi(flashtest::Var(m.state, "n"));
+    EXPECT_GT(read, 100);
+    EXPECT_LT(read, 1500);
 }
 
 }  // namespace

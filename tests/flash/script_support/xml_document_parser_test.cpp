@@ -87,6 +87,17 @@ TEST(XmlDocumentParserTest, DeepNestingStopsAtTheLimit) {
     EXPECT_EQ(r.nodes.size(), 64u);
 }
 
+TEST(XmlDocumentParserTest, ManyNodesStopAtTheLimit) {
+    std::u16string wide;
+    for (int i = 0; i < 1000; ++i) wide += u"<a/>t";
+    XmlDocumentLimits limits;
+    limits.maxNodes = 10;
+    XmlDocumentResult r = ParseXmlDocument(wide, false, limits);
+    EXPECT_EQ(r.status, kXmlTooDeep);
+    EXPECT_EQ(r.nodes.size(), 10u);
+    EXPECT_EQ(r.top.size(), 10u);
+}
+
 TEST(XmlDocumentParserTest, EscapesTheFiveSpecialCharacters) {
     EXPECT_EQ(EscapeXmlDocumentText(u"a&b<c>d\"e'f"), u"a&amp;b&lt;c&gt;d&quot;e&apos;f");
 }
