@@ -396,6 +396,19 @@ Value NodeToString(ActionInterpreter& vm, NativeCall& c) {
 
 // --- XML ---
 
+// A document's own state (status, declarations, loaded), which for..in does not list.
+void SetState(ActionInterpreter& vm, const Value& object, const char* name, const Value& value) {
+    ScriptObject* o = object.kind == Value::Object ? vm.FindObject(object) : nullptr;
+    auto it = o ? o->properties.find(name) : PropertyMap::iterator{};
+    if (!o || (it != o->properties.end() && (it->second.getter || it->second.setter))) {
+        vm.Set(object, name, value);
+        return;
+    }
+    Property& p = o->properties[name];
+    p.value = value;
+    p.flags |= Property::DontEnum;
+}
+
 // Replaces the document's children by those read from text.
 void ParseInto(ActionInterpreter& vm, ObjectId document, const std::string& text) {
     std::vector<ObjectId> old = NodeAt(vm, document).children;
@@ -411,9 +424,9 @@ void ParseInto(ActionInterpreter& vm, ObjectId document, const std::string& text
     xmldoc::XmlDocumentResult r = xmldoc::ParseXmlDocument(ToUtf16(text), ignoreWhite, limits);
     vm.SpendWork(r.nodes.size());
     Value self = Value::Obj(document);
-    vm.Set(self, "status", Value::Num(r.status));
-    if (r.xmlDecl) vm.Set(self, "xmlDecl", Value::Str(ToUtf8(*r.xmlDecl)));
-    if (r.docTypeDecl) vm.Set(self, "docTypeDecl", Value::Str(ToUtf8(*r.docTypeDecl)));
+    SetState(vm, self, "status", Value::Num(r.status));
+    if (r.xmlDecl) SetState(vm, self, "xmlDecl", Value::Str(ToUtf8(*r.xmlDecl)));
+    if (r.docTypeDecl) SetState(vm, self, "docTypeDecl", Value::Str(ToUtf8(*r.docTypeDecl)));
     Value idMap = vm.Get(self, "idMap");
 
     std::vector<ObjectId> made(r.nodes.size(), 0);
@@ -455,7 +468,7 @@ Value XmlConstructor(ActionInterpreter& vm, NativeCall& c) {
     idMap.value = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
     idMap.flags = Property::DontEnum;
     vm.Object(self).properties["idMap"] = idMap;
-    vm.Set(c.self, "status", Value::Num(0));
+    SetState(vm, c.self, "status", Value::Num(0));
     if (!c.Arg(0).IsNullish()) ParseInto(vm, self, vm.ToString(c.Arg(0)));
     return c.self;
 }
@@ -476,7 +489,7 @@ Value CreateTextNode(ActionInterpreter& vm, NativeCall& c) {
 
 // Nothing is fetched: the answer, no data, comes to target's onData on the next frame.
 void FailLater(ActionInterpreter& vm, const Value& target) {
-    vm.Set(target, "loaded", Value::Bool(false));
+    SetState(vm, target, "loaded", Value::Bool(false));
     IntervalTimer t;
     t.function = target;
     t.method = "onData";
@@ -505,7 +518,7 @@ Value OnData(ActionInterpreter& vm, NativeCall& c) {
         return Value{};
     }
     vm.CallMethod(c.self, "parseXML", {c.Arg(0)});
-    vm.Set(c.self, "loaded", Value::Bool(true));
+    SetState(vm, c.self, "loaded", Value::Bool(true));
     vm.CallMethod(c.self, "onLoad", {Value::Bool(true)});
     return Value{};
 }

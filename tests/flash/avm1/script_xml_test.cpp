@@ -193,6 +193,21 @@ TEST(ScriptXml, CreatedNodesAndIdsFromLaterTexts) {
     EXPECT_EQ(Play(a), "<e>a&lt;b</e>\na\nb\n");
 }
 
+// for..in lists only what the script put on a document, not the state the document keeps.
+TEST(ScriptXml, DocumentStateIsNotEnumerated) {
+    A a;
+    New(a, "x", "XML", {"<?xml version=\"1.0\"?><!DOCTYPE d><a id=\"i\"/>"});
+    Call(a, "x", "load", {"u"}).Op(op::Pop);
+    Set(a, "x", "own", 1);
+    Get(a, "x").Op(op::Enumerate2);
+    a.Label("next").StoreRegister(0).Push({Null{}}).Op(op::Equals2).If("done");
+    a.Push({Reg{0}}).Op(op::Trace).Jump("next");
+    a.Label("done");
+    Trace(a, "x.status");
+    Trace(a, "x.xmlDecl");
+    EXPECT_EQ(Play(a), "own\n0\n<?xml version=\"1.0\"?>\n");
+}
+
 // Nothing is fetched: load answers onLoad(false) on the next frame through onData.
 TEST(ScriptXml, LoadFailsOffline) {
     A handler;
