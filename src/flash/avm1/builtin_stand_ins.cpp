@@ -268,7 +268,6 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);
 
     // Loading and connections never fetch or open anything.
-    QuietClass(vm, "XML", {"load", "sendAndLoad", "send", "parseXML", "addRequestHeader"});
     QuietClass(vm, "LoadVars", {"load", "sendAndLoad", "send", "addRequestHeader", "decode"});
     QuietClass(vm, "NetConnection", {"connect", "close", "call", "addHeader"});
     QuietClass(vm, "NetStream", {"play", "pause", "seek", "close", "setBufferTime"});

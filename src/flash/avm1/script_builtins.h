@@ -1,6 +1,6 @@
 #pragma once
 // The player's own objects and functions scripts find ready: Object, Function, Array,
-// String, Number, Boolean, Math, Date, MovieClip, Color, the global functions, and quiet
+// String, Number, Boolean, Math, Date, MovieClip, Color, XML, the global functions, and quiet
 // stand-ins for what needs a user, a network or sound (Key, Mouse, Sound, ...).
 #include "flash/avm1/action_interpreter.h"
 
@@ -34,6 +34,7 @@ void InstallInput(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
 void InstallBroadcaster(ActionInterpreter& vm);
 void InstallSound(ActionInterpreter& vm);
+void InstallXml(ActionInterpreter& vm);
 
 // AsBroadcaster.initialize: an empty _listeners list and, with methods, AsBroadcaster's
 // addListener, removeListener and broadcastMessage on target.
