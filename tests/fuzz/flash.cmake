@@ -7,6 +7,8 @@ qz_fuzz(fuzz_flash_movie SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_movie_fuzz.cpp
   DEPS flash_render flash_avm1 flash_avm2_stage platform PkgConfig::FUZZ_CAIRO)
 qz_fuzz(fuzz_flash_actions SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_actions_fuzz.cpp
   DEPS flash_render flash_avm1 platform PkgConfig::FUZZ_CAIRO)
+qz_fuzz(fuzz_flash_script_xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_script_xml_fuzz.cpp
+  DEPS flash_avm1 flash_script_support platform)
 qz_fuzz(fuzz_avm2_abc SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_avm2_fuzz.cpp DEPS flash_avm2 platform)
 qz_fuzz(fuzz_avm2_amf SOURCES ${CMAKE_CURRENT_LIST_DIR}/avm2_amf_fuzz.cpp DEPS flash_avm2 platform)
 qz_fuzz(fuzz_avm2_movie SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_avm2_movie_fuzz.cpp

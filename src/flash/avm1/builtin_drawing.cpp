@@ -1,5 +1,5 @@
 // MovieClip's drawing methods (lineStyle, beginFill, beginGradientFill, moveTo, lineTo,
-// curveTo, endFill, clear) and the flash.geom classes scripts build gradients with.
+// curveTo, endFill, clear), and the flash package that holds the flash.geom classes.
 #include <cmath>
 
 #include "flash/avm1/script_builtins.h"
@@ -181,119 +181,6 @@ Value Clear(ActionInterpreter& vm, NativeCall& c) {
     return Value{};
 }
 
-// flash.geom.Matrix
-
-void SetMatrix(ActionInterpreter& vm, const Value& self, const Matrix& m) {
-    vm.Set(self, "a", Value::Num(m.a));
-    vm.Set(self, "b", Value::Num(m.b));
-    vm.Set(self, "c", Value::Num(m.c));
-    vm.Set(self, "d", Value::Num(m.d));
-    vm.Set(self, "tx", Value::Num(m.tx));
-    vm.Set(self, "ty", Value::Num(m.ty));
-}
-
-Matrix GetMatrix(ActionInterpreter& vm, const Value& self) {
-    return {Field(vm, self, "a"), Field(vm, self, "b"), Field(vm, self, "c"), Field(vm, self, "d"),
-            Field(vm, self, "tx"), Field(vm, self, "ty")};
-}
-
-double NumArg(ActionInterpreter& vm, NativeCall& c, size_t i, double fallback) {
-    if (c.Arg(i).IsUndefined()) return fallback;
-    double v = vm.ToNumber(c.Arg(i));
-    return std::isfinite(v) ? v : fallback;
-}
-
-Value MatrixConstructor(ActionInterpreter& vm, NativeCall& c) {
-    if (!c.construct) return Value{};
-    SetMatrix(vm, c.self, {NumArg(vm, c, 0, 1), NumArg(vm, c, 1, 0), NumArg(vm, c, 2, 0), NumArg(vm, c, 3, 1),
-                           NumArg(vm, c, 4, 0), NumArg(vm, c, 5, 0)});
-    return c.self;
-}
-
-Value MatrixIdentity(ActionInterpreter& vm, NativeCall& c) {
-    SetMatrix(vm, c.self, Matrix{});
-    return Value{};
-}
-
-Value CreateBox(ActionInterpreter& vm, NativeCall& c, bool gradient) {
-    double sx = NumArg(vm, c, 0, 1), sy = NumArg(vm, c, 1, 1), r = NumArg(vm, c, 2, 0);
-    double tx = NumArg(vm, c, 3, 0), ty = NumArg(vm, c, 4, 0);
-    if (gradient) {
-        // The gradient square is 1638.4 pixels wide, centred on the box.
-        tx += sx / 2;
-        ty += sy / 2;
-        sx /= 1638.4;
-        sy /= 1638.4;
-    }
-    SetMatrix(vm, c.self, {std::cos(r) * sx, std::sin(r) * sx, -std::sin(r) * sy, std::cos(r) * sy, tx, ty});
-    return Value{};
-}
-Value CreateGradientBox(ActionInterpreter& vm, NativeCall& c) { return CreateBox(vm, c, true); }
-Value CreateBoxMethod(ActionInterpreter& vm, NativeCall& c) { return CreateBox(vm, c, false); }
-
-Value Transform(ActionInterpreter& vm, NativeCall& c, const Matrix& by) {
-    SetMatrix(vm, c.self, Matrix::Concat(by, GetMatrix(vm, c.self)));
-    return Value{};
-}
-Value Translate(ActionInterpreter& vm, NativeCall& c) {
-    return Transform(vm, c, {1, 0, 0, 1, NumArg(vm, c, 0, 0), NumArg(vm, c, 1, 0)});
-}
-Value Scale(ActionInterpreter& vm, NativeCall& c) {
-    return Transform(vm, c, {NumArg(vm, c, 0, 1), 0, 0, NumArg(vm, c, 1, 1), 0, 0});
-}
-Value Rotate(ActionInterpreter& vm, NativeCall& c) {
-    double r = NumArg(vm, c, 0, 0);
-    return Transform(vm, c, {std::cos(r), std::sin(r), -std::sin(r), std::cos(r), 0, 0});
-}
-Value Concat(ActionInterpreter& vm, NativeCall& c) {
-    if (!vm.FindObject(c.Arg(0))) return Value{};
-    return Transform(vm, c, GetMatrix(vm, c.args[0]));
-}
-
-Value MatrixClone(ActionInterpreter& vm, NativeCall& c) {
-    ScriptObject* self = vm.FindObject(c.self);
-    if (!self) return Value{};
-    Value copy = Value::Obj(vm.NewObject(ObjectKind::Plain, self->proto));
-    SetMatrix(vm, copy, GetMatrix(vm, c.self));
-    return copy;
-}
-
-// Point, Rectangle and ColorTransform keep their arguments as fields.
-Value FieldsConstructor(ActionInterpreter& vm, NativeCall& c, std::initializer_list<std::pair<const char*, double>> fields) {
-    if (!c.construct) return Value{};
-    size_t i = 0;
-    for (const auto& [name, fallback] : fields) vm.Set(c.self, name, Value::Num(NumArg(vm, c, i++, fallback)));
-    return c.self;
-}
-Value PointConstructor(ActionInterpreter& vm, NativeCall& c) { return FieldsConstructor(vm, c, {{"x", 0}, {"y", 0}}); }
-Value RectangleConstructor(ActionInterpreter& vm, NativeCall& c) {
-    return FieldsConstructor(vm, c, {{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}});
-}
-Value ColorTransformConstructor(ActionInterpreter& vm, NativeCall& c) {
-    return FieldsConstructor(vm, c, {{"redMultiplier", 1}, {"greenMultiplier", 1}, {"blueMultiplier", 1},
-                                     {"alphaMultiplier", 1}, {"redOffset", 0}, {"greenOffset", 0},
-                                     {"blueOffset", 0}, {"alphaOffset", 0}});
-}
-
-// "(x=1, y=2)" and "(x=1, y=2, w=3, h=4)".
-Value PointToString(ActionInterpreter& vm, NativeCall& c) {
-    return vm.MakeString("(x=" + vm.ToString(vm.Get(c.self, "x")) + ", y=" + vm.ToString(vm.Get(c.self, "y")) + ")");
-}
-Value RectangleToString(ActionInterpreter& vm, NativeCall& c) {
-    return vm.MakeString("(x=" + vm.ToString(vm.Get(c.self, "x")) + ", y=" + vm.ToString(vm.Get(c.self, "y")) +
-                         ", w=" + vm.ToString(vm.Get(c.self, "width")) + ", h=" +
-                         vm.ToString(vm.Get(c.self, "height")) + ")");
-}
-
-// A class inside a package object, with its prototype.
-ObjectId PackageClass(ActionInterpreter& vm, ObjectId package, const char* name, NativeFunction ctor) {
-    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    ObjectId f = vm.NewNative(ctor, package, name);
-    Constant(vm, f, "prototype", Value::Obj(proto));
-    Constant(vm, proto, "constructor", Value::Obj(f));
-    return proto;
-}
-
 }  // namespace
 
 void builtins::InstallDrawing(ActionInterpreter& vm) {
@@ -315,18 +202,7 @@ void builtins::InstallDrawing(ActionInterpreter& vm) {
     Constant(vm, vm.script().global, "flash", Value::Obj(flashPackage));
     ObjectId geom = vm.NewObject(ObjectKind::Plain, object);
     Constant(vm, flashPackage, "geom", Value::Obj(geom));
-    ObjectId matrix = PackageClass(vm, geom, "Matrix", MatrixConstructor);
-    Method(vm, matrix, "identity", MatrixIdentity);
-    Method(vm, matrix, "createGradientBox", CreateGradientBox);
-    Method(vm, matrix, "createBox", CreateBoxMethod);
-    Method(vm, matrix, "translate", Translate);
-    Method(vm, matrix, "scale", Scale);
-    Method(vm, matrix, "rotate", Rotate);
-    Method(vm, matrix, "concat", Concat);
-    Method(vm, matrix, "clone", MatrixClone);
-    Method(vm, PackageClass(vm, geom, "Point", PointConstructor), "toString", PointToString);
-    Method(vm, PackageClass(vm, geom, "Rectangle", RectangleConstructor), "toString", RectangleToString);
-    PackageClass(vm, geom, "ColorTransform", ColorTransformConstructor);
+    InstallGeom(vm, geom);
 }
 
 }  // namespace flash

@@ -1,8 +1,10 @@
 // Quiet stand-ins for what needs a network, sound or storage: scripts that use them run
 // on, hearing no sound and loading nothing.
 #include <cctype>
+#include <cmath>
 
 #include "flash/avm1/script_builtins.h"
+#include "flash/display/hit_test.h"
 
 namespace flash {
 namespace {
@@ -12,7 +14,6 @@ using namespace builtins;
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Zero(ActionInterpreter&, NativeCall&) { return Value::Num(0); }
-Value Hundred(ActionInterpreter&, NativeCall&) { return Value::Num(100); }
 Value NullValue(ActionInterpreter&, NativeCall&) { return Value::NullValue(); }
 Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
@@ -26,12 +27,22 @@ Value SetFocus(ActionInterpreter& vm, NativeCall& c) {
     bool takes = false;
     if (DisplayObject* d = vm.FindClip(target)) {
         bool field = TextFieldOf(vm.movie(), *d) != nullptr;
-        takes = field || vm.ToBoolean(vm.Get(target, "focusEnabled"));
+        takes = field || IsButton(vm.movie(), *d) || vm.ToBoolean(vm.Get(target, "focusEnabled"));
     }
     if (!takes && !target.IsNullish()) return Value::Bool(false);
+    Value before = vm.FindClip(vm.script().focus) ? vm.script().focus : Value::NullValue();
     if (DisplayObject* old = vm.FindClip(vm.script().focus)) old->focused = false;
     vm.script().focus = target;
-    if (DisplayObject* d = vm.FindClip(target)) d->focused = !TextFieldOf(vm.movie(), *d);
+    vm.script().selectionBegin = vm.script().selectionEnd = vm.script().selectionCaret = -1;
+    DisplayObject* d = vm.FindClip(target);
+    if (d) d->focused = !TextFieldOf(vm.movie(), *d);
+    // Selection's listeners hear of each change, with the old focus and the new.
+    Value after = d ? target : Value::NullValue();
+    bool same = before.kind == after.kind && (before.kind != Value::Clip || vm.FindClip(before) == d);
+    if (!same) {
+        Value selection = vm.Get(Value::Obj(vm.script().global), "Selection");
+        vm.CallMethod(selection, "broadcastMessage", {Value::Str("onSetFocus"), before, after});
+    }
     return Value::Bool(true);
 }
 
@@ -58,6 +69,32 @@ Value GetFocus(ActionInterpreter& vm, NativeCall&) {
     return vm.FindClip(focus) ? Value::Str(focus.text) : Value::NullValue();
 }
 
+// The selection in the focused text field; -1 without one.
+template <int32_t ScriptState::*Index>
+Value SelectionIndex(ActionInterpreter& vm, NativeCall&) {
+    DisplayObject* d = vm.FindClip(vm.script().focus);
+    return Value::Num(d && TextFieldOf(vm.movie(), *d) ? vm.script().*Index : -1);
+}
+
+// setSelection(from, to): the caret goes to to, a missing to is the end of the text.
+Value SetSelection(ActionInterpreter& vm, NativeCall& c) {
+    DisplayObject* d = vm.FindClip(vm.script().focus);
+    if (!d || !TextFieldOf(vm.movie(), *d) || c.Count() == 0) return Value{};
+    double length = vm.ToNumber(vm.Get(vm.Get(vm.script().focus, "text"), "length"));
+    if (!std::isfinite(length)) length = 0;
+    auto index = [&](const Value& v) {
+        double n = vm.ToNumber(v);
+        if (std::isnan(n)) return static_cast<int32_t>(length);
+        return static_cast<int32_t>(std::clamp(std::trunc(n), 0.0, length));
+    };
+    int32_t from = index(c.Arg(0)), to = c.Count() < 2 ? static_cast<int32_t>(length) : index(c.Arg(1));
+    ScriptState& s = vm.script();
+    s.selectionBegin = std::min(from, to);
+    s.selectionEnd = std::max(from, to);
+    s.selectionCaret = to;
+    return Value{};
+}
+
 Value SharedObjectGetLocal(ActionInterpreter& vm, NativeCall&) {
     // Nothing is stored between runs: every movie starts with empty data.
     Value so = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
@@ -74,10 +111,112 @@ ObjectId Singleton(ActionInterpreter& vm, const char* name) {
 }
 
 // A class whose methods all answer nothing.
-void QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<const char*> methods) {
+ObjectId QuietClass(ActionInterpreter& vm, const char* name, std::initializer_list<const char*> methods) {
     ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
     Class(vm, name, Self, proto);
     for (const char* m : methods) Method(vm, proto, m, Nothing);
+    return proto;
+}
+
+// ContextMenu and ContextMenuItem: menus are never shown, but scripts build and copy them.
+constexpr const char* kBuiltInItems[] = {"print", "forward_back", "rewind", "loop", "play", "quality", "zoom", "save"};
+
+void SetBuiltInItems(ActionInterpreter& vm, const Value& menu, const Value& from, bool all) {
+    Value items = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    vm.Set(menu, "builtInItems", items);
+    for (const char* name : kBuiltInItems)
+        vm.Set(items, name, from.IsUndefined() ? Value::Bool(all) : vm.Get(from, name));
+}
+
+Value ContextMenuConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    vm.Set(c.self, "onSelect", c.Arg(0));
+    SetBuiltInItems(vm, c.self, Value{}, true);
+    vm.Set(c.self, "customItems", Value::Obj(vm.NewArray({})));
+    return c.self;
+}
+
+Value HideBuiltInItems(ActionInterpreter& vm, NativeCall& c) {
+    SetBuiltInItems(vm, c.self, Value{}, false);
+    return Value{};
+}
+
+// A new menu with the same handler and built-in items, and copies of the custom items.
+Value CopyContextMenu(ActionInterpreter& vm, NativeCall& c) {
+    Value menu = vm.Construct(vm.Get(Value::Obj(vm.script().global), "ContextMenu"), {vm.Get(c.self, "onSelect")});
+    if (!vm.FindObject(menu)) return Value{};
+    SetBuiltInItems(vm, menu, vm.Get(c.self, "builtInItems"), true);
+    std::vector<Value> items;
+    Value custom = vm.Get(c.self, "customItems");
+    double count = vm.ToNumber(vm.Get(custom, "length"));
+    for (double i = 0; i < count && i < vm.Limits().arrayLength; ++i) {
+        Value item = vm.Get(custom, vm.ToString(Value::Num(i)));
+        Value copy = vm.FindObject(item) ? vm.CallMethod(item, "copy", {}) : Value{};
+        items.push_back(vm.FindObject(copy) ? copy : item);
+    }
+    vm.Set(menu, "customItems", Value::Obj(vm.NewArray(std::move(items))));
+    return menu;
+}
+
+constexpr const char* kItemFields[] = {"caption", "onSelect", "separatorBefore", "enabled", "visible"};
+
+Value ContextMenuItemConstructor(ActionInterpreter& vm, NativeCall& c) {
+    if (!c.construct) return Value{};
+    vm.Set(c.self, "caption", c.Arg(0));
+    vm.Set(c.self, "onSelect", c.Arg(1));
+    vm.Set(c.self, "separatorBefore", c.Arg(2).IsUndefined() ? Value::Bool(false) : Value::Bool(vm.ToBoolean(c.Arg(2))));
+    vm.Set(c.self, "enabled", c.Arg(3).IsUndefined() ? Value::Bool(true) : Value::Bool(vm.ToBoolean(c.Arg(3))));
+    vm.Set(c.self, "visible", c.Arg(4).IsUndefined() ? Value::Bool(true) : Value::Bool(vm.ToBoolean(c.Arg(4))));
+    return c.self;
+}
+
+Value CopyContextMenuItem(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> fields;
+    for (const char* f : kItemFields) fields.push_back(vm.Get(c.self, f));
+    return vm.Construct(vm.Get(Value::Obj(vm.script().global), "ContextMenuItem"), std::move(fields));
+}
+
+void InstallContextMenu(ActionInterpreter& vm) {
+    ObjectId menu = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "ContextMenu", ContextMenuConstructor, menu);
+    Method(vm, menu, "hideBuiltInItems", HideBuiltInItems);
+    Method(vm, menu, "copy", CopyContextMenu);
+    ObjectId item = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "ContextMenuItem", ContextMenuItemConstructor, item);
+    Method(vm, item, "copy", CopyContextMenuItem);
+}
+
+// TextSnapshot: finds no static text and selects nothing. Its methods, unlike most of the
+// player's, show in for..in.
+Value MinusOne(ActionInterpreter&, NativeCall&) { return Value::Num(-1); }
+Value EmptyText(ActionInterpreter&, NativeCall&) { return Value::Str(""); }
+Value NoRuns(ActionInterpreter& vm, NativeCall&) { return Value::Obj(vm.NewArray({})); }
+
+void InstallTextSnapshot(ActionInterpreter& vm) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Class(vm, "TextSnapshot", Self, proto);
+    const std::pair<const char*, NativeFunction> methods[] = {
+        {"getCount", Zero},          {"setSelected", Nothing},         {"getSelected", False},
+        {"getText", EmptyText},      {"getSelectedText", EmptyText},   {"hitTestTextNearPos", MinusOne},
+        {"findText", MinusOne},      {"setSelectColor", Nothing},      {"getTextRunInfo", NoRuns}};
+    for (const auto& [name, fn] : methods) {
+        Method(vm, proto, name, fn);
+        vm.Object(proto).properties[name].flags = 0;
+    }
+}
+
+// PrintJob never prints. Its page sizes are read-only and stay 0; its prototype does not
+// inherit from Object, and its methods came with SWF 7.
+void InstallPrintJob(ActionInterpreter& vm) {
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, 0);
+    Class(vm, "PrintJob", Self, proto);
+    for (const char* name : {"paperHeight", "paperWidth", "pageHeight", "pageWidth", "orientation"}) {
+        Property p;
+        p.getter = vm.NewNative(Zero);
+        p.flags = Property::DontDelete;
+        vm.Object(proto).properties[name] = p;
+    }
+    for (const char* m : {"start", "addPage", "send"}) Method(vm, proto, m, Nothing, 7);
 }
 
 }  // namespace
@@ -99,10 +238,10 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     ObjectId selection = Singleton(vm, "Selection");
     Method(vm, selection, "getFocus", GetFocus);
     Method(vm, selection, "setFocus", SetFocus);
-    Method(vm, selection, "getBeginIndex", Zero);
-    Method(vm, selection, "getEndIndex", Zero);
-    Method(vm, selection, "getCaretIndex", Zero);
-    Method(vm, selection, "setSelection", Nothing);
+    Method(vm, selection, "getBeginIndex", SelectionIndex<&ScriptState::selectionBegin>);
+    Method(vm, selection, "getEndIndex", SelectionIndex<&ScriptState::selectionEnd>);
+    Method(vm, selection, "getCaretIndex", SelectionIndex<&ScriptState::selectionCaret>);
+    Method(vm, selection, "setSelection", SetSelection);
     InitializeBroadcaster(vm, Value::Obj(selection));
 
     ObjectId system = Singleton(vm, "System");
@@ -123,28 +262,22 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     InitializeBroadcaster(vm, ime);
     Method(vm, system, "setClipboard", False);
 
-    ObjectId sound = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    Class(vm, "Sound", Self, sound);
-    for (const char* m : {"attachSound", "start", "stop", "setVolume", "setPan", "setTransform", "loadSound"})
-        Method(vm, sound, m, Nothing);
-    Method(vm, sound, "getVolume", Hundred);
-    Method(vm, sound, "getPan", Zero);
-    Method(vm, sound, "getBytesLoaded", Zero);
-    Method(vm, sound, "getBytesTotal", Zero);
+    InstallSound(vm);
 
     ObjectId sharedObject = Singleton(vm, "SharedObject");
     Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);
 
     // Loading and connections never fetch or open anything.
-    QuietClass(vm, "XML", {"load", "sendAndLoad", "send", "parseXML", "addRequestHeader"});
     QuietClass(vm, "LoadVars", {"load", "sendAndLoad", "send", "addRequestHeader", "decode"});
     QuietClass(vm, "NetConnection", {"connect", "close", "call", "addHeader"});
     QuietClass(vm, "NetStream", {"play", "pause", "seek", "close", "setBufferTime"});
-    QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
+    ObjectId connection = QuietClass(vm, "LocalConnection", {"connect", "send", "close", "allowDomain", "domain"});
+    for (const char* m : {"connect", "send", "close", "domain"})
+        vm.Object(connection).properties[m].flags |= Property::DontDelete;
     QuietClass(vm, "XMLSocket", {"connect", "send", "close"});
-    QuietClass(vm, "ContextMenu", {"hideBuiltInItems", "copy"});
-    QuietClass(vm, "ContextMenuItem", {"copy"});
-    QuietClass(vm, "PrintJob", {"start", "addPage", "send"});
+    InstallContextMenu(vm);
+    InstallPrintJob(vm);
+    InstallTextSnapshot(vm);
     ObjectId camera = Singleton(vm, "Camera");
     Method(vm, camera, "get", NullValue);
     ObjectId microphone = Singleton(vm, "Microphone");

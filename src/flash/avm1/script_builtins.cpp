@@ -386,6 +386,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     InstallBitmapData(vm);
     InstallTextField(vm);
     InstallBroadcaster(vm);
+    InstallXml(vm);
     InstallStandIns(vm);
     InstallInput(vm);
 }

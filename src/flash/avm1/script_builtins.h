@@ -1,6 +1,6 @@
 #pragma once
 // The player's own objects and functions scripts find ready: Object, Function, Array,
-// String, Number, Boolean, Math, Date, MovieClip, Color, the global functions, and quiet
+// String, Number, Boolean, Math, Date, MovieClip, Color, XML, the global functions, and quiet
 // stand-ins for what needs a user, a network or sound (Key, Mouse, Sound, ...).
 #include "flash/avm1/action_interpreter.h"
 
@@ -33,11 +33,22 @@ void InstallStandIns(ActionInterpreter& vm);
 void InstallInput(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
 void InstallBroadcaster(ActionInterpreter& vm);
+void InstallSound(ActionInterpreter& vm);
+void InstallXml(ActionInterpreter& vm);
 
 // AsBroadcaster.initialize: an empty _listeners list and, with methods, AsBroadcaster's
 // addListener, removeListener and broadcastMessage on target.
 void InitializeBroadcaster(ActionInterpreter& vm, const Value& target, bool methods = true);
 void InstallBitmapData(ActionInterpreter& vm);
+// Point, Rectangle, Matrix, ColorTransform and Transform into the flash.geom package object.
+void InstallGeom(ActionInterpreter& vm, ObjectId geom);
+// A clip's transform property: a new flash.geom.Transform of it, and setting it from one.
+Value TransformOfClip(ActionInterpreter& vm, const Value& clip);
+void SetTransformOfClip(ActionInterpreter& vm, const Value& clip, const Value& transform);
+// A flash.geom.Matrix or ColorTransform's fields as numbers, and back.
+Matrix MatrixFromScript(ActionInterpreter& vm, const Value& object);
+ColorTransform ColorTransformFields(ActionInterpreter& vm, const Value& object);
+void SetColorTransformFields(ActionInterpreter& vm, const Value& object, const ColorTransform& t);
 
 // A clip's filters as new flash.filters objects, and filter objects (an array of them)
 // as records; what is not a filter object is left out.

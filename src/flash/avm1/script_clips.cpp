@@ -16,8 +16,19 @@ constexpr const char* kRoot = "_level0";
 
 }  // namespace
 
+namespace {
+DisplayObject* FindSerial(DisplayObject& o, uint32_t serial) {
+    if (o.serial == serial) return &o;
+    for (DisplayObject& child : o.children)
+        if (DisplayObject* found = FindSerial(child, serial)) return found;
+    return nullptr;
+}
+}  // namespace
+
 DisplayObject* ActionInterpreter::FindClip(const std::string& path, uint32_t serial) {
     const DisplayObject* found = FindDisplayObject(state_.root, path, script_.heap.IgnoreCase(), serial);
+    // A reference to a clip that was renamed since still reaches it while it is on the stage.
+    if (!found && serial != 0) return FindSerial(state_.root, serial);
     return const_cast<DisplayObject*>(found);
 }
 
@@ -155,6 +166,10 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = true;
         return Value::Obj(script_.global);
     }
+    if (Version() >= 8 && SameName(name, "transform", ignoreCase)) {
+        found = true;
+        return builtins::TransformOfClip(*this, clip);
+    }
     if (Version() >= 8) {
         Value v;
         if (GetDisplayMember(*d, name, v)) {
@@ -209,6 +224,10 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
         return true;
     }
     if (SetTextFieldMember(clip, name, value)) return true;
+    if (Version() >= 8 && SameName(name, "transform", script_.heap.IgnoreCase())) {
+        builtins::SetTransformOfClip(*this, clip, value);
+        return true;
+    }
     if (Version() >= 8 && SetDisplayMember(clip, name, value)) return true;
     ObjectId object = ClipObject(clip);
     if (!object) return false;

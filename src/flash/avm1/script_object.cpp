@@ -99,6 +99,11 @@ void ObjectHeap::Collect(const std::vector<ObjectId>& roots) {
         }
         for (const Value& v : o.elements) markValue(v);
         for (ObjectId i : o.interfaces) Mark(i, work);
+        for (const XmlNodeData& n : o.xml) {
+            Mark(n.parent, work);
+            Mark(n.attributes, work);
+            for (ObjectId c : n.children) Mark(c, work);
+        }
         for (const PropertyWatch& w : o.watches) {
             Mark(w.callback, work);
             markValue(w.userData);

@@ -99,6 +99,16 @@ struct PropertyWatch {
     Value userData;
 };
 
+// An XMLNode's place in its tree; the XMLNode methods keep it.
+struct XmlNodeData {
+    uint8_t type = 1;  // 1 element, 3 text
+    Value name, value;  // nodeName and nodeValue: a string or null
+    ObjectId parent = 0;
+    std::vector<ObjectId> children;
+    ObjectId attributes = 0;
+    bool document = false;  // an XML object: its declarations come first in its text
+};
+
 // Super: what super names in a method; primitive is this, proto where lookups start.
 enum class ObjectKind : uint8_t { Plain, Array, Function, Native, Boolean, Number, String, Date, Clip, Super };
 
@@ -125,6 +135,8 @@ struct ScriptObject {
     std::vector<ObjectId> interfaces;  // a class prototype: the interfaces implements named
     // A BitmapData: its pixels are the stage's script bitmap under this object's id.
     bool bitmapData = false;
+    // An XMLNode: one entry; empty for every other object.
+    std::vector<XmlNodeData> xml;
 };
 
 class ObjectHeap {

@@ -17,6 +17,7 @@ struct Prototypes {
     ObjectId object = 0, function = 0, array = 0, string = 0, number = 0, boolean = 0, date = 0, clip = 0,
              color = 0, error = 0, textField = 0;
     ObjectId broadcaster = 0;  // AsBroadcaster, whose methods event sources share
+    ObjectId xmlNode = 0, xml = 0;
 };
 
 struct IntervalTimer {
@@ -41,6 +42,13 @@ struct DragState {
 // The generator restarts from this seed on every load, so seeks and conversions repeat.
 constexpr uint64_t kRandomSeed = 0x2545F4914F6CDD1Dull;
 
+// What scripts set through Sound objects for the sounds of one clip: the volume and how
+// much of each channel goes to each speaker, in percent.
+struct SoundSettings {
+    double volume = 100;
+    double leftToLeft = 100, leftToRight = 0, rightToRight = 100, rightToLeft = 0;
+};
+
 struct ScriptState {
     ScriptState() : heap(false, 0) {}
     ScriptState(bool ignoreCase, size_t maxObjects) : heap(ignoreCase, maxObjects) {}
@@ -49,7 +57,10 @@ struct ScriptState {
     ObjectId global = 0;
     Prototypes protos;
     uint64_t random = kRandomSeed;
+    std::map<uint32_t, SoundSettings> sounds;  // by the serial of the clip a Sound controls; 0: all
     Value focus;                              // the clip Selection.setFocus gave the focus to
+    // Selection.setSelection in the focused text field; -1 until a script sets one.
+    int32_t selectionBegin = -1, selectionEnd = -1, selectionCaret = -1;
     bool fullScreen = false;                  // Stage.displayState as scripts set it
     int8_t boundFields = -1;                  // whether a text field may show a variable; -1 not yet known
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor

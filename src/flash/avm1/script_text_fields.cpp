@@ -643,6 +643,23 @@ Value GetTextExtent(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
+
+// replaceSel(text) in the focused field with a selection: the text takes the selection's
+// place and the caret goes after it.
+Value ReplaceSel(ActionInterpreter& vm, NativeCall& c) {
+    ScriptState& s = vm.script();
+    DisplayObject* d = vm.FindClip(c.self);
+    if (!d || d != vm.FindClip(s.focus) || s.selectionBegin < 0 || c.Count() == 0) return Value{};
+    Value inserted = vm.MakeString(vm.ToString(c.Arg(0)));
+    Value text = vm.Get(c.self, "text");
+    int32_t begin = s.selectionBegin, end = s.selectionEnd;
+    Value head = vm.CallMethod(text, "substring", {Value::Num(0), Value::Num(begin)});
+    Value tail = vm.CallMethod(text, "substring", {Value::Num(end)});
+    vm.Set(c.self, "text", vm.MakeString(vm.ToString(head) + vm.ToString(inserted) + vm.ToString(tail)));
+    int32_t caret = begin + static_cast<int32_t>(vm.ToNumber(vm.Get(inserted, "length")));
+    s.selectionBegin = s.selectionEnd = s.selectionCaret = caret;
+    return Value{};
+}
 Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
 }  // namespace
@@ -658,7 +675,8 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
     Method(vm, p.textField, "getNewTextFormat", GetNewTextFormat);
     Method(vm, p.textField, "replaceText", ReplaceText);
     Method(vm, p.textField, "removeTextField", RemoveTextField);
-    for (const char* name : {"replaceSel", "addListener", "removeListener"}) Method(vm, p.textField, name, Nothing);
+    for (const char* name : {"addListener", "removeListener"}) Method(vm, p.textField, name, Nothing);
+    Method(vm, p.textField, "replaceSel", ReplaceSel);
     ObjectId textFormat = vm.NewObject(ObjectKind::Plain, p.object);
     Class(vm, "TextFormat", TextFormatConstructor, textFormat);
     Method(vm, textFormat, "getTextExtent", GetTextExtent);

@@ -19,9 +19,12 @@ bool InState(const ButtonRecord& r, uint8_t state) {
 }  // namespace
 
 void TimelineExecutor::SetButtonState(DisplayObject& button, const std::string& path, int nesting, uint8_t state) {
+    if (button.buttonState == state) return;
+    // Buttons whose states are script objects (timeline or script made) show those.
+    if (showButtonState && showButtonState(button, state)) return;
     const Character* c = movie_.Find(button.characterId);
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
-    if (!sprite || !sprite->button || button.buttonState == state) return;
+    if (!sprite || !sprite->button) return;
     button.buttonState = state;
     ResetBudget();
     std::vector<PlaceCommand> wanted;
@@ -40,6 +43,15 @@ void TimelineExecutor::SetButtonState(DisplayObject& button, const std::string& 
         p.move = button.ChildAt(p.depth) != nullptr;
         Place(button, path, p, nesting, false);
     }
+}
+
+DisplayObject* TimelineExecutor::PlaceButtonRecord(DisplayObject& holder, const std::string& path,
+                                                  const ButtonRecord& record, int nesting) {
+    ResetBudget();
+    PlaceCommand p = ButtonPlacement(record);
+    p.move = false;
+    Place(holder, path, p, nesting, false);
+    return holder.ChildAt(p.depth);
 }
 
 }  // namespace flash

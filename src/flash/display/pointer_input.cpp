@@ -119,7 +119,7 @@ private:
         int nesting = 0;
         DisplayObject* o = FindBySerial(state_.root, serial, &path, &nesting, movie_.limits.maxNesting);
         if (!o) return;
-        if (IsButton(movie_, *o)) timeline_.SetButtonState(*o, path, nesting, buttonState);
+        timeline_.SetButtonState(*o, path, nesting, buttonState);
         if (handlers_) handlers_->Transition(*o, path, transition);
     }
 
@@ -141,7 +141,8 @@ private:
             const bool button = IsButton(movie_, child);
             const bool takes = handlers_ ? handlers_->TakesPointer(child, childPath) : button;
             if (takes) {
-                if (HitsObject(movie_, child, x, y, nesting + 1)) {
+                if (handlers_ ? handlers_->HitsArea(movie_, child, x, y, nesting + 1)
+                              : HitsObject(movie_, child, x, y, nesting + 1)) {
                     found = {child.serial, childPath, nesting + 1};
                     return true;
                 }
@@ -181,6 +182,10 @@ private:
 };
 
 }  // namespace
+
+bool PointerHandlers::HitsArea(const Movie& movie, const DisplayObject& object, double x, double y, int nesting) {
+    return HitsObject(movie, object, x, y, nesting);
+}
 
 void TrackPointer(const Movie& movie, StageState& state, TimelineExecutor& timeline, const InputEvent& event,
                   PointerHandlers* handlers) {

@@ -44,6 +44,9 @@ public:
     virtual bool TakesPointer(const DisplayObject& object, const std::string& path) = 0;
     // The object went through a transition (button_transition); its new state already shows.
     virtual void Transition(const DisplayObject& object, const std::string& path, uint16_t transition) = 0;
+    // Whether the point (in the object's parent's space) is in the area where the object
+    // takes the mouse; by default its own shape, a button's hit state.
+    virtual bool HitsArea(const Movie& movie, const DisplayObject& object, double x, double y, int nesting);
 
 protected:
     ~PointerHandlers() = default;

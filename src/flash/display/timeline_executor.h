@@ -4,6 +4,7 @@
 // rebuilds the frame from the start, keeping the objects that stay), and the clips
 // scripts create and remove. Scripts the frames carry are handed on in order, not run here.
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,12 @@ public:
     // Shows a button's state (button_state): the characters of the new state replace those
     // of the old one, a character at the same depth in both staying as it is.
     void SetButtonState(DisplayObject& button, const std::string& path, int nesting, uint8_t state);
+    // Where set, shows a button's new state in place of its records (ActionScript 3 keeps
+    // each state as an object of its own); returns whether it did.
+    std::function<bool(DisplayObject& button, uint8_t state)> showButtonState;
+    // One of a button's records as a new child of holder, started as a placement would.
+    DisplayObject* PlaceButtonRecord(DisplayObject& holder, const std::string& path, const ButtonRecord& record,
+                                     int nesting);
     // The linkage name a registered class (Object.registerClass) has for the character.
     std::optional<std::string> RegisteredClass(uint16_t characterId) const;
 

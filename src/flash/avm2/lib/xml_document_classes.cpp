@@ -2,14 +2,14 @@
 // before E4X. Nodes are objects of their own linked to parent and children; a document
 // reads its text with the older XML classes' reader.
 #include "flash/avm2/lib/lib_util.h"
-#include "flash/avm2/support/xml_document_parser.h"
+#include "flash/script_support/xml_document_parser.h"
 
 namespace flash::avm2 {
 
 namespace {
 
 using namespace lib;
-namespace sup = support;
+namespace sup = ::flash::script_support;
 
 class XmlNodeObject : public Object {
 public:

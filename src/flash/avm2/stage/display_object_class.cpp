@@ -157,7 +157,8 @@ Value GetParent(Machine& m, const Value& self, Args) {
     if (!n) return Value::Null();
     if (n->isRoot) return Value::Obj(b.Stage());
     flash::DisplayObject* p = b.ParentOf(*n);
-    return p ? b.ObjectValue(*p) : Value::Null();
+    // A button's state is no child of the button.
+    return p && !b.HoldsStates(*p) ? b.ObjectValue(*p) : Value::Null();
 }
 
 Value GetRoot(Machine& m, const Value& self, Args) {
@@ -176,6 +177,22 @@ Value GetStage(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Node(m, self);
     if (!n || !b.OnStage(*n)) return Value::Null();
     return Value::Obj(b.Stage());
+}
+
+template <size_t State>
+Value ButtonState(Machine& m, const Value& self, Args) {
+    const Value& v = Self(m, self)->buttonStates[State];
+    return v.IsObject() ? v : Value::Null();
+}
+
+template <size_t State>
+Value SetButtonState(Machine& m, const Value& self, Args args) {
+    DisplayObjectObject* button = Self(m, self);
+    Value v = args.size() > 0 ? args[0] : Value();
+    ClassObject* type = m.FindClass(std::string_view("flash.display::DisplayObject"));
+    if (type) v = m.Coerce(v, type);
+    StageBinding::Of(m).SetButtonStateObject(button, State, v);
+    return Value();
 }
 
 Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
@@ -488,10 +505,14 @@ AVM2_NATIVES(display_object_class) {
         Variable("enabled", True, BuiltinType::Boolean),
         Variable("useHandCursor", True, BuiltinType::Boolean),
         Variable("trackAsMenu", False, BuiltinType::Boolean),
-        Variable("upState", Null),
-        Variable("overState", Null),
-        Variable("downState", Null),
-        Variable("hitTestState", Null),
+        Getter("upState", ButtonState<0>),
+        Setter("upState", SetButtonState<0>),
+        Getter("overState", ButtonState<1>),
+        Setter("overState", SetButtonState<1>),
+        Getter("downState", ButtonState<2>),
+        Setter("downState", SetButtonState<2>),
+        Getter("hitTestState", ButtonState<3>),
+        Setter("hitTestState", SetButtonState<3>),
     };
     registry.Add(std::move(button));
     (void)Abstract;

@@ -5,6 +5,7 @@
 
 #include "flash/avm2/abc/abc_reader.h"
 #include "flash/avm2/vm/abc_unit.h"
+#include "flash/display/hit_test.h"
 
 namespace flash::avm2 {
 
@@ -85,6 +86,7 @@ void DisplayObjectObject::Trace(Tracer& t) {
     for (auto& [frame, f] : frameScripts) TraceValue(t, f);
     TraceValue(t, graphics);
     TraceValue(t, soundTransform);
+    for (Value& v : buttonStates) TraceValue(t, v);
 }
 
 void DisplayObjectObject::ClearRefs() {
@@ -92,6 +94,7 @@ void DisplayObjectObject::ClearRefs() {
     frameScripts.clear();
     graphics = Value();
     soundTransform = Value();
+    buttonStates = {};
 }
 
 void EventObject::Trace(Tracer& t) {
@@ -143,6 +146,13 @@ void StageBinding::Bind(StageState& state, TimelineExecutor& timeline, ScriptQue
     timeline_ = &timeline;
     queue_ = &queue;
     TreeChanged();
+    timeline.showButtonState = [this](flash::DisplayObject& node, uint8_t shown) {
+        auto it = objects_.find(node.serial);
+        if (it == objects_.end() || !IsButton(it->second->classObject())) return false;
+        node.buttonState = shown;
+        ShowButtonState(it->second.get());
+        return true;
+    };
 }
 
 DisplayObjectObject* StageBinding::Stage() {
@@ -308,8 +318,9 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
 }
 
 bool StageBinding::IsButton(ClassObject* cls) {
-    ClassObject* button = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
-    return cls && button && cls->instanceTraits()->IsSubtypeOf(button->instanceTraits());
+    // Asked for every ancestor an event passes and every parent read: looked up once.
+    if (!buttonClass_) buttonClass_ = machine_->FindClass(std::string_view("flash.display::SimpleButton"));
+    return cls && buttonClass_ && cls->instanceTraits()->IsSubtypeOf(buttonClass_->instanceTraits());
 }
 
 DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
@@ -390,6 +401,10 @@ void StageBinding::MakeNode(DisplayObjectObject* o) {
 void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     flash::DisplayObject* node = NodeOf(o);
     if (!node) return;
+    if (IsButton(o->classObject())) {
+        BuildButtonStates(o);
+        return;
+    }
     std::vector<uint32_t> serials;
     for (const flash::DisplayObject& child : node->children) serials.push_back(child.serial);
     Building building(constructing_);
@@ -794,6 +809,12 @@ void StageBinding::Collect() {
         if (!it->second->detached && !index_.count(it->first) && !offList.count(it->first)) it = objects_.erase(it);
         else ++it;
     }
+    // The states a timeline button built go with the button (scripts holding one keep it).
+    for (auto it = objects_.begin(); it != objects_.end();) {
+        DisplayObjectObject* o = it->second.get();
+        if (o->stateOf && o->detached && !objects_.count(o->stateOf)) it = objects_.erase(it);
+        else ++it;
+    }
     machine_->MaybeCollect();
     ReleaseBitmaps();
 }
@@ -1014,6 +1035,11 @@ bool StageBinding::Dispatch(DisplayObjectObject* target, EventObject* e) {
         bool onStage = OnStage(*n);
         flash::DisplayObject* p = ParentOf(*n);
         for (int i = 0; p && i < kMaxNesting; ++i) {
+            // Events in a button's state go no further than the state.
+            if (HoldsStates(*p)) {
+                onStage = false;
+                break;
+            }
             chain.push_back(ObjectOf(*p));
             p = ParentOf(*p);
         }
@@ -1086,6 +1112,164 @@ const NativeRegistry& StageNatives() {
         return r;
     }();
     return registry;
+}
+
+bool StageBinding::HoldsStates(const flash::DisplayObject& node) {
+    auto it = objects_.find(node.serial);
+    return it != objects_.end() && IsButton(it->second->classObject());
+}
+
+bool StageBinding::HitsButtonState(const flash::DisplayObject& button, double x, double y, int nesting) {
+    auto it = objects_.find(button.serial);
+    if (it == objects_.end() || !button.visible || !flash::InvertPoint(button.matrix, x, y)) return false;
+    const Value& state = it->second->buttonStates[3];
+    auto* o = dynamic_cast<DisplayObjectObject*>(state.IsObject() ? state.AsObject() : nullptr);
+    flash::DisplayObject* n = o && o != it->second.get() ? NodeOf(o) : nullptr;
+    return n && nesting < kMaxNesting && flash::HitsObject(movie_, *n, x, y, nesting + 1);
+}
+
+void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
+    flash::DisplayObject* node = NodeOf(button);
+    const Character* c = node ? movie_.Find(node->characterId) : nullptr;
+    const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
+    if (!sprite || !sprite->button) return;
+    // The records of every state, each its own object: up's the timeline placed already,
+    // the others are placed now, in the order up, over, down, hit.
+    std::array<std::vector<uint32_t>, 4> records;
+    for (const flash::DisplayObject& child : node->children) records[0].push_back(child.serial);
+    std::vector<flash::DisplayObject> made;
+    const std::string path = PathOf(*node);
+    for (size_t state = 1; state < 4; ++state)
+        for (const ButtonRecord& r : sprite->buttonRecords) {
+            bool in = state == 1 ? r.over : state == 2 ? r.down : r.hitTest;
+            if (!in) continue;
+            flash::DisplayObject holder;
+            holder.isClip = true;
+            holder.serial = NewSerial();
+            if (flash::DisplayObject* placed = timeline_->PlaceButtonRecord(holder, path, r, 1)) {
+                records[state].push_back(placed->serial);
+                made.push_back(std::move(*placed));
+            }
+        }
+    // While they are built every record is on the stage with the button.
+    node = NodeOf(button);
+    if (!node) return;
+    for (flash::DisplayObject& m : made) node->children.push_back(std::move(m));
+    TreeChanged();
+    Building building(constructing_);
+    auto find = [&](uint32_t serial) -> flash::DisplayObject* {
+        flash::DisplayObject* n = NodeOf(button);
+        if (!n) return nullptr;
+        for (flash::DisplayObject& child : n->children)
+            if (child.serial == serial) return &child;
+        return nullptr;
+    };
+    for (size_t state = 0; state < 4; ++state)
+        for (uint32_t serial : records[state]) {
+            flash::DisplayObject* n = find(serial);
+            if (!n || objects_.count(serial)) continue;
+            DisplayObjectObject* child = ObjectOf(*n);
+            if (!child || records[state].size() > 1) continue;
+            DispatchSimple(child, "added", true);
+            if (flash::DisplayObject* now = NodeOf(child); now && OnStage(*now)) DispatchSimple(child, "addedToStage", false);
+        }
+    // Every record leaves the button; a state of several records is a Sprite holding them.
+    std::map<uint32_t, flash::DisplayObject> taken;
+    if ((node = NodeOf(button)) == nullptr) return;
+    for (flash::DisplayObject& child : node->children) {
+        uint32_t serial = child.serial;
+        taken.emplace(serial, std::move(child));
+    }
+    node->children.clear();
+    TreeChanged();
+    ClassObject* spriteClass = machine_->FindClass(std::string_view("flash.display::Sprite"));
+    for (size_t state = 0; state < 4; ++state) {
+        std::vector<std::pair<DisplayObjectObject*, flash::DisplayObject>> parts;
+        for (uint32_t serial : records[state]) {
+            auto n = taken.find(serial);
+            auto o = objects_.find(serial);
+            if (n == taken.end() || o == objects_.end()) continue;
+            parts.emplace_back(o->second.get(), std::move(n->second));
+            taken.erase(n);
+        }
+        if (parts.empty()) continue;
+        if (parts.size() == 1) {
+            parts[0].first->stateOf = button->serial;
+            parts[0].first->detached = std::make_unique<flash::DisplayObject>(std::move(parts[0].second));
+            button->buttonStates[state] = Value::Obj(parts[0].first);
+            continue;
+        }
+        Value holder;
+        Guarded([&] { holder = machine_->Construct(Value::Obj(spriteClass), Args()); });
+        auto* h = dynamic_cast<DisplayObjectObject*>(holder.AsObject());
+        if (!h || !h->detached) continue;
+        h->stateOf = button->serial;
+        for (auto& [o, n] : parts) h->detached->Put(std::move(n));
+        TreeChanged();
+        for (auto& [o, n] : parts) DispatchSimple(o, "added", true);
+        button->buttonStates[state] = holder;
+    }
+    ShowButtonState(button);
+}
+
+void StageBinding::SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state) {
+    if (which >= button->buttonStates.size()) return;
+    auto* o = dynamic_cast<DisplayObjectObject*>(state.IsObject() ? state.AsObject() : nullptr);
+    if (o && !o->detached) {
+        // It leaves the list it is on, or the button showing it.
+        flash::DisplayObject* n = NodeOf(o);
+        flash::DisplayObject* parent = n ? ParentOf(*n) : nullptr;
+        if (parent && HoldsStates(*parent)) {
+            auto& list = parent->children;
+            auto it = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return &c == n; });
+            if (it != list.end()) {
+                o->detached = std::make_unique<flash::DisplayObject>(std::move(*it));
+                list.erase(it);
+                TreeChanged();
+            }
+        } else if (parent) {
+            auto p = objects_.find(parent->serial);
+            if (p != objects_.end()) RemoveChild(p->second.get(), o);
+        }
+    }
+    button->buttonStates[which] = o ? state : Value::Null();
+    ShowButtonState(button);
+}
+
+void StageBinding::ShowButtonState(DisplayObjectObject* button) {
+    flash::DisplayObject* node = NodeOf(button);
+    if (!node) return;
+    size_t shown = node->buttonState < 3 ? node->buttonState : 0;
+    auto* want = dynamic_cast<DisplayObjectObject*>(
+        button->buttonStates[shown].IsObject() ? button->buttonStates[shown].AsObject() : nullptr);
+    // What showed before goes back to its object.
+    std::vector<flash::DisplayObject> old = std::move(node->children);
+    node->children.clear();
+    for (flash::DisplayObject& child : old) {
+        auto it = objects_.find(child.serial);
+        if (it == objects_.end() || it->second.get() == want) {
+            if (it != objects_.end()) node->children.push_back(std::move(child));
+            continue;
+        }
+        if (!it->second->detached) it->second->detached = std::make_unique<flash::DisplayObject>(std::move(child));
+    }
+    // An object holding the button cannot show inside it.
+    struct Holds {
+        uint32_t serial;
+        bool In(const flash::DisplayObject& n, int depth) const {
+            if (n.serial == serial) return true;
+            if (depth > kMaxNesting) return true;
+            for (const flash::DisplayObject& c : n.children)
+                if (In(c, depth + 1)) return true;
+            return false;
+        }
+    };
+    if (want && want->detached && !Holds{node->serial}.In(*want->detached, 0)) {
+        flash::DisplayObject moved = std::move(*want->detached);
+        want->detached.reset();
+        node->children.push_back(std::move(moved));
+    }
+    TreeChanged();
 }
 
 }  // namespace flash::avm2

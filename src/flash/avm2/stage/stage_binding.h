@@ -83,6 +83,11 @@ public:
     // node's matrix keeps the 2D part (scale, skew, x and y).
     bool is3D = false;
     std::array<double, 16> raw3D{};
+    // SimpleButton: what shows when up, over and down, and what takes the mouse. The state
+    // shown has its node among the button's children (on the stage with it, though no
+    // script sees the button as its parent); the others keep theirs detached.
+    std::array<Value, 4> buttonStates;
+    uint32_t stateOf = 0;  // serial of the timeline button whose state this object was built as
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -181,6 +186,15 @@ public:
     void FrameScriptAdded(DisplayObjectObject* clip);
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
+    // Whether node is a SimpleButton's, whose children are its shown state.
+    bool HoldsStates(const flash::DisplayObject& node);
+    // Whether the point, in the button's parent's space, is in its hitTestState.
+    bool HitsButtonState(const flash::DisplayObject& button, double x, double y, int nesting);
+    // upState (0), overState, downState, hitTestState set by a script: the object leaves
+    // where it was, and the button shows it when that is its state.
+    void SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state);
+    // Makes the button's children the object of the state it shows.
+    void ShowButtonState(DisplayObjectObject* button);
 
     // --- Timers ---
     // A started Timer is kept and fired while it runs.
@@ -221,6 +235,8 @@ private:
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
     bool IsButton(ClassObject* cls);
+    // A timeline button's records become its states' objects, as its construction builds them.
+    void BuildButtonStates(DisplayObjectObject* button);
     void DispatchAddedToStage(flash::DisplayObject& node, int nesting);
     void DispatchRemovedFromStage(flash::DisplayObject& node, int nesting);
 
@@ -234,6 +250,7 @@ private:
     std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
+    ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
     bool rootConstructed_ = false;

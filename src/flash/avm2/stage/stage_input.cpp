@@ -40,9 +40,10 @@ Pick PickIn(StageBinding& b, flash::DisplayObject& node, double x, double y, int
     const Movie& movie = b.movie();
     if (!node.visible || node.isMask || node.clipDepth || nesting > std::min(kMaxDepth, movie.limits.maxNesting))
         return {};
-    if (IsButton(movie, node) || !node.isClip) {
-        if (!HitsObject(movie, node, x, y, nesting)) return {};
-        const bool interactive = IsButton(movie, node) || IsTextField(movie, node);
+    const bool holds = b.HoldsStates(node);
+    if (IsButton(movie, node) || holds || !node.isClip) {
+        if (holds ? !b.HitsButtonState(node, x, y, nesting) : !HitsObject(movie, node, x, y, nesting)) return {};
+        const bool interactive = holds || IsButton(movie, node) || IsTextField(movie, node);
         return {true, interactive && Flag(b, node, "mouseEnabled") ? &node : nullptr};
     }
     if (!node.isRoot && !InvertPoint(node.matrix, x, y)) return {};
@@ -114,7 +115,11 @@ class ButtonStates final : public flash::PointerHandlers {
 public:
     explicit ButtonStates(StageBinding& b) : b_(b) {}
     bool TakesPointer(const flash::DisplayObject& o, const std::string&) override {
-        return IsButton(b_.movie(), o) && Flag(b_, o, "enabled") && Flag(b_, o, "mouseEnabled");
+        return (IsButton(b_.movie(), o) || b_.HoldsStates(o)) && Flag(b_, o, "enabled") && Flag(b_, o, "mouseEnabled");
+    }
+    bool HitsArea(const Movie& movie, const flash::DisplayObject& o, double x, double y, int nesting) override {
+        if (b_.HoldsStates(o)) return b_.HitsButtonState(o, x, y, nesting);
+        return flash::PointerHandlers::HitsArea(movie, o, x, y, nesting);
     }
     void Transition(const flash::DisplayObject&, const std::string&, uint16_t) override {}
 

@@ -1,6 +1,6 @@
-#include "flash/avm2/support/xml_document_parser.h"
+#include "flash/script_support/xml_document_parser.h"
 
-namespace flash::avm2::support {
+namespace flash::script_support {
 namespace {
 
 bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -85,10 +85,16 @@ private:
         if (result_.status == kXmlOk) result_.status = status;
     }
 
-    void Add(XmlDocumentNode node) {
+    // False when the node would pass the node limit, which ends the reading.
+    bool Add(XmlDocumentNode node) {
         size_t index = result_.nodes.size();
+        if (index >= limits_.maxNodes) {
+            result_.status = kXmlTooDeep;
+            return false;
+        }
         result_.nodes.push_back(std::move(node));
         (open_.empty() ? result_.top : result_.nodes[open_.back()].children).push_back(index);
+        return true;
     }
 
     void AddText(std::u16string value) {
@@ -269,8 +275,7 @@ private:
             result_.status = kXmlTooDeep;
             return;
         }
-        Add(std::move(node));
-        if (!empty) open_.push_back(result_.nodes.size() - 1);
+        if (Add(std::move(node)) && !empty) open_.push_back(result_.nodes.size() - 1);
     }
 
     std::u16string_view text_;
@@ -303,4 +308,4 @@ std::u16string EscapeXmlDocumentText(std::u16string_view text) {
     return out;
 }
 
-}  // namespace flash::avm2::support
+}  // namespace flash::script_support

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
-#include "flash/avm2/support/utf16.h"
-#include "flash/avm2/support/xml_document_parser.h"
+#include "flash/script_support/xml_document_parser.h"
 
 namespace {
 
-using namespace flash::avm2::support;
+using namespace flash::script_support;
+
+// The tests' texts are ASCII, so a byte per code unit either way.
+std::string Utf16ToUtf8(std::u16string_view s) { return std::string(s.begin(), s.end()); }
+std::u16string Utf8ToUtf16(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 // The tree in a compact form: elements as name[attr=value]{children}, text in quotes.
 std::string Shape(const XmlDocumentResult& r, size_t index) {
@@ -81,6 +85,17 @@ TEST(XmlDocumentParserTest, DeepNestingStopsAtTheLimit) {
     XmlDocumentResult r = ParseXmlDocument(deep, false, XmlDocumentLimits{64});
     EXPECT_EQ(r.status, kXmlTooDeep);
     EXPECT_EQ(r.nodes.size(), 64u);
+}
+
+TEST(XmlDocumentParserTest, ManyNodesStopAtTheLimit) {
+    std::u16string wide;
+    for (int i = 0; i < 1000; ++i) wide += u"<a/>t";
+    XmlDocumentLimits limits;
+    limits.maxNodes = 10;
+    XmlDocumentResult r = ParseXmlDocument(wide, false, limits);
+    EXPECT_EQ(r.status, kXmlTooDeep);
+    EXPECT_EQ(r.nodes.size(), 10u);
+    EXPECT_EQ(r.top.size(), 10u);
 }
 
 TEST(XmlDocumentParserTest, EscapesTheFiveSpecialCharacters) {

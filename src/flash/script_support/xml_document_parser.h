@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace flash::avm2::support {
+namespace flash::script_support {
 
 // Node types as the classes number them.
 enum XmlDocumentNodeType : uint8_t { kXmlElementNode = 1, kXmlTextNode = 3 };
@@ -48,7 +48,8 @@ struct XmlDocumentResult {
 };
 
 struct XmlDocumentLimits {
-    size_t maxDepth = 256;  // deeper elements stop the reading (kXmlTooDeep)
+    size_t maxDepth = 256;        // deeper elements stop the reading (kXmlTooDeep)
+    size_t maxNodes = 1u << 20;   // so do more nodes: the room the caller has for them
 };
 
 // Reads text; ignoreWhite drops text nodes of white space only.
@@ -57,4 +58,4 @@ XmlDocumentResult ParseXmlDocument(std::u16string_view text, bool ignoreWhite, X
 // Text and attribute values as the classes write them: & < > " ' as entities.
 std::u16string EscapeXmlDocumentText(std::u16string_view text);
 
-}  // namespace flash::avm2::support
+}  // namespace flash::script_support

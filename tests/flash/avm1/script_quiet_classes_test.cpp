@@ -1,0 +1,144 @@
+// Classes for what the converter never does (menus, printing, connections): scripts still
+// build, read and copy their objects as in the reference player.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "flash/avm1/script_test_util.h"
+
+using namespace swftest;
+namespace op = flash::op;
+
+namespace {
+
+using A = ActionAssembler;
+
+// trace(variable.a.b...).
+A& TracePath(A& a, const char* variable, std::initializer_list<const char*> members) {
+    a.Push({variable}).Op(op::GetVariable);
+    for (const char* m : members) a.Push({m}).Op(op::GetMember);
+    return a.Op(op::Trace);
+}
+
+A& New(A& a, const char* variable, const char* type, std::vector<PushItem> args = {}) {
+    a.Push({variable});
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+    return a.Push({int(args.size()), type}).Op(op::NewObject).Op(op::SetVariable);
+}
+
+// variable = of.method()
+A& CallInto(A& a, const char* variable, const char* of, const char* method) {
+    a.Push({variable, 0, of}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
+    return a.Op(op::SetVariable);
+}
+
+struct Case {
+    const char* what;
+    uint8_t version;
+    std::function<void(A&)> body;
+    std::string expected;
+};
+
+TEST(QuietClasses, BehaveAsScriptsSeeThem) {
+    std::vector<Case> cases = {
+        {"a copied menu keeps the built-in settings", 8,
+         [](A& a) {
+             New(a, "m", "ContextMenu");
+             a.Push({"m"}).Op(op::GetVariable).Push({"builtInItems"}).Op(op::GetMember);
+             a.Push({"play", false}).Op(op::SetMember);
+             CallInto(a, "n", "m", "copy");
+             TracePath(a, "n", {"builtInItems", "play"});
+             TracePath(a, "n", {"builtInItems", "zoom"});
+         },
+         "false\ntrue\n"},
+        {"each menu has its own built-in items", 8,
+         [](A& a) {
+             New(a, "m", "ContextMenu");
+             a.Push({"m"}).Op(op::GetVariable).Push({"builtInItems"}).Op(op::GetMember);
+             a.Push({"play", false}).Op(op::SetMember);
+             New(a, "m", "ContextMenu");
+             TracePath(a, "m", {"builtInItems", "play"});
+         },
+         "true\n"},
+        {"hideBuiltInItems turns them all off", 8,
+         [](A& a) {
+             New(a, "m", "ContextMenu");
+             a.Push({0, "m"}).Op(op::GetVariable).Push({"hideBuiltInItems"}).Op(op::CallMethod).Op(op::Pop);
+             TracePath(a, "m", {"builtInItems", "save"});
+         },
+         "false\n"},
+        {"a copy's custom items are copies made at the time", 8,
+         [](A& a) {
+             New(a, "m", "ContextMenu");
+             New(a, "i", "ContextMenuItem", {"Caption"});
+             a.Push({"i"}).Op(op::GetVariable).Push({1, "m"}).Op(op::GetVariable).Push({"customItems"});
+             a.Op(op::GetMember).Push({"push"}).Op(op::CallMethod).Op(op::Pop);
+             CallInto(a, "n", "m", "copy");
+             TracePath(a, "n", {"customItems", "0", "caption"});
+             a.Push({"n"}).Op(op::GetVariable).Push({"customItems"}).Op(op::GetMember).Push({"0"}).Op(op::GetMember);
+             a.Push({"i"}).Op(op::GetVariable).Op(op::StrictEquals).Op(op::Trace);
+             TracePath(a, "n", {"customItems", "0", "enabled"});
+         },
+         "Caption\nfalse\ntrue\n"},
+        {"PrintJob's page sizes are read-only and its methods wait for SWF 7", 6,
+         [](A& a) {
+             New(a, "p", "PrintJob");
+             a.Push({"p"}).Op(op::GetVariable).Push({"pageWidth", 500}).Op(op::SetMember);
+             TracePath(a, "p", {"pageWidth"});
+             a.Push({"p"}).Op(op::GetVariable).Push({"start"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+             a.Push({"p"}).Op(op::GetVariable).Op(op::Trace);
+         },
+         "0\nundefined\n[type Object]\n"},
+        {"PrintJob's methods from SWF 7", 7,
+         [](A& a) {
+             New(a, "p", "PrintJob");
+             a.Push({"p"}).Op(op::GetVariable).Push({"start"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+         },
+         "function\n"},
+        {"TextSnapshot's methods are listed by for..in and find nothing", 6,
+         [](A& a) {
+             a.Push({"getText", 1, "TextSnapshot"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
+             a.Push({"isPropertyEnumerable"}).Op(op::CallMethod).Op(op::Trace);
+             New(a, "t", "TextSnapshot");
+             a.Push({0, "t"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
+         },
+         "true\n0\n"},
+        {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
+         [](A& a) {
+             a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);
+             a.Push({"t"}).Op(op::GetVariable).Push({"text", "Input text"}).Op(op::SetMember);
+             New(a, "l", "Object");
+             a.Push({"l"}).Op(op::GetVariable).Push({"onSetFocus"});
+             a.DefineFunction("", {"from", "to"}, A().Push({"to"}).Op(op::GetVariable).Op(op::Trace));
+             a.Op(op::SetMember);
+             a.Push({"l"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable);
+             a.Push({"addListener"}).Op(op::CallMethod).Op(op::Pop);
+             auto call = [&](const char* method, std::vector<PushItem> args) -> A& {
+                 for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+                 return a.Push({int(args.size()), "Selection"}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
+             };
+             a.Push({"t"}).Op(op::GetVariable).Push({1, "Selection"}).Op(op::GetVariable);
+             a.Push({"setFocus"}).Op(op::CallMethod).Op(op::Pop);
+             call("getBeginIndex", {}).Op(op::Trace);
+             call("setSelection", {5, 2}).Op(op::Pop);
+             for (const char* m : {"getBeginIndex", "getEndIndex", "getCaretIndex"}) call(m, {}).Op(op::Trace);
+             a.Push({"X", 1, "t"}).Op(op::GetVariable).Push({"replaceSel"}).Op(op::CallMethod).Op(op::Pop);
+             TracePath(a, "t", {"text"});
+             call("getCaretIndex", {}).Op(op::Trace);
+         },
+         "_level0.t\n-1\n2\n5\n2\nInX text\n3\n"},
+        {"LocalConnection's methods cannot be deleted", 8,
+         [](A& a) {
+             a.Push({"LocalConnection"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
+             a.Push({"connect"}).Op(op::Delete).Op(op::Trace);
+         },
+         "false\n"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        c.body(a);
+        EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, c.version)), c.expected) << c.what;
+    }
+}
+
+}  // namespace
