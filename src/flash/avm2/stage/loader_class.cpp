@@ -98,15 +98,6 @@ DecodedBitmap DecodeLoadedPng(const std::vector<uint8_t>& bytes, int64_t maxPixe
 // itself again and again stops running new copies here.
 constexpr uint32_t kMaxMoviesWithCode = 16;
 
-std::u16string QualifiedFromDotted(const std::string& name) {
-    std::u16string q = Utf8ToUtf16(name);
-    if (q.find(u"::") == std::u16string::npos) {
-        size_t dot = q.rfind(u'.');
-        if (dot != std::u16string::npos) q = q.substr(0, dot) + u"::" + q.substr(dot + 1);
-    }
-    return q;
-}
-
 // A movie of ActionScript 3: its first frame's bytecode joins the machine (definitions the
 // loading movie already has stay its own, as in a child domain) and its document class
 // makes the root object. Its timeline is not played: the root shows what scripts draw.

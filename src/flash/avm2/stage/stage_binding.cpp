@@ -43,6 +43,12 @@ MachineLimits LimitsFor(const Movie& movie) {
     return l;
 }
 
+void TraceValue(Tracer& t, const Value& v) {
+    if (v.IsObject()) t.Visit(v.AsObject());
+}
+
+}  // namespace
+
 std::u16string QualifiedFromDotted(const std::string& name) {
     std::u16string q = Utf8ToUtf16(name);
     if (q.find(u"::") == std::u16string::npos) {
@@ -51,12 +57,6 @@ std::u16string QualifiedFromDotted(const std::string& name) {
     }
     return q;
 }
-
-void TraceValue(Tracer& t, const Value& v) {
-    if (v.IsObject()) t.Visit(v.AsObject());
-}
-
-}  // namespace
 
 // --- Objects ---
 

@@ -335,6 +335,10 @@ Value GetLoaderInfo(Machine& m, const Value& self, Args args);
 // The graphics property of Shape and Sprite.
 Value GraphicsOf(Machine& m, const Value& self, Args args);
 
+// A class name as a linkage or SymbolClass tag gives it ("pkg.Name") in the machine's
+// qualified form ("pkg::Name").
+std::u16string QualifiedFromDotted(const std::string& name);
+
 // Registers the display, event and text classes of the binding.
 const NativeRegistry& StageNatives();
 
