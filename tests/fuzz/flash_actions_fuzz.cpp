@@ -2,42 +2,28 @@
 // movie's frames, of a clip's events and of a sprite's frame, which then plays a few
 // frames and is painted small. The first byte picks the movie's version.
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 
-#include "flash/avm1/action_script_machine.h"
-#include "flash/display/movie_runner.h"
 #include "flash/movie/action_reader.h"
-#include "flash/render/stage_renderer.h"
+#include "fuzz/flash_fuzz_play.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit([] {
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
+    fuzzing::ReleaseLibraryCachesAtExit();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     flash::Movie movie;
-    movie.header.version = static_cast<uint8_t>(5 + data[0] % 5);
-    movie.header.frame = {0, 2000, 0, 2000};
-    movie.header.frameRate = 12 << 8;
-    movie.header.frameCount = 3;
-    movie.limits.maxDisplayObjects = 2000;
-    movie.limits.maxNesting = 8;
+    fuzzing::SetUpSmallMovie(movie, static_cast<uint8_t>(5 + data[0] % 5), 3);
     movie.limits.script.instructionsPerFrame = 20000;
     movie.limits.script.heapObjects = 20000;
-    movie.limits.script.stringBytes = 1 << 16;
     movie.limits.script.arrayLength = 1 << 14;
     movie.limits.script.stackValues = 4096;
     movie.limits.script.callDepth = 32;
-    movie.hasScripts = true;
     flash::ActionProgram program = flash::ReadActions(std::span<const uint8_t>(data + 1, size - 1), 1 << 16);
 
     flash::SpriteCharacter sprite;
@@ -58,8 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                            flash::clip_event::Release | flash::clip_event::KeyDown | flash::clip_event::KeyPress,
                        'a', program});
     place.events = events;
-    movie.root.frameCount = 3;
-    movie.root.frames.resize(3);
     movie.root.frames[0].push_back(flash::InitActionCommand{1, program});
     movie.root.frames[0].push_back(place);
     movie.root.frames[0].push_back(flash::ActionCommand{program});

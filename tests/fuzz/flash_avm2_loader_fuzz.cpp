@@ -2,17 +2,11 @@
 // a ByteArray class, which the document class hands to Loader.loadBytes; the movie then
 // plays until the load is over (pictures of every kind, movies of either script version,
 // their bytecode run) and is painted small.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "flash/avm2/stage/avm2_script_machine.h"
-#include "flash/display/movie_runner.h"
-#include "flash/render/stage_renderer.h"
+#include "fuzz/flash_fuzz_play.h"
 
 namespace {
 
@@ -41,51 +35,26 @@ const std::vector<uint8_t> kAbc = {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit([] {
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
+    fuzzing::ReleaseLibraryCachesAtExit();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     flash::Movie movie;
-    movie.header.version = 11;
-    movie.header.frame = {0, 2000, 0, 2000};
-    movie.header.frameRate = 12 << 8;
-    movie.header.frameCount = 1;
-    movie.limits.maxDisplayObjects = 2000;
-    movie.limits.maxNesting = 8;
+    fuzzing::SetUpSmallMovie(movie, 11, 1);
     movie.limits.maxFileBytes = 1 << 20;
     movie.limits.maxBitmapPixels = 1 << 20;
     movie.limits.script.instructionsPerFrame = 20000;
-    movie.limits.script.heapObjects = 5000;
-    movie.limits.script.stringBytes = 1 << 16;
-    movie.limits.script.arrayLength = 1 << 12;
-    movie.limits.script.stackValues = 2048;
-    movie.limits.script.callDepth = 24;
-    movie.hasScripts = true;
     movie.actionScript3 = true;
     movie.binaryData[1] = std::vector<uint8_t>(data, data + size);
 
     auto tag = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0, 0, 0, 0, 0});
     tag->insert(tag->end(), kAbc.begin(), kAbc.end());
-    movie.root.frameCount = 1;
-    movie.root.frames.resize(1);
     movie.root.frames[0].push_back(flash::AbcCommand{82, tag});
     movie.root.frames[0].push_back(flash::SymbolClassCommand{{{0, "Main"}, {1, "Data"}}});
 
-    flash::MovieRunner runner(movie, flash::NewActionScript3Machine(movie));
-    flash::StageState state = runner.Load();
-    flash::StageRenderer renderer(movie);
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);
-    cairo_t* cr = cairo_create(surface);
-    // The load is over once the frame after the one it began in has ended.
-    for (int frame = 0; frame < 4; ++frame) {
-        runner.Tick(state);
-        renderer.Render(cr, state.root, flash::Matrix{0.05, 0, 0, 0.05, 0, 0});
-    }
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
+    // The load is over once the frame after the one it began in has ended; the fifth
+    // picture shows its result.
+    fuzzing::PlayActionScript3(movie, 5);
     return 0;
 }

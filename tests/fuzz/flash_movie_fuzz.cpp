@@ -1,22 +1,13 @@
 // Fuzzes the player's movie parsing, timeline execution and drawing: any bytes are
 // loaded as a movie, played for a few frames and painted small.
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cstddef>
-#include <cstdlib>
 #include <cstdint>
 #include <span>
 
 #include "fuzz/flash_fuzz_play.h"
 
-// Cairo and fontconfig keep process-wide font caches; release them at exit so the leak
-// check sees only what the player itself failed to free.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::atexit([] {
-        cairo_debug_reset_static_data();
-        FcFini();
-    });
+    fuzzing::ReleaseLibraryCachesAtExit();
     return 0;
 }
 

@@ -107,6 +107,21 @@ inline std::string Play(const MovieBuilder& movie, int frames) {
     return out;
 }
 
+// A player that has loaded the movie, with a 200 x 100 view, and what the movie traced so far.
+struct LoadedMovie {
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+
+    explicit LoadedMovie(const MovieBuilder& movie) {
+        player.SetTraceSink([this](const std::string& line) { out += line + "\n"; });
+        flashtest::Load(player, dir, movie);
+        player.SetSize(200, 100);
+    }
+    LoadedMovie(const LoadedMovie&) = delete;
+    LoadedMovie& operator=(const LoadedMovie&) = delete;
+};
+
 // new <pkg>::<name>(<pushed arguments>) left on the stack.
 inline void New(As3Movie& a, Code& c, const char* pkg, const char* name, const std::vector<int8_t>& args) {
     uint32_t cls = a.b.QName(name, a.b.PackageNs(pkg));

@@ -151,14 +151,9 @@ TEST(Avm2DisplayGeometry, AButtonLikeSpriteWithTheFocusShowsTheFocusFrameOnTheSt
             x.Op(kGetLocal2).PushByte(10).PushByte(10).Op(kCallProperty, a.b.QName("getPixel"), 2);
             x.PushByte(16).Op(kCallProperty, a.b.QName("toString"), 1);
         });
-        testsupport::TempDir dir;
-        flash::TFlashPlayer player;
-        std::string out;
-        player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-        flashtest::Load(player, dir, a.Movie({}, 1));
-        player.SetSize(200, 100);
-        platform::TBitmap shot = flashtest::Paint(player);
-        EXPECT_EQ(out, "true\nff0000\n") << k.what;
+        LoadedMovie run(a.Movie({}, 1));
+        platform::TBitmap shot = flashtest::Paint(run.player);
+        EXPECT_EQ(run.out, "true\nff0000\n") << k.what;
         EXPECT_EQ(flashtest::PixelAt(shot, 10, 10), k.edge) << k.what;
         EXPECT_EQ(flashtest::PixelAt(shot, 20, 20), 0xFF0000u) << k.what;
     }

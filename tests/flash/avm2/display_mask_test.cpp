@@ -40,13 +40,8 @@ TEST(Avm2Mask, AMaskShowsItsObjectOnlyWhereItHasContentAndIsNotDrawn) {
     const uint32_t frame2 = a.Method("frame2", f2);
     c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
 
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, a.Movie({}, 2));
-    player.SetSize(200, 100);
-    EXPECT_EQ(out, "null\ntrue\n");
+    LoadedMovie run(a.Movie({}, 2));
+    EXPECT_EQ(run.out, "null\ntrue\n");
     struct Case {
         int x, y;
         uint32_t masked, unmasked;
@@ -56,10 +51,10 @@ TEST(Avm2Mask, AMaskShowsItsObjectOnlyWhereItHasContentAndIsNotDrawn) {
         {25, 25, 0xFFFFFF, 0xFF0000, "outside the mask"},
         {100, 50, 0xFFFFFF, 0xFFFFFF, "far off"},
     };
-    const platform::TBitmap masked = flashtest::Paint(player);
+    const platform::TBitmap masked = flashtest::Paint(run.player);
     for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(masked, k.x, k.y), k.masked) << k.what;
-    player.AdvanceFrame();
-    const platform::TBitmap unmasked = flashtest::Paint(player);
+    run.player.AdvanceFrame();
+    const platform::TBitmap unmasked = flashtest::Paint(run.player);
     for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(unmasked, k.x, k.y), k.unmasked) << k.what;
 }
 
@@ -100,14 +95,9 @@ TEST(Avm2Mask, MasksCutDrawnObjectsOffTheStageAndKeepTheBlendMode) {
     for (uint32_t child : {m, s})
         c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, child).Op(kCallPropVoid, a.b.QName("addChild"), 1);
 
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, a.Movie({}, 1));
-    player.SetSize(200, 100);
-    EXPECT_EQ(out, "16711680\n0\n");
-    const platform::TBitmap shot = flashtest::Paint(player);
+    LoadedMovie run(a.Movie({}, 1));
+    EXPECT_EQ(run.out, "16711680\n0\n");
+    const platform::TBitmap shot = flashtest::Paint(run.player);
     EXPECT_EQ(flashtest::PixelAt(shot, 45, 45), 0x00FFFFu) << "red by difference over white, through the mask";
     EXPECT_EQ(flashtest::PixelAt(shot, 25, 25), 0xFFFFFFu) << "outside the mask";
     EXPECT_EQ(flashtest::PixelAt(shot, 70, 70), 0xFFFFFFu) << "outside the mask";

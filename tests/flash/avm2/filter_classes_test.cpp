@@ -145,14 +145,9 @@ TEST(Avm2Filters, AShapesFiltersAreDrawnAndReadBackAsNewCopies) {
         x.Op(kGetProperty, a.b.QName("color"));
     });
     a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, filters).Op(kGetLocal1).Op(kGetProperty, filters).Op(kStrictEquals); });
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, a.Movie({}, 1));
-    player.SetSize(200, 100);
-    platform::TBitmap shot = flashtest::Paint(player);
-    EXPECT_EQ(out, "255\nfalse\n");
+    LoadedMovie run(a.Movie({}, 1));
+    platform::TBitmap shot = flashtest::Paint(run.player);
+    EXPECT_EQ(run.out, "255\nfalse\n");
     EXPECT_EQ(flashtest::PixelAt(shot, 40, 40), 0xFF0000u) << "the square itself";
     uint32_t beside = flashtest::PixelAt(shot, 17, 40);
     // Blue over the white stage takes red and green away alike; a green glow would keep green.

@@ -116,14 +116,9 @@ TEST(Avm2Graphics, AnOpaqueBackgroundFillsTheBoundsBehindTheObject) {
     c.Op(kGetLocal2).Op(kPushNull).Op(kSetProperty, background);
     a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, background); });
     a.Trace(c, [&](Code& x) { x.Op(kGetLocal2).Op(kGetProperty, background); });
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, a.Movie({}, 1));
-    player.SetSize(200, 100);
-    platform::TBitmap shot = flashtest::Paint(player);
-    EXPECT_EQ(out, "65280\nnull\n");
+    LoadedMovie run(a.Movie({}, 1));
+    platform::TBitmap shot = flashtest::Paint(run.player);
+    EXPECT_EQ(run.out, "65280\nnull\n");
     EXPECT_EQ(flashtest::PixelAt(shot, 50, 50), 0xFF0000u) << "the circle over its background";
     EXPECT_EQ(flashtest::PixelAt(shot, 15, 15), 0x00FF00u) << "the corner of its bounds";
     EXPECT_EQ(flashtest::PixelAt(shot, 115, 15), 0xFFFFFFu) << "no background once it is null";

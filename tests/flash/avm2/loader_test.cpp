@@ -1,58 +1,17 @@
 // Loader and LoaderInfo: pictures and movies loaded from bytes the movie holds, the events
 // of a load in the reference player's order, and loads of URLs that fail offline.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
-
-#include <cstring>
 
 #include "as3_movie.h"
+#include "support/picture_bytes.h"
 
 namespace {
 
 using namespace as3test;
 
-Bytes EncodePng(int w, int h) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> px(size_t(w) * h * 4, 200);
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
+Bytes EncodePng(int w, int h) { return swftest::EncodePng(w, h, 200, 200, 200, 200); }
 
-Bytes EncodeJpeg(int w, int h) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3, 90);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes result(out, out + size);
-    free(out);
-    return result;
-}
+Bytes EncodeJpeg(int w, int h) { return swftest::EncodeJpeg(w, h, 90, 90, 90); }
 
 // A 1 x 1 GIF89a: one red pixel, a two-colour table, LZW codes clear, 0, end.
 const Bytes kGif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 0,

@@ -44,14 +44,9 @@ TEST(Avm2Stage3D, APresentedBackBufferShowsBeneathTheStageAtItsPlace) {
         SCOPED_TRACE(hidden ? "hidden" : "visible");
         As3Movie a;
         MovieBuilder movie = PresentingMovie(a, hidden);
-        testsupport::TempDir dir;
-        flash::TFlashPlayer player;
-        std::string out;
-        player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-        flashtest::Load(player, dir, movie);
-        player.SetSize(200, 100);
-        platform::TBitmap shot = flashtest::Paint(player);
-        EXPECT_EQ(out, "4\nrequested\nexitFrame\ncreated\n") << "the context comes after the frame's exitFrame";
+        LoadedMovie run(movie);
+        platform::TBitmap shot = flashtest::Paint(run.player);
+        EXPECT_EQ(run.out, "4\nrequested\nexitFrame\ncreated\n") << "the context comes after the frame's exitFrame";
         const uint32_t inside = hidden ? 0xFFFFFFu : 0xFF0000u;
         EXPECT_EQ(flashtest::PixelAt(shot, 12, 5), inside);
         EXPECT_EQ(flashtest::PixelAt(shot, 73, 31), inside);

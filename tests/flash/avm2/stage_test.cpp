@@ -53,14 +53,9 @@ TEST(Avm2Stage, ScriptsMoveTimelineClipsAndSetTexts) {
                                   DefineSprite(2, 1, {PlaceObject(1, 1, Matrix{}), ShowFrame()}),
                                   DefineEditText(3, field), PlaceObject2(boxPlace), PlaceObject2(labelPlace)},
                                  1);
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, movie);
-    player.SetSize(200, 100);
-    platform::TBitmap shot = flashtest::Paint(player);
-    EXPECT_EQ(out, "Hi\n");
+    LoadedMovie run(movie);
+    platform::TBitmap shot = flashtest::Paint(run.player);
+    EXPECT_EQ(run.out, "Hi\n");
     EXPECT_EQ(flashtest::PixelAt(shot, 110, 10), 0xFF0000u) << "the box moved to x = 100";
     EXPECT_EQ(flashtest::PixelAt(shot, 10, 10), 0xFFFFFFu) << "and left its place on the timeline";
 }
@@ -486,14 +481,9 @@ TEST(Avm2Stage, BitmapsAndBitmapFillsShowTheirBitmapDataAsItChanges) {
     f2.Op(kPushInt, a.b.Int(0x0000FF)).Op(kCallPropVoid, a.b.QName("fillRect"), 2);
     uint32_t frame2 = a.Method("frame2", f2);
     c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
-    testsupport::TempDir dir;
-    flash::TFlashPlayer player;
-    std::string out;
-    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
-    flashtest::Load(player, dir, a.Movie({}, 2));
-    player.SetSize(200, 100);
-    EXPECT_EQ(out, "20\n");
-    const platform::TBitmap first = flashtest::Paint(player);
+    LoadedMovie run(a.Movie({}, 2));
+    EXPECT_EQ(run.out, "20\n");
+    const platform::TBitmap first = flashtest::Paint(run.player);
     struct Case {
         int x, y;
         uint32_t frame1, frame2;
@@ -506,9 +496,9 @@ TEST(Avm2Stage, BitmapsAndBitmapFillsShowTheirBitmapDataAsItChanges) {
     };
     for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(first, k.x, k.y), k.frame1) << k.what;
     // A frame handed to a painter keeps its pixels when the next frame's script changes them.
-    const auto snapshot = player.Snapshot();
-    player.AdvanceFrame();
-    const platform::TBitmap second = flashtest::Paint(player);
+    const auto snapshot = run.player.Snapshot();
+    run.player.AdvanceFrame();
+    const platform::TBitmap second = flashtest::Paint(run.player);
     for (const Case& k : cases) EXPECT_EQ(flashtest::PixelAt(second, k.x, k.y), k.frame2) << k.what;
     flash::TFramePainter painter;
     platform::TBitmap painted;

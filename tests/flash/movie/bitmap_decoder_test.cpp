@@ -5,17 +5,16 @@
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <png.h>
-
-#include <cstring>
 
 #include "flash/movie/movie_format_error.h"
+#include "support/picture_bytes.h"
 #include "support/swf_writer.h"
 
 using flash::DecodeBitmap;
 using flash::DecodedBitmap;
 using swftest::Bytes;
+using swftest::EncodeJpeg;
+using swftest::EncodePng;
 
 namespace {
 
@@ -75,38 +74,6 @@ TEST(BitmapDecoder, TrueColourWithAndWithoutAlpha) {
               (std::vector<uint32_t>{Argb(0, 0, 0, 0), Argb(128, 100, 50, 0)}));
 }
 
-Bytes EncodeJpeg(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 100, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = r;
-        row[x * 3 + 1] = g;
-        row[x * 3 + 2] = b;
-    }
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes result(out, out + size);
-    free(out);
-    return result;
-}
-
 // Where the frame header starts: what precedes it are the tables.
 size_t FrameHeaderAt(const Bytes& jpeg) {
     for (size_t i = 2; i + 1 < jpeg.size(); ++i)
@@ -147,23 +114,6 @@ TEST(BitmapDecoder, AlphaPlaneOfJpeg3TreatsColourAsPremultiplied) {
     Append(tag, swftest::Deflate(Bytes(16, 60)));
     // Colour above the alpha is clamped to it.
     ExpectColour(DecodeBitmap(35, tag, {}, kMaxPixels), Argb(60, 60, 60, 60), 0, "alpha 60 over grey 100");
-}
-
-Bytes EncodePng(int w, int h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> px;
-    for (int i = 0; i < w * h; ++i) Append(px, {r, g, b, a});
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr);
-    out.resize(size);
-    return out;
 }
 
 int WriteToVector(GifFileType* gif, const GifByteType* data, int length) {
