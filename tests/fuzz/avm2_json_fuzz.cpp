@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "flash/avm2/support/json.h"
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 using namespace flash::avm2::support;
+using flash::script_support::Utf16ToUtf8;
+using flash::script_support::Utf8ToUtf16;
 
 namespace {
 

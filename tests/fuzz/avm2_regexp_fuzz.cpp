@@ -7,9 +7,11 @@
 
 #include "flash/avm2/support/regexp.h"
 #include "flash/avm2/support/regexp_string_methods.h"
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 using namespace flash::avm2::support;
+using flash::script_support::Utf16ToUtf8;
+using flash::script_support::Utf8ToUtf16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

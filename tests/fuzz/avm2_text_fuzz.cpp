@@ -10,9 +10,11 @@
 #include "flash/avm2/support/date_time.h"
 #include "flash/avm2/support/number_format.h"
 #include "flash/avm2/support/number_parse.h"
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 using namespace flash::avm2::support;
+using flash::script_support::Utf16ToUtf8;
+using flash::script_support::Utf8ToUtf16;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::u16string text = Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 #include "flash/avm2/support/xml_operations.h"
 #include "flash/avm2/support/xml_output.h"
 #include "flash/avm2/support/xml_parser.h"
 
 using namespace flash::avm2::support;
+using flash::script_support::Utf16ToUtf8;
+using flash::script_support::Utf8ToUtf16;
 
 namespace {
 

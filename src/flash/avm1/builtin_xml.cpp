@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/avm1/script_builtins.h"
+#include "flash/script_support/utf16.h"
 #include "flash/script_support/xml_document_parser.h"
 
 namespace flash {
@@ -18,31 +19,16 @@ namespace {
 using namespace builtins;
 namespace xmldoc = script_support;
 
+// Older movies' strings decode as their text layout reads them; lone surrogates survive
+// the way back.
 std::u16string ToUtf16(const std::string& text) {
     std::u16string out;
-    for (char32_t c : DecodeUtf8(text)) {
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
+    for (char32_t c : DecodeUtf8(text)) script_support::AppendUtf16(out, c);
     return out;
 }
 
 std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
+    return script_support::Utf16ToUtf8(text, script_support::LoneSurrogate::Keep);
 }
 
 std::string Escape(const std::string& text) { return ToUtf8(xmldoc::EscapeXmlDocumentText(ToUtf16(text))); }

@@ -1,5 +1,7 @@
 #include "flash/script_support/xml_document_parser.h"
 
+#include "flash/script_support/utf16.h"
+
 namespace flash::script_support {
 namespace {
 
@@ -7,16 +9,6 @@ bool IsWhite(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 
 bool StartsWith(std::u16string_view text, size_t at, std::u16string_view prefix) {
     return text.substr(at, prefix.size()) == prefix;
-}
-
-void AppendCodePoint(std::u16string& out, uint32_t c) {
-    if (c >= 0x10000 && c <= 0x10FFFF) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
 }
 
 // The text with the five named entities and numeric references replaced; anything
@@ -56,7 +48,7 @@ std::u16string Unescape(std::u16string_view text) {
                 if (code > 0x10FFFF) ok = false;
             }
             if (ok) {
-                AppendCodePoint(out, code);
+                AppendUtf16(out, code);
                 i = end;
                 continue;
             }

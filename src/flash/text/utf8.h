@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "flash/script_support/utf16.h"
+
 namespace flash {
 
 std::u32string DecodeUtf8(const std::string& text);
 std::string EncodeUtf8(std::u32string_view text);
-void AppendUtf8(std::string& out, char32_t c);
+using script_support::AppendUtf8;
 
 }  // namespace flash

@@ -5,6 +5,7 @@
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/support/number_parse.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2 {
 
@@ -183,13 +184,7 @@ Value Decode(Machine& m, const Value& v, std::u16string_view keepEscaped, const 
         }
         static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
         if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) m.Throw(ErrorType::URIError, 1052, {fn});
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
+        script_support::AppendUtf16(out, cp);
         i += 3 * n - 1;
     }
     return Str(m, std::move(out));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "flash/script_support/utf16.h"
+
 namespace flash::avm2::support {
 
 namespace {
@@ -72,13 +74,7 @@ std::u16string Decode(std::u16string_view s) {
             out += s[i];
             continue;
         }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
+        script_support::AppendUtf16(out, c);
         i = semi;
     }
     return out;

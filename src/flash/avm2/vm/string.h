@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "flash/avm2/vm/gc.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2 {
 
@@ -61,9 +62,8 @@ struct StringEq {
     bool operator()(const StringRef& a, const StringRef& b) const { return a->Equals(b.get()); }
 };
 
-std::u16string Utf8ToUtf16(std::string_view utf8);
-// Lone surrogates are written as U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view text);
+using script_support::Utf16ToUtf8;
+using script_support::Utf8ToUtf16;
 std::u16string AsciiToUtf16(std::string_view ascii);
 
 }  // namespace flash::avm2

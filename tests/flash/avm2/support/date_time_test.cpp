@@ -4,10 +4,12 @@
 
 #include <cmath>
 
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2::support {
 namespace {
+
+using script_support::Utf16ToUtf8;
 
 const TimeZone kPacific = TimeZone::UsPacific();
 

@@ -6,10 +6,12 @@
 #include <limits>
 
 #include "flash/avm2/support/number_format.h"
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2::support {
 namespace {
+
+using script_support::Utf16ToUtf8;
 
 // A compact picture of a parsed tree: n, t, f, numbers, "strings", [..], {k:v}.
 std::string Show(const JsonValue& v) {

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <limits>
 
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2::support {
 namespace {
+
+using script_support::Utf16ToUtf8;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "flash/avm2/support/regexp_string_methods.h"
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 
 namespace flash::avm2::support {
 namespace {
+
+using script_support::Utf16ToUtf8;
+using script_support::Utf8ToUtf16;
 
 std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "flash/avm2/support/utf16.h"
+#include "flash/script_support/utf16.h"
 #include "flash/avm2/support/xml_model.h"
 #include "flash/avm2/support/xml_operations.h"
 #include "flash/avm2/support/xml_output.h"
@@ -8,6 +8,9 @@
 
 namespace flash::avm2::support {
 namespace {
+
+using script_support::Utf16ToUtf8;
+using script_support::Utf8ToUtf16;
 
 std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 std::string S(std::u16string_view text) { return Utf16ToUtf8(text); }
