@@ -46,6 +46,7 @@ struct DisplayObject {
     bool isClip = false;
     bool isRoot = false;
     uint32_t frame = 0;
+    uint32_t moves = 0;  // times the playhead went to another frame: a frame left and entered again is new
     uint32_t placedFrame = 0;  // the parent's frame whose placement made the object
     std::vector<DisplayObject> children;
     bool placedThisTick = false;

@@ -252,9 +252,12 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     for (DisplayObject& wanted : target.children) {
         if (clip.ChildAt(wanted.depth)) continue;
         size_t i = findOld(wanted.depth);
-        // An object stays when the same placement made it; ActionScript 1/2 players make
-        // anew what a later placement of the same character put there.
-        bool samePlacement = movie_.actionScript3 || (i < old.size() && old[i].placedFrame == wanted.placedFrame);
+        // An object stays when the same placement made it. ActionScript 1/2 players make anew
+        // what a later placement of the same character put there; ActionScript 3 players keep
+        // an object of the same character as long as its ratio, which authoring tools give
+        // each timeline instance, is the one the frame wants.
+        bool samePlacement = i < old.size() && (movie_.actionScript3 ? old[i].ratio == wanted.ratio
+                                                                        : old[i].placedFrame == wanted.placedFrame);
         if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
@@ -279,6 +282,7 @@ void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, cons
                               uint32_t frame, int nesting) {
     frame = std::min(frame, std::max<uint32_t>(timeline.frameCount, 1) - 1);
     if (frame == clip.frame) return;
+    ++clip.moves;
     if (frame > clip.frame) {
         // Frames jumped over change the display list; only the target's scripts run.
         for (uint32_t f = clip.frame + 1; f <= frame; ++f) {
@@ -301,6 +305,10 @@ void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32
 void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
     ResetBudget();
     AdvanceClip(state_->root, "_level0", 0, rootFrame);
+}
+
+void TimelineExecutor::AdvanceDetached(DisplayObject& clip, const std::string& path) {
+    AdvanceClip(clip, path, NestingOf(path), {});
 }
 
 void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path, int nesting,

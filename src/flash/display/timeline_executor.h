@@ -60,6 +60,9 @@ public:
     // (timelines loop) and every clip already inside it advances once. rootFrame, when given,
     // is where the main timeline goes instead (the control's explicit seek).
     void Advance(std::optional<uint32_t> rootFrame);
+    // One frame of playback for a clip on no display list that scripts still hold: it and
+    // the clips inside it move on as they would on the stage.
+    void AdvanceDetached(DisplayObject& clip, const std::string& path);
     // A jump of one clip's timeline (0-based frame, clamped to the timeline); the target
     // frame's scripts are queued. Jumping to the frame shown does nothing.
     void Goto(DisplayObject& clip, const std::string& path, uint32_t frame);

@@ -434,3 +434,51 @@ TEST(Avm2DisplayEvents, AJumpOfTheRootAheadLoadsTheBytecodeOfTheFramesItReaches)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm2DisplayEvents, ClipsOnNoListPlayOnFromTheFrameAfterTheNext) {
+    // The constructor makes a three-frame clip it keeps off the list; another is added and
+    // taken off again at once. enterFrame traces the frames both show.
+    As3Movie a;
+    uint32_t kept = a.Var("kept"), taken = a.Var("taken");
+    uint32_t child = a.b.QName("Child"), currentFrame = a.b.QName("currentFrame");
+    for (uint32_t var : {kept, taken})
+        a.ctor.Op(kGetLocal0).Op(kFindPropStrict, child).Op(kConstructProp, child, 0).Op(kSetProperty, var);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, taken).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, taken).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    Code onEnter;
+    a.Trace(onEnter, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, kept).Op(kGetProperty, currentFrame).Op(kPushString, a.b.String(" "));
+        c.Op(kAdd).Op(kGetLocal0).Op(kGetProperty, taken).Op(kGetProperty, currentFrame).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    MovieBuilder movie = a.Movie({DefineSprite(2, 3, {ShowFrame(), ShowFrame(), ShowFrame()}),
+                                  abctest::DoAbcTag(ClassAbc("Child", "flash.display", "MovieClip", 0), "child", 1),
+                                  abctest::SymbolClassTag({{2, "Child"}})},
+                                 1);
+    EXPECT_EQ(Play(movie, 5), "1 1\n2 2\n3 3\n1 1\n");
+}
+
+TEST(Avm2DisplayEvents, IsPlayingOnlyAfterAScriptSetTheClipPlaying) {
+    // A clip plays from the start, but the player reports it playing only once play() or
+    // gotoAndPlay was called, and until stop() or gotoAndStop.
+    As3Movie a;
+    uint32_t clip = a.Var("clip"), isPlaying = a.b.QName("isPlaying");
+    New(a, a.ctor, "flash.display", "MovieClip", {});
+    a.ctor.Op(kGetLocal0).Op(kSwap).Op(kSetProperty, clip);
+    auto traceIt = [&] { a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, clip).Op(kGetProperty, isPlaying); }); };
+    traceIt();
+    for (const char* call : {"play", "stop", "gotoAndPlay", "gotoAndStop"}) {
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, clip);
+        bool frameArg = call[0] == 'g';
+        if (frameArg) a.ctor.PushByte(1);
+        a.ctor.Op(kCallPropVoid, a.b.QName(call), frameArg ? 1 : 0);
+        traceIt();
+    }
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "false\ntrue\nfalse\ntrue\nfalse\n");
+}
+
+}  // namespace

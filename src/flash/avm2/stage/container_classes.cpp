@@ -339,17 +339,21 @@ Value LabelUpTo(Machine& m, const Value& self, bool exact) {
 Value CurrentLabel(Machine& m, const Value& self, Args) { return LabelUpTo(m, self, false); }
 Value CurrentFrameLabel(Machine& m, const Value& self, Args) { return LabelUpTo(m, self, true); }
 
+// The player answers true only for a clip a script set playing that has not stopped since.
 Value IsPlaying(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = Clip(m, self);
-    return Value::Bool(n && n->playing);
+    auto* d = self.IsObject() ? dynamic_cast<DisplayObjectObject*>(self.AsObject()) : nullptr;
+    return Value::Bool(n && n->playing && d && d->playAsked);
 }
 
 Value Play(Machine& m, const Value& self, Args) {
+    if (auto* d = self.IsObject() ? dynamic_cast<DisplayObjectObject*>(self.AsObject()) : nullptr) d->playAsked = true;
     if (flash::DisplayObject* n = Clip(m, self)) n->playing = true;
     return Value();
 }
 
 Value Stop(Machine& m, const Value& self, Args) {
+    if (auto* d = self.IsObject() ? dynamic_cast<DisplayObjectObject*>(self.AsObject()) : nullptr) d->playAsked = false;
     if (flash::DisplayObject* n = Clip(m, self)) n->playing = false;
     return Value();
 }
@@ -399,6 +403,7 @@ Value GotoFrame(Machine& m, const Value& self, Args args) {
     auto* d = m.This<DisplayObjectObject>(self, "MovieClip");
     flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
     if (!n) return Value();
+    d->playAsked = PlayAfter;
     StageBinding::Of(m).Goto(d, FrameArg(m, *n, args[0], args.size() > 1 ? args[1] : Value()), PlayAfter);
     return Value();
 }
@@ -409,6 +414,7 @@ Value StepFrame(Machine& m, const Value& self, Args) {
     flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d);
     if (!n) return Value();
     const Timeline* t = TimelineOf(m, *n);
+    d->playAsked = false;
     int64_t target = int64_t(n->frame) + Step;
     if (target < 0 || (t && target >= int64_t(t->frameCount))) {
         n->playing = false;
@@ -430,6 +436,7 @@ Value StepScene(Machine& m, const Value& self, Args) {
     size_t i = 0;
     while (i + 1 < scenes.size() && scenes[i].start != start) ++i;
     if ((Step < 0 && i == 0) || (Step > 0 && i + 1 >= scenes.size())) return Value();
+    d->playAsked = true;
     StageBinding::Of(m).Goto(d, scenes[Step > 0 ? i + 1 : i - 1].start, true);
     return Value();
 }

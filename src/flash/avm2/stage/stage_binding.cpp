@@ -444,10 +444,9 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
     Building building(constructing_);
     for (uint32_t serial : pending) {
         TreeChanged();
-        if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
-        auto it = index_.find(serial);
-        if (it == index_.end() || objects_.count(serial)) continue;
-        DisplayObjectObject* o = ObjectOf(*it->second.first);
+        flash::DisplayObject* node = objects_.count(serial) ? nullptr : FindNode(serial);
+        if (!node) continue;
+        DisplayObjectObject* o = ObjectOf(*node);
         if (!o) continue;
         DispatchSimple(o, "added", true);
         flash::DisplayObject* n = NodeOf(o);
@@ -498,9 +497,55 @@ void StageBinding::ConstructRoot() {
     });
 }
 
-void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
+flash::DisplayObject* StageBinding::FindNode(uint32_t serial) {
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    if (auto it = index_.find(serial); it != index_.end()) return it->second.first;
+    struct Walk {
+        uint32_t serial;
+        flash::DisplayObject* Find(flash::DisplayObject& n, int depth) {
+            if (n.serial == serial) return &n;
+            if (depth > kMaxNesting) return nullptr;
+            for (flash::DisplayObject& c : n.children)
+                if (flash::DisplayObject* found = Find(c, depth + 1)) return found;
+            return nullptr;
+        }
+    } walk{serial};
+    for (auto& [s, obj] : objects_)
+        if (obj->detached)
+            if (flash::DisplayObject* found = walk.Find(*obj->detached, 0)) return found;
+    return nullptr;
+}
+
+std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
+    std::vector<Ref<DisplayObjectObject>> out;
+    for (auto& [serial, o] : objects_)
+        if (o->detached && o->detached->isClip && !removedByTimeline_.count(serial) && !IsStage(o.get()))
+            out.push_back(o);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    return out;
+}
+
+void StageBinding::AdvanceOrphans() {
+    for (const Ref<DisplayObjectObject>& o : Orphans()) {
+        flash::DisplayObject* n = o->detached.get();
+        if (!n) continue;
+        // A clip a script made plays from the frame after the next one.
+        if (n->placedThisTick) {
+            n->placedThisTick = false;
+            continue;
+        }
+        timeline_->AdvanceDetached(*n, ChildPath("_level0", n->name));
+    }
+}
+
+void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
     std::vector<uint32_t>* outer = scriptQueue_;
+    // Scripts may move the node (onto a list or off it): it is found again by serial.
+    const uint32_t rootSerial = start.serial;
     for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
+        flash::DisplayObject* top = pass == 0 ? &start : FindNode(rootSerial);
+        if (!top) break;
+        flash::DisplayObject& root = *top;
         // Clips with a script for a frame they moved to, parents before children; scripts
         // given during the phase for a clip's frame join the end in the order given.
         std::vector<uint32_t> due;
@@ -510,7 +555,7 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
             void Visit(flash::DisplayObject& n, int depth) {
                 if (depth > kMaxNesting) return;
                 auto it = b.objects_.find(n.serial);
-                if (it != b.objects_.end() && n.isClip && it->second->lastScriptFrame != int64_t(n.frame) &&
+                if (it != b.objects_.end() && n.isClip && !it->second->RanScriptOf(n) &&
                     it->second->frameScripts.count(n.frame))
                     due.push_back(n.serial);
                 for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
@@ -525,10 +570,11 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
             if (it == objects_.end()) continue;
             Ref<DisplayObjectObject> o = it->second;
             flash::DisplayObject* n = NodeOf(o.get());
-            if (!n || o->lastScriptFrame == int64_t(n->frame)) continue;
+            if (!n || o->RanScriptOf(*n)) continue;
             auto script = o->frameScripts.find(n->frame);
             if (script == o->frameScripts.end()) continue;
             o->lastScriptFrame = n->frame;
+            o->lastScriptMoves = n->moves;
             Value f = script->second;
             ran = true;
             runningScripts_.push_back(o.get());
@@ -544,12 +590,18 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
         if (!ran) break;
     }
     // The frames every clip shows have had their turn, with a script or without.
+    flash::DisplayObject* top = FindNode(rootSerial);
+    if (!top) return;
+    flash::DisplayObject& root = *top;
     struct Done {
         StageBinding& b;
         void Visit(flash::DisplayObject& n, int depth) {
             if (depth > kMaxNesting) return;
             auto it = b.objects_.find(n.serial);
-            if (it != b.objects_.end() && n.isClip) it->second->lastScriptFrame = n.frame;
+            if (it != b.objects_.end() && n.isClip) {
+                it->second->lastScriptFrame = n.frame;
+                it->second->lastScriptMoves = n.moves;
+            }
             for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
         }
     } done{*this};
@@ -656,8 +708,14 @@ void StageBinding::FrameStart() {
 
 uint32_t StageBinding::ShownFrame(const flash::DisplayObject& clip) const {
     if (!removing_) return clip.frame;
-    auto it = lastFrames_.find(clip.serial);
-    return it == lastFrames_.end() ? clip.frame : it->second;
+    uint32_t before = clip.frame;
+    if (jumpFrom_.serial) {
+        if (clip.serial == jumpFrom_.serial) before = jumpFrom_.frame;
+    } else if (auto it = lastFrames_.find(clip.serial); it != lastFrames_.end()) {
+        before = it->second;
+    }
+    // A move ahead takes objects away before the playhead moves; a move back, after it.
+    return std::min(before, clip.frame);
 }
 
 void StageBinding::DispatchRemovals() {
@@ -717,7 +775,7 @@ void StageBinding::DispatchRemovals() {
     FocusLeftStage();
 }
 
-void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip) {
+void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame) {
     std::vector<Ref<DisplayObjectObject>> gone;
     for (uint32_t serial : removalOrder_) {
         auto it = objects_.find(serial);
@@ -734,6 +792,7 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip) {
         if (onStage) chain.push_back(Stage());
     }
     removing_ = true;
+    jumpFrom_ = {clip->serial, fromFrame};
     for (auto& o : gone) {
         Ref<EventObject> e = NewEvent("removed", true);
         Guarded([&] { Dispatch(o.get(), e.get(), chain); });
@@ -742,6 +801,7 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip) {
         Guarded([&] { Dispatch(o.get(), r.get(), {}); });
     }
     removing_ = false;
+    jumpFrom_ = {};
     ReleaseRemoved();
     FocusLeftStage();
 }
@@ -758,9 +818,11 @@ void StageBinding::ReleaseRemoved() {
 }
 
 void StageBinding::FrameEnd() {
+    AdvanceOrphans();
     // The timelines moved: every node is looked up afresh.
     timelinesMoving_ = false;
     TreeChanged();
+    awaitingConstruction_ = true;
     if (rootConstructed_) {
         DispatchRemovals();
         // enterFrame comes with the playhead moved and the new frame's objects placed, but
@@ -769,12 +831,19 @@ void StageBinding::FrameEnd() {
     }
     uint32_t reached = state_->root.frame;
     while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+    awaitingConstruction_ = false;
     if (!rootConstructed_) ConstructRoot();
     TreeChanged();
     ConstructNew(state_->root, 0);
+    std::vector<Ref<DisplayObjectObject>> orphans = Orphans();
+    for (const Ref<DisplayObjectObject>& o : orphans)
+        if (o->detached) ConstructNew(*o->detached, 0);
     Broadcast("frameConstructed");
     inFrameScripts_ = true;
     RunFrameScripts(state_->root, 0);
+    // Then the clips on no list.
+    for (const Ref<DisplayObjectObject>& o : orphans)
+        if (o->detached) RunFrameScripts(*o->detached, 0);
     inFrameScripts_ = false;
     Broadcast("exitFrame");
     std::vector<std::function<void()>> due;
@@ -841,13 +910,17 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     node->playing = play;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
+        uint32_t fromFrame = node->frame;
         // What the jump takes away hears removed before what it brings is built.
         bool wasMoving = timelinesMoving_;
         timelinesMoving_ = true;
         timeline_->Goto(*node, path, frame);
         timelinesMoving_ = wasMoving;
         TreeChanged();
-        if (!wasMoving) DispatchJumpRemovals(clip);
+        bool wasAwaiting = awaitingConstruction_;
+        awaitingConstruction_ = true;
+        if (!wasMoving) DispatchJumpRemovals(clip, fromFrame);
+        awaitingConstruction_ = wasAwaiting;
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
     }
     // From version 10 on, a jump of a clip on the stage is a frame of its own:

@@ -67,9 +67,14 @@ public:
     // script last ran.
     std::map<uint32_t, Value> frameScripts;
     int64_t lastScriptFrame = -1;
+    uint32_t lastScriptMoves = 0;  // and how often the playhead had moved then
+    bool RanScriptOf(const flash::DisplayObject& n) const {
+        return lastScriptFrame == int64_t(n.frame) && lastScriptMoves == n.moves;
+    }
     // A jump asked while the clip's own frame script ran, made when it returns (-1: none).
     int64_t queuedGoto = -1;
     bool queuedPlay = false;
+    bool playAsked = false;  // play() or gotoAndPlay was called last, not stop() or gotoAndStop
     bool constructed = false;
     bool timelinePlaced = false;  // placed by a timeline, not made by a script: its name is fixed
     int64_t stageColor = -1;  // Stage: the colour a script set, or -1
@@ -154,12 +159,13 @@ public:
     Value ObjectValue(flash::DisplayObject& node) { return Value::Obj(ObjectOf(node)); }
     DisplayObjectObject* Stage();
     bool IsStage(const DisplayObjectObject* o) const { return o == stage_.get(); }
-    // While timeline objects are being constructed, those whose turn has not come yet are
-    // null to scripts, though they count among their parent's children.
+    // From a move of the timelines until timeline objects are constructed, those whose turn
+    // has not come yet are null to scripts, though they count among their parent's children.
     bool Unbuilt(const flash::DisplayObject& child) const {
-        return constructing_ > 0 && !child.createdByScript && !objects_.count(child.serial);
+        return (constructing_ > 0 || awaitingConstruction_) && !child.createdByScript && !objects_.count(child.serial);
     }
-    // The frame a clip shows to scripts (before the move while removals are heard).
+    // The frame a clip shows to scripts (while removals are heard, the frame it left when it
+    // moved ahead).
     uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
     bool OnStage(const flash::DisplayObject& node);
@@ -231,6 +237,11 @@ private:
     void ConstructRoot();
     void ConstructNew(flash::DisplayObject& node, int nesting);
     void RunFrameScripts(flash::DisplayObject& node, int nesting);
+    // The node of a serial, on the stage or inside an object on no list.
+    flash::DisplayObject* FindNode(uint32_t serial);
+    // Clips on no list that scripts hold (made by scripts, or taken off by them), oldest first.
+    std::vector<Ref<DisplayObjectObject>> Orphans();
+    void AdvanceOrphans();
     void Broadcast(const char* type);
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
@@ -265,7 +276,8 @@ private:
     bool removing_ = false;
     std::unordered_set<uint32_t> removedByTimeline_;  // serials whose objects hold a copy until Collect
     int gotoFrames_ = 0;  // jumps whose own frame is running
-    bool timelinesMoving_ = false;  // between FrameStart and FrameEnd, when only the timelines work
+    bool timelinesMoving_ = false;
+    bool awaitingConstruction_ = false;  // the timelines moved; what they placed is not yet built  // between FrameStart and FrameEnd, when only the timelines work
     std::vector<uint32_t> removalOrder_;               // the same, in the order the timelines took them
     void RunTimers();
     std::vector<Ref<TimerObject>> timers_;
@@ -280,7 +292,12 @@ private:
     uint32_t nextCallId_ = 1;
     void DispatchRemovals();
     void ReleaseRemoved();
-    void DispatchJumpRemovals(DisplayObjectObject* clip);
+    void DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame);
+    // The clip whose jump took objects away, and the frame it left, while they hear removed.
+    struct JumpFrom {
+        uint32_t serial = 0, frame = 0;
+    };
+    JumpFrom jumpFrom_;
 
 public:
     uint64_t NextListenerOrder() { return ++listenerOrder_; }

@@ -1,0 +1,164 @@
+// ActionScript 3 timelines jumping back and clips off the display list: which objects a
+// backward jump keeps, what removed events show, and how orphaned clips play on.
+#include <gtest/gtest.h>
+
+#include "as3_movie.h"
+
+namespace {
+
+using namespace as3test;
+
+// A root of three frames: frame 1 places a clip at depth 1 as first given, frame 2 changes
+// it as second gives, and frame 3's script (version 9: the jump is made at once) jumps back
+// to frame 1 and traces whether depth 1 still holds the same object.
+std::string KeptAfterJumpBack(const Place& first, const std::vector<Tag>& second) {
+    As3Movie a;
+    a.version = 9;
+    uint32_t kept = a.Var("kept");
+    uint32_t getChildAt = a.b.QName("getChildAt");
+    Code f3;
+    f3.Op(kGetLocal0).Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kSetProperty, kept);
+    f3.Op(kGetLocal0).PushByte(1).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    a.Trace(f3, [&](Code& c) {
+        c.Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kGetLocal0).Op(kGetProperty, kept);
+        c.Op(kStrictEquals);
+    });
+    uint32_t frame3 = a.Method("frame3", f3);
+    a.ctor.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, frame3);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    Tag box = RectangleShape(1, 0, 0, 100, 100, kRed);
+    Tag clip = DefineSprite(2, 1, {PlaceObject2([] {
+                                       Place p;
+                                       p.characterId = 1;
+                                       return p;
+                                   }()),
+                                   ShowFrame()});
+    MovieBuilder movie = a.Movie({box, clip, PlaceObject2(first)}, 1);
+    for (const Tag& t : second) movie.Add(t);
+    movie.Add(ShowFrame()).Add(ShowFrame());
+    return Play(movie, 3);
+}
+
+TEST(Avm2TimelineJump, AJumpBackKeepsAnObjectOfTheSameCharacterOnlyWithTheRatioTheFrameWants) {
+    Place plain;
+    plain.characterId = 2;
+    Place withRatio = plain;
+    withRatio.ratio = 1;
+    Place moveRatio;
+    moveRatio.move = true;
+    moveRatio.ratio = 5;
+    Place moveOnly;
+    moveOnly.move = true;
+    moveOnly.matrix = Matrix{};
+    struct Case {
+        const char* what;
+        Place first;
+        std::vector<Tag> second;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"untouched", plain, {}, "true\n"},
+        {"moved without a ratio", plain, {PlaceObject2(moveOnly)}, "true\n"},
+        {"placed anew with the same ratio", withRatio, {RemoveObject2(1), PlaceObject2(withRatio)}, "true\n"},
+        {"placed anew with another ratio", plain, {RemoveObject2(1), PlaceObject2(withRatio)}, "false\n"},
+        {"its ratio moved", plain, {PlaceObject2(moveRatio)}, "false\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(KeptAfterJumpBack(c.first, c.second), c.out);
+    }
+}
+
+// Root frames 1 to 3: a clip named a at depth 1 in frame 1, taken away in frame 2 for a
+// clip named b of another ratio. Objects taken away trace their name and the frame the
+// root shows while they hear removed; frame1 is the first frame's script, when given.
+std::string RemovedFrames(const std::function<void(As3Movie&, Code&)>& frame1, int frames) {
+    As3Movie a;
+    Code onRemoved;
+    a.Trace(onRemoved, [&](Code& c) {
+        c.Op(kPushString, a.b.String("removed ")).Op(kGetLocal1).Op(kGetProperty, a.b.QName("target"));
+        c.Op(kGetProperty, a.b.QName("name")).Op(kAdd).Op(kPushString, a.b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentFrame")).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onRemoved", onRemoved, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("removed")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    if (frame1) {
+        Code f1;
+        frame1(a, f1);
+        uint32_t script = a.Method("frame1", f1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, script);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    }
+    Place first;
+    first.characterId = 2;
+    first.name = "a";
+    Place second = first;
+    second.name = "b";
+    second.ratio = 1;
+    Tag clip = DefineSprite(2, 1, {ShowFrame()});
+    MovieBuilder movie = a.Movie({clip, PlaceObject2(first)}, 1);
+    movie.Add(RemoveObject2(1)).Add(PlaceObject2(second)).Add(ShowFrame()).Add(ShowFrame());
+    return Play(movie, frames);
+}
+
+TEST(Avm2TimelineJump, WhatAMoveAheadTakesAwayHearsRemovedOnTheFrameLeftAndAMoveBackOnTheNewOne) {
+    // Playing on, then looping back to frame 1.
+    EXPECT_EQ(RemovedFrames(nullptr, 4), "removed a 1\nremoved b 1\n");
+    // A jump ahead from a script, and the playhead looping back.
+    EXPECT_EQ(RemovedFrames([](As3Movie& a, Code& c) {
+                  c.Op(kGetLocal0).PushByte(3).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+              }, 1),
+              "removed a 1\n");
+}
+
+TEST(Avm2TimelineJump, AFrameLeftAndEnteredAgainBeforeTheScriptPhaseRunsItsScriptAgain) {
+    // Frames 1 to 3 play with frame 3's script; when frame 1 comes round again, frameConstructed
+    // jumps to frame 3 before any script ran: frame 3's script is due again.
+    As3Movie a;
+    uint32_t visits = a.Var("visits");
+    uint32_t currentFrame = a.b.QName("currentFrame");
+    Code onConstructed, f3;
+    onConstructed.Op(kGetLocal0).Op(kGetProperty, currentFrame).PushByte(1).Branch(kIfNe, "done");
+    onConstructed.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, visits).Op(kIncrement).Op(kSetProperty, visits);
+    onConstructed.Op(kGetLocal0).Op(kGetProperty, visits).PushByte(2).Branch(kIfNe, "done");
+    onConstructed.Op(kGetLocal0).PushByte(3).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    onConstructed.Label("done");
+    uint32_t handler = a.Method("onConstructed", onConstructed, 1);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kSetProperty, visits);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("frameConstructed")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.Trace(f3, [&](Code& c) { c.Op(kPushString, a.b.String("frame 3")); });
+    uint32_t frame3 = a.Method("frame3", f3);
+    a.ctor.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, frame3);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    EXPECT_EQ(Play(a.Movie({}, 3), 4), "frame 3\nframe 3\n");
+}
+
+TEST(Avm2TimelineJump, WhatTheTimelinesPlacedIsNullUntilItIsBuilt) {
+    // Frame 2 places a clip: enterFrame comes before it is built (it counts, but is null),
+    // frameConstructed after.
+    As3Movie a;
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) {
+        c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")).Op(kPushString, a.b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")).Op(kAdd);
+        c.Op(kPushString, a.b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")).PushByte(1).Op(kSubtract);
+        c.Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kAdd);
+    });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    for (const char* type : {"enterFrame", "frameConstructed"}) {
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    Place place;
+    place.characterId = 2;
+    MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), PlaceObject2(place)}, 1);
+    place.depth = 2;
+    movie.Add(PlaceObject2(place)).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2),
+              "frameConstructed 1 [object MovieClip]\nenterFrame 2 null\nframeConstructed 2 [object MovieClip]\n");
+}
+
+}  // namespace
