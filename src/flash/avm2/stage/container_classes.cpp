@@ -238,7 +238,8 @@ flash::DisplayObject* Clip(Machine& m, const Value& self) {
 const Timeline* TimelineOf(Machine& m, const flash::DisplayObject& n) {
     const Movie& movie = StageBinding::Of(m).movie();
     if (n.isRoot) return &movie.root;
-    return movie.TimelineOf(n.characterId);
+    if (n.IsLoadedRoot()) return &n.movie->root;
+    return n.MovieOr(movie).TimelineOf(n.characterId);
 }
 
 // A stretch of a timeline's frames under one name; a clip without scenes has one

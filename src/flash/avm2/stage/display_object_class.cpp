@@ -399,7 +399,7 @@ std::vector<NativeMember> DisplayMembers() {
 Value StaticTextText(Machine& m, const Value& self, Args) {
     std::u16string out;
     const flash::DisplayObject* n = Node(m, self);
-    const Movie& movie = StageBinding::Of(m).movie();
+    const Movie& movie = n ? n->MovieOr(StageBinding::Of(m).movie()) : StageBinding::Of(m).movie();
     const Character* c = n ? movie.Find(n->characterId) : nullptr;
     const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
     if (!text) return Str(m, out);

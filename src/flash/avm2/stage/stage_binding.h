@@ -214,8 +214,11 @@ public:
     void DispatchSimple(DisplayObjectObject* target, const char* type, bool bubbles);
     // Objects with listeners of enterFrame and the other broadcast events.
     void ListenersChanged(EventDispatcherObject* o);
-    // The class a character is linked to by SymbolClass, or null.
-    ClassObject* LinkedClass(uint16_t characterId);
+    // The class a character is linked to by SymbolClass, or null; movie: a loaded movie
+    // whose character it is (null: the movie played).
+    ClassObject* LinkedClass(uint16_t characterId, const Movie* movie = nullptr);
+    // A loaded movie's SymbolClass tag: its characters' classes, looked up in the machine.
+    void LinkLoadedSymbols(const Movie& movie, const SymbolClassCommand& links);
     // The character SymbolClass links to this very class by name, or 0.
     uint16_t LinkedCharacterOf(ClassObject* cls);
     // Drops the pixels of BitmapData objects collected since the last call.
@@ -227,7 +230,9 @@ public:
     void Guarded(F&& f);
 
 private:
-    void LoadFrameCode(uint32_t frame);
+    void LoadFrameCode(const Movie& movie, uint32_t frame);
+    // The bytecode and links of the frames loaded movies' timelines reached.
+    void LoadLoadedFrameCode();
     void ConstructRoot();
     void ConstructNew(flash::DisplayObject& node, int nesting);
     void RunFrameScripts(flash::DisplayObject& node, int nesting);
@@ -250,6 +255,11 @@ private:
     std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
+    struct MovieLinks {
+        std::map<uint16_t, std::string> names;
+        std::map<uint16_t, ClassObject*> classes;
+    };
+    std::map<const Movie*, MovieLinks> loadedLinks_;  // the same for loaded movies
     ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
@@ -307,6 +317,16 @@ public:
         Ref<Object> constructing;
         ClassObject* constructingClass = nullptr;
         uint32_t withCode = 0;  // loaded movies whose bytecode was run
+        // The loaded movie whose root the next node made shows (its main timeline plays there).
+        const Movie* pendingRoot = nullptr;
+        // Loaded movies of ActionScript 3 with their root object and how many of their
+        // frames had their bytecode loaded.
+        struct Code {
+            Ref<DisplayObjectObject> root;
+            const Movie* movie = nullptr;
+            uint32_t frames = 1;
+        };
+        std::vector<Code> code;
     };
     LoadedMovies loadedMovies;
     Ref<DisplayObjectObject> focus;      // stage.focus

@@ -26,7 +26,7 @@ bool Flag(StageBinding& b, const flash::DisplayObject& node, const char* name) {
 
 bool IsTextField(const Movie& movie, const flash::DisplayObject& node) {
     if (node.field) return true;
-    const Character* c = movie.Find(node.characterId);
+    const Character* c = node.MovieOr(movie).Find(node.characterId);
     return c && std::holds_alternative<EditTextCharacter>(*c);
 }
 
