@@ -117,6 +117,7 @@ void CopyToBgra(cairo_surface_t* surface, uint8_t* pixels, int width, int height
 void PrepareDrawings(const DisplayObject& o) {
     if (o.drawing) (void)o.drawing->Geometry();
     for (const DisplayObject& child : o.children) PrepareDrawings(child);
+    for (const DisplayObject& child : o.stageChildren) PrepareDrawings(child);
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ struct DisplayObject {
         double x = 0, y = 0;
     };
     std::vector<Stage3DLayer> stage3DLayers;
+    // The root only: objects scripts added to the stage itself, drawn above the root in
+    // order and placed on the stage alone.
+    std::vector<DisplayObject> stageChildren;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);

@@ -39,8 +39,9 @@ void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
 }
 
 size_t CountObjects(const DisplayObject& o) {
-    size_t n = o.children.size();
+    size_t n = o.children.size() + o.stageChildren.size();
     for (const DisplayObject& c : o.children) n += CountObjects(c);
+    for (const DisplayObject& c : o.stageChildren) n += CountObjects(c);
     return n;
 }
 
@@ -307,6 +308,12 @@ void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32
 void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
     ResetBudget();
     AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    // Clips scripts added to the stage itself play as the root's children do.
+    for (size_t i = 0; i < state_->root.stageChildren.size(); ++i) {
+        DisplayObject& child = state_->root.stageChildren[i];
+        child.placedThisTick = false;
+        if (child.isClip) AdvanceClip(child, PathOf("_level0", child.name), 1, {});
+    }
 }
 
 void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path, int nesting,

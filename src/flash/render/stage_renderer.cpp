@@ -224,11 +224,15 @@ bool StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Ma
                         CAIRO_FILTER_NEAREST);
         }
     }
-    if (root.visible) {
-        focusFrame_ = Bounds{};
-        RenderContent(cr, root, top);
-        if (!focusFrame_.empty) DrawFocusFrame(cr);
+    focusFrame_ = Bounds{};
+    if (root.visible) RenderContent(cr, root, top);
+    // What scripts added to the stage itself lies above the root, placed on the stage.
+    if (!root.stageChildren.empty()) {
+        Frame onStage;
+        onStage.matrix = stage;
+        RenderRange(cr, root.stageChildren, 0, root.stageChildren.size(), onStage);
     }
+    if (!focusFrame_.empty) DrawFocusFrame(cr);
     const bool whole = !budget_->Interrupted();
     budget_ = nullptr;
     return whole;

@@ -157,6 +157,7 @@ Value GetParent(Machine& m, const Value& self, Args) {
     if (!n) return Value::Null();
     if (n->isRoot) return Value::Obj(b.Stage());
     flash::DisplayObject* p = b.ParentOf(*n);
+    if (!p && b.OnStageList(*n)) return Value::Obj(b.Stage());
     // A button's state is no child of the button.
     return p && !b.HoldsStates(*p) ? b.ObjectValue(*p) : Value::Null();
 }

@@ -172,6 +172,9 @@ void StageBinding::BuildIndex(flash::DisplayObject& node, flash::DisplayObject* 
     index_[node.serial] = {&node, parent};
     if (nesting > kMaxNesting) return;
     for (flash::DisplayObject& child : node.children) BuildIndex(child, &node, nesting + 1);
+    // What scripts added to the stage has no parent node: the stage is above it.
+    if (node.isRoot)
+        for (flash::DisplayObject& child : node.stageChildren) BuildIndex(child, nullptr, nesting + 1);
 }
 
 flash::DisplayObject* StageBinding::NodeOf(DisplayObjectObject* o) {
@@ -220,6 +223,13 @@ flash::DisplayObject* StageBinding::ParentOf(const flash::DisplayObject& node) {
         if (flash::DisplayObject* p = walk.Find(*obj->detached, 0)) return p;
     }
     return nullptr;
+}
+
+bool StageBinding::OnStageList(const flash::DisplayObject& node) const {
+    if (!state_) return false;
+    for (const flash::DisplayObject& c : state_->root.stageChildren)
+        if (&c == &node) return true;
+    return false;
 }
 
 bool StageBinding::OnStage(const flash::DisplayObject& node) {
@@ -477,6 +487,8 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
                 return;
             }
             for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+            if (n.isRoot)
+                for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
         }
     } walk{*this, pending};
     walk.Visit(root, nesting);
@@ -568,6 +580,8 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
                     it->second->frameScripts.count(n.frame))
                     due.push_back(n.serial);
                 for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+                if (n.isRoot)
+                    for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
             }
         } walk{*this, due};
         walk.Visit(root, 0);
@@ -605,6 +619,8 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& root, int) {
             auto it = b.objects_.find(n.serial);
             if (it != b.objects_.end() && n.isClip) it->second->lastScriptFrame = n.frame;
             for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+            if (n.isRoot)
+                for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
         }
     } done{*this};
     done.Visit(root, 0);
@@ -948,10 +964,11 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     // A child on another list leaves it first.
     if (!child->detached) {
         flash::DisplayObject* n = NodeOf(child);
+        const bool onStageList = n && OnStageList(*n);
         flash::DisplayObject* old = n ? ParentOf(*n) : nullptr;
-        if (old && old == parentNode) {
+        if ((old && old == parentNode && !IsStage(parent)) || (onStageList && IsStage(parent))) {
             // Already a child here: it only moves, and hears nothing.
-            auto& list = parentNode->children;
+            auto& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
             auto at = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return &c == n; });
             if (at == list.end()) return;
             flash::DisplayObject moved = std::move(*at);
@@ -966,14 +983,16 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
             TreeChanged();
             return;
         }
-        if (old) {
+        if (onStageList) {
+            RemoveChild(Stage(), child);
+        } else if (old) {
             auto it = objects_.find(old->serial);
             if (it != objects_.end()) RemoveChild(it->second.get(), child);
         }
         parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
         if (!parentNode || !child->detached) return;
     }
-    std::vector<flash::DisplayObject>& list = parentNode->children;
+    std::vector<flash::DisplayObject>& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     index = std::min(index, list.size());
     // Depths keep the list's order: a free depth between the neighbours, else the ones
     // above move up.
@@ -1015,7 +1034,7 @@ void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject*
     if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
     flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
     if (!parentNode || child->detached) return;
-    auto& list = parentNode->children;
+    auto& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     auto it = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return c.serial == child->serial; });
     if (it == list.end()) return;
     child->detached = std::make_unique<flash::DisplayObject>(std::move(*it));

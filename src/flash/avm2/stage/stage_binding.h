@@ -163,6 +163,8 @@ public:
     uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
     bool OnStage(const flash::DisplayObject& node);
+    // Whether the node is one scripts added to the stage itself, beside the root.
+    bool OnStageList(const flash::DisplayObject& node) const;
     // The dotted path of a node as the timelines name it ("_level0.a.b").
     std::string PathOf(const flash::DisplayObject& node);
     // The tree changed; nodes are looked up afresh.
