@@ -9,6 +9,26 @@ namespace {
 
 using namespace as3test;
 
+TEST(Avm2Stage, ALaterFramesBytecodeRunsAsTheFrameIsReadBeforeEnterFrame) {
+    As3Movie a;
+    Code enter;
+    a.TraceString(enter, "enterFrame");
+    uint32_t onEnter = a.Method("onEnter", enter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onEnter);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    AbcBuilder later;
+    uint32_t trace = later.QName("trace");
+    uint32_t init = later.Method();
+    Code s;
+    s.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, trace).Op(kPushString, later.String("frame 2 code"));
+    s.Op(kCallPropVoid, trace, 1).Op(kReturnVoid);
+    later.Body(init, s, 2, 1, 0, 1);
+    later.Script(init, {});
+    MovieBuilder m = a.Movie({}, 1);
+    m.Add(abctest::DoAbcTag(later.Build(), "frame2", 0)).Add(ShowFrame()).Add(ShowFrame());
+    EXPECT_EQ(Play(m, 3), "frame 2 code\nenterFrame\nenterFrame\n");
+}
+
 TEST(Avm2Stage, DocumentClassFrameScriptsAndEnterFrameRunInTheReferenceOrder) {
     As3Movie a;
     uint32_t currentFrame = a.b.QName("currentFrame");

@@ -831,15 +831,14 @@ void StageBinding::FrameEnd() {
     // The timelines moved: every node is looked up afresh.
     timelinesMoving_ = false;
     TreeChanged();
-    if (rootConstructed_) {
-        DispatchRemovals();
-        // enterFrame comes with the playhead moved and the new frame's objects placed, but
-        // not yet constructed.
-        Broadcast("enterFrame");
-    }
+    if (rootConstructed_) DispatchRemovals();
+    // The bytecode of the frames reached loads as their tags are read, before enterFrame.
     uint32_t reached = state_->root.frame;
     while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(movie_, codeFrames_++);
     LoadLoadedFrameCode();
+    // enterFrame comes with the playhead moved and the new frame's objects placed, but
+    // not yet constructed.
+    if (rootConstructed_) Broadcast("enterFrame");
     if (!rootConstructed_) ConstructRoot();
     TreeChanged();
     ConstructNew(state_->root, 0);

@@ -16,8 +16,8 @@
 //   write its file with AVM2_NATIVES, derive its instance data from DisplayObjectObject
 //   when it shows on the stage, reach the binding with StageBinding::Of(machine) and
 //   list the file there.
-// - A frame runs in the reference player's order: enterFrame is broadcast before the
-//   timelines move; then the frames' bytecode loads, new timeline objects are
+// - A frame runs in the reference player's order: the timelines move, the bytecode of
+//   the frames reached loads, enterFrame is broadcast, new timeline objects are
 //   constructed (children inside their parent's constructor), frameConstructed is
 //   broadcast, frame scripts run parent first, and exitFrame is broadcast.
 #include <array>
