@@ -117,6 +117,7 @@ void CopyToBgra(cairo_surface_t* surface, uint8_t* pixels, int width, int height
 void PrepareDrawings(const DisplayObject& o) {
     if (o.drawing) (void)o.drawing->Geometry();
     for (const DisplayObject& child : o.children) PrepareDrawings(child);
+    for (const DisplayObject& child : o.stageChildren) PrepareDrawings(child);
 }
 
 }  // namespace
@@ -125,6 +126,8 @@ class TFrameSnapshot {
 public:
     std::shared_ptr<const flash::Movie> movie;  // none: only the background shows
     DisplayObject root;
+    // Movies Loaders loaded, whose characters objects of root show.
+    std::vector<std::shared_ptr<const flash::Movie>> loadedMovies;
     // Shares the pixels with the stage; a script that changes one afterwards copies it first.
     ScriptBitmaps bitmaps;
     uint32_t background = kWhite;
@@ -383,6 +386,7 @@ std::shared_ptr<const TFrameSnapshot> TFlashPlayer::Snapshot() const {
     if (p.movie) {
         frame->movie = p.movie;
         frame->root = p.state.root;
+        frame->loadedMovies = p.state.loadedMovies;
         frame->bitmaps = p.state.bitmaps;
         p.state.MarkBitmapsShared();
         PrepareDrawings(frame->root);

@@ -22,7 +22,7 @@ void TimelineExecutor::SetButtonState(DisplayObject& button, const std::string& 
     if (button.buttonState == state) return;
     // Buttons whose states are script objects (timeline or script made) show those.
     if (showButtonState && showButtonState(button, state)) return;
-    const Character* c = movie_.Find(button.characterId);
+    const Character* c = button.MovieOr(movie_).Find(button.characterId);
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
     if (!sprite || !sprite->button) return;
     button.buttonState = state;

@@ -47,7 +47,8 @@ TwipsRect FieldBoundsOf(const Movie& movie, const EditTextCharacter& field, cons
 
 }  // namespace
 
-double AutoSizeShift(const Movie& movie, const DisplayObject& object) {
+double AutoSizeShift(const Movie& main, const DisplayObject& object) {
+    const Movie& movie = object.MovieOr(main);
     if (object.isClip) return 0;
     const EditTextCharacter* field = object.field.get();
     if (!field) field = std::get_if<EditTextCharacter>(movie.Find(object.characterId));
@@ -55,7 +56,8 @@ double AutoSizeShift(const Movie& movie, const DisplayObject& object) {
     return double(FieldBoundsOf(movie, *field, object.fieldContent.get()).xMin) - field->bounds.xMin;
 }
 
-std::optional<std::pair<double, double>> FieldOrigin(const Movie& movie, const DisplayObject& object) {
+std::optional<std::pair<double, double>> FieldOrigin(const Movie& main, const DisplayObject& object) {
+    const Movie& movie = object.MovieOr(main);
     if (object.isClip) return std::nullopt;
     const EditTextCharacter* field = object.field.get();
     if (!field) field = std::get_if<EditTextCharacter>(movie.Find(object.characterId));
@@ -96,7 +98,8 @@ Bounds OutlineBounds(const ShapeGeometry& shape) {
     return b;
 }
 
-Bounds ContentBounds(const Movie& movie, const DisplayObject& object, int nesting, bool withStrokes) {
+Bounds ContentBounds(const Movie& main, const DisplayObject& object, int nesting, bool withStrokes) {
+    const Movie& movie = object.MovieOr(main);
     Bounds b;
     if (nesting > movie.limits.maxNesting) return b;
     if (object.scrollRect) {

@@ -29,6 +29,9 @@ struct ScrollRect {
 struct DisplayObject {
     int32_t depth = 0;
     uint16_t characterId = 0;
+    // The movie whose dictionary characterId names, when a Loader loaded it; null: the
+    // movie being played. The stage state keeps such movies alive.
+    const Movie* movie = nullptr;
     Matrix matrix;
     ColorTransform colorTransform;
     uint16_t ratio = 0;
@@ -89,11 +92,18 @@ struct DisplayObject {
         double x = 0, y = 0;
     };
     std::vector<Stage3DLayer> stage3DLayers;
+    // The root only: objects scripts added to the stage itself, drawn above the root in
+    // order and placed on the stage alone.
+    std::vector<DisplayObject> stageChildren;
 
     // The drawing to change, copied first when a snapshot still shares it.
     Drawing& Draw(size_t maxEdges);
 
     DisplayObject* ChildAt(int32_t d);
+    // The movie whose characters this object shows: its own, or main's.
+    const Movie& MovieOr(const Movie& main) const { return movie ? *movie : main; }
+    // The root of a loaded movie: its timeline is that movie's main timeline.
+    bool IsLoadedRoot() const { return movie && isClip && characterId == 0 && !isRoot; }
     // Inserts keeping depth order, replacing any object at the same depth.
     DisplayObject& Put(DisplayObject&& object);
     void RemoveAt(int32_t d);

@@ -128,7 +128,7 @@ bool InvertPoint(const Matrix& m, double& x, double& y) {
 
 bool IsButton(const Movie& movie, const DisplayObject& object) {
     if (object.isRoot || !object.isClip) return false;
-    const Character* c = movie.Find(object.characterId);
+    const Character* c = object.MovieOr(movie).Find(object.characterId);
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
     return sprite && sprite->button;
 }
@@ -168,7 +168,8 @@ bool HitsObject(const Movie& movie, const DisplayObject& object, double x, doubl
     return HitsContent(movie, object, x, y, nesting);
 }
 
-bool HitsContent(const Movie& movie, const DisplayObject& object, double x, double y, int nesting) {
+bool HitsContent(const Movie& main, const DisplayObject& object, double x, double y, int nesting) {
+    const Movie& movie = object.MovieOr(main);
     if (nesting > movie.limits.maxNesting) return false;
     if (IsButton(movie, object)) {
         const auto& sprite = std::get<SpriteCharacter>(*movie.Find(object.characterId));

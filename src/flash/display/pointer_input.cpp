@@ -108,7 +108,7 @@ private:
     bool TrackAsMenu(uint32_t serial) {
         DisplayObject* o = FindBySerial(state_.root, serial, nullptr, nullptr, movie_.limits.maxNesting);
         if (!o) return false;
-        const Character* c = movie_.Find(o->characterId);
+        const Character* c = o->MovieOr(movie_).Find(o->characterId);
         const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
         return sprite && sprite->button && sprite->trackAsMenu;
     }

@@ -34,6 +34,9 @@ struct StageState {
         sharedBitmaps.clear();
         for (const auto& [id, pixels] : bitmaps) sharedBitmaps.insert(sharedBitmaps.end(), id);
     }
+    // Movies Loaders loaded whose objects are on the stage or kept by scripts (see
+    // DisplayObject::movie); shared with snapshots.
+    std::vector<std::shared_ptr<const Movie>> loadedMovies;
     // The script machine's own state, opaque here; empty for a movie without scripts.
     std::any script;
 };

@@ -39,8 +39,9 @@ void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
 }
 
 size_t CountObjects(const DisplayObject& o) {
-    size_t n = o.children.size();
+    size_t n = o.children.size() + o.stageChildren.size();
     for (const DisplayObject& c : o.children) n += CountObjects(c);
+    for (const DisplayObject& c : o.stageChildren) n += CountObjects(c);
     return n;
 }
 
@@ -74,8 +75,8 @@ void TimelineExecutor::ResetBudget() {
 
 std::string TimelineExecutor::NewInstanceName() { return "instance" + std::to_string(++state_->instances); }
 
-bool TimelineExecutor::Scriptable(uint16_t characterId) const {
-    const Character* c = movie_.Find(characterId);
+bool TimelineExecutor::Scriptable(const Movie& movie, uint16_t characterId) const {
+    const Character* c = movie.Find(characterId);
     // ActionScript 3 names every display object; older scripts only reach clips and fields.
     if (c && movie_.actionScript3) return true;
     return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
@@ -89,7 +90,8 @@ std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterI
 
 const Timeline* TimelineExecutor::TimelineFor(const DisplayObject& clip) const {
     if (clip.isRoot) return &movie_.root;
-    return clip.isClip ? movie_.TimelineOf(clip.characterId) : nullptr;
+    if (clip.IsLoadedRoot()) return &clip.movie->root;
+    return clip.isClip ? clip.MovieOr(movie_).TimelineOf(clip.characterId) : nullptr;
 }
 
 uint32_t TimelineExecutor::FrameCount(const DisplayObject& clip) const {
@@ -121,7 +123,8 @@ void TimelineExecutor::StartRoot() {
 void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int nesting) {
     object.placedThisTick = true;
     if (object.serial == 0) object.serial = ++state_->serials;
-    if (!object.isRoot && object.characterId != 0) object.isClip = movie_.TimelineOf(object.characterId) != nullptr;
+    if (!object.isRoot && object.characterId != 0)
+        object.isClip = object.MovieOr(movie_).TimelineOf(object.characterId) != nullptr;
     object.frame = 0;
     object.playing = true;
     object.children.clear();
@@ -146,7 +149,8 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
                                 uint32_t frame, int nesting, bool full) {
     if (frame >= timeline.frames.size()) return;
     const std::vector<FrameCommand>& commands = timeline.frames[frame];
-    const uint8_t scripts = timeline.ScriptsIn(frame);
+    // A loaded movie's own scripts are not this machine's to run.
+    const uint8_t scripts = clip.movie ? 0 : timeline.ScriptsIn(frame);
     if (scripts & Timeline::kInitActions) RunInitActions(commands);
     // ActionScript 1/2 queue a frame's actions where their tag stands among the placements,
     // so that clips placed before them run their first frame first; ActionScript 3 queues
@@ -158,7 +162,7 @@ void TimelineExecutor::RunFrame(DisplayObject& clip, const std::string& path, co
             Place(clip, path, *place, nesting, false);
         } else if (const auto* remove = std::get_if<RemoveCommand>(&command)) {
             Remove(clip, path, remove->depth);
-        } else if (const auto* action = std::get_if<ActionCommand>(&command); action && full && inOrder) {
+        } else if (const auto* action = std::get_if<ActionCommand>(&command); action && full && inOrder && !clip.movie) {
             queue_->push_back({PendingScript::Frame, path, clip.serial, action->program, {}});
         }
     }
@@ -186,16 +190,16 @@ void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& comman
 void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const PlaceCommand& p, int nesting,
                              bool dry) {
     DisplayObject* existing = clip.ChildAt(p.depth);
+    const Movie& movie = clip.MovieOr(movie_);
     if (p.move && existing) {
         // The player changes the character only between shapes, texts and the like; a movie
         // clip or button on either side stays what it is.
         if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
-            !movie_.TimelineOf(existing->characterId) &&
-            !movie_.TimelineOf(*p.characterId)) {
+            !movie.TimelineOf(existing->characterId) && !movie.TimelineOf(*p.characterId)) {
             // Replacing keeps the placement and starts the new character afresh.
             existing->characterId = *p.characterId;
             if (!dry) {
-                if (existing->name.empty() && Scriptable(existing->characterId)) existing->name = NewInstanceName();
+                if (existing->name.empty() && Scriptable(movie, existing->characterId)) existing->name = NewInstanceName();
                 Start(*existing, PathOf(path, existing->name), nesting + 1);
             }
         }
@@ -213,9 +217,10 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     DisplayObject object;
     object.depth = p.depth;
     object.characterId = *p.characterId;
+    object.movie = clip.movie;
     object.placedFrame = clip.frame;
     ApplyProperties(object, p);
-    if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
+    if (!dry && object.name.empty() && Scriptable(movie, object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
     if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }
@@ -224,6 +229,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
                                uint32_t frame, int nesting) {
     // What the timeline alone shows at frame, built without starting anything.
     DisplayObject target;
+    target.movie = clip.movie;
     for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f) {
         target.frame = f;
         for (const FrameCommand& command : timeline.frames[f]) {
@@ -232,7 +238,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         }
     }
     // Init actions of frames never run (a jump passed them) come before their sprites.
-    for (uint32_t f = 0; f <= frame && f < timeline.frames.size(); ++f)
+    for (uint32_t f = 0; f <= frame && f < timeline.frames.size() && !clip.movie; ++f)
         if (timeline.ScriptsIn(f) & Timeline::kInitActions) RunInitActions(timeline.frames[f]);
     std::vector<DisplayObject> old = std::move(clip.children);
     clip.children.clear();
@@ -265,7 +271,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
             clip.Put(std::move(stays));
         } else if (budget_ > 0) {
             --budget_;
-            if (wanted.name.empty() && Scriptable(wanted.characterId)) wanted.name = NewInstanceName();
+            if (wanted.name.empty() && Scriptable(clip.MovieOr(movie_), wanted.characterId)) wanted.name = NewInstanceName();
             std::string name = wanted.name;
             DisplayObject& placed = clip.Put(std::move(wanted));
             Start(placed, PathOf(path, name), nesting + 1);
@@ -293,7 +299,8 @@ void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, cons
     }
     clip.frame = frame;
     Rebuild(clip, path, timeline, frame, nesting);
-    if (timeline.ScriptsIn(frame) & Timeline::kFrameActions) QueueFrameActions(timeline.frames[frame], path, clip.serial);
+    if (!clip.movie && (timeline.ScriptsIn(frame) & Timeline::kFrameActions))
+        QueueFrameActions(timeline.frames[frame], path, clip.serial);
 }
 
 void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32_t frame) {
@@ -305,6 +312,12 @@ void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32
 void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
     ResetBudget();
     AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    // Clips scripts added to the stage itself play as the root's children do.
+    for (size_t i = 0; i < state_->root.stageChildren.size(); ++i) {
+        DisplayObject& child = state_->root.stageChildren[i];
+        child.placedThisTick = false;
+        if (child.isClip) AdvanceClip(child, PathOf("_level0", child.name), 1, {});
+    }
 }
 
 void TimelineExecutor::AdvanceDetached(DisplayObject& clip, const std::string& path) {
@@ -347,13 +360,14 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
 
 DisplayObject* TimelineExecutor::CreateClip(DisplayObject& parent, const std::string& parentPath,
                                             uint16_t characterId, int32_t depth, const std::string& name) {
-    if (characterId != 0 && !movie_.TimelineOf(characterId)) return nullptr;
+    if (characterId != 0 && !parent.MovieOr(movie_).TimelineOf(characterId)) return nullptr;
     if (budget_ == 0) return nullptr;
     --budget_;
     if (DisplayObject* old = parent.ChildAt(depth)) QueueUnload(*old, ChildPath(parentPath, old->name), 0);
     DisplayObject object;
     object.depth = depth;
     object.characterId = characterId;
+    object.movie = parent.movie;
     object.name = name;
     object.isClip = true;
     object.createdByScript = true;
@@ -384,6 +398,7 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
     DisplayObject copy;
     copy.depth = depth;
     copy.characterId = source.characterId;
+    copy.movie = source.movie;
     copy.matrix = source.matrix;
     copy.colorTransform = source.colorTransform;
     copy.ratio = source.ratio;

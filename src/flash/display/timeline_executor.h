@@ -110,7 +110,7 @@ private:
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
     void RunInitActions(const std::vector<FrameCommand>& commands);
     void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
-    bool Scriptable(uint16_t characterId) const;
+    bool Scriptable(const Movie& movie, uint16_t characterId) const;
     std::string PathOf(const std::string& parentPath, const std::string& name) const;
     void ResetBudget();
 

@@ -165,6 +165,10 @@ public:
     // ActionScript 3 movies: the whole file uncompressed ("FWS"), which scripts may read.
     std::shared_ptr<const std::vector<uint8_t>> fileBytes;
 
+    // Tells movies a Loader loaded apart (0: the movie being played), for caches kept
+    // across them.
+    uint64_t loadId = 0;
+
     uint8_t Version() const { return header.version; }
 
     const Character* Find(uint16_t id) const {

@@ -147,11 +147,59 @@ void TransformPixels(cairo_pattern_t* layer, const ColorTransform& t) {
 
 }  // namespace
 
+// Loaded movies whose decoded pictures are kept at most; past this they start again.
+constexpr size_t kMaxLoadedCaches = 16;
+
+StageRenderer::LoadedCaches& StageRenderer::CachesFor(const Movie& movie) {
+    auto it = loadedCaches_.find(movie.loadId);
+    if (it == loadedCaches_.end()) {
+        if (loadedCaches_.size() >= kMaxLoadedCaches) loadedCaches_.clear();
+        it = loadedCaches_.emplace(movie.loadId, std::make_unique<LoadedCaches>(movie)).first;
+        it->second->bitmaps.UseScriptBitmaps(scriptBitmaps_);
+    }
+    return *it->second;
+}
+
+class StageRenderer::MovieScope {
+public:
+    MovieScope(StageRenderer& r, const DisplayObject& object)
+        : r_(r), movie_(r.movie_), bitmaps_(r.bitmaps_), videos_(r.videos_) {
+        const Movie* own = object.movie ? object.movie : object.isRoot ? &r.main_ : nullptr;
+        if (!own || own == r.movie_) return;
+        if (own == &r.main_) {
+            r.bitmaps_ = &r.mainBitmaps_;
+            r.videos_ = &r.mainVideos_;
+        } else {
+            LoadedCaches& c = r.CachesFor(*own);
+            r.bitmaps_ = &c.bitmaps;
+            r.videos_ = &c.videos;
+        }
+        r.movie_ = own;
+    }
+    ~MovieScope() {
+        r_.movie_ = movie_;
+        r_.bitmaps_ = bitmaps_;
+        r_.videos_ = videos_;
+    }
+    MovieScope(const MovieScope&) = delete;
+    MovieScope& operator=(const MovieScope&) = delete;
+
+private:
+    StageRenderer& r_;
+    const Movie* movie_;
+    BitmapCache* bitmaps_;
+    VideoSurfaces* videos_;
+};
+
 bool StageRenderer::Render(cairo_t* cr, const DisplayObject& root, const Matrix& stage, DrawingBudget* budget,
                            const ScriptBitmaps* scriptBitmaps) {
-    bitmaps_.UseScriptBitmaps(scriptBitmaps);
+    scriptBitmaps_ = scriptBitmaps;
+    mainBitmaps_.UseScriptBitmaps(scriptBitmaps);
+    for (auto& [id, caches] : loadedCaches_) caches->bitmaps.UseScriptBitmaps(scriptBitmaps);
     const bool whole = RenderStage(cr, root, stage, budget);
-    bitmaps_.UseScriptBitmaps(nullptr);
+    mainBitmaps_.UseScriptBitmaps(nullptr);
+    for (auto& [id, caches] : loadedCaches_) caches->bitmaps.UseScriptBitmaps(nullptr);
+    scriptBitmaps_ = nullptr;
     return whole;
 }
 
@@ -169,18 +217,22 @@ bool StageRenderer::RenderStage(cairo_t* cr, const DisplayObject& root, const Ma
     top.colorTransform = root.colorTransform;
     // Stage3D back buffers lie beneath the display list, placed on the stage alone.
     for (const DisplayObject::Stage3DLayer& layer : root.stage3DLayers) {
-        if (cairo_surface_t* s = bitmaps_.ScriptSurface(layer.bitmap, ColorTransform{})) {
+        if (cairo_surface_t* s = bitmaps_->ScriptSurface(layer.bitmap, ColorTransform{})) {
             Frame placed;
             placed.matrix = Matrix::Concat(stage, Matrix{1, 0, 0, 1, layer.x * 20, layer.y * 20});
             DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), placed,
                         CAIRO_FILTER_NEAREST);
         }
     }
-    if (root.visible) {
-        focusFrame_ = Bounds{};
-        RenderContent(cr, root, top);
-        if (!focusFrame_.empty) DrawFocusFrame(cr);
+    focusFrame_ = Bounds{};
+    if (root.visible) RenderContent(cr, root, top);
+    // What scripts added to the stage itself lies above the root, placed on the stage.
+    if (!root.stageChildren.empty()) {
+        Frame onStage;
+        onStage.matrix = stage;
+        RenderRange(cr, root.stageChildren, 0, root.stageChildren.size(), onStage);
     }
+    if (!focusFrame_.empty) DrawFocusFrame(cr);
     const bool whole = !budget_->Interrupted();
     budget_ = nullptr;
     return whole;
@@ -280,9 +332,9 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
     const DisplayObject* scene = maskScene_ ? maskScene_ : root_;
     const DisplayObject* mask = nullptr;
     if (scene && object.maskPath.empty())  // set by a display object's mask property
-        mask = FindBySerial(*scene, object.maskSerial, movie_.limits.maxNesting, &toStage);
+        mask = FindBySerial(*scene, object.maskSerial, movie_->limits.maxNesting, &toStage);
     else if (scene)
-        mask = FindDisplayObject(*scene, object.maskPath, movie_.Version() < 7, object.maskSerial, &toStage);
+        mask = FindDisplayObject(*scene, object.maskPath, movie_->Version() < 7, object.maskSerial, &toStage);
     if (!mask || mask == &object) return false;
     cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
     Frame frame;
@@ -301,7 +353,8 @@ bool StageRenderer::PushScriptMask(cairo_t* cr, const DisplayObject& object) {
 }
 
 void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const Frame& parent) {
-    if (!object.visible || parent.nesting > movie_.limits.maxNesting || budget_->Interrupted()) return;
+    if (!object.visible || parent.nesting > movie_->limits.maxNesting || budget_->Interrupted()) return;
+    MovieScope scope(*this, object);
     // A clip that masks another is seen only through what it masks.
     if (object.isMask && !parent.mask) return;
     if ((!object.maskPath.empty() || object.maskSerial) && !parent.mask && !parent.inScriptMask) {
@@ -330,7 +383,7 @@ void StageRenderer::RenderObject(cairo_t* cr, const DisplayObject& object, const
     Frame frame;
     frame.matrix = Matrix::Concat(parent.matrix, object.matrix);
     frame.colorTransform = ColorTransform::Concat(parent.colorTransform, object.colorTransform);
-    if (object.focused && showFocus_ && !parent.mask) focusFrame_ = ContentBounds(movie_, object).Transformed(frame.matrix);
+    if (object.focused && showFocus_ && !parent.mask) focusFrame_ = ContentBounds(*movie_, object).Transformed(frame.matrix);
     if ((object.cacheAsBitmap || !object.filters.empty()) && !parent.mask) {
         // A cached object is a bitmap of whole pixels: its corner lands on the pixel grid.
         // The reference player caches no bitmap past its largest size; such an object is
@@ -432,7 +485,7 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
     } else {
         if (blend == BlendMode::Alpha || blend == BlendMode::Erase) {
             // These act only where the object lies, not on the whole layer.
-            Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+            Bounds b = ContentBounds(*movie_, object).Transformed(frame.matrix);
             if (!b.empty) {
                 cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                 cairo_clip(cr);
@@ -441,7 +494,7 @@ void StageRenderer::RenderPlaced(cairo_t* cr, const DisplayObject& object, const
         if (blend == BlendMode::Subtract) {
             BlendByHand(cr, group, alpha, SubtractPixels);
         } else if (blend == BlendMode::Shader && object.blendShader) {
-            Bounds b = ContentBounds(movie_, object).Transformed(frame.matrix);
+            Bounds b = ContentBounds(*movie_, object).Transformed(frame.matrix);
             if (!b.empty) {
                 cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
                 cairo_clip(cr);
@@ -486,7 +539,7 @@ FilterSpread StageRenderer::SpreadOfFilters(const DisplayObject& object) const {
 
 Bounds StageRenderer::PaintedBounds(const DisplayObject& object, const Matrix& toDevice, int nesting) const {
     Bounds b;
-    if (nesting > movie_.limits.maxNesting || !object.visible) return b;
+    if (nesting > movie_->limits.maxNesting || !object.visible) return b;
     if (object.isClip && !object.scrollRect) {
         if (object.drawing && !object.drawing->Empty()) {
             const TwipsRect& r = object.drawing->Geometry().bounds;
@@ -506,7 +559,7 @@ Bounds StageRenderer::PaintedBounds(const DisplayObject& object, const Matrix& t
         }
         return b;
     }
-    return ContentBounds(movie_, object).Transformed(toDevice);
+    return ContentBounds(*movie_, object).Transformed(toDevice);
 }
 
 cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
@@ -579,8 +632,9 @@ cairo_pattern_t* StageRenderer::RenderFiltered(cairo_t* cr, const DisplayObject&
 }
 
 void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, const Frame& frame) {
+    MovieScope scope(*this, object);
     if (object.opaqueBackground && !frame.mask) {
-        Bounds b = ContentBounds(movie_, object);
+        Bounds b = ContentBounds(*movie_, object);
         if (!b.empty && Invertible(frame.matrix)) {
             cairo_save(cr);
             cairo_matrix_t m = ToCairo(frame.matrix);
@@ -595,34 +649,34 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     if (object.isClip) {
         if (object.drawing && !object.drawing->Empty()) {
             // What scripts drew lies below the clip's children.
-            DrawShape(cr, object.drawing->Geometry(), PaintFor(frame), bitmaps_);
+            DrawShape(cr, object.drawing->Geometry(), PaintFor(frame), *bitmaps_);
         }
         RenderRange(cr, object.children, 0, object.children.size(), frame);
         return;
     }
     if (object.bitmap) {
-        if (cairo_surface_t* s = bitmaps_.ScriptSurface(object.bitmap, frame.mask ? ColorTransform{} : frame.colorTransform))
+        if (cairo_surface_t* s = bitmaps_->ScriptSurface(object.bitmap, frame.mask ? ColorTransform{} : frame.colorTransform))
             DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), frame,
                         object.bitmapSmoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
         return;
     }
     if (object.field) {
-        DrawEditText(cr, movie_, *object.field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, bitmaps_);
+        DrawEditText(cr, *movie_, *object.field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, *bitmaps_);
         return;
     }
-    const Character* c = movie_.Find(object.characterId);
+    const Character* c = movie_->Find(object.characterId);
     if (!c) return;
     const ShapePaint paint = PaintFor(frame);
     if (const auto* shape = std::get_if<ShapeCharacter>(c)) {
-        DrawShape(cr, shape->geometry, paint, bitmaps_);
+        DrawShape(cr, shape->geometry, paint, *bitmaps_);
     } else if (const auto* morph = std::get_if<MorphCharacter>(c)) {
-        if (const ShapeGeometry* g = MorphAt(object.characterId, *morph, object.ratio)) DrawShape(cr, *g, paint, bitmaps_);
+        if (const ShapeGeometry* g = MorphAt(object.characterId, *morph, object.ratio)) DrawShape(cr, *g, paint, *bitmaps_);
     } else if (const auto* text = std::get_if<TextCharacter>(c)) {
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
-        DrawEditText(cr, movie_, *field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, bitmaps_);
+        DrawEditText(cr, *movie_, *field, object.fieldContent.get(),
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, *bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {
@@ -645,7 +699,7 @@ bool DeviceOnly(const FontCharacter& font) {
 void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Frame& frame) {
     Matrix base = Matrix::Concat(frame.matrix, text.text.matrix);
     for (const TextRecord& record : text.text.records) {
-        const Character* c = movie_.Find(record.fontId);
+        const Character* c = movie_->Find(record.fontId);
         const auto* font = c ? std::get_if<FontCharacter>(c) : nullptr;
         if (!font) continue;
         double scale = record.height / font->font.emSquare;
@@ -670,7 +724,7 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
                 ShapePaint paint = PaintFor(frame);
                 paint.toDevice = Matrix::Concat(base, Matrix{scale, 0, 0, scale, x, record.y});
                 paint.solid = &record.color;
-                DrawShape(cr, font->glyphs[g.index], paint, bitmaps_);
+                DrawShape(cr, font->glyphs[g.index], paint, *bitmaps_);
             }
             x += g.advance;
         }
@@ -678,7 +732,7 @@ void StageRenderer::RenderText(cairo_t* cr, const TextCharacter& text, const Fra
 }
 
 void StageRenderer::RenderBitmap(cairo_t* cr, uint16_t id, const Frame& frame) {
-    cairo_surface_t* s = bitmaps_.Surface(id, frame.colorTransform);
+    cairo_surface_t* s = bitmaps_->Surface(id, frame.colorTransform);
     if (!s) return;
     DrawPicture(cr, s, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), frame,
                 CAIRO_FILTER_BILINEAR);
@@ -688,7 +742,7 @@ void StageRenderer::RenderVideo(cairo_t* cr, const DisplayObject& object, const 
                                 const Frame& frame) {
     const VideoStreamInfo& info = video.stream.info;
     // On the timeline the placement's ratio names the video frame shown.
-    cairo_surface_t* s = frame.mask ? nullptr : videos_.Surface(object.characterId, object.ratio, frame.colorTransform);
+    cairo_surface_t* s = frame.mask ? nullptr : videos_->Surface(object.characterId, object.ratio, frame.colorTransform);
     if (!s && !frame.mask) return;
     DrawPicture(cr, s, info.width, info.height, frame, info.smoothing ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
 }
@@ -715,7 +769,7 @@ void StageRenderer::DrawPicture(cairo_t* cr, cairo_surface_t* picture, int width
 }
 
 const ShapeGeometry* StageRenderer::MorphAt(uint16_t id, const MorphCharacter& morph, uint16_t ratio) {
-    auto key = std::make_pair(id, ratio);
+    auto key = std::make_tuple(movie_, id, ratio);
     auto it = morphs_.find(key);
     if (it != morphs_.end()) return &it->second;
     // Building costs as much as drawing the edges once; the cache holds a few frames' worth.

@@ -4,6 +4,8 @@
 #include <cairo.h>
 
 #include <map>
+#include <memory>
+#include <tuple>
 #include <utility>
 
 #include "flash/display/display_bounds.h"
@@ -20,7 +22,7 @@ namespace flash {
 class StageRenderer {
 public:
     explicit StageRenderer(const Movie& movie, const DrawingLimits& limits = {})
-        : movie_(movie), limits_(limits), bitmaps_(movie), videos_(movie) {}
+        : main_(movie), limits_(limits), mainBitmaps_(movie), mainVideos_(movie) {}
 
     // stage: twips of the stage to device pixels. The frame's work is counted in budget (a
     // fresh one of the renderer's limits when none is given); false when its asker gave up
@@ -83,7 +85,18 @@ private:
     bool PushScriptMask(cairo_t* cr, const DisplayObject& object);
     void DrawFocusFrame(cairo_t* cr);
 
-    const Movie& movie_;
+    // Objects of a movie a Loader loaded show that movie's characters: while they are drawn
+    // movie_, bitmaps_ and videos_ are that movie's.
+    class MovieScope;
+    struct LoadedCaches {
+        explicit LoadedCaches(const Movie& movie) : bitmaps(movie), videos(movie) {}
+        BitmapCache bitmaps;
+        VideoSurfaces videos;
+    };
+    LoadedCaches& CachesFor(const Movie& movie);
+
+    const Movie& main_;
+    const Movie* movie_ = &main_;
     DrawingLimits limits_;
     DrawingBudget* budget_ = nullptr;  // the frame being drawn
     const DisplayObject* root_ = nullptr;
@@ -92,9 +105,13 @@ private:
     Bounds focusFrame_;  // device pixels of the object with the focus, found while drawing
     bool showFocus_ = true;
     Matrix stage_;
-    BitmapCache bitmaps_;
-    VideoSurfaces videos_;
-    std::map<std::pair<uint16_t, uint16_t>, ShapeGeometry> morphs_;
+    BitmapCache mainBitmaps_;
+    VideoSurfaces mainVideos_;
+    BitmapCache* bitmaps_ = &mainBitmaps_;
+    VideoSurfaces* videos_ = &mainVideos_;
+    std::map<uint64_t, std::unique_ptr<LoadedCaches>> loadedCaches_;  // by Movie::loadId
+    const ScriptBitmaps* scriptBitmaps_ = nullptr;
+    std::map<std::tuple<const Movie*, uint16_t, uint16_t>, ShapeGeometry> morphs_;
     size_t morphSegments_ = 0;  // kept in morphs_
     double pixelScale_ = 1;  // device pixels per stage pixel
     double scaleX_ = 1, scaleY_ = 1;  // the same along each axis

@@ -439,3 +439,84 @@ TEST(Avm2Loader, TheMoviesLoaderInfoTakesListenersForUncaughtErrors) {
 }
 
 }  // namespace
+
+// A loaded movie of two frames whose character ids the loading movie uses for other
+// characters: frame 1 shows a red square at (0, 0), frame 2 a blue one at (20, 0) instead.
+// With code, its document class (of ctor) links to symbol 0.
+Bytes TwoFrameChild(int version, bool actionScript3, const std::function<void(As3Movie&)>& ctor = nullptr) {
+    MovieBuilder m;
+    m.version = static_cast<uint8_t>(version);
+    m.frame = {0, 2000, 0, 2000};
+    if (actionScript3) m.Add(abctest::FileAttributesTag(true));
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed)).Add(RectangleShape(2, 400, 0, 200, 200, RGBA{0, 0, 255, 255}));
+    Place p;
+    p.characterId = 1;
+    m.Add(PlaceObject2(p));
+    if (ctor) {
+        As3Movie child;
+        child.main = child.b.QName("Child");
+        ctor(child);
+        m.Add(abctest::DoAbcTag(child.Abc(), "frame1", 1)).Add(abctest::SymbolClassTag({{0, "Child"}}));
+    }
+    m.Add(ShowFrame());
+    p.characterId = 2;
+    m.Add(RemoveObject2(1)).Add(PlaceObject2(p)).Add(ShowFrame());
+    return m.Build();
+}
+
+TEST(Avm2Loader, ALoadedMovieShowsItsOwnCharactersAndPlaysItsTimeline) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"a movie of ActionScript 1 and 2", TwoFrameChild(8, false)},
+        {"a movie of ActionScript 3 without code", TwoFrameChild(11, true)},
+        {"a movie of ActionScript 3 with a document class", TwoFrameChild(11, true, [](As3Movie&) {})},
+    };
+    for (const Case& c : cases) {
+        LoadingMovie m;
+        m.Construct();
+        m.LoadBytes(m.a.ctor, c.bytes);
+        // The loading movie's own characters 1 and 2 are green and never placed.
+        MovieBuilder movie = m.a.Movie({RectangleShape(1, 0, 0, 800, 400, RGBA{0, 255, 0, 255}),
+                                        RectangleShape(2, 0, 0, 800, 400, RGBA{0, 255, 0, 255})},
+                                       4);
+        testsupport::TempDir dir;
+        flash::TFlashPlayer player;
+        player.SetSize(200, 100);
+        flashtest::Load(player, dir, movie);
+        auto at = [&](int x, int y) { return flashtest::PixelAt(flashtest::Paint(player), x, y); };
+        EXPECT_EQ(at(5, 5), 0xFFFFFFu) << c.what << ": nothing before the content arrives";
+        player.AdvanceFrame();
+        EXPECT_EQ(at(5, 5), 0xFF0000u) << c.what << ": its first frame";
+        EXPECT_EQ(at(25, 5), 0xFFFFFFu) << c.what;
+        player.AdvanceFrame();
+        EXPECT_EQ(at(5, 5), 0xFFFFFFu) << c.what << ": its second frame";
+        EXPECT_EQ(at(25, 5), 0x0000FFu) << c.what;
+        player.AdvanceFrame();
+        EXPECT_EQ(at(5, 5), 0xFF0000u) << c.what << ": looped to its first frame";
+    }
+}
+
+TEST(Avm2Loader, ALoadedMoviesScriptsSeeItsTimelineChildrenAndFrames) {
+    Bytes child = TwoFrameChild(11, true, [](As3Movie& c) {
+        uint32_t getChildAt = c.b.QName("getChildAt");
+        // Its first frame's objects are there once its constructor runs: shapes, of its own
+        // character 1 (a sprite in the loading movie).
+        c.Trace(c.ctor, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, c.b.QName("numChildren")); });
+        c.Trace(c.ctor, [&](Code& x) { x.Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1); });
+        Code script;
+        c.TraceString(script, "child frame 2");
+        c.Trace(script, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, c.b.QName("currentFrame")); });
+        uint32_t frame2 = c.Method("frame2", script);
+        c.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+        c.ctor.Op(kCallPropVoid, c.b.QName("addFrameScript"), 2);
+    });
+    LoadingMovie m;
+    m.Construct();
+    m.LoadBytes(m.a.ctor, child);
+    std::string out = Play(m.a.Movie({DefineSprite(1, 1, {ShowFrame()})}, 4), 4);
+    EXPECT_NE(out.find("exitFrame\n1\n[object Shape]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[object Child]\nchild frame 2\n2\nexitFrame\n"), std::string::npos) << out;
+}

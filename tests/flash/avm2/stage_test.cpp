@@ -9,6 +9,26 @@ namespace {
 
 using namespace as3test;
 
+TEST(Avm2Stage, ALaterFramesBytecodeRunsAsTheFrameIsReadBeforeEnterFrame) {
+    As3Movie a;
+    Code enter;
+    a.TraceString(enter, "enterFrame");
+    uint32_t onEnter = a.Method("onEnter", enter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onEnter);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    AbcBuilder later;
+    uint32_t trace = later.QName("trace");
+    uint32_t init = later.Method();
+    Code s;
+    s.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, trace).Op(kPushString, later.String("frame 2 code"));
+    s.Op(kCallPropVoid, trace, 1).Op(kReturnVoid);
+    later.Body(init, s, 2, 1, 0, 1);
+    later.Script(init, {});
+    MovieBuilder m = a.Movie({}, 1);
+    m.Add(abctest::DoAbcTag(later.Build(), "frame2", 0)).Add(ShowFrame()).Add(ShowFrame());
+    EXPECT_EQ(Play(m, 3), "frame 2 code\nenterFrame\nenterFrame\n");
+}
+
 TEST(Avm2Stage, DocumentClassFrameScriptsAndEnterFrameRunInTheReferenceOrder) {
     As3Movie a;
     uint32_t currentFrame = a.b.QName("currentFrame");
@@ -649,6 +669,71 @@ Tag SceneTag(const std::vector<std::pair<uint32_t, std::string>>& scenes,
     both(labels);
     return RawTag(86, body);
 }
+TEST(Avm2Stage, ScriptsAddChildrenToTheStageItselfAboveTheRoot) {
+    As3Movie a;
+    uint32_t s = a.Var("s"), stage = a.b.QName("stage"), graphics = a.b.QName("graphics");
+    auto sprite = [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, s); };
+    auto onStage = [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage); };
+    a.ctor.Op(kGetLocal0);
+    New(a, a.ctor, "flash.display", "Sprite", {});
+    a.ctor.Op(kInitProperty, s);
+    sprite(a.ctor);
+    a.ctor.Op(kGetProperty, graphics).Op(kPushInt, a.b.Int(0xFF0000)).Op(kCallPropVoid, a.b.QName("beginFill"), 1);
+    sprite(a.ctor);
+    a.ctor.Op(kGetProperty, graphics).PushByte(0).PushByte(0).PushByte(10).PushByte(10);
+    a.ctor.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    onStage(a.ctor);
+    sprite(a.ctor);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) { onStage(c); c.Op(kGetProperty, a.b.QName("numChildren")); });
+    a.Trace(a.ctor, [&](Code& c) {
+        onStage(c);
+        c.PushByte(1).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+        sprite(c);
+        c.Op(kStrictEquals);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        sprite(c);
+        c.Op(kGetProperty, a.b.QName("parent"));
+        onStage(c);
+        c.Op(kStrictEquals);
+    });
+    a.Trace(a.ctor, [&](Code& c) {
+        onStage(c);
+        sprite(c);
+        c.Op(kCallProperty, a.b.QName("getChildIndex"), 1);
+    });
+    // The root's own child stays below it.
+    a.Trace(a.ctor, [&](Code& c) { onStage(c); c.PushByte(0).Op(kCallProperty, a.b.QName("getChildAt"), 1); });
+    // Its second frame takes it away again.
+    Code second;
+    onStage(second);
+    sprite(second);
+    second.Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    a.Trace(second, [&](Code& c) { onStage(c); c.Op(kGetProperty, a.b.QName("numChildren")); });
+    a.Trace(second, [&](Code& c) { sprite(c); c.Op(kGetProperty, stage); });
+    uint32_t frame2 = a.Method("frame2", second);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    Place p;
+    p.characterId = 1;
+    MovieBuilder movie = a.Movie({RectangleShape(1, 0, 0, 4000, 2000, RGBA{0, 255, 0, 255}), PlaceObject2(p)}, 2);
+
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    player.SetSize(200, 100);
+    flashtest::Load(player, dir, movie);
+    EXPECT_EQ(out, "2\ntrue\ntrue\n1\n[object Main]\n");
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 5, 5), 0xFF0000u) << "drawn above the root";
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 15, 5), 0x00FF00u);
+    out.clear();
+    player.AdvanceFrame();
+    EXPECT_EQ(out, "1\nnull\n");
+    EXPECT_EQ(flashtest::PixelAt(flashtest::Paint(player), 5, 5), 0x00FF00u) << "gone with its removal";
+}
+
 }  // namespace
 
 TEST(Avm2Stage, ScenesCountFramesFromTheirStartAndJumpsFindLabelsAndNumbers) {

@@ -633,6 +633,15 @@ Value Draw(Machine& m, const Value& self, Args args) {
     if (!node) return Value();
     // Drawing must not see the list change under it.
     flash::DisplayObject copy = *node;
+    // The stage draws what scripts added to it above the root's own children.
+    if (b.IsStage(d)) {
+        int32_t depth = copy.children.empty() ? 0 : copy.children.back().depth;
+        for (flash::DisplayObject& added : copy.stageChildren) {
+            added.depth = ++depth;
+            copy.children.push_back(std::move(added));
+        }
+        copy.stageChildren.clear();
+    }
     ScriptBitmaps table = b.state().bitmaps;
     flash::DisplayObject maskScene;  // a mask off the stage, where the object's own space is
     DisplayObjectObject* maskObject = node->maskSerial ? b.ExistingObject(node->maskSerial) : nullptr;

@@ -17,7 +17,8 @@ using namespace lib;
 
 DisplayObjectObject* Self(Machine& m, const Value& self) { return m.This<DisplayObjectObject>(self, "DisplayObjectContainer"); }
 
-// The children of a container as nodes; the stage's only child is the root.
+// The children of a container as nodes; the stage's are the root and what scripts added
+// to it (StageChildren).
 std::vector<flash::DisplayObject>* Children(Machine& m, DisplayObjectObject* d) {
     StageBinding& b = StageBinding::Of(m);
     if (b.IsStage(d)) return nullptr;
@@ -40,17 +41,21 @@ DisplayObjectObject* ChildArg(Machine& m, const Value& v) {
     return c;
 }
 
+// The stage's children after the root.
+std::vector<flash::DisplayObject>& StageChildren(Machine& m) { return StageBinding::Of(m).state().root.stageChildren; }
+
 Value NumChildren(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = Self(m, self);
-    if (StageBinding::Of(m).IsStage(d)) return Value::Int(1);
+    if (StageBinding::Of(m).IsStage(d)) return Value::Int(static_cast<int32_t>(1 + StageChildren(m).size()));
     return Value::Int(static_cast<int32_t>(Visible(m, d).size()));
 }
 
 Value ChildAtIndex(Machine& m, DisplayObjectObject* d, int64_t i) {
     StageBinding& b = StageBinding::Of(m);
     if (b.IsStage(d)) {
-        if (i != 0) m.Throw(ErrorType::RangeError, 2006);
-        return b.ObjectValue(b.state().root);
+        std::vector<flash::DisplayObject>& added = StageChildren(m);
+        if (i < 0 || i > static_cast<int64_t>(added.size())) m.Throw(ErrorType::RangeError, 2006);
+        return b.ObjectValue(i == 0 ? b.state().root : added[static_cast<size_t>(i - 1)]);
     }
     std::vector<flash::DisplayObject*> list = Visible(m, d);
     if (i < 0 || i >= static_cast<int64_t>(list.size())) m.Throw(ErrorType::RangeError, 2006);
@@ -70,7 +75,14 @@ Value GetChildByName(Machine& m, const Value& self, Args args) {
 
 int64_t IndexOf(Machine& m, DisplayObjectObject* parent, DisplayObjectObject* child) {
     StageBinding& b = StageBinding::Of(m);
-    if (b.IsStage(parent)) return b.NodeOf(child) == &b.state().root ? 0 : -1;
+    if (b.IsStage(parent)) {
+        flash::DisplayObject* n = b.NodeOf(child);
+        if (n == &b.state().root) return 0;
+        std::vector<flash::DisplayObject>& added = StageChildren(m);
+        for (size_t i = 0; n && !child->detached && i < added.size(); ++i)
+            if (&added[i] == n) return static_cast<int64_t>(i + 1);
+        return -1;
+    }
     auto* list = Children(m, parent);
     if (!list || !child->serial) return -1;
     for (size_t i = 0; i < list->size(); ++i)
@@ -93,10 +105,12 @@ Value AddChildAt(Machine& m, DisplayObjectObject* d, DisplayObjectObject* c, int
     StageBinding& b = StageBinding::Of(m);
     auto* list = Children(m, d);
     size_t count = list ? list->size() : 0;
-    if (b.IsStage(d)) count = b.state().root.children.size();
+    if (b.IsStage(d)) count = 1 + StageChildren(m).size();
     // A child already here leaves first, then goes to the index.
     int64_t last = static_cast<int64_t>(count) - (IndexOf(m, d, c) >= 0 ? 1 : 0);
     if (index < 0 || index > last) m.Throw(ErrorType::RangeError, 2006);
+    // The stage's own list starts above the root, which stays its first child.
+    if (b.IsStage(d)) index = std::max<int64_t>(index - 1, 0);
     b.AddChild(d, c, static_cast<size_t>(index));
     return Value::Obj(c);
 }
@@ -106,7 +120,7 @@ Value AddChild(Machine& m, const Value& self, Args args) {
     DisplayObjectObject* c = ChildArg(m, args[0]);
     auto* list = Children(m, d);
     int64_t end = list ? static_cast<int64_t>(list->size()) : 0;
-    if (StageBinding::Of(m).IsStage(d)) end = static_cast<int64_t>(StageBinding::Of(m).state().root.children.size());
+    if (StageBinding::Of(m).IsStage(d)) end = static_cast<int64_t>(1 + StageChildren(m).size());
     if (IndexOf(m, d, c) >= 0) --end;
     return AddChildAt(m, d, c, end);
 }
@@ -238,7 +252,8 @@ flash::DisplayObject* Clip(Machine& m, const Value& self) {
 const Timeline* TimelineOf(Machine& m, const flash::DisplayObject& n) {
     const Movie& movie = StageBinding::Of(m).movie();
     if (n.isRoot) return &movie.root;
-    return movie.TimelineOf(n.characterId);
+    if (n.IsLoadedRoot()) return &n.movie->root;
+    return n.MovieOr(movie).TimelineOf(n.characterId);
 }
 
 // A stretch of a timeline's frames under one name; a clip without scenes has one

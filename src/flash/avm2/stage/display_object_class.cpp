@@ -157,6 +157,7 @@ Value GetParent(Machine& m, const Value& self, Args) {
     if (!n) return Value::Null();
     if (n->isRoot) return Value::Obj(b.Stage());
     flash::DisplayObject* p = b.ParentOf(*n);
+    if (!p && b.OnStageList(*n)) return Value::Obj(b.Stage());
     // A button's state is no child of the button.
     return p && !b.HoldsStates(*p) ? b.ObjectValue(*p) : Value::Null();
 }
@@ -399,7 +400,7 @@ std::vector<NativeMember> DisplayMembers() {
 Value StaticTextText(Machine& m, const Value& self, Args) {
     std::u16string out;
     const flash::DisplayObject* n = Node(m, self);
-    const Movie& movie = StageBinding::Of(m).movie();
+    const Movie& movie = n ? n->MovieOr(StageBinding::Of(m).movie()) : StageBinding::Of(m).movie();
     const Character* c = n ? movie.Find(n->characterId) : nullptr;
     const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
     if (!text) return Str(m, out);

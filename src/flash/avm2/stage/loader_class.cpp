@@ -1,8 +1,11 @@
 // flash.display.Loader and AVM1Movie. A Loader shows pictures and movies from bytes the
 // movie already holds (loadBytes); nothing a movie names is fetched, so load() of a URL
 // fails as it does without network. Pictures become a Bitmap; movies of ActionScript 1
-// and 2 an empty AVM1Movie; a movie of ActionScript 3 runs its bytecode and its document
-// class makes the content, though its own timeline is not played.
+// and 2 an AVM1Movie that plays its timeline (its scripts stay silent); a movie of
+// ActionScript 3 runs its bytecode, its document class makes the root and its own
+// timeline plays there.
+#include <atomic>
+#include <algorithm>
 #include <cstring>
 
 #include "flash/avm2/abc/abc_reader.h"
@@ -97,14 +100,37 @@ DecodedBitmap DecodeLoadedPng(const std::vector<uint8_t>& bytes, int64_t maxPixe
 // Loaded movies whose bytecode runs, per run: each stays loaded, so a movie that loads
 // itself again and again stops running new copies here.
 constexpr uint32_t kMaxMoviesWithCode = 16;
+// Loaded movies whose timelines play, per run; those past it show an empty root.
+constexpr size_t kMaxMoviesShown = 32;
+
+// Tells loaded movies apart for the renderer's caches, across players.
+std::atomic<uint64_t> loadIds{0};
+
+// Makes a display object of the class whose node is the root of movie (null: an empty
+// one), so that it plays the movie's main timeline.
+Value MakeRoot(Machine& m, ClassObject* cls, const Movie* movie) {
+    StageBinding::LoadedMovies& loaded = StageBinding::Of(m).loadedMovies;
+    const Movie* outer = loaded.pendingRoot;
+    loaded.pendingRoot = movie;
+    Value root;
+    try {
+        root = m.Construct(Value::Obj(cls), Args());
+    } catch (...) {
+        loaded.pendingRoot = outer;
+        throw;
+    }
+    loaded.pendingRoot = outer;
+    return root;
+}
 
 // A movie of ActionScript 3: its first frame's bytecode joins the machine (definitions the
 // loading movie already has stay its own, as in a child domain) and its document class
-// makes the root object. Its timeline is not played: the root shows what scripts draw.
-Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie& movie) {
+// makes the root object, which plays the movie's timeline; the bytecode and links of later
+// frames load as the root reaches them.
+Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie* shown, const Movie& movie) {
     StageBinding& b = StageBinding::Of(m);
-    auto plain = [&] { return m.Construct(Value::Obj(m.FindClass(std::string_view("flash.display::MovieClip"))), Args()); };
-    if (movie.root.frames.empty() || b.loadedMovies.withCode >= kMaxMoviesWithCode) return plain();
+    ClassObject* movieClip = m.FindClass(std::string_view("flash.display::MovieClip"));
+    if (movie.root.frames.empty() || b.loadedMovies.withCode >= kMaxMoviesWithCode) return MakeRoot(m, movieClip, shown);
     ++b.loadedMovies.withCode;
     std::string document;
     for (const FrameCommand& command : movie.root.frames[0]) {
@@ -118,10 +144,11 @@ Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie& movie) {
         } else if (const auto* links = std::get_if<SymbolClassCommand>(&command)) {
             for (const auto& [id, name] : links->symbols)
                 if (id == 0) document = name;
+            if (shown) b.LinkLoadedSymbols(movie, *links);
         }
     }
     ClassObject* cls = document.empty() ? nullptr : m.FindClass(std::u16string_view(QualifiedFromDotted(document)));
-    if (!cls) return plain();
+    if (!cls) cls = movieClip;
     // While its constructor runs, the root already knows its LoaderInfo.
     StageBinding::LoadedMovies& loaded = b.loadedMovies;
     Ref<Object> outer = loaded.constructing;
@@ -130,7 +157,7 @@ Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie& movie) {
     loaded.constructingClass = cls;
     Value root;
     try {
-        root = m.Construct(Value::Obj(cls), Args());
+        root = MakeRoot(m, cls, shown);
     } catch (...) {
         loaded.constructing = outer;
         loaded.constructingClass = outerClass;
@@ -138,6 +165,8 @@ Value RunMovie(Machine& m, LoaderInfoObject* info, const Movie& movie) {
     }
     loaded.constructing = outer;
     loaded.constructingClass = outerClass;
+    auto* d = root.IsObject() ? dynamic_cast<DisplayObjectObject*>(root.AsObject()) : nullptr;
+    if (d && shown) loaded.code.push_back({Ref<DisplayObjectObject>(d), shown, 1});
     return root;
 }
 
@@ -153,15 +182,25 @@ Value MakeContent(Machine& m, LoaderInfoObject* info, ContentKind kind, const st
     m.Spend(bytes.size() / 64 + 1);
     try {
         if (kind == ContentKind::Movie) {
-            std::unique_ptr<Movie> movie = LoadMovie(bytes, limits);
+            std::unique_ptr<Movie> read = LoadMovie(bytes, limits);
+            read->loadId = ++loadIds;
+            std::shared_ptr<const Movie> movie = std::move(read);
             info->contentType = "application/x-shockwave-flash";
             info->swfVersion = movie->header.version;
             info->actionScriptVersion = movie->actionScript3 ? 3 : 2;
             info->frameRate = movie->header.frameRate / 256.0;
             info->width = movie->header.frame.xMax / 20;
             info->height = movie->header.frame.yMax / 20;
-            if (!movie->actionScript3) return make("flash.display::AVM1Movie", {});
-            return RunMovie(m, info, *movie);
+            // The stage keeps the movie while its objects may show its characters.
+            std::vector<std::shared_ptr<const Movie>>& kept = b.state().loadedMovies;
+            const Movie* shown = nullptr;
+            if (kept.size() < kMaxMoviesShown) {
+                kept.push_back(movie);
+                shown = movie.get();
+            }
+            if (!movie->actionScript3)
+                return MakeRoot(m, m.FindClass(std::string_view("flash.display::AVM1Movie")), shown);
+            return RunMovie(m, info, shown, *movie);
         }
         DecodedBitmap d = kind == ContentKind::Png    ? DecodeLoadedPng(bytes, limits.maxBitmapPixels)
                           : kind == ContentKind::Gif ? internal::DecodeGif(bytes, limits.maxBitmapPixels)
@@ -228,6 +267,8 @@ void Unload(Machine& m, LoaderObject* loader) {
     StageBinding& b = StageBinding::Of(m);
     if (auto* shown = dynamic_cast<DisplayObjectObject*>(content.AsObject())) {
         b.loadedMovies.roots.erase(shown->serial);
+        auto& code = b.loadedMovies.code;
+        code.erase(std::remove_if(code.begin(), code.end(), [&](const auto& c) { return c.root.get() == shown; }), code.end());
         if (!shown->detached) b.RemoveChild(loader, shown);
     }
     DispatchOn(m, info, b.NewEvent("unload", false));

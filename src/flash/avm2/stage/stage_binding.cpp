@@ -47,6 +47,10 @@ void TraceValue(Tracer& t, const Value& v) {
     if (v.IsObject()) t.Visit(v.AsObject());
 }
 
+// Objects of a loaded movie of ActionScript 1 or 2: they show, but this machine makes
+// no objects for them.
+bool ForeignScripts(const flash::DisplayObject& n) { return n.movie && !n.movie->actionScript3; }
+
 }  // namespace
 
 std::u16string QualifiedFromDotted(const std::string& name) {
@@ -168,6 +172,9 @@ void StageBinding::BuildIndex(flash::DisplayObject& node, flash::DisplayObject* 
     index_[node.serial] = {&node, parent};
     if (nesting > kMaxNesting) return;
     for (flash::DisplayObject& child : node.children) BuildIndex(child, &node, nesting + 1);
+    // What scripts added to the stage has no parent node: the stage is above it.
+    if (node.isRoot)
+        for (flash::DisplayObject& child : node.stageChildren) BuildIndex(child, nullptr, nesting + 1);
 }
 
 flash::DisplayObject* StageBinding::NodeOf(DisplayObjectObject* o) {
@@ -218,6 +225,13 @@ flash::DisplayObject* StageBinding::ParentOf(const flash::DisplayObject& node) {
     return nullptr;
 }
 
+bool StageBinding::OnStageList(const flash::DisplayObject& node) const {
+    if (!state_) return false;
+    for (const flash::DisplayObject& c : state_->root.stageChildren)
+        if (&c == &node) return true;
+    return false;
+}
+
 bool StageBinding::OnStage(const flash::DisplayObject& node) {
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     auto it = index_.find(node.serial);
@@ -237,7 +251,24 @@ std::string StageBinding::PathOf(const flash::DisplayObject& node) {
     return path;
 }
 
-ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
+ClassObject* StageBinding::LinkedClass(uint16_t characterId, const Movie* movie) {
+    if (movie && movie != &movie_) {
+        auto links = loadedLinks_.find(movie);
+        if (links == loadedLinks_.end()) return nullptr;
+        MovieLinks& l = links->second;
+        auto known = l.classes.find(characterId);
+        if (known != l.classes.end()) return known->second;
+        auto name = l.names.find(characterId);
+        if (name == l.names.end()) return nullptr;
+        ClassObject* cls = nullptr;
+        try {
+            cls = machine_->FindClass(std::u16string_view(QualifiedFromDotted(name->second)));
+        } catch (const ScriptError& e) {
+            Uncaught(e.value);
+        }
+        if (cls) l.classes[characterId] = cls;
+        return cls;
+    }
     auto cached = linkedClasses_.find(characterId);
     if (cached != linkedClasses_.end()) return cached->second;
     auto link = links_.find(characterId);
@@ -267,6 +298,16 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId) {
     return cls;
 }
 
+void StageBinding::LinkLoadedSymbols(const Movie& movie, const SymbolClassCommand& links) {
+    MovieLinks& l = loadedLinks_[&movie];
+    for (const auto& [id, name] : links.symbols) {
+        l.names[id] = name;
+        l.classes.erase(id);
+    }
+    for (const auto& [id, name] : links.symbols)
+        if (id) LinkedClass(id, &movie);
+}
+
 uint16_t StageBinding::LinkedCharacterOf(ClassObject* cls) {
     if (!cls || links_.empty()) return 0;
     const std::u16string name = machine_->ClassName(cls, true);
@@ -294,10 +335,10 @@ ClassObject* StageBinding::ClassForNode(const flash::DisplayObject& node) {
         return movieClip;
     }
     if (node.characterId)
-        if (ClassObject* c = LinkedClass(node.characterId)) return c;
+        if (ClassObject* c = LinkedClass(node.characterId, node.movie)) return c;
     const char* name = "flash.display::DisplayObject";
     if (node.isClip || node.characterId == 0) name = "flash.display::MovieClip";
-    if (const Character* c = movie_.Find(node.characterId)) {
+    if (const Character* c = node.MovieOr(movie_).Find(node.characterId)) {
         if (std::holds_alternative<ShapeCharacter>(*c))
             name = "flash.display::Shape";
         else if (std::holds_alternative<MorphCharacter>(*c))
@@ -372,20 +413,28 @@ void StageBinding::MakeNode(DisplayObjectObject* o) {
     node->isClip = true;
     node->createdByScript = true;
     node->name = timeline_->NewInstanceName();
+    // The root of a movie a Loader loaded plays that movie's main timeline.
+    const Movie* loaded = loadedMovies.pendingRoot;
+    loadedMovies.pendingRoot = nullptr;
     // A symbol's class made by a script shows the symbol: its timeline starts here.
-    // The symbol linked to the class itself, else to its nearest linked base class.
+    // The symbol linked to the class itself, else to its nearest linked base class, in
+    // the movie played or one loaded.
     uint16_t symbol = 0;
-    for (ClassObject* c = o->classObject(); c && !symbol; c = c->base()) {
+    auto find = [&](const std::map<uint16_t, std::string>& links, const std::u16string& name) {
+        for (const auto& [id, linked] : links)
+            if (id && QualifiedFromDotted(linked) == name) return id;
+        return uint16_t(0);
+    };
+    for (ClassObject* c = o->classObject(); c && !symbol && !loaded; c = c->base()) {
         std::u16string name = machine_->ClassName(c, true);
-        for (const auto& [id, linked] : links_)
-            if (id && QualifiedFromDotted(linked) == name) {
-                symbol = id;
-                break;
-            }
+        symbol = find(links_, name);
+        for (auto it = loadedLinks_.begin(); it != loadedLinks_.end() && !symbol; ++it)
+            if ((symbol = find(it->second.names, name)) != 0) loaded = it->first;
     }
-    if (symbol) {
+    if (symbol || loaded) {
         flash::DisplayObject holder;
         holder.isClip = true;
+        holder.movie = loaded;
         holder.serial = NewSerial();
         if (flash::DisplayObject* made = timeline_->CreateClip(holder, "_level0", symbol, 0, node->name)) {
             *node = std::move(*made);
@@ -400,7 +449,7 @@ void StageBinding::MakeNode(DisplayObjectObject* o) {
 
 void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     flash::DisplayObject* node = NodeOf(o);
-    if (!node) return;
+    if (!node || ForeignScripts(*node)) return;
     if (IsButton(o->classObject())) {
         BuildButtonStates(o);
         return;
@@ -432,12 +481,14 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
         StageBinding& b;
         std::vector<uint32_t>& pending;
         void Visit(flash::DisplayObject& n, int depth) {
-            if (depth > kMaxNesting) return;
+            if (depth > kMaxNesting || ForeignScripts(n)) return;
             if (!b.objects_.count(n.serial)) {
                 pending.push_back(n.serial);
                 return;
             }
             for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+            if (n.isRoot)
+                for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
         }
     } walk{*this, pending};
     walk.Visit(root, nesting);
@@ -454,12 +505,12 @@ void StageBinding::ConstructNew(flash::DisplayObject& root, int nesting) {
     }
 }
 
-void StageBinding::LoadFrameCode(uint32_t frame) {
-    if (frame >= movie_.root.frames.size()) return;
+void StageBinding::LoadFrameCode(const Movie& movie, uint32_t frame) {
+    if (frame >= movie.root.frames.size()) return;
     // The entry scripts of bytecode that is not lazy run once the frame's tags are read,
     // after the classes SymbolClass names.
     std::vector<ScriptObject*> entries;
-    for (const FrameCommand& command : movie_.root.frames[frame]) {
+    for (const FrameCommand& command : movie.root.frames[frame]) {
         if (const auto* abc = std::get_if<AbcCommand>(&command)) {
             Guarded([&] {
                 try {
@@ -471,7 +522,9 @@ void StageBinding::LoadFrameCode(uint32_t frame) {
                     // Bytecode that does not read is passed over, as the tag would be.
                 }
             });
-        } else if (const auto* links = std::get_if<SymbolClassCommand>(&command)) {
+        } else if (const auto* links = std::get_if<SymbolClassCommand>(&command); links && &movie != &movie_) {
+            LinkLoadedSymbols(movie, *links);
+        } else if (links) {
             for (const auto& [id, name] : links->symbols) {
                 links_[id] = name;
                 linkedClasses_.erase(id);
@@ -483,6 +536,19 @@ void StageBinding::LoadFrameCode(uint32_t frame) {
         }
     }
     for (ScriptObject* entry : entries) Guarded([&] { machine_->EnsureInitialized(entry); });
+}
+
+void StageBinding::LoadLoadedFrameCode() {
+    for (size_t i = 0; i < loadedMovies.code.size(); ++i) {
+        flash::DisplayObject* node = NodeOf(loadedMovies.code[i].root.get());
+        if (!node) continue;
+        const Movie& movie = *loadedMovies.code[i].movie;
+        const uint32_t reached = node->frame;
+        // Loading may run scripts that load further movies: the entry is found anew.
+        while (i < loadedMovies.code.size() && loadedMovies.code[i].frames <= reached &&
+               loadedMovies.code[i].frames < movie.root.frames.size())
+            LoadFrameCode(movie, loadedMovies.code[i].frames++);
+    }
 }
 
 void StageBinding::ConstructRoot() {
@@ -559,6 +625,8 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
                     it->second->frameScripts.count(n.frame))
                     due.push_back(n.serial);
                 for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+                if (n.isRoot)
+                    for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
             }
         } walk{*this, due};
         walk.Visit(root, 0);
@@ -603,6 +671,8 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
                 it->second->lastScriptMoves = n.moves;
             }
             for (flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+            if (n.isRoot)
+                for (flash::DisplayObject& c : n.stageChildren) Visit(c, depth + 1);
         }
     } done{*this};
     done.Visit(root, 0);
@@ -823,14 +893,14 @@ void StageBinding::FrameEnd() {
     timelinesMoving_ = false;
     TreeChanged();
     awaitingConstruction_ = true;
-    if (rootConstructed_) {
-        DispatchRemovals();
-        // enterFrame comes with the playhead moved and the new frame's objects placed, but
-        // not yet constructed.
-        Broadcast("enterFrame");
-    }
+    if (rootConstructed_) DispatchRemovals();
+    // The bytecode of the frames reached loads as their tags are read, before enterFrame.
     uint32_t reached = state_->root.frame;
-    while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+    while (codeFrames_ <= reached && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(movie_, codeFrames_++);
+    LoadLoadedFrameCode();
+    // enterFrame comes with the playhead moved and the new frame's objects placed, but
+    // not yet constructed.
+    if (rootConstructed_) Broadcast("enterFrame");
     awaitingConstruction_ = false;
     if (!rootConstructed_) ConstructRoot();
     TreeChanged();
@@ -901,8 +971,22 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     }
     // A jump of the root ahead loads the bytecode of the frames it reaches first.
     if (node->isRoot && codeFrames_ <= frame) {
-        while (codeFrames_ <= frame && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(codeFrames_++);
+        while (codeFrames_ <= frame && codeFrames_ < movie_.root.frames.size()) LoadFrameCode(movie_, codeFrames_++);
         // The scripts that ran may have changed the tree.
+        TreeChanged();
+        node = NodeOf(clip);
+        if (!node) return;
+    }
+    // So does a loaded movie's root.
+    if (node->IsLoadedRoot()) {
+        auto& code = loadedMovies.code;
+        for (size_t i = 0; i < code.size(); ++i) {
+            if (code[i].root.get() != clip) continue;
+            const Movie& movie = *code[i].movie;
+            while (i < code.size() && code[i].frames <= frame && code[i].frames < movie.root.frames.size())
+                LoadFrameCode(movie, code[i].frames++);
+            break;
+        }
         TreeChanged();
         node = NodeOf(clip);
         if (!node) return;
@@ -952,10 +1036,11 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     // A child on another list leaves it first.
     if (!child->detached) {
         flash::DisplayObject* n = NodeOf(child);
+        const bool onStageList = n && OnStageList(*n);
         flash::DisplayObject* old = n ? ParentOf(*n) : nullptr;
-        if (old && old == parentNode) {
+        if ((old && old == parentNode && !IsStage(parent)) || (onStageList && IsStage(parent))) {
             // Already a child here: it only moves, and hears nothing.
-            auto& list = parentNode->children;
+            auto& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
             auto at = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return &c == n; });
             if (at == list.end()) return;
             flash::DisplayObject moved = std::move(*at);
@@ -970,14 +1055,16 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
             TreeChanged();
             return;
         }
-        if (old) {
+        if (onStageList) {
+            RemoveChild(Stage(), child);
+        } else if (old) {
             auto it = objects_.find(old->serial);
             if (it != objects_.end()) RemoveChild(it->second.get(), child);
         }
         parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
         if (!parentNode || !child->detached) return;
     }
-    std::vector<flash::DisplayObject>& list = parentNode->children;
+    std::vector<flash::DisplayObject>& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     index = std::min(index, list.size());
     // Depths keep the list's order: a free depth between the neighbours, else the ones
     // above move up.
@@ -1019,7 +1106,7 @@ void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject*
     if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
     flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
     if (!parentNode || child->detached) return;
-    auto& list = parentNode->children;
+    auto& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     auto it = std::find_if(list.begin(), list.end(), [&](const flash::DisplayObject& c) { return c.serial == child->serial; });
     if (it == list.end()) return;
     child->detached = std::make_unique<flash::DisplayObject>(std::move(*it));
@@ -1203,7 +1290,7 @@ bool StageBinding::HitsButtonState(const flash::DisplayObject& button, double x,
 
 void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
     flash::DisplayObject* node = NodeOf(button);
-    const Character* c = node ? movie_.Find(node->characterId) : nullptr;
+    const Character* c = node ? node->MovieOr(movie_).Find(node->characterId) : nullptr;
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
     if (!sprite || !sprite->button) return;
     // The records of every state, each its own object: up's the timeline placed already,
@@ -1218,6 +1305,7 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
             if (!in) continue;
             flash::DisplayObject holder;
             holder.isClip = true;
+            holder.movie = node->movie;
             holder.serial = NewSerial();
             if (flash::DisplayObject* placed = timeline_->PlaceButtonRecord(holder, path, r, 1)) {
                 records[state].push_back(placed->serial);

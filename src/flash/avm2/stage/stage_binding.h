@@ -16,8 +16,8 @@
 //   write its file with AVM2_NATIVES, derive its instance data from DisplayObjectObject
 //   when it shows on the stage, reach the binding with StageBinding::Of(machine) and
 //   list the file there.
-// - A frame runs in the reference player's order: enterFrame is broadcast before the
-//   timelines move; then the frames' bytecode loads, new timeline objects are
+// - A frame runs in the reference player's order: the timelines move, the bytecode of
+//   the frames reached loads, enterFrame is broadcast, new timeline objects are
 //   constructed (children inside their parent's constructor), frameConstructed is
 //   broadcast, frame scripts run parent first, and exitFrame is broadcast.
 #include <array>
@@ -169,6 +169,8 @@ public:
     uint32_t ShownFrame(const flash::DisplayObject& clip) const;
     // Whether a node is in the tree under the root (on the stage).
     bool OnStage(const flash::DisplayObject& node);
+    // Whether the node is one scripts added to the stage itself, beside the root.
+    bool OnStageList(const flash::DisplayObject& node) const;
     // The dotted path of a node as the timelines name it ("_level0.a.b").
     std::string PathOf(const flash::DisplayObject& node);
     // The tree changed; nodes are looked up afresh.
@@ -220,8 +222,11 @@ public:
     void DispatchSimple(DisplayObjectObject* target, const char* type, bool bubbles);
     // Objects with listeners of enterFrame and the other broadcast events.
     void ListenersChanged(EventDispatcherObject* o);
-    // The class a character is linked to by SymbolClass, or null.
-    ClassObject* LinkedClass(uint16_t characterId);
+    // The class a character is linked to by SymbolClass, or null; movie: a loaded movie
+    // whose character it is (null: the movie played).
+    ClassObject* LinkedClass(uint16_t characterId, const Movie* movie = nullptr);
+    // A loaded movie's SymbolClass tag: its characters' classes, looked up in the machine.
+    void LinkLoadedSymbols(const Movie& movie, const SymbolClassCommand& links);
     // The character SymbolClass links to this very class by name, or 0.
     uint16_t LinkedCharacterOf(ClassObject* cls);
     // Drops the pixels of BitmapData objects collected since the last call.
@@ -233,7 +238,9 @@ public:
     void Guarded(F&& f);
 
 private:
-    void LoadFrameCode(uint32_t frame);
+    void LoadFrameCode(const Movie& movie, uint32_t frame);
+    // The bytecode and links of the frames loaded movies' timelines reached.
+    void LoadLoadedFrameCode();
     void ConstructRoot();
     void ConstructNew(flash::DisplayObject& node, int nesting);
     void RunFrameScripts(flash::DisplayObject& node, int nesting);
@@ -261,6 +268,11 @@ private:
     std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
+    struct MovieLinks {
+        std::map<uint16_t, std::string> names;
+        std::map<uint16_t, ClassObject*> classes;
+    };
+    std::map<const Movie*, MovieLinks> loadedLinks_;  // the same for loaded movies
     ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
@@ -324,6 +336,16 @@ public:
         Ref<Object> constructing;
         ClassObject* constructingClass = nullptr;
         uint32_t withCode = 0;  // loaded movies whose bytecode was run
+        // The loaded movie whose root the next node made shows (its main timeline plays there).
+        const Movie* pendingRoot = nullptr;
+        // Loaded movies of ActionScript 3 with their root object and how many of their
+        // frames had their bytecode loaded.
+        struct Code {
+            Ref<DisplayObjectObject> root;
+            const Movie* movie = nullptr;
+            uint32_t frames = 1;
+        };
+        std::vector<Code> code;
     };
     LoadedMovies loadedMovies;
     Ref<DisplayObjectObject> focus;      // stage.focus

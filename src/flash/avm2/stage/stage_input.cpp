@@ -26,7 +26,7 @@ bool Flag(StageBinding& b, const flash::DisplayObject& node, const char* name) {
 
 bool IsTextField(const Movie& movie, const flash::DisplayObject& node) {
     if (node.field) return true;
-    const Character* c = movie.Find(node.characterId);
+    const Character* c = node.MovieOr(movie).Find(node.characterId);
     return c && std::holds_alternative<EditTextCharacter>(*c);
 }
 
@@ -128,7 +128,11 @@ private:
 };
 
 void MovePointer(StageBinding& b, const flash::InputEvent& e) {
-    Pick pick = PickIn(b, b.state().root, e.x, e.y, 0);
+    // What scripts added to the stage itself lies above the root.
+    Pick pick;
+    std::vector<flash::DisplayObject>& added = b.state().root.stageChildren;
+    for (size_t i = added.size(); i-- > 0 && !pick.hit;) pick = PickIn(b, added[i], e.x, e.y, 1);
+    if (!pick.hit) pick = PickIn(b, b.state().root, e.x, e.y, 0);
     DisplayObjectObject* target = pick.target ? b.ObjectOf(*pick.target) : b.Stage();
     StageBinding::PointerTargets& t = b.pointer;
     if (target != t.over.get()) {

@@ -54,7 +54,7 @@ Field FieldOf(Machine& m, const Value& self) {
     f.node = b.NodeOf(Self(m, self));
     if (!f.node) return f;
     if (f.node->field) f.def = f.node->field.get();
-    else if (const Character* c = b.movie().Find(f.node->characterId)) f.def = std::get_if<EditTextCharacter>(c);
+    else if (const Character* c = f.node->MovieOr(b.movie()).Find(f.node->characterId)) f.def = std::get_if<EditTextCharacter>(c);
     return f;
 }
 
