@@ -24,6 +24,7 @@ struct Program {
     std::vector<abctest::Trait> scriptTraits;
     std::vector<abctest::Exception> handlers;
     uint32_t locals = 8;
+    int swfVersion = 10;
 
     Program() {
         trace = b.QName("trace");
@@ -49,6 +50,7 @@ struct Program {
     }
     std::string Run(MachineLimits limits = {}) {
         Machine m(limits);
+        m.swfVersion = swfVersion;
         std::string out;
         m.traceSink = [&](const std::string& line) { out += line + "\n"; };
         try {
@@ -587,13 +589,46 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
     }
 }
 
-TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
-    Program p;
-    p.Trace([](Program& q) {
-        PushInt(q, 5);
-        q.code.Op(kConstructProp, q.b.QName("foo"), 0);
-    });
-    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
+TEST(Machine, NewOfANamedValueThatIsNoConstructor) {
+    // new o.foo(): what o.foo holds, and the movie's version, decide the error.
+    struct Case {
+        const char* name;
+        int swfVersion;
+        std::function<void(Program&)> holder;  // pushes o
+        bool namesIt;                          // #1115 naming foo, else the generic #1007
+    };
+    auto objectWithFoo = [](std::function<void(Program&)> value) {
+        return [value](Program& p) {
+            PushString(p, "foo");
+            value(p);
+            p.code.Op(kNewObject, 1);
+        };
+    };
+    auto plainObject = objectWithFoo([](Program& p) { p.code.Op(kNewObject, 0); });
+    auto null = objectWithFoo([](Program& p) { p.code.Op(kPushNull); });
+    auto undefined = objectWithFoo([](Program& p) { p.code.Op(kPushUndefined); });
+    const Case cases[] = {
+        {"primitive without foo", 10, [](Program& p) { PushInt(p, 5); }, false},
+        {"number", 10, objectWithFoo([](Program& p) { PushInt(p, 0); }), false},
+        {"string", 10, objectWithFoo([](Program& p) { PushString(p, "x"); }), false},
+        {"plain object", 10, plainObject, true},
+        {"null", 10, null, true},
+        {"undefined", 10, undefined, true},
+        {"plain object, version 11", 11, plainObject, false},
+        {"null, version 17", 17, null, false},
+        {"undefined, version 11", 11, undefined, false},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.swfVersion = c.swfVersion;
+        p.Trace([&](Program& q) {
+            c.holder(q);
+            q.code.Op(kConstructProp, q.b.QName("foo"), 0);
+        });
+        EXPECT_EQ(p.Run(), c.namesIt ? "uncaught TypeError: Error #1115: foo is not a constructor.\n"
+                                     : "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n")
+            << c.name;
+    }
 }
 
 TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {
