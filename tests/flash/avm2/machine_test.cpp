@@ -532,6 +532,12 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
          [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {2, -2}); }, ""},
         {"substr with a length past the end stops there",
          [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {3, 9}); }, "defg"},
+        {"String lastIndexOf from before the start finds nothing",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, -1}); }, "-1"},
+        {"String lastIndexOf from the start finds a match there",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, 0}); }, "0"},
+        {"String lastIndexOf looks back from its start",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, 2}); }, "1"},
         {"lastIndexOf from before the first element looks at the first",
          [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
         {"splice() splices nothing and returns nothing",
@@ -609,6 +615,7 @@ TEST(Machine, NewOfANamedValueThatIsNoConstructor) {
     auto undefined = objectWithFoo([](Program& p) { p.code.Op(kPushUndefined); });
     const Case cases[] = {
         {"primitive without foo", 10, [](Program& p) { PushInt(p, 5); }, false},
+        {"namespace without foo", 10, [](Program& p) { p.code.Op(kPushNamespace, p.b.PackageNs("x")); }, false},
         {"number", 10, objectWithFoo([](Program& p) { PushInt(p, 0); }), false},
         {"string", 10, objectWithFoo([](Program& p) { PushString(p, "x"); }), false},
         {"plain object", 10, plainObject, true},
