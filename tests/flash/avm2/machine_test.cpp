@@ -472,6 +472,53 @@ TEST(Machine, DescribeTypeListsTheMembersAClassDeclares) {
               "null\n");
 }
 
+TEST(Machine, DescribeTypeGivesThePlayersClassesTheirDeclaredTypes) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t describeType = b.QName("describeType", b.PackageNs("flash.utils"));
+    uint32_t drm = b.QName("DRMManagerError", b.PackageNs("flash.errors"));
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeType).Op(kFindPropStrict, drm);
+        PushString(q, "m");
+        PushInt(q, 1);
+        PushInt(q, 2);
+        q.code.Op(kConstructProp, drm, 3).Op(kCallProperty, describeType, 1);
+    });
+    EXPECT_EQ(p.Run(),
+              "<type name=\"flash.errors::DRMManagerError\" base=\"Error\" isDynamic=\"true\" isFinal=\"false\" "
+              "isStatic=\"false\">\n"
+              "  <extendsClass type=\"Error\"/>\n"
+              "  <extendsClass type=\"Object\"/>\n"
+              "  <constructor>\n"
+              "    <parameter index=\"1\" type=\"String\" optional=\"false\"/>\n"
+              "    <parameter index=\"2\" type=\"int\" optional=\"false\"/>\n"
+              "    <parameter index=\"3\" type=\"int\" optional=\"false\"/>\n"
+              "  </constructor>\n"
+              "  <method name=\"toString\" declaredBy=\"flash.errors::DRMManagerError\" returnType=\"String\"/>\n"
+              "  <accessor name=\"subErrorID\" access=\"readonly\" type=\"int\" declaredBy=\"flash.errors::DRMManagerError\"/>\n"
+              "  <variable name=\"message\" type=\"*\"/>\n"
+              "  <variable name=\"name\" type=\"*\"/>\n"
+              "  <accessor name=\"errorID\" access=\"readonly\" type=\"int\" declaredBy=\"Error\"/>\n"
+              "  <method name=\"getStackTrace\" declaredBy=\"Error\" returnType=\"String\"/>\n"
+              "</type>\n");
+}
+
+TEST(Machine, AnErrorIsNamedByItsPrototypeWhenMade) {
+    // name is each error's own variable: later changes to the prototype leave it be.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t typeError = b.QName("TypeError"), ioError = b.QName("IOError", b.PackageNs("flash.errors"));
+    uint32_t name = b.QName("name"), prototype = b.QName("prototype");
+    p.code.Op(kFindPropStrict, typeError).Op(kConstructProp, typeError, 0).Op(kSetLocal1);
+    p.code.Op(kGetLex, typeError).Op(kGetProperty, prototype);
+    PushString(p, "Changed");
+    p.code.Op(kSetProperty, name);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, name); });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, typeError).Op(kConstructProp, typeError, 0).Op(kGetProperty, name); });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, ioError).Op(kConstructProp, ioError, 0).Op(kGetProperty, name); });
+    EXPECT_EQ(p.Run(), "TypeError\nChanged\nError\n");
+}
+
 TEST(Machine, ForInVisitsDynamicPropertiesInOrder) {
     Program p;
     p.code.Op(kPushString, p.b.String("b")).PushByte(1).Op(kPushString, p.b.String("a")).PushByte(2);
