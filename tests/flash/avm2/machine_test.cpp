@@ -503,6 +503,34 @@ TEST(Machine, DescribeTypeGivesThePlayersClassesTheirDeclaredTypes) {
               "</type>\n");
 }
 
+TEST(Machine, DescribeTypeListsDeclaredVariablesAndConstantTypes) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t describeType = b.QName("describeType", b.PackageNs("flash.utils"));
+    uint32_t node = b.QName("XMLNode", b.PackageNs("flash.xml")), types = b.QName("XMLNodeType", b.PackageNs("flash.xml"));
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeType).Op(kFindPropStrict, node);
+        PushInt(q, 1);
+        PushString(q, "a");
+        q.code.Op(kConstructProp, node, 2).Op(kCallProperty, describeType, 1);
+    });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, describeType).Op(kGetLex, types).Op(kCallProperty, describeType, 1); });
+    std::string out = p.Run();
+    for (const char* expected : {
+             "<variable name=\"firstChild\" type=\"flash.xml::XMLNode\"/>",
+             "<variable name=\"nodeType\" type=\"uint\"/>",
+             "<accessor name=\"childNodes\" access=\"readonly\" type=\"Array\" declaredBy=\"flash.xml::XMLNode\"/>",
+             "<method name=\"insertBefore\" declaredBy=\"flash.xml::XMLNode\" returnType=\"void\">\n"
+             "    <parameter index=\"1\" type=\"flash.xml::XMLNode\" optional=\"false\"/>\n"
+             "    <parameter index=\"2\" type=\"flash.xml::XMLNode\" optional=\"false\"/>\n"
+             "  </method>",
+             "<constant name=\"ELEMENT_NODE\" type=\"uint\"/>",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
+    // A variable the reference declares is listed once, never also as an accessor.
+    EXPECT_EQ(out.find("<accessor name=\"nodeName\""), std::string::npos);
+}
+
 TEST(Machine, AnErrorIsNamedByItsPrototypeWhenMade) {
     // name is each error's own variable: later changes to the prototype leave it be.
     Program p;

@@ -198,6 +198,11 @@ public:
                 break;
             case MemberKind::Getter:
             case MemberKind::Setter:
+                if (nm.flags & kDeclaredVariable) {
+                    if (nm.kind == MemberKind::Setter) continue;
+                    member.kind = Member::Kind::Variable;
+                    break;
+                }
                 member.kind = Member::Kind::Accessor;
                 member.readable = nm.kind == MemberKind::Getter;
                 member.writable = !member.readable;

@@ -27,6 +27,9 @@ enum MemberFlag : uint8_t {
     // The reference player's own is bytecode that raises its errors through
     // Error.throwError, so their stack traces show that call first.
     kScripted = 8,
+    // A getter (with its setter) that the reference declares as a variable: reflection
+    // lists it so.
+    kDeclaredVariable = 16,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
