@@ -24,6 +24,7 @@ struct Program {
     std::vector<abctest::Trait> scriptTraits;
     std::vector<abctest::Exception> handlers;
     uint32_t locals = 8;
+    int swfVersion = 10;
 
     Program() {
         trace = b.QName("trace");
@@ -49,6 +50,7 @@ struct Program {
     }
     std::string Run(MachineLimits limits = {}) {
         Machine m(limits);
+        m.swfVersion = swfVersion;
         std::string out;
         m.traceSink = [&](const std::string& line) { out += line + "\n"; };
         try {
@@ -470,6 +472,81 @@ TEST(Machine, DescribeTypeListsTheMembersAClassDeclares) {
               "null\n");
 }
 
+TEST(Machine, DescribeTypeGivesThePlayersClassesTheirDeclaredTypes) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t describeType = b.QName("describeType", b.PackageNs("flash.utils"));
+    uint32_t drm = b.QName("DRMManagerError", b.PackageNs("flash.errors"));
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeType).Op(kFindPropStrict, drm);
+        PushString(q, "m");
+        PushInt(q, 1);
+        PushInt(q, 2);
+        q.code.Op(kConstructProp, drm, 3).Op(kCallProperty, describeType, 1);
+    });
+    EXPECT_EQ(p.Run(),
+              "<type name=\"flash.errors::DRMManagerError\" base=\"Error\" isDynamic=\"true\" isFinal=\"false\" "
+              "isStatic=\"false\">\n"
+              "  <extendsClass type=\"Error\"/>\n"
+              "  <extendsClass type=\"Object\"/>\n"
+              "  <constructor>\n"
+              "    <parameter index=\"1\" type=\"String\" optional=\"false\"/>\n"
+              "    <parameter index=\"2\" type=\"int\" optional=\"false\"/>\n"
+              "    <parameter index=\"3\" type=\"int\" optional=\"false\"/>\n"
+              "  </constructor>\n"
+              "  <method name=\"toString\" declaredBy=\"flash.errors::DRMManagerError\" returnType=\"String\"/>\n"
+              "  <accessor name=\"subErrorID\" access=\"readonly\" type=\"int\" declaredBy=\"flash.errors::DRMManagerError\"/>\n"
+              "  <variable name=\"message\" type=\"*\"/>\n"
+              "  <variable name=\"name\" type=\"*\"/>\n"
+              "  <accessor name=\"errorID\" access=\"readonly\" type=\"int\" declaredBy=\"Error\"/>\n"
+              "  <method name=\"getStackTrace\" declaredBy=\"Error\" returnType=\"String\"/>\n"
+              "</type>\n");
+}
+
+TEST(Machine, DescribeTypeListsDeclaredVariablesAndConstantTypes) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t describeType = b.QName("describeType", b.PackageNs("flash.utils"));
+    uint32_t node = b.QName("XMLNode", b.PackageNs("flash.xml")), types = b.QName("XMLNodeType", b.PackageNs("flash.xml"));
+    p.Trace([&](Program& q) {
+        q.code.Op(kFindPropStrict, describeType).Op(kFindPropStrict, node);
+        PushInt(q, 1);
+        PushString(q, "a");
+        q.code.Op(kConstructProp, node, 2).Op(kCallProperty, describeType, 1);
+    });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, describeType).Op(kGetLex, types).Op(kCallProperty, describeType, 1); });
+    std::string out = p.Run();
+    for (const char* expected : {
+             "<variable name=\"firstChild\" type=\"flash.xml::XMLNode\"/>",
+             "<variable name=\"nodeType\" type=\"uint\"/>",
+             "<accessor name=\"childNodes\" access=\"readonly\" type=\"Array\" declaredBy=\"flash.xml::XMLNode\"/>",
+             "<method name=\"insertBefore\" declaredBy=\"flash.xml::XMLNode\" returnType=\"void\">\n"
+             "    <parameter index=\"1\" type=\"flash.xml::XMLNode\" optional=\"false\"/>\n"
+             "    <parameter index=\"2\" type=\"flash.xml::XMLNode\" optional=\"false\"/>\n"
+             "  </method>",
+             "<constant name=\"ELEMENT_NODE\" type=\"uint\"/>",
+         })
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\nin:\n" << out;
+    // A variable the reference declares is listed once, never also as an accessor.
+    EXPECT_EQ(out.find("<accessor name=\"nodeName\""), std::string::npos);
+}
+
+TEST(Machine, AnErrorIsNamedByItsPrototypeWhenMade) {
+    // name is each error's own variable: later changes to the prototype leave it be.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t typeError = b.QName("TypeError"), ioError = b.QName("IOError", b.PackageNs("flash.errors"));
+    uint32_t name = b.QName("name"), prototype = b.QName("prototype");
+    p.code.Op(kFindPropStrict, typeError).Op(kConstructProp, typeError, 0).Op(kSetLocal1);
+    p.code.Op(kGetLex, typeError).Op(kGetProperty, prototype);
+    PushString(p, "Changed");
+    p.code.Op(kSetProperty, name);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, name); });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, typeError).Op(kConstructProp, typeError, 0).Op(kGetProperty, name); });
+    p.Trace([&](Program& q) { q.code.Op(kFindPropStrict, ioError).Op(kConstructProp, ioError, 0).Op(kGetProperty, name); });
+    EXPECT_EQ(p.Run(), "TypeError\nChanged\nError\n");
+}
+
 TEST(Machine, ForInVisitsDynamicPropertiesInOrder) {
     Program p;
     p.code.Op(kPushString, p.b.String("b")).PushByte(1).Op(kPushString, p.b.String("a")).PushByte(2);
@@ -530,6 +607,12 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
          [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {2, -2}); }, ""},
         {"substr with a length past the end stops there",
          [call](Program& p) { PushString(p, "abcdefg"); call(p, "substr", {3, 9}); }, "defg"},
+        {"String lastIndexOf from before the start finds nothing",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, -1}); }, "-1"},
+        {"String lastIndexOf from the start finds a match there",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, 0}); }, "0"},
+        {"String lastIndexOf looks back from its start",
+         [call](Program& p) { PushString(p, "5515"); call(p, "lastIndexOf", {5, 2}); }, "1"},
         {"lastIndexOf from before the first element looks at the first",
          [call](Program& p) { p.code.PushByte(5).PushByte(1).Op(kNewArray, 2); call(p, "lastIndexOf", {5, -9}); }, "0"},
         {"splice() splices nothing and returns nothing",
@@ -587,13 +670,47 @@ TEST(Machine, CoreLibraryEdgesAsTheReferencePlayerHasThem) {
     }
 }
 
-TEST(Machine, NewOnAPrimitivesMissingPropertyIsNoConstructor) {
-    Program p;
-    p.Trace([](Program& q) {
-        PushInt(q, 5);
-        q.code.Op(kConstructProp, q.b.QName("foo"), 0);
-    });
-    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n");
+TEST(Machine, NewOfANamedValueThatIsNoConstructor) {
+    // new o.foo(): what o.foo holds, and the movie's version, decide the error.
+    struct Case {
+        const char* name;
+        int swfVersion;
+        std::function<void(Program&)> holder;  // pushes o
+        bool namesIt;                          // #1115 naming foo, else the generic #1007
+    };
+    auto objectWithFoo = [](std::function<void(Program&)> value) {
+        return [value](Program& p) {
+            PushString(p, "foo");
+            value(p);
+            p.code.Op(kNewObject, 1);
+        };
+    };
+    auto plainObject = objectWithFoo([](Program& p) { p.code.Op(kNewObject, 0); });
+    auto null = objectWithFoo([](Program& p) { p.code.Op(kPushNull); });
+    auto undefined = objectWithFoo([](Program& p) { p.code.Op(kPushUndefined); });
+    const Case cases[] = {
+        {"primitive without foo", 10, [](Program& p) { PushInt(p, 5); }, false},
+        {"namespace without foo", 10, [](Program& p) { p.code.Op(kPushNamespace, p.b.PackageNs("x")); }, false},
+        {"number", 10, objectWithFoo([](Program& p) { PushInt(p, 0); }), false},
+        {"string", 10, objectWithFoo([](Program& p) { PushString(p, "x"); }), false},
+        {"plain object", 10, plainObject, true},
+        {"null", 10, null, true},
+        {"undefined", 10, undefined, true},
+        {"plain object, version 11", 11, plainObject, false},
+        {"null, version 17", 17, null, false},
+        {"undefined, version 11", 11, undefined, false},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.swfVersion = c.swfVersion;
+        p.Trace([&](Program& q) {
+            c.holder(q);
+            q.code.Op(kConstructProp, q.b.QName("foo"), 0);
+        });
+        EXPECT_EQ(p.Run(), c.namesIt ? "uncaught TypeError: Error #1115: foo is not a constructor.\n"
+                                     : "uncaught TypeError: Error #1007: Instantiation attempted on a non-constructor.\n")
+            << c.name;
+    }
 }
 
 TEST(Machine, AnUnknownDefinitionIsNamedWithoutItsPackage) {

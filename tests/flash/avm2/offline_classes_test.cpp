@@ -1,6 +1,7 @@
 // Classes that need a network, a user or a controller answer as the reference player does
 // without them: the local NetConnection connects, servers are never reached, file dialogs
-// are cancelled, and there are no game controllers.
+// are cancelled, and there are no game controllers. Capabilities describes this machine
+// and, as there, only the player makes one.
 #include <gtest/gtest.h>
 
 #include "as3_movie.h"
@@ -62,6 +63,26 @@ TEST(Avm2Offline, ConnectionsToServersFailAndDialogsAreCancelled) {
               "\tat Main()\n"
               "NetConnection.Connect.Failed error\n"
               "cancel\n");
+}
+
+TEST(Avm2Offline, CapabilitiesDescribeThisMachineAndCannotBeMade) {
+    As3Movie a;
+    AbcBuilder& b = a.b;
+    uint32_t capabilities = b.QName("Capabilities", b.PackageNs("flash.system"));
+    Code& c = a.ctor;
+    for (const char* name : {"playerType", "os", "version", "isDebugger", "hasAudio", "screenResolutionX"})
+        a.Trace(c, [&](Code& x) { x.Op(kGetLex, capabilities).Op(kGetProperty, b.QName(name)); });
+    c.Op(kFindPropStrict, capabilities).Op(kConstructProp, capabilities, 0).Op(kPop);
+
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "ActiveX\n"
+              "Linux\n"
+              "LNX 10,0,0,0\n"
+              "false\n"
+              "false\n"
+              "1920\n"
+              "ArgumentError: Error #2012: Capabilities$ class cannot be instantiated.\n"
+              "\tat Main()\n");
 }
 
 }  // namespace

@@ -57,6 +57,34 @@ struct Description {
 
 std::u16string NameOfClass(Machine& m, ClassObject* cls) { return cls ? m.ClassName(cls, true) : u"*"; }
 
+// A native declaration's parameter list: "String,int=" (an optional one ends in "=").
+std::vector<Param> ParseParams(const char* text) {
+    std::vector<Param> r;
+    std::string_view rest(text);
+    while (!rest.empty()) {
+        size_t comma = rest.find(',');
+        std::string_view one = rest.substr(0, comma);
+        Param p;
+        p.optional = !one.empty() && one.back() == '=';
+        if (p.optional) one.remove_suffix(1);
+        p.type = Utf8ToUtf16(std::string(one));
+        r.push_back(std::move(p));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+    return r;
+}
+
+const char* BuiltinTypeName(BuiltinType t) {
+    switch (t) {
+    case BuiltinType::Int: return "int";
+    case BuiltinType::UInt: return "uint";
+    case BuiltinType::Number: return "Number";
+    case BuiltinType::String: return "String";
+    case BuiltinType::Boolean: return "Boolean";
+    default: return nullptr;
+    }
+}
+
 std::u16string TypeName(const Multiname* mn) {
     if (!mn) return u"*";
     if (mn->typeBase) {
@@ -164,10 +192,17 @@ public:
             switch (nm.kind) {
             case MemberKind::Method:
                 member.kind = Member::Kind::Method;
-                for (int i = 0; i < nm.length; ++i) member.params.push_back({u"*", uint32_t(i) >= nm.required});
+                if (nm.params) member.params = ParseParams(nm.params);
+                else
+                    for (int i = 0; i < nm.length; ++i) member.params.push_back({u"*", uint32_t(i) >= nm.required});
                 break;
             case MemberKind::Getter:
             case MemberKind::Setter:
+                if (nm.flags & kDeclaredVariable) {
+                    if (nm.kind == MemberKind::Setter) continue;
+                    member.kind = Member::Kind::Variable;
+                    break;
+                }
                 member.kind = Member::Kind::Accessor;
                 member.readable = nm.kind == MemberKind::Getter;
                 member.writable = !member.readable;
@@ -175,7 +210,10 @@ public:
             case MemberKind::Var:
             case MemberKind::Const:
                 member.kind = nm.kind == MemberKind::Const ? Member::Kind::Constant : Member::Kind::Variable;
-                if (nm.value) {
+                if (nm.returnType) break;
+                if (const char* declared = BuiltinTypeName(nm.type)) {
+                    member.type = Utf8ToUtf16(declared);
+                } else if (nm.value) {
                     Value v = nm.value(m_);
                     member.type = v.IsInt() ? u"int" : v.IsNumber() ? u"Number" : v.IsString() ? u"String"
                                   : v.IsBool()                      ? u"Boolean"
@@ -250,7 +288,10 @@ void DescribeTraits(Machine& m, ClassObject* cls, bool statics, uint32_t flags, 
         for (ClassObject* i : cls->instanceTraits()->interfaces) d.interfaces.push_back(NameOfClass(m, i));
         AbcUnit* unit;
         uint32_t index;
-        if (FindInUnit(cls, unit, index)) {
+        if (cls->native && cls->native->constructorParams) {
+            d.constructor = ParseParams(cls->native->constructorParams);
+            d.hasConstructor = !d.constructor.empty();
+        } else if (FindInUnit(cls, unit, index)) {
             d.constructor = ParamsOf(unit, unit->file().instances[index].init);
             d.hasConstructor = !d.constructor.empty();
             // The class's own metadata sits on the trait that defines it.

@@ -51,11 +51,16 @@ bool IsPlayerError(Machine& m, ErrorObject* e) {
 
 Value Construct(Machine& m, const Value& self, Args args) {
     auto* e = m.This<ErrorObject>(self, "Error");
+    // name is a variable of each error, given its prototype's name when it is made.
+    Value name;
     if (IsPlayerError(m, e)) {
+        name = Ascii(m, "Error");
+    } else {
         PropName n = m.Public(m.names().name.get());
-        e->SetDynamic(m, n, Ascii(m, "Error"));
-        e->SetEnumerable(m, n, false);
+        Object* p = e->proto();
+        for (int hops = 0; p && hops < 10000 && !p->GetDynamic(m, n, name); ++hops) p = p->proto();
     }
+    m.Set(self, "name", name);
     if (args.size() > 0 && !args[0].IsUndefined()) m.Set(self, "message", Value::Str(m.ToString(args[0])));
     e->errorID = args.size() > 1 ? m.ToInt32(args[1]) : 0;
     return Value();
@@ -149,6 +154,7 @@ NativeClass ErrorClass(const char* qname, const char* base) {
     c.flags = kDynamic;
     c.call = CallAsConstruct;
     c.length = 1;
+    c.constructorParams = "String=,int=";
     c.setup = SetName;
     return c;
 }
@@ -163,11 +169,13 @@ AVM2_NATIVES(error_classes) {
     e.construct = Construct;
     e.call = CallAsConstruct;
     e.length = 1;
+    e.constructorParams = "String=,int=";
     e.setup = SetupError;
     e.members = {
-        Variable("message", EmptyMessage),
-        Getter("errorID", ErrorID),
-        Method("getStackTrace", GetStackTrace, 0),
+        Returns(Variable("message", EmptyMessage), "*"),
+        Returns(Variable("name", [](Machine&) { return Value(); }), "*"),
+        Returns(Getter("errorID", ErrorID), "int"),
+        Declared(Method("getStackTrace", GetStackTrace, 0), "String", ""),
         Method("throwError", ThrowError, 2, kStatic),
         Method("toString", ToString, 0, kProto),
     };
@@ -192,9 +200,10 @@ AVM2_NATIVES(error_classes) {
     drm.construct = ConstructDrmError;
     drm.call = CallAsConstruct;
     drm.length = 3;
+    drm.constructorParams = "String,int,int";
     drm.members = {
-        Method("toString", DrmErrorToString, 0),
-        Getter("subErrorID", SubErrorID),
+        Declared(Method("toString", DrmErrorToString, 0), "String", ""),
+        Returns(Getter("subErrorID", SubErrorID), "int"),
     };
     registry.Add(std::move(drm));
 }

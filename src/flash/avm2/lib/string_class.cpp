@@ -58,7 +58,8 @@ Value LastIndexOf(Machine& m, const Value& self, Args args) {
     StringRef t = m.ToString(args[0]);
     double from = args.size() > 1 ? m.ToNumber(args[1]) : INFINITY;
     from = std::isnan(from) ? INFINITY : std::trunc(from);
-    if (from < 0) from = 0;
+    // Unlike ECMA-262's clamp to 0, a search that starts before the string finds nothing.
+    if (from < 0) return Value::Int(-1);
     size_t start = from >= static_cast<double>(s->length()) ? std::u16string::npos : static_cast<size_t>(from);
     size_t r = s->text().rfind(t->text(), start);
     return Value::Int(r == std::u16string::npos ? -1 : static_cast<int32_t>(r));

@@ -386,19 +386,30 @@ AVM2_NATIVES(xml_document_classes) {
     node.alloc = Allocate;
     node.construct = Construct;
     node.length = 2;
+    node.constructorParams = "uint,String";
+    // The reference keeps the links and the name, value and type as variables.
+    constexpr uint8_t kVar = kDeclaredVariable;
     node.members = {
-        Getter("attributes", Attributes), Setter("attributes", SetAttributes),
-        Getter("childNodes", ChildNodes), Getter("firstChild", FirstChild), Getter("lastChild", LastChild),
-        Getter("nextSibling", NextSibling), Getter("previousSibling", PreviousSibling),
-        Getter("parentNode", ParentNode), Getter("nodeName", NodeName), Setter("nodeName", SetNodeName),
-        Getter("nodeValue", NodeValue), Setter("nodeValue", SetNodeValue), Getter("nodeType", NodeType),
-        Setter("nodeType", SetNodeType), Getter("localName", LocalName), Getter("prefix", Prefix),
-        Getter("namespaceURI", NamespaceURI),
-        Method("appendChild", AppendChild, 1), Method("insertBefore", InsertBefore, 2),
-        Method("removeNode", RemoveNode), Method("cloneNode", CloneNode, 1),
-        Method("hasChildNodes", HasChildNodes), Method("toString", ToStringMethod),
-        Method("getNamespaceForPrefix", GetNamespaceForPrefix, 1),
-        Method("getPrefixForNamespace", GetPrefixForNamespace, 1),
+        Returns(Getter("attributes", Attributes), "Object"), Setter("attributes", SetAttributes),
+        Returns(Getter("childNodes", ChildNodes), "Array"),
+        Returns(Getter("firstChild", FirstChild, kVar), "flash.xml::XMLNode"),
+        Returns(Getter("lastChild", LastChild, kVar), "flash.xml::XMLNode"),
+        Returns(Getter("nextSibling", NextSibling, kVar), "flash.xml::XMLNode"),
+        Returns(Getter("previousSibling", PreviousSibling, kVar), "flash.xml::XMLNode"),
+        Returns(Getter("parentNode", ParentNode, kVar), "flash.xml::XMLNode"),
+        Returns(Getter("nodeName", NodeName, kVar), "String"), Setter("nodeName", SetNodeName, kVar),
+        Returns(Getter("nodeValue", NodeValue, kVar), "String"), Setter("nodeValue", SetNodeValue, kVar),
+        Returns(Getter("nodeType", NodeType, kVar), "uint"), Setter("nodeType", SetNodeType, kVar),
+        Returns(Getter("localName", LocalName), "String"), Returns(Getter("prefix", Prefix), "String"),
+        Returns(Getter("namespaceURI", NamespaceURI), "String"),
+        Declared(Method("appendChild", AppendChild, 1), "void", "flash.xml::XMLNode"),
+        Declared(Method("insertBefore", InsertBefore, 2), "void", "flash.xml::XMLNode,flash.xml::XMLNode"),
+        Declared(Method("removeNode", RemoveNode), "void", ""),
+        Declared(Method("cloneNode", CloneNode, 1), "flash.xml::XMLNode", "Boolean"),
+        Declared(Method("hasChildNodes", HasChildNodes), "Boolean", ""),
+        Declared(Method("toString", ToStringMethod), "String", ""),
+        Declared(Method("getNamespaceForPrefix", GetNamespaceForPrefix, 1), "String", "String"),
+        Declared(Method("getPrefixForNamespace", GetPrefixForNamespace, 1), "String", "String"),
     };
     registry.Add(std::move(node));
 
@@ -407,11 +418,14 @@ AVM2_NATIVES(xml_document_classes) {
     doc.base = "flash.xml::XMLNode";
     doc.construct = ConstructDocument;
     doc.length = 1;
+    doc.constructorParams = "String=";
     doc.members = {
-        Variable("xmlDecl", Null), Variable("docTypeDecl", Null), Variable("idMap", EmptyObject),
-        Variable("ignoreWhite", False, BuiltinType::Boolean),
-        Method("createElement", CreateElement, 1), Method("createTextNode", CreateTextNode, 1),
-        Method("parseXML", ParseXml, 1), Method("toString", DocumentToString),
+        Returns(Variable("xmlDecl", Null), "Object"), Returns(Variable("docTypeDecl", Null), "Object"),
+        Returns(Variable("idMap", EmptyObject), "Object"), Variable("ignoreWhite", False, BuiltinType::Boolean),
+        Declared(Method("createElement", CreateElement, 1), "flash.xml::XMLNode", "String"),
+        Declared(Method("createTextNode", CreateTextNode, 1), "flash.xml::XMLNode", "String"),
+        Declared(Method("parseXML", ParseXml, 1), "void", "String"),
+        Declared(Method("toString", DocumentToString), "String", ""),
     };
     registry.Add(std::move(doc));
 
@@ -419,10 +433,10 @@ AVM2_NATIVES(xml_document_classes) {
     types.qname = "flash.xml::XMLNodeType";
     types.flags = kFinal;
     types.members = {
-        Constant("ELEMENT_NODE", NodeTypeValue<1>), Constant("TEXT_NODE", NodeTypeValue<3>),
-        Constant("CDATA_NODE", NodeTypeValue<4>), Constant("PROCESSING_INSTRUCTION_NODE", NodeTypeValue<7>),
-        Constant("COMMENT_NODE", NodeTypeValue<8>), Constant("DOCUMENT_TYPE_NODE", NodeTypeValue<10>),
-        Constant("XML_DECLARATION", NodeTypeValue<13>),
+        Returns(Constant("ELEMENT_NODE", NodeTypeValue<1>), "uint"), Returns(Constant("TEXT_NODE", NodeTypeValue<3>), "uint"),
+        Returns(Constant("CDATA_NODE", NodeTypeValue<4>), "uint"), Returns(Constant("PROCESSING_INSTRUCTION_NODE", NodeTypeValue<7>), "uint"),
+        Returns(Constant("COMMENT_NODE", NodeTypeValue<8>), "uint"), Returns(Constant("DOCUMENT_TYPE_NODE", NodeTypeValue<10>), "uint"),
+        Returns(Constant("XML_DECLARATION", NodeTypeValue<13>), "uint"),
     };
     registry.Add(std::move(types));
 }

@@ -106,6 +106,12 @@ AVM2_NATIVES(constant_classes) {
                             Const<"START", "start">()}));
     registry.Add(Constants("flash.utils::Endian",
                            {Const<"BIG_ENDIAN", "bigEndian">(), Const<"LITTLE_ENDIAN", "littleEndian">()}));
+    registry.Add(Constants("flash.security::CertificateStatus",
+                           {Const<"EXPIRED", "expired">(), Const<"INVALID", "invalid">(),
+                            Const<"INVALID_CHAIN", "invalidChain">(), Const<"NOT_YET_VALID", "notYetValid">(),
+                            Const<"PRINCIPAL_MISMATCH", "principalMismatch">(), Const<"REVOKED", "revoked">(),
+                            Const<"TRUSTED", "trusted">(), Const<"UNKNOWN", "unknown">(),
+                            Const<"UNTRUSTED_SIGNERS", "untrustedSigners">()}));
 }
 
 }  // namespace flash::avm2

@@ -27,6 +27,9 @@ enum MemberFlag : uint8_t {
     // The reference player's own is bytecode that raises its errors through
     // Error.throwError, so their stack traces show that call first.
     kScripted = 8,
+    // A getter (with its setter) that the reference declares as a variable: reflection
+    // lists it so.
+    kDeclaredVariable = 16,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
@@ -40,7 +43,10 @@ struct NativeMember {
     const char* ns = nullptr;            // a namespace URI instead of public (flash_proxy ...)
     BuiltinType type = BuiltinType::Any;  // Var: what stored values become
     uint32_t required = 0;                // Method: arguments a call must give
-    const char* returnType = nullptr;     // what describeType names as the result; null: "*"
+    const char* returnType = nullptr;     // what describeType names as the result or the type; null: "*"
+    // Method: the declared parameter types for reflection, comma-separated, an optional
+    // one ending in "=" ("String,int="); null: length untyped parameters.
+    const char* params = nullptr;
 };
 
 // Helpers that read like a member table.
@@ -74,6 +80,12 @@ inline NativeMember Returns(NativeMember m, const char* type) {
     m.returnType = type;
     return m;
 }
+// A method whose result and parameter types reflection names (params as in NativeMember).
+inline NativeMember Declared(NativeMember m, const char* returnType, const char* params) {
+    m.returnType = returnType;
+    m.params = params;
+    return m;
+}
 
 // Makes an instance of cls: an Object (or subclass) with cls's instance traits and
 // prototype. Null: the base's allocator.
@@ -95,6 +107,8 @@ struct NativeClass {
     // gives a string value; self is the class.
     NativeFn create = nullptr;
     int length = 0;                // the class's length property
+    // The constructor's declared parameter types for reflection, as NativeMember::params.
+    const char* constructorParams = nullptr;
     std::vector<NativeMember> members;
     std::vector<const char*> interfaces;
     // Anything else the class needs once built (prototype values, special statics).

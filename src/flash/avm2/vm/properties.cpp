@@ -223,9 +223,17 @@ Value Machine::CallProperty(const Value& obj, PropName& n, Args args, bool useNu
 
 Value Machine::ConstructProperty(const Value& obj, PropName& n, Args args) {
     Value ctor;
-    // A primitive's missing property is no constructor, not a missing property.
-    if (obj.IsNullish() || obj.IsObject()) ctor = GetProperty(obj, n);
+    // A primitive's missing property is no constructor, not a missing property; a
+    // namespace counts as a primitive here.
+    bool primitive = !obj.IsNullish() && (!obj.IsObject() || dynamic_cast<NamespaceObject*>(obj.AsObject()));
+    if (!primitive) ctor = GetProperty(obj, n);
     else if (!TryGetProperty(obj, n, ctor)) Throw(ErrorType::TypeError, 1007);
+    // Up to version 10 a named object that is no function, or nothing at all, is no
+    // constructor and the error names it; later movies and named primitives get the
+    // generic error.
+    bool callable = ctor.IsObject() && ctor.AsObject()->IsCallable();
+    if (!callable && swfVersion <= 10 && (ctor.IsObject() || ctor.IsNullish()))
+        Throw(ErrorType::TypeError, 1115, {NameOf(n)});
     if (!ctor.IsObject()) Throw(ErrorType::TypeError, 1007);
     return ctor.AsObject()->Construct(*this, args);
 }
