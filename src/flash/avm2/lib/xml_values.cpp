@@ -430,6 +430,16 @@ bool Addition(Machine& m, const Value& a, const Value& b, Value& out) {
 
 Value Descendants(Machine& m, const Value& self, PropName& n) {
     Query q = QueryOf(m, n);
+    // x..*::* (any name in any namespace) gives the elements alone; a "*" in the open
+    // namespaces gives every node.
+    if (n.anyNs && !n.nss && !q.attribute && q.name.localName == u"*") {
+        auto elements = [](sup::XmlList l) {
+            std::erase_if(l.items, [](const sup::XmlRef& r) { return !r->IsElement(); });
+            return l;
+        };
+        if (XmlObject* x = AsXml(self)) return WrapList(m, elements(sup::GetDescendants(x->node.get(), q.ReadName(), false)));
+        return WrapList(m, elements(sup::GetDescendants(*AsList(self)->list, q.ReadName(), false)));
+    }
     if (XmlObject* x = AsXml(self)) return WrapList(m, q.Filter(sup::GetDescendants(x->node.get(), q.ReadName(), q.attribute)));
     return WrapList(m, q.Filter(sup::GetDescendants(*AsList(self)->list, q.ReadName(), q.attribute)));
 }
