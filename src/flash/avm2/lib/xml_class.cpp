@@ -69,6 +69,8 @@ Value XChild(Machine& m, XmlObject* x, Args args) {
     const Value& a = args[0];
     if (a.IsNumber() && a.AsNumber() >= 0 && a.AsNumber() == std::floor(a.AsNumber()))
         return WrapList(m, sup::GetChildAt(x->node.get(), static_cast<size_t>(a.AsNumber())));
+    // A null name names nothing: the reference player fails as on any null object.
+    if (a.IsNull()) m.Throw(ErrorType::TypeError, 1009);
     bool attribute = false;
     sup::XmlNameQuery q = QueryOfArg(m, a, &attribute);
     return WrapList(m, attribute ? sup::GetAttributes(x->node.get(), q) : sup::GetChildren(x->node.get(), q));

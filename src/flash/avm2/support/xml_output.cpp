@@ -17,12 +17,26 @@ std::u16string_view TrimXmlSpace(std::u16string_view s) {
 class Bindings {
 public:
     size_t Mark() const { return list_.size(); }
-    void Release(size_t mark) { list_.resize(mark); }
-    void Declare(const XmlNamespace& ns) { list_.push_back(ns); }
+    void Release(size_t mark) {
+        list_.resize(mark);
+        made_.resize(mark);
+    }
+    // made: a default namespace the writer chose for a name without a prefix, which is
+    // no declaration of the tree.
+    void Declare(const XmlNamespace& ns, bool made = false) {
+        list_.push_back(ns);
+        made_.push_back(made);
+    }
 
     std::optional<std::u16string> UriOf(const std::u16string& prefix) const {
         for (auto it = list_.rbegin(); it != list_.rend(); ++it)
             if (it->prefix && *it->prefix == prefix) return it->uri;
+        return std::nullopt;
+    }
+    // The same, for the tree's own declarations only.
+    std::optional<std::u16string> DeclaredUriOf(const std::u16string& prefix) const {
+        for (size_t i = list_.size(); i-- > 0;)
+            if (!made_[i] && list_[i].prefix && *list_[i].prefix == prefix) return list_[i].uri;
         return std::nullopt;
     }
 
@@ -40,6 +54,7 @@ public:
 
 private:
     std::vector<XmlNamespace> list_;
+    std::vector<bool> made_;
 };
 
 class XmlWriter {
@@ -130,9 +145,11 @@ private:
 
     // A prefix not bound to anything in effect, for a namespace that needs one.
     std::u16string FreshPrefix(const std::vector<XmlNamespace>& declarations) {
-        for (int n = 1;; ++n) {
-            std::string digits = std::to_string(n);
-            std::u16string candidate = u"ns" + std::u16string(digits.begin(), digits.end());
+        // The reference player's made-up prefixes: "aaa", "aab", ... "zzz", then longer.
+        for (int n = 0;; ++n) {
+            std::u16string candidate;
+            for (int k = n, letters = 0; letters < 3 || k > 0; k /= 26, ++letters)
+                candidate.insert(candidate.begin(), static_cast<char16_t>(u'a' + k % 26));
             bool used = bindings_.UriOf(candidate).has_value() ||
                         std::any_of(declarations.begin(), declarations.end(),
                                     [&](const XmlNamespace& d) { return d.prefix == candidate; });
@@ -144,8 +161,9 @@ private:
     std::u16string PrefixForName(const XmlName& name, bool element, std::vector<XmlNamespace>& declarations) {
         if (name.uri.empty()) {
             if (!element) return {};
-            // An unqualified element needs the default namespace to be the empty one.
-            auto def = bindings_.UriOf(u"");
+            // An unqualified element needs the default namespace to be the empty one; the
+            // reference player resets only a default the tree declares.
+            auto def = bindings_.DeclaredUriOf(u"");
             if (def && !def->empty()) {
                 XmlNamespace reset{std::u16string(), std::u16string()};
                 declarations.push_back(reset);
@@ -159,11 +177,15 @@ private:
             prefix = *name.prefix;
         else if (name.prefix && element && name.prefix->empty())
             prefix = u"";
+        // An element whose namespace has no prefix becomes the default namespace while
+        // the default is still free.
+        else if (!name.prefix && element && bindings_.UriOf(u"").value_or(u"").empty())
+            prefix = u"";
         else
             prefix = FreshPrefix(declarations);
         XmlNamespace ns{prefix, name.uri};
         declarations.push_back(ns);
-        bindings_.Declare(ns);
+        bindings_.Declare(ns, !name.prefix && prefix.empty());
         return prefix;
     }
 
