@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/lib/xml_values.h"
@@ -202,6 +203,49 @@ TEST_F(Language, DescendantsOfAnyNameInAnyNamespaceAreElements) {
     star.nss = &open;
     star.hasPublic = true;
     EXPECT_EQ(kinds(star), "text,element,text,element");
+}
+
+TEST_F(Language, XmlNamespacesAsTheReferencePlayerWritesThem) {
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    Value ns = New("Namespace", {S("http://u/")});  // no prefix
+    struct Case {
+        const char* name;
+        const char* xml;
+        std::function<void(Value&)> change;
+        const char* text;
+    } cases[] = {
+        {"an element's namespace without prefix becomes the default", "<a><b>c</b></a>",
+         [&](Value& x) { Call(x, "setNamespace", {ns}); }, "<a xmlns=\"http://u/\"><b>c</b></a>"},
+        {"a second one gets a made-up prefix", "<a><b>c</b></a>",
+         [&](Value& x) {
+             Call(x, "setNamespace", {ns});
+             Call(m.Get(x, "b"), "setNamespace", {New("Namespace", {S("http://v/")})});
+         },
+         "<a xmlns=\"http://u/\"><aaa:b xmlns:aaa=\"http://v/\">c</aaa:b></a>"},
+        {"an attribute takes the default too", "<a t=\"1\"/>",
+         [&](Value& x) { Call(m.Get(x, "@t"), "setNamespace", {ns}); }, "<a t=\"1\" xmlns=\"http://u/\"/>"},
+        {"a prefix the ancestors bind wins over the element's own", "<p:a xmlns:p=\"http://u/\"><b/></p:a>",
+         [&](Value& x) { Call(m.Get(x, "b"), "setNamespace", {New("Namespace", {S("q"), S("http://u/")})}); },
+         "<p:a xmlns:p=\"http://u/\"><p:b xmlns:q=\"http://u/\"/></p:a>"},
+        {"a rebound prefix leaves the name without one", "<p:a xmlns:p=\"http://u/\"/>",
+         [&](Value& x) { Call(x, "addNamespace", {New("Namespace", {S("p"), S("http://w/")})}); },
+         "<a xmlns:p=\"http://w/\" xmlns=\"http://u/\"/>"},
+    };
+    for (const Case& c : cases) {
+        Value x = New("XML", {S(std::string(c.xml))});
+        c.change(x);
+        EXPECT_EQ(Text(Call(x, "toXMLString")), c.text) << c.name;
+    }
+    // With nothing declared the default namespace is still in scope; a name whose prefix
+    // no longer holds its URI has a namespace of unknown prefix.
+    Value plain = New("XML", {S("<a/>")});
+    EXPECT_EQ(Text(m.Get(Call(plain, "inScopeNamespaces"), "length")), "1");
+    Value x = New("XML", {S("<p:a xmlns:p=\"http://u/\"><p:b/></p:a>")});
+    Value b = Call(x, "children");
+    Call(x, "addNamespace", {New("Namespace", {S("p"), S("http://w/")})});
+    EXPECT_EQ(Text(m.Get(Call(m.Get(b, "0"), "namespace"), "prefix")), "undefined");
+    // A null name reaches nothing.
+    EXPECT_EQ(Thrown([&] { Call(x, "child", {Value::Null()}); }).substr(0, 22), "TypeError: Error #1009");
 }
 
 }  // namespace

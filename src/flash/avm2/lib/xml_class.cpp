@@ -132,7 +132,12 @@ Value NamespaceArray(Machine& m, const std::vector<sup::XmlNamespace>& list) {
     for (const sup::XmlNamespace& ns : list) items.push_back(MakeNamespace(m, ns));
     return Value::Obj(m.NewArray(std::move(items)));
 }
-Value XInScopeNamespaces(Machine& m, XmlObject* x, Args) { return NamespaceArray(m, sup::InScopeNamespaces(x->node.get())); }
+Value XInScopeNamespaces(Machine& m, XmlObject* x, Args) {
+    std::vector<sup::XmlNamespace> in = sup::InScopeNamespaces(x->node.get());
+    // With nothing declared around it a node still has the default namespace in scope.
+    if (in.empty()) in.push_back(sup::XmlNamespace{std::u16string(), std::u16string()});
+    return NamespaceArray(m, in);
+}
 Value XNamespaceDeclarations(Machine& m, XmlObject* x, Args) {
     return NamespaceArray(m, sup::NamespaceDeclarations(x->node.get()));
 }
