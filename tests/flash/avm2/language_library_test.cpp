@@ -244,6 +244,10 @@ TEST_F(Language, XmlNamespacesAsTheReferencePlayerWritesThem) {
     Value b = Call(x, "children");
     Call(x, "addNamespace", {New("Namespace", {S("p"), S("http://w/")})});
     EXPECT_EQ(Text(m.Get(Call(m.Get(b, "0"), "namespace"), "prefix")), "undefined");
+    // Writing through missing elements makes them: x.v.b.d = "C".
+    Value tree = New("XML", {S("<a><b><c>A</c></b></a>")});
+    m.Set(m.Get(m.Get(tree, "v"), "b"), "d", S("C"));
+    EXPECT_EQ(Text(Call(tree, "toXMLString")), "<a><b><c>A</c></b><v><b><d>C</d></b></v></a>");
     // A null name reaches nothing.
     EXPECT_EQ(Thrown([&] { Call(x, "child", {Value::Null()}); }).substr(0, 22), "TypeError: Error #1009");
 }

@@ -16,7 +16,8 @@ struct ChildValue {
 };
 ChildValue ChildOf(Machine& m, XmlObject* x, const Value& v) {
     if (m.swfVersion <= 9 && v.IsString()) {
-        sup::XmlValueResult r = sup::ParseXmlValue(x->state->heap, v.AsString()->text(), x->state->settings);
+        sup::XmlValueResult r = sup::ParseXmlValue(x->state->heap, v.AsString()->text(), x->state->settings,
+                                                           m.defaultXmlNamespace);
         if (!r.error && r.node) return {r.node, sup::XmlValue::Of(r.node.get())};
     }
     return {{}, ValueOf(m, v)};
