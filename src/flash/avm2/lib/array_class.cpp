@@ -123,8 +123,10 @@ Value Unshift(Machine& m, const Value& self, Args args) {
         a->Assign(m, std::move(e));
         return Value::UInt(a->length());
     }
+    // Only the array's own elements move; a hole stays a hole whatever the prototype holds.
+    auto own = [&](uint32_t i) { return a ? a->Has(i) : HasIndex(m, self, i); };
     for (uint32_t k = n; k > 0; --k) {
-        if (HasIndex(m, self, k - 1)) SetIndex(m, self, k - 1 + count, GetIndex(m, self, k - 1));
+        if (own(k - 1)) SetIndex(m, self, k - 1 + count, GetIndex(m, self, k - 1));
         else DeleteIndex(m, self, k - 1 + count);
     }
     for (uint32_t j = 0; j < count; ++j) SetIndex(m, self, j, args[j]);
@@ -139,9 +141,13 @@ Value Reverse(Machine& m, const Value& self, Args) {
         return self;
     }
     uint32_t n = LengthOf(m, self);
+    // An array turns over the elements it stores: holes after the last stay at the end,
+    // and a hole stays a hole whatever the prototype holds.
+    if (a) n = std::min(n, a->StoredEnd());
+    auto own = [&](uint32_t i) { return a ? a->Has(i) : HasIndex(m, self, i); };
     for (uint32_t lo = 0; n > 0 && lo < n / 2; ++lo) {
         uint32_t hi = n - 1 - lo;
-        bool hasLo = HasIndex(m, self, lo), hasHi = HasIndex(m, self, hi);
+        bool hasLo = own(lo), hasHi = own(hi);
         Value vl = GetIndex(m, self, lo), vh = GetIndex(m, self, hi);
         if (hasHi) SetIndex(m, self, lo, vh);
         else DeleteIndex(m, self, lo);

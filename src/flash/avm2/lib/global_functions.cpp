@@ -211,6 +211,82 @@ Value DecodeURIComponent(Machine& m, const Value&, Args args) {
     return Decode(m, args[0], u"", u"decodeURIComponent");
 }
 
+// escapeMultiByte: the UTF-8 bytes of the text up to its first NUL, every byte that is
+// not a letter or digit written as %XX.
+Value EscapeMultiByte(Machine& m, const Value&, Args args) {
+    std::u16string s = args.size() == 0 || args[0].IsUndefined() ? u"undefined" : Text(m, args[0]);
+    size_t nul = s.find(u'\0');
+    if (nul != std::u16string::npos) s.resize(nul);
+    std::u16string out;
+    for (unsigned char b : Utf16ToUtf8(s)) {
+        bool keep = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+        if (keep) {
+            out.push_back(b);
+        } else {
+            out += u'%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return Str(m, std::move(out));
+}
+
+// unescapeMultiByte: %XX gives a byte, other characters their UTF-8 bytes, up to a plain
+// NUL; a broken escape drops its characters up to the first that is no hex digit. The
+// bytes read as UTF-8 (encoded surrogates kept); a byte that starts no whole sequence
+// stands for itself.
+Value UnescapeMultiByte(Machine& m, const Value&, Args args) {
+    std::u16string s = args.size() == 0 || args[0].IsUndefined() ? u"undefined" : Text(m, args[0]);
+    std::string bytes;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char16_t c = s[i];
+        if (c == 0) break;
+        if (c != u'%') {
+            // A surrogate pair goes over whole.
+            size_t n = c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF ? 2 : 1;
+            bytes += Utf16ToUtf8(std::u16string_view(s).substr(i, n));
+            i += n - 1;
+            continue;
+        }
+        int hi = i + 1 < s.size() ? DigitValue(s[i + 1]) : 99;
+        if (hi > 15) {
+            ++i;
+            continue;
+        }
+        int lo = i + 2 < s.size() ? DigitValue(s[i + 2]) : 99;
+        i += 2;
+        if (lo <= 15) bytes.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    std::u16string out;
+    for (size_t i = 0; i < bytes.size();) {
+        unsigned char b = static_cast<unsigned char>(bytes[i]);
+        int extra = b >= 0xF0 && b < 0xF5 ? 3 : b >= 0xE0 && b < 0xF0 ? 2 : b >= 0xC2 && b < 0xE0 ? 1 : 0;
+        char32_t cp = extra == 3 ? b & 0x07 : extra == 2 ? b & 0x0F : b & 0x1F;
+        bool whole = extra > 0 && i + extra < bytes.size();
+        for (int k = 1; whole && k <= extra; ++k) {
+            unsigned char cb = static_cast<unsigned char>(bytes[i + k]);
+            if ((cb & 0xC0) != 0x80) whole = false;
+            cp = cp << 6 | (cb & 0x3F);
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (whole && (cp < kMin[extra] || cp > 0x10FFFF)) whole = false;
+        if (!whole) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += extra + 1;
+    }
+    return Str(m, std::move(out));
+}
+
 bool IsNameStart(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
@@ -305,6 +381,8 @@ AVM2_NATIVES(global_functions) {
     registry.Add(NativeFunction{"decodeURIComponent", DecodeURIComponent, 1});
     registry.Add(NativeFunction{"isXMLName", IsXMLName, 1});
     registry.Add(NativeFunction{"flash.utils::getTimer", GetTimer, 0});
+    registry.Add(NativeFunction{"flash.utils::escapeMultiByte", EscapeMultiByte, 1});
+    registry.Add(NativeFunction{"flash.utils::unescapeMultiByte", UnescapeMultiByte, 1});
     registry.Add(NativeFunction{"flash.utils::getQualifiedClassName", GetQualifiedClassName, 1});
     registry.Add(NativeFunction{"flash.utils::getQualifiedSuperclassName", GetQualifiedSuperclassName, 1});
     registry.Add(NativeFunction{"flash.utils::getDefinitionByName", GetDefinitionByName, 1});

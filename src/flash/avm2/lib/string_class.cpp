@@ -67,6 +67,9 @@ Value LastIndexOf(Machine& m, const Value& self, Args args) {
 
 Value LocaleCompare(Machine& m, const Value& self, Args args) {
     StringRef s = Self(m, self);
+    // Movies before version 11 compared against a missing string: any text equals it
+    // and only the empty one sorts after it.
+    if (m.swfVersion <= 10 && (args.size() == 0 || args[0].IsNullish())) return Value::Int(s->length() == 0 ? 1 : 0);
     StringRef t = m.ToString(args[0]);
     int c = s->Compare(t.get());
     return Value::Int(c < 0 ? -1 : c > 0 ? 1 : 0);

@@ -300,9 +300,12 @@ Value Splice(Machine& m, const Value& self, Args args) {
     double n = double(v->elements.size());
     size_t start = static_cast<size_t>(RelativeIndex(ToInteger(m, args[0]), n));
     double dc = args.size() > 1 ? ToInteger(m, args[1]) : n - double(start);
+    // A negative count reads as an end counted from the back: splice(2, -3) of six
+    // elements removes the one at 2.
+    if (dc < 0) dc = n + dc - double(start);
     size_t count = static_cast<size_t>(std::clamp(dc, 0.0, n - double(start)));
     Args items = args.From(2);
-    if (v->fixed && items.size() != count) m.Throw(ErrorType::RangeError, 1126);
+    // The reference player never checks a fixed vector here: splice changes its length.
     std::vector<Value> removed(v->elements.begin() + static_cast<ptrdiff_t>(start),
                                v->elements.begin() + static_cast<ptrdiff_t>(start + count));
     v->elements.erase(v->elements.begin() + static_cast<ptrdiff_t>(start),
@@ -358,9 +361,16 @@ template <Iteration K>
 Value Iterate(Machine& m, const Value& self, Args args) {
     VectorObject* v = Self(m, self);
     const Value& f = args[0];
+    std::vector<Value> out;
+    // A null callback is never called: map still gives one (default) element per element.
+    if (f.IsNullish()) {
+        if (K == Iteration::Map)
+            for (size_t i = 0; i < v->elements.size(); ++i) out.push_back(v->Coerce(m, Value()));
+        if (K == Iteration::Map || K == Iteration::Filter) return NewLike(m, v, std::move(out));
+        return K == Iteration::ForEach ? Value() : Value::Bool(K == Iteration::Every);
+    }
     if (!f.IsObject() || !f.AsObject()->IsCallable()) m.Throw(ErrorType::TypeError, 1034, {m.Describe(f), u"Function"});
     Value thisObject = args.size() > 1 ? args[1] : Value::Null();
-    std::vector<Value> out;
     for (size_t i = 0; i < v->elements.size(); ++i) {
         Value e = v->elements[i];
         Value r = CallBack(m, f, thisObject, e, static_cast<uint32_t>(i), self);

@@ -16,7 +16,8 @@ struct ChildValue {
 };
 ChildValue ChildOf(Machine& m, XmlObject* x, const Value& v) {
     if (m.swfVersion <= 9 && v.IsString()) {
-        sup::XmlValueResult r = sup::ParseXmlValue(x->state->heap, v.AsString()->text(), x->state->settings);
+        sup::XmlValueResult r = sup::ParseXmlValue(x->state->heap, v.AsString()->text(), x->state->settings,
+                                                           m.defaultXmlNamespace);
         if (!r.error && r.node) return {r.node, sup::XmlValue::Of(r.node.get())};
     }
     return {{}, ValueOf(m, v)};
@@ -69,6 +70,8 @@ Value XChild(Machine& m, XmlObject* x, Args args) {
     const Value& a = args[0];
     if (a.IsNumber() && a.AsNumber() >= 0 && a.AsNumber() == std::floor(a.AsNumber()))
         return WrapList(m, sup::GetChildAt(x->node.get(), static_cast<size_t>(a.AsNumber())));
+    // A null name names nothing: the reference player fails as on any null object.
+    if (a.IsNull()) m.Throw(ErrorType::TypeError, 1009);
     bool attribute = false;
     sup::XmlNameQuery q = QueryOfArg(m, a, &attribute);
     return WrapList(m, attribute ? sup::GetAttributes(x->node.get(), q) : sup::GetChildren(x->node.get(), q));
@@ -130,7 +133,12 @@ Value NamespaceArray(Machine& m, const std::vector<sup::XmlNamespace>& list) {
     for (const sup::XmlNamespace& ns : list) items.push_back(MakeNamespace(m, ns));
     return Value::Obj(m.NewArray(std::move(items)));
 }
-Value XInScopeNamespaces(Machine& m, XmlObject* x, Args) { return NamespaceArray(m, sup::InScopeNamespaces(x->node.get())); }
+Value XInScopeNamespaces(Machine& m, XmlObject* x, Args) {
+    std::vector<sup::XmlNamespace> in = sup::InScopeNamespaces(x->node.get());
+    // With nothing declared around it a node still has the default namespace in scope.
+    if (in.empty()) in.push_back(sup::XmlNamespace{std::u16string(), std::u16string()});
+    return NamespaceArray(m, in);
+}
 Value XNamespaceDeclarations(Machine& m, XmlObject* x, Args) {
     return NamespaceArray(m, sup::NamespaceDeclarations(x->node.get()));
 }

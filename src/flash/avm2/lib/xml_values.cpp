@@ -135,10 +135,13 @@ Query QueryOf(Machine& m, const PropName& n) {
         // Writes take the unnamed namespace when it is open; reads take every open one.
         q.name.uri = u"";
         bool unnamed = false;
+        // An unqualified element name means the default xml namespace where a script set
+        // one; attribute names stay in no namespace.
         for (Namespace* ns : *n.nss) {
             if (ns->type() != NsType::Public) continue;
-            unnamed = unnamed || ns->uri()->empty();
-            q.uris.push_back(ns->uri()->text());
+            bool plain = ns->uri()->empty() && !q.attribute;
+            unnamed = unnamed || (ns->uri()->empty() && !plain) || (plain && m.defaultXmlNamespace.empty());
+            q.uris.push_back(plain ? m.defaultXmlNamespace : ns->uri()->text());
         }
         if (!unnamed && !q.uris.empty()) q.name.uri = q.uris.front();
         if (q.uris.size() <= 1) q.uris.clear();
@@ -193,7 +196,7 @@ bool XmlObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
 bool XmlObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
     if (ArrayIndexOf(n)) ThrowXml(m, sup::MakeXmlError(1087));
     Query q = QueryOf(m, n);
-    Check(m, sup::PutProperty(state->heap, node.get(), q.name, q.attribute, ValueOf(m, v), u""));
+    Check(m, sup::PutProperty(state->heap, node.get(), q.name, q.attribute, ValueOf(m, v), m.defaultXmlNamespace));
     return true;
 }
 
@@ -226,25 +229,40 @@ bool XmlListObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
     return true;
 }
 
+namespace {
+
+// The node an empty list read from a property stands for (x.a of x.a.b = v), made with
+// whatever it lacks above it; null where there is none to make. The chain is as long as
+// the script's expression, but is cut off all the same.
+sup::XmlNode* Resolve(Machine& m, XmlState& s, sup::XmlList& list, int depth = 0) {
+    if (list.size() == 1) return list.items[0].get();
+    if (list.size() != 0 || depth > 256) return nullptr;
+    if (!list.targetProperty || list.targetIsAttribute || list.targetProperty->localName == u"*") return nullptr;
+    sup::XmlNode* base = list.targetObject.get();
+    if (!base && list.targetList) base = Resolve(m, s, *list.targetList, depth + 1);
+    if (!base || !base->IsElement()) return nullptr;
+    sup::XmlNode* child = s.heap.Create(sup::XmlKind::Element);
+    child->name.localName = list.targetProperty->localName;
+    child->name.uri = list.targetProperty->uri.value_or(u"");
+    sup::XmlRef pin(child);
+    Check(m, sup::AppendChild(s.heap, base, sup::XmlValue::Of(child)));
+    list.items.push_back(pin);
+    return child;
+}
+
+}  // namespace
+
 bool XmlListObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
     if (auto i = ArrayIndexOf(n)) {
-        Check(m, sup::PutListIndex(state->heap, *list, *i, ValueOf(m, v), u""));
+        Check(m, sup::PutListIndex(state->heap, *list, *i, ValueOf(m, v), m.defaultXmlNamespace));
         return true;
     }
     Query q = QueryOf(m, n);
     if (list->size() > 1) ThrowXml(m, sup::MakeXmlError(1089));
-    if (list->size() == 0) {
-        // An empty list read from a property makes the element its target lacks.
-        sup::XmlNode* target = list->targetObject.get();
-        if (!target || !list->targetProperty) return true;
-        sup::XmlNode* child = state->heap.Create(sup::XmlKind::Element);
-        child->name.localName = list->targetProperty->localName;
-        child->name.uri = list->targetProperty->uri.value_or(u"");
-        sup::XmlRef pin(child);
-        Check(m, sup::AppendChild(state->heap, target, sup::XmlValue::Of(child)));
-        list->items.push_back(pin);
-    }
-    Check(m, sup::PutProperty(state->heap, list->items[0].get(), q.name, q.attribute, ValueOf(m, v), u""));
+    // An empty list read from a property makes the element its target lacks.
+    sup::XmlNode* target = Resolve(m, *state, *list);
+    if (!target) return true;
+    Check(m, sup::PutProperty(state->heap, target, q.name, q.attribute, ValueOf(m, v), m.defaultXmlNamespace));
     return true;
 }
 
@@ -280,7 +298,7 @@ bool XmlListObject::DeleteDynamic(Machine& m, const PropName& n) {
 // ---- Making values ----
 
 sup::XmlRef ParseOne(Machine& m, XmlState& s, const std::u16string& text) {
-    sup::XmlValueResult r = sup::ParseXmlValue(s.heap, text, s.settings);
+    sup::XmlValueResult r = sup::ParseXmlValue(s.heap, text, s.settings, m.defaultXmlNamespace);
     Check(m, r.error);
     return r.node;
 }
@@ -347,7 +365,7 @@ sup::XmlList ToXmlList(Machine& m, XmlState& s, const Value& v) {
         return out;
     }
     if (v.IsNullish()) return out;
-    sup::XmlParseResult r = sup::ParseXmlFragment(s.heap, Text(m, v), s.settings);
+    sup::XmlParseResult r = sup::ParseXmlFragment(s.heap, Text(m, v), s.settings, m.defaultXmlNamespace);
     Check(m, r.error);
     out.items = std::move(r.nodes);
     for (const sup::XmlRef& n : out.items) n->parent = nullptr;
@@ -430,6 +448,16 @@ bool Addition(Machine& m, const Value& a, const Value& b, Value& out) {
 
 Value Descendants(Machine& m, const Value& self, PropName& n) {
     Query q = QueryOf(m, n);
+    // x..*::* (any name in any namespace) gives the elements alone; a "*" in the open
+    // namespaces gives every node.
+    if (n.anyNs && !n.nss && !q.attribute && q.name.localName == u"*") {
+        auto elements = [](sup::XmlList l) {
+            std::erase_if(l.items, [](const sup::XmlRef& r) { return !r->IsElement(); });
+            return l;
+        };
+        if (XmlObject* x = AsXml(self)) return WrapList(m, elements(sup::GetDescendants(x->node.get(), q.ReadName(), false)));
+        return WrapList(m, elements(sup::GetDescendants(*AsList(self)->list, q.ReadName(), false)));
+    }
     if (XmlObject* x = AsXml(self)) return WrapList(m, q.Filter(sup::GetDescendants(x->node.get(), q.ReadName(), q.attribute)));
     return WrapList(m, q.Filter(sup::GetDescendants(*AsList(self)->list, q.ReadName(), q.attribute)));
 }

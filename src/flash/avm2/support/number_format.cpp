@@ -136,6 +136,12 @@ std::u16string NumberToString(double value) {
     } else if (-6 < n && n <= 0) {
         out += "0." + std::string(-n, '0') + d.digits;
     } else {
+        // Past 10^21 the reference player writes at most 15 digits, cut, not rounded.
+        if (n > 21 && k > 15) {
+            d.digits.resize(15);
+            while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+            k = static_cast<int>(d.digits.size());
+        }
         out += d.digits.substr(0, 1);
         if (k > 1) out += "." + d.digits.substr(1);
         out += ExponentText(n - 1);
@@ -210,6 +216,12 @@ std::optional<std::u16string> NumberToFixed(double value, double fractionDigits)
     std::string all;  // the rounded number times 10^digits, as digits
     if (value == 0) {
         all = "0";
+    } else if (value >= 9007199254740992.0) {
+        // Whole numbers past 2^53 are written with their shortest digits, zeros after:
+        // 1e18 + 128 gives 1000000000000000100.
+        Decimal d = ShortestDigits(value);
+        size_t zeros = static_cast<size_t>(std::max<int>(d.point - static_cast<int>(d.digits.size()), 0)) + digits;
+        all = d.digits + std::string(zeros, '0');
     } else {
         Decimal exact = ExactDigits(value);
         Decimal r = RoundTo(exact, exact.point + digits);

@@ -206,7 +206,8 @@ XmlNamespace NameNamespace(const XmlNode* x) {
     }
     if (found) return *found;
     if (x->name.uri.empty()) return {std::u16string(), std::u16string()};
-    return {x->name.prefix, x->name.uri};
+    // No binding in scope holds the URI: a namespace of that URI alone, prefix unknown.
+    return {std::nullopt, x->name.uri};
 }
 
 std::optional<XmlNamespace> NamespaceForPrefix(const XmlNode* x, std::u16string_view prefix) {

@@ -1,6 +1,7 @@
 #include "flash/avm2/support/xml_output.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace flash::avm2::support {
 namespace {
@@ -17,29 +18,46 @@ std::u16string_view TrimXmlSpace(std::u16string_view s) {
 class Bindings {
 public:
     size_t Mark() const { return list_.size(); }
-    void Release(size_t mark) { list_.resize(mark); }
-    void Declare(const XmlNamespace& ns) { list_.push_back(ns); }
+    void Release(size_t mark) {
+        list_.resize(mark);
+        made_.resize(mark);
+    }
+    // made: a default namespace the writer chose for a name without a prefix, which is
+    // no declaration of the tree.
+    void Declare(const XmlNamespace& ns, bool made = false) {
+        list_.push_back(ns);
+        made_.push_back(made);
+    }
 
-    std::optional<std::u16string> UriOf(const std::u16string& prefix) const {
-        for (auto it = list_.rbegin(); it != list_.rend(); ++it)
-            if (it->prefix && *it->prefix == prefix) return it->uri;
+    // end: only the first `end` bindings count (those of the ancestors).
+    std::optional<std::u16string> UriOf(const std::u16string& prefix, size_t end = SIZE_MAX) const {
+        for (size_t i = std::min(end, list_.size()); i-- > 0;)
+            if (list_[i].prefix && *list_[i].prefix == prefix) return list_[i].uri;
+        return std::nullopt;
+    }
+    // The same, for the tree's own declarations only.
+    std::optional<std::u16string> DeclaredUriOf(const std::u16string& prefix) const {
+        for (size_t i = list_.size(); i-- > 0;)
+            if (!made_[i] && list_[i].prefix && *list_[i].prefix == prefix) return list_[i].uri;
         return std::nullopt;
     }
 
     // A prefix in effect for the URI, the preferred one first.
     std::optional<std::u16string> PrefixFor(const std::u16string& uri, const std::optional<std::u16string>& preferred,
-                                            bool allowDefault) const {
-        if (preferred && (allowDefault || !preferred->empty()) && UriOf(*preferred) == uri) return preferred;
-        for (auto it = list_.rbegin(); it != list_.rend(); ++it) {
-            if (!it->prefix || it->uri != uri) continue;
-            if (!allowDefault && it->prefix->empty()) continue;
-            if (UriOf(*it->prefix) == uri) return it->prefix;
+                                            size_t end = SIZE_MAX) const {
+        end = std::min(end, list_.size());
+        if (preferred && UriOf(*preferred, end) == uri) return preferred;
+        for (size_t i = end; i-- > 0;) {
+            const XmlNamespace& b = list_[i];
+            if (!b.prefix || b.uri != uri) continue;
+            if (UriOf(*b.prefix, end) == uri) return b.prefix;
         }
         return std::nullopt;
     }
 
 private:
     std::vector<XmlNamespace> list_;
+    std::vector<bool> made_;
 };
 
 class XmlWriter {
@@ -130,9 +148,11 @@ private:
 
     // A prefix not bound to anything in effect, for a namespace that needs one.
     std::u16string FreshPrefix(const std::vector<XmlNamespace>& declarations) {
-        for (int n = 1;; ++n) {
-            std::string digits = std::to_string(n);
-            std::u16string candidate = u"ns" + std::u16string(digits.begin(), digits.end());
+        // The reference player's made-up prefixes: "aaa", "aab", ... "zzz", then longer.
+        for (int n = 0;; ++n) {
+            std::u16string candidate;
+            for (int k = n, letters = 0; letters < 3 || k > 0; k /= 26, ++letters)
+                candidate.insert(candidate.begin(), static_cast<char16_t>(u'a' + k % 26));
             bool used = bindings_.UriOf(candidate).has_value() ||
                         std::any_of(declarations.begin(), declarations.end(),
                                     [&](const XmlNamespace& d) { return d.prefix == candidate; });
@@ -141,11 +161,15 @@ private:
     }
 
     // Makes sure the name's namespace has a prefix in effect, declaring one if needed.
-    std::u16string PrefixForName(const XmlName& name, bool element, std::vector<XmlNamespace>& declarations) {
+    // The reference player looks among the ancestors' bindings before the element's own
+    // and lets attributes take the default namespace too; its text keeps those choices.
+    std::u16string PrefixForName(const XmlName& name, bool element, std::vector<XmlNamespace>& declarations,
+                                 size_t ancestors) {
         if (name.uri.empty()) {
             if (!element) return {};
-            // An unqualified element needs the default namespace to be the empty one.
-            auto def = bindings_.UriOf(u"");
+            // An unqualified element needs the default namespace to be the empty one; the
+            // reference player resets only a default the tree declares.
+            auto def = bindings_.DeclaredUriOf(u"");
             if (def && !def->empty()) {
                 XmlNamespace reset{std::u16string(), std::u16string()};
                 declarations.push_back(reset);
@@ -153,17 +177,23 @@ private:
             }
             return {};
         }
-        if (auto prefix = bindings_.PrefixFor(name.uri, name.prefix, element)) return *prefix;
+        if (element)
+            if (auto prefix = bindings_.PrefixFor(name.uri, name.prefix, ancestors)) return *prefix;
+        if (auto prefix = bindings_.PrefixFor(name.uri, name.prefix)) return *prefix;
         std::u16string prefix;
-        if (name.prefix && (element || !name.prefix->empty()) && !bindings_.UriOf(*name.prefix))
+        if (name.prefix && !bindings_.UriOf(*name.prefix))
             prefix = *name.prefix;
         else if (name.prefix && element && name.prefix->empty())
+            prefix = u"";
+        // A namespace without prefix becomes the default namespace while the default is
+        // still free.
+        else if (!name.prefix && bindings_.UriOf(u"").value_or(u"").empty())
             prefix = u"";
         else
             prefix = FreshPrefix(declarations);
         XmlNamespace ns{prefix, name.uri};
         declarations.push_back(ns);
-        bindings_.Declare(ns);
+        bindings_.Declare(ns, !name.prefix && prefix.empty());
         return prefix;
     }
 
@@ -176,13 +206,14 @@ private:
             if (bindings_.UriOf(*ns.prefix) == ns.uri) continue;  // the same binding is in effect already
             declarations.push_back(ns);
         }
+        size_t ancestors = bindings_.Mark();
         for (const XmlNamespace& ns : declarations) bindings_.Declare(ns);
-        std::u16string qname = Qualified(PrefixForName(node->name, true, declarations), node->name.localName);
+        std::u16string qname = Qualified(PrefixForName(node->name, true, declarations, ancestors), node->name.localName);
         out_ += u'<';
         out_ += qname;
         std::vector<std::u16string> attributeNames;
         for (const XmlNode* a : node->attributes)
-            attributeNames.push_back(Qualified(PrefixForName(a->name, false, declarations), a->name.localName));
+            attributeNames.push_back(Qualified(PrefixForName(a->name, false, declarations, ancestors), a->name.localName));
         for (size_t k = 0; k < node->attributes.size(); ++k)
             out_ += u" " + attributeNames[k] + u"=\"" + EscapeAttributeValue(node->attributes[k]->value) + u"\"";
         for (const XmlNamespace& ns : declarations) {

@@ -32,6 +32,10 @@ public:
     // Replaces everything with dense elements.
     void Assign(Machine& m, std::vector<Value> elements);
     bool IsDense() const { return sparse_.empty() && dense_.size() == length_; }
+    // One past the highest stored element: holes after it hold nothing.
+    uint32_t StoredEnd() const {
+        return sparse_.empty() ? static_cast<uint32_t>(dense_.size()) : sparse_.rbegin()->first + 1;
+    }
     std::vector<Value>& dense() { return dense_; }
 
     bool GetDynamic(Machine& m, const PropName& n, Value& out) override;

@@ -372,6 +372,16 @@ void Interpreter::Fault(MethodInfo* method, const Instr& in) {
 
 Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& self, Args args, Object* callee) {
     CallGuard guard(m_, method);
+    // A method that sets the default xml namespace sets it for itself and what it calls.
+    struct DxnsScope {
+        Machine& m;
+        bool active;
+        std::u16string saved;
+        ~DxnsScope() {
+            if (active) m.defaultXmlNamespace = std::move(saved);
+        }
+    } dxns{m_, (method->flags & kSetDxns) != 0, {}};
+    if (dxns.active) dxns.saved = m_.defaultXmlNamespace;
     PreparedCode& pc = Prepare(method);
     if (pc.entryFault >= 0) Fault(method, pc.code[pc.entryFault]);
     size_t need = size_t(pc.localCount) + pc.maxStack + pc.scopeDepth;
@@ -592,9 +602,13 @@ Value Interpreter::Run(Frame& f) {
                     }
                     break;
                 }
-                case kDxns: case kDxnsLate:
-                    if (in.op == kDxnsLate) pop();
+                case kDxns: case kDxnsLate: {
+                    Value uri = in.op == kDxnsLate ? pop() : pc.constants[in.a];
+                    if (uri.IsObject())
+                        if (auto* ns = dynamic_cast<NamespaceObject*>(uri.AsObject())) uri = Value::Str(ns->ns()->uri());
+                    m.defaultXmlNamespace = m.ToString(uri)->text();
                     break;
+                }
                 case kKill: locals[in.a] = Value(); break;
                 case kIfNlt: case kIfNle: case kIfNgt: case kIfNge: case kIfLt: case kIfLe: case kIfGt: case kIfGe: {
                     Value b = pop();

@@ -66,6 +66,9 @@ public:
     void Trace(const std::string& line);
     double clockMs = 0;  // milliseconds since the movie started, for getTimer and Date
     int swfVersion = 10;  // the movie's version; a few library behaviours depend on it
+    // The default xml namespace a running method set (dxns); methods that may set it
+    // keep their caller's on return.
+    std::u16string defaultXmlNamespace;
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
     // The embedded bytes a ByteArray class (or one it extends) is linked to; null: none.

@@ -48,6 +48,12 @@ std::u16string NumberToText(double d) {
     } else if (-6 < n && n <= 0) {
         out = "0." + std::string(-n, '0') + digits;
     } else {
+        // Past 10^21 the reference player writes at most 15 digits, cut, not rounded.
+        if (n > 21 && k > 15) {
+            digits.resize(15);
+            while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+            k = static_cast<int>(digits.size());
+        }
         out = digits.substr(0, 1);
         if (k > 1) out += "." + digits.substr(1);
         out += n - 1 >= 0 ? "e+" : "e-";

@@ -169,7 +169,19 @@ TEST_F(XmlTest, NamespacesResolveAndAreDeclaredWhereTheyAreNeeded) {
     attr->value = u"1";
     attr->parent = lone;
     lone->attributes.push_back(attr);
-    EXPECT_EQ(Markup(lone), "<ns1:e p:at=\"1\" xmlns:ns1=\"http://u/\" xmlns:p=\"http://v/\"/>");
+    // An element without a prefix takes the free default namespace; once the default is
+    // taken, a made-up prefix; the made-up default is no declaration an unqualified child resets.
+    EXPECT_EQ(Markup(lone), "<e p:at=\"1\" xmlns=\"http://u/\" xmlns:p=\"http://v/\"/>");
+    XmlNode* plain = heap_.Create(XmlKind::Element);
+    plain->name = {u"", u"f", std::nullopt};
+    plain->parent = lone;
+    XmlNode* inner = heap_.Create(XmlKind::Element);
+    inner->name = {u"http://w/", u"g", std::nullopt};
+    inner->parent = plain;
+    plain->children.push_back(inner);
+    lone->children.push_back(plain);
+    EXPECT_EQ(Markup(lone, Plain()),
+              "<e p:at=\"1\" xmlns=\"http://u/\" xmlns:p=\"http://v/\"><f><aaa:g xmlns:aaa=\"http://w/\"/></f></e>");
 }
 
 TEST_F(XmlTest, NamespaceQueriesOfTheXmlNamespaceCase) {
