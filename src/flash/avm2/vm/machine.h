@@ -66,6 +66,9 @@ public:
     void Trace(const std::string& line);
     double clockMs = 0;  // milliseconds since the movie started, for getTimer and Date
     int swfVersion = 10;  // the movie's version; a few library behaviours depend on it
+    // While the player writes an uncaught error to its log: stack traces are given whatever
+    // the movie's version, as the debugging player's log shows them.
+    bool reportingUncaught = false;
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
     // The embedded bytes a ByteArray class (or one it extends) is linked to; null: none.
