@@ -76,6 +76,7 @@ struct DisplayObject {
     std::shared_ptr<const FieldContent> fieldContent;
     bool isMask = false;
     bool focused = false;  // Selection.setFocus: drawn with the yellow focus frame
+    bool hasFocus = false;  // the stage's focus is on it: a text field shows its selection
     uint8_t buttonState = 0;  // buttons: the state shown (button_state)
     // attachBitmap: the script bitmap (its id in the stage's bitmaps) this object shows,
     // whatever its pixels are when drawn.

@@ -110,6 +110,11 @@ public:
     FieldPainter(cairo_t* cr, const EditTextPaint& paint, BitmapCache& bitmaps, const FieldLayout& laid)
         : cr_(cr), paint_(paint), bitmaps_(bitmaps), laid_(laid) {}
 
+    void Select(size_t begin, size_t end) {
+        selectionBegin_ = begin;
+        selectionEnd_ = end;
+    }
+
     void Paint(const ColorTransform& ct) {
         const TextLayout& layout = laid_.layout;
         cairo_save(cr_);
@@ -120,6 +125,7 @@ public:
         lift_ = laid_.scroll < layout.lines.size() ? layout.lines[laid_.scroll].top - kTextGutter : 0;
         for (size_t i = laid_.scroll; i < end; ++i) {
             const LaidLine& line = layout.lines[i];
+            PaintSelection(line);
             for (const GlyphRun& run : line.runs) {
                 Rgba colour = paint_.mask ? Rgba{255, 255, 255, 255} : ct.Apply(run.color);
                 if (run.font.embedded) PaintEmbedded(run, line, colour);
@@ -131,6 +137,34 @@ public:
     }
 
 private:
+    bool Selected(size_t text) const { return text >= selectionBegin_ && text < selectionEnd_; }
+    // Selected text shows white on the highlight.
+    Rgba GlyphColour(const PlacedGlyph& g, const Rgba& colour) const {
+        return Selected(g.text) ? Rgba{255, 255, 255, colour.a} : colour;
+    }
+
+    // The highlight behind the selected characters of a line, a box as tall as the line's
+    // text: black in the focused field, grey in one that shows its selection without focus.
+    void PaintSelection(const LaidLine& line) {
+        if (selectionBegin_ >= selectionEnd_) return;
+        cairo_save(cr_);
+        cairo_matrix_t cm = ToCairo(paint_.toDevice);
+        cairo_set_matrix(cr_, &cm);
+        bool any = false;
+        for (const LaidLine::CharBox& box : line.boxes) {
+            if (!Selected(box.text)) continue;
+            cairo_rectangle(cr_, FieldX(box.x), FieldY(line.top), box.width * 20, (line.ascent + line.descent) * 20);
+            any = true;
+        }
+        if (any) {
+            double grey = paint_.focused ? 0 : 0x55 / 255.0;
+            cairo_set_source_rgb(cr_, grey, grey, grey);
+            cairo_fill(cr_);
+        }
+        cairo_new_path(cr_);
+        cairo_restore(cr_);
+    }
+
     double FieldX(double px) const { return laid_.bounds.xMin + (px - laid_.scrollH) * 20; }
     double FieldY(double px) const { return laid_.bounds.yMin + (px - lift_) * 20; }
 
@@ -161,7 +195,8 @@ private:
             if (g.index >= font.glyphs.size()) continue;
             ShapePaint glyph;
             glyph.toDevice = Matrix::Concat(paint_.toDevice, Matrix{s, 0, 0, s, FieldX(g.x), FieldY(line.baseline)});
-            glyph.solid = &colour;
+            Rgba shown = GlyphColour(g, colour);
+            glyph.solid = &shown;
             glyph.mask = paint_.mask;
             glyph.budget = paint_.budget;
             DrawShape(cr_, font.glyphs[g.index], glyph, bitmaps_);
@@ -184,6 +219,7 @@ private:
             for (const PlacedGlyph& g : run.glyphs) {
                 auto bitmap = run.font.device->Bitmap(g.index, pixels);
                 if (!bitmap) continue;
+                SetColour(cr_, GlyphColour(g, colour));
                 PaintGlyphPicture(cr_, *bitmap, ox + std::round((g.x - laid_.scrollH) * sx), baseline);
             }
             return;
@@ -220,6 +256,7 @@ private:
 
     cairo_t* cr_;
     const EditTextPaint& paint_;
+    size_t selectionBegin_ = 0, selectionEnd_ = 0;
     BitmapCache& bitmaps_;
     const FieldLayout& laid_;
     double lift_ = 0;
@@ -290,7 +327,10 @@ void DrawEditText(cairo_t* cr, const Movie& movie, const EditTextCharacter& fiel
     } else if (field.border || field.background) {
         DrawBorder(cr, field, laid.bounds, m, ct);
     }
-    FieldPainter(cr, paint, bitmaps, laid).Paint(ct);
+    FieldPainter painter(cr, paint, bitmaps, laid);
+    if (content && !paint.mask && (paint.focused || content->alwaysShowSelection))
+        painter.Select(content->selectionBegin, content->selectionEnd);
+    painter.Paint(ct);
 }
 
 }  // namespace flash

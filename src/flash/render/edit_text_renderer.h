@@ -16,6 +16,7 @@ struct EditTextPaint {
     ColorTransform colorTransform;
     bool mask = false;
     DrawingBudget* budget = nullptr;  // the frame's work, when it is counted
+    bool focused = false;             // the field has the keyboard focus
 };
 
 // Static text in a font the movie only names (its glyphs carry no outlines): the system's

@@ -662,7 +662,7 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
     }
     if (object.field) {
         DrawEditText(cr, *movie_, *object.field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, *bitmaps_);
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_, object.hasFocus}, *bitmaps_);
         return;
     }
     const Character* c = movie_->Find(object.characterId);
@@ -676,7 +676,7 @@ void StageRenderer::RenderContent(cairo_t* cr, const DisplayObject& object, cons
         RenderText(cr, *text, frame);
     } else if (const auto* field = std::get_if<EditTextCharacter>(c)) {
         DrawEditText(cr, *movie_, *field, object.fieldContent.get(),
-                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_}, *bitmaps_);
+                     EditTextPaint{frame.matrix, frame.colorTransform, frame.mask, budget_, object.hasFocus}, *bitmaps_);
     } else if (std::holds_alternative<BitmapCharacter>(*c)) {
         RenderBitmap(cr, object.characterId, frame);
     } else if (const auto* video = std::get_if<VideoCharacter>(c)) {

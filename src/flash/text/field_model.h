@@ -15,6 +15,10 @@ struct FieldContent {
     TextFormat newFormat;
     uint32_t scroll = 0;  // the first line shown, from 0
     int32_t scrollH = 0;  // pixels the text is moved left by
+    // The selected characters [selectionBegin, selectionEnd): highlighted while the field
+    // has the focus, and greyed without it when it always shows its selection.
+    uint32_t selectionBegin = 0, selectionEnd = 0;
+    bool alwaysShowSelection = false;
 };
 
 TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie);

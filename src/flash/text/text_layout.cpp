@@ -144,9 +144,12 @@ private:
         return item;
     }
 
+    // Where a tab at x moves the text to. Past a paragraph's last tab stop a tab moves it
+    // no further; only a paragraph without stops has them at the default interval.
     double TabStop(double x, const TextFormat& p) const {
         for (double stop : p.tabStops)
             if (stop > x) return stop;
+        if (!p.tabStops.empty()) return x;
         return (std::floor(x / kDefaultTabInterval) + 1) * kDefaultTabInterval;
     }
 
@@ -175,7 +178,8 @@ private:
                     break;
                 }
                 x += advance;
-                if (IsSpace(items_[j].c)) lastBreak = j + 1;
+                // A tab joins what stands on either side of it: lines break at spaces only.
+                if (IsSpace(items_[j].c) && items_[j].c != U'\t') lastBreak = j + 1;
                 ++j;
             }
             if (j == i && j < items_.size()) ++j;  // at least one character a line

@@ -48,7 +48,7 @@ struct Program {
         b.Script(init, scriptTraits);
         return b.Build();
     }
-    std::string Run(MachineLimits limits = {}) {
+    std::string Run(MachineLimits limits = {}, int swfVersion = 10) {
         Machine m(limits);
         m.swfVersion = swfVersion;
         std::string out;
@@ -909,6 +909,42 @@ TEST(Machine, AProxyAnswersReadsCallsAndTestsThroughItsOverrides) {
               "get :color\nget ns:tint\ncall paint7\ntrue\nfalse\n"
               "Error: Error #2088: The Proxy class does not implement getProperty. It must be overridden by a "
               "subclass.\n\tat Error$/throwError()\n");
+}
+
+// Movies before version 18 get no stack traces from the release player; later ones get
+// the error's text and the calls that made it.
+TEST(Machine, StackTracesAreGivenToMoviesFromVersion18) {
+    struct Case {
+        int version;
+        const char* printed;
+    } cases[] = {{10, "null\n"}, {17, "null\n"}, {18, "Error: oops\n"}, {20, "Error: oops\n"}};
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t error = p.b.QName("Error");
+        p.Trace([&](Program& q) {
+            q.code.Op(kFindPropStrict, error);
+            PushString(q, "oops");
+            q.code.Op(kConstructProp, error, 1).Op(kCallProperty, q.b.QName("getStackTrace"), 0);
+        });
+        std::string out = p.Run({}, c.version);
+        EXPECT_EQ(out.substr(0, out.find('\t')), c.printed) << c.version;
+    }
+    // The player's own log of an uncaught error shows its stack whatever the version.
+    Program p;
+    uint32_t error = p.b.QName("Error");
+    p.code.Op(kFindPropStrict, error);
+    PushString(p, "oops");
+    p.code.Op(kConstructProp, error, 1).Op(kThrow);
+    Machine m;
+    m.swfVersion = 10;
+    std::string logged;
+    try {
+        m.Load(ReadAbc(p.Build()), false);
+    } catch (const ScriptError& e) {
+        logged = m.UncaughtText(e.value);
+    }
+    EXPECT_EQ(logged.substr(0, logged.find('\t')), "Error: oops\n");
+    EXPECT_FALSE(m.reportingUncaught);
 }
 
 TEST(Machine, ErrorThrowErrorThrowsItsTypeWithThePlayersMessage) {

@@ -125,6 +125,17 @@ TEST(Avm2TextEngine, ConstructorsCheckInParameterOrderAndFormatsGetADefaultFont)
               "\tat flash.text.engine::ElementFormat()\n" + kAtMain);
 }
 
+// The abstract element refuses to be made through Error.throwError, as the player's own
+// bytecode does, so the stack shows that call before the constructor.
+TEST(Avm2TextEngine, TheAbstractContentElementCannotBeMade) {
+    EngineScript s;
+    s.New(kSetLocal1, "ContentElement");
+    EXPECT_EQ(s.Run(),
+              "ArgumentError: Error #2012: ContentElement class cannot be instantiated.\n"
+              "\tat Error$/throwError()\n"
+              "\tat flash.text.engine::ContentElement()\n" + kAtMain);
+}
+
 TEST(Avm2TextEngine, GroupElementsJoinTheirTextAndRefuseIndexesOutsideThem) {
     EngineScript s;
     // local 1: a vector of three text elements; local 2: their group

@@ -252,6 +252,50 @@ TEST(Avm2TextField, HorizontalScrollStaysWithinTheTextsWidth) {
     EXPECT_EQ(s.Run(), "0\ntrue\n15\ntrue\n0\ntrue\n");
 }
 
+// setSelection keeps its range in order and within the text; the caret sits at its end.
+TEST(Avm2TextField, SelectionStaysWithinTheTextInOrder) {
+    struct Case {
+        int32_t begin, end;
+        const char* expected;  // selectionBeginIndex, selectionEndIndex, caretIndex
+    };
+    const Case cases[] = {{1, 3, "1\n3\n3\n"}, {3, 1, "1\n3\n3\n"}, {-5, 99, "0\n5\n5\n"}, {2, 2, "2\n2\n2\n"}};
+    for (const Case& k : cases) {
+        FieldScript s;
+        s.Set(kGetLocal1, "text", std::string("hello"));
+        s.Call(kGetLocal1, "setSelection", {k.begin, k.end});
+        for (const char* name : {"selectionBeginIndex", "selectionEndIndex", "caretIndex"}) s.TraceGet(kGetLocal1, name);
+        EXPECT_EQ(s.Run(), k.expected) << k.begin << ".." << k.end;
+    }
+}
+
+// The selection shows as a highlight behind its characters: black while the field has
+// the focus, grey without it when the field always shows its selection, else not at all.
+TEST(Avm2TextField, SelectionShowsWithFocusOrWhenAlwaysShown) {
+    struct Case {
+        bool alwaysShow, focus;
+        uint32_t highlight;
+    };
+    const Case cases[] = {{false, false, 0xFFFFFF}, {true, false, 0x555555}, {false, true, 0x000000}, {true, true, 0x000000}};
+    for (const Case& k : cases) {
+        FieldScript s;
+        // Spaces draw nothing of their own: what shows in their boxes is the highlight.
+        s.Set(kGetLocal1, "text", std::string("          "));
+        s.Call(kGetLocal1, "setSelection", {2, 8});
+        s.Set(kGetLocal1, "alwaysShowSelection", k.alwaysShow);
+        if (k.focus) {
+            s.c.Op(kGetLocal0).Op(kGetProperty, s.a.b.QName("stage")).Op(kGetLocal1);
+            s.c.Op(kSetProperty, s.a.b.QName("focus"));
+        }
+        testsupport::TempDir dir;
+        flash::TFlashPlayer player;
+        flashtest::Load(player, dir, s.a.Movie({}, 1));
+        player.SetSize(200, 100);
+        platform::TBitmap shot = flashtest::Paint(player);
+        EXPECT_EQ(flashtest::PixelAt(shot, 2, 8), 0xFFFFFFu) << k.alwaysShow << k.focus;  // an unselected space
+        EXPECT_EQ(flashtest::PixelAt(shot, 15, 8), k.highlight) << k.alwaysShow << k.focus;
+    }
+}
+
 TEST(Avm2TextField, LinesOfTheLaidOutTextAndTheirErrors) {
     FieldScript s;
     s.TraceGet(kGetLocal1, "textHeight");  // nothing to measure in an empty field

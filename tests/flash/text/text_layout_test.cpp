@@ -294,6 +294,8 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
         // hangs, but counts in the text's width) and not for "AA AA".
         {"wraps after spaces", "AA AA AA", 32, true, {}, {{0, 3}, {3, 6}, {6, 8}}, {2, 2, 2}, 30},
         {"a word longer than the line breaks inside", "AAAAA", 34, true, {}, {{0, 3}, {3, 5}}, {2, 2}, 30},
+        // Tabs are no place to break: the text around them breaks where it must.
+        {"a tab does not break", "A\tA", 40, true, {}, {{0, 2}, {2, 3}}, {2, 2}, 36},
         {"paragraphs each start a line", "A\rAA\r", 100, false, {}, {{0, 1}, {2, 4}, {5, 5}}, {2, 2, 2}, 20},
         // Alignment works in the field's width less both gutters: 100 - 4 - 20.
         {"right", "AA", 100, false, right, {{0, 2}}, {78}, 20},
@@ -312,6 +314,28 @@ TEST_F(EmbeddedLayout, BreaksAlignsAndIndentsLines) {
             EXPECT_DOUBLE_EQ(layout.lines[i].left, c.lefts[i]) << c.name << " line " << i;
         }
         EXPECT_DOUBLE_EQ(layout.textWidth, c.textWidth) << c.name;
+    }
+}
+
+// A tab moves the text on to the next stop after it; past the paragraph's last stop a
+// tab moves it no further, and without stops they stand every 36 px.
+TEST_F(EmbeddedLayout, TabsMoveTheTextToTheNextStop) {
+    struct Case {
+        const char* name;
+        std::vector<double> stops;
+        double textWidth;
+    };
+    // "A\tAA\tA": 10 px, a tab, 20 px, a tab, 10 px.
+    const Case cases[] = {
+        {"default stops", {}, 72 + 10},
+        {"each tab to its stop", {15, 40}, 40 + 10},
+        {"a stop the text has passed is skipped", {5, 15, 40}, 40 + 10},
+        {"past the last stop a tab is nothing", {15}, 15 + 20 + 10},
+    };
+    for (const Case& c : cases) {
+        TextFormat f;
+        f.tabStops = c.stops;
+        EXPECT_DOUBLE_EQ(Lay("A\tAA\tA", f, 400, false).textWidth, c.textWidth) << c.name;
     }
 }
 

@@ -119,8 +119,12 @@ Value DrmErrorToString(Machine& m, const Value& self, Args) {
                       IntToText(e->errorID) + u"', subErrorID:'" + IntToText(e->subErrorID) + u"'");
 }
 
+// The release player gives movies older than version 18 no stack traces.
+constexpr int kFirstVersionWithStackTraces = 18;
+
 Value GetStackTrace(Machine& m, const Value& self, Args) {
     auto* e = m.This<ErrorObject>(self, "Error/getStackTrace");
+    if (m.swfVersion < kFirstVersionWithStackTraces && !m.reportingUncaught) return Value::Null();
     std::u16string out = m.ToString(self)->text();
     for (const std::u16string& f : e->frames) out += u"\n\tat " + f;
     return Str(m, std::move(out));

@@ -636,10 +636,13 @@ Value SetFocus(Machine& m, const Value&, Args args) {
     if (next && !b.IsStage(next.get()))
         if (flash::DisplayObject* n = b.NodeOf(next.get())) frame = ShowsFocusFrame(m, next.get(), *n);
     if (old)
-        if (flash::DisplayObject* n = b.NodeOf(old.get())) n->focused = false;
+        if (flash::DisplayObject* n = b.NodeOf(old.get())) n->focused = n->hasFocus = false;
     b.focus = next;
     if (next && !b.IsStage(next.get()))
-        if (flash::DisplayObject* n = b.NodeOf(next.get())) n->focused = frame;
+        if (flash::DisplayObject* n = b.NodeOf(next.get())) {
+            n->focused = frame;
+            n->hasFocus = true;
+        }
     b.FocusLeftStage();
     if (old) FocusEventOn(m, old.get(), "focusOut", next.get());
     if (next && b.focus.get() == next.get()) FocusEventOn(m, next.get(), "focusIn", old.get());

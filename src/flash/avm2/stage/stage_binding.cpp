@@ -1097,7 +1097,7 @@ void StageBinding::FocusLeftStage() {
     if (!focus || IsStage(focus.get())) return;
     flash::DisplayObject* n = NodeOf(focus.get());
     if (n && OnStage(*n)) return;
-    if (n) n->focused = false;
+    if (n) n->focused = n->hasFocus = false;
     focus = nullptr;
 }
 

@@ -500,8 +500,11 @@ AVM2_NATIVES(text_engine_classes) {
     content.push_back(Getter("rawText", GetRawText));
     content.push_back(Getter("groupElement", GetGroupElement));
     content.push_back(Constant("GRAPHIC_ELEMENT", [](Machine&) { return Value::UInt(kGraphicElement); }));
-    registry.Add(EngineClass("flash.text.engine::ContentElement", "Object", Allocate<kContentElement>,
-                             ContentElementConstruct, 3, std::move(content)));
+    NativeClass element = EngineClass("flash.text.engine::ContentElement", "Object", Allocate<kContentElement>,
+                                      ContentElementConstruct, 3, std::move(content));
+    // Its constructor refuses the abstract class through Error.throwError.
+    element.flags |= kScriptedInit;
+    registry.Add(std::move(element));
 
     NativeClass text = EngineClass("flash.text.engine::TextElement", "flash.text.engine::ContentElement", nullptr,
                                    TextElementConstruct, 4,

@@ -603,7 +603,47 @@ Value SetScrollH(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-Value Zero(Machine&, const Value&, Args) { return Value::Int(0); }
+// --- Selection ---
+
+template <uint32_t FieldContent::*P>
+Value GetSelectionIndex(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    FieldContent scratch;
+    if (!f) return Value::Int(0);
+    const FieldContent& c = ContentOf(m, f, scratch);
+    return Value::UInt(std::min<uint32_t>(c.*P, static_cast<uint32_t>(c.text.Text().size())));
+}
+
+// Indexes past the text select up to its end; a selection given backwards is kept in order.
+Value SetSelection(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value();
+    FieldContent scratch;
+    double length = double(ContentOf(m, f, scratch).text.Text().size());
+    auto index = [&](size_t i) {
+        double v = double(m.ToInt32(i < args.size() ? args[i] : Value::Int(0)));
+        return static_cast<uint32_t>(std::clamp(v, 0.0, length));
+    };
+    uint32_t begin = index(0), end = index(1);
+    if (FieldContent* c = ChangeContent(m, self)) {
+        c->selectionBegin = std::min(begin, end);
+        c->selectionEnd = std::max(begin, end);
+    }
+    return Value();
+}
+
+Value GetAlwaysShowSelection(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    FieldContent scratch;
+    return Value::Bool(f && ContentOf(m, f, scratch).alwaysShowSelection);
+}
+
+Value SetAlwaysShowSelection(Machine& m, const Value& self, Args args) {
+    bool on = Machine::ToBoolean(args[0]);
+    if (FieldContent* c = ChangeContent(m, self)) c->alwaysShowSelection = on;
+    return Value();
+}
+
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
 Value True(Machine&) { return Value::Bool(true); }
 Value False(Machine&) { return Value::Bool(false); }
@@ -692,12 +732,13 @@ AVM2_NATIVES(text_field_class) {
         Setter("styleSheet", SetStyleSheet),
         Variable("mouseWheelEnabled", True, BuiltinType::Boolean),
         Variable("condenseWhite", False, BuiltinType::Boolean),
-        Variable("alwaysShowSelection", False, BuiltinType::Boolean),
+        Getter("alwaysShowSelection", GetAlwaysShowSelection),
+        Setter("alwaysShowSelection", SetAlwaysShowSelection),
         Variable("useRichTextClipboard", False, BuiltinType::Boolean),
-        Getter("selectionBeginIndex", Zero),
-        Getter("selectionEndIndex", Zero),
-        Getter("caretIndex", Zero),
-        Method("setSelection", Ignore, 2),
+        Getter("selectionBeginIndex", GetSelectionIndex<&FieldContent::selectionBegin>),
+        Getter("selectionEndIndex", GetSelectionIndex<&FieldContent::selectionEnd>),
+        Getter("caretIndex", GetSelectionIndex<&FieldContent::selectionEnd>),
+        Method("setSelection", SetSelection, 2),
     };
     registry.Add(std::move(t));
     NativeClass metrics;

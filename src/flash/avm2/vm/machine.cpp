@@ -666,7 +666,16 @@ std::string Machine::UncaughtText(const Value& error) {
             PropName n = Public(name.get());
             Value fn;
             if (TryGetProperty(error, n, fn) && fn.IsObject() && fn.AsObject()->IsCallable()) {
-                Value trace = Call(fn, error, Args());
+                bool was = reportingUncaught;
+                reportingUncaught = true;
+                Value trace;
+                try {
+                    trace = Call(fn, error, Args());
+                } catch (...) {
+                    reportingUncaught = was;
+                    throw;
+                }
+                reportingUncaught = was;
                 if (trace.IsString()) return trace.AsString()->ToUtf8();
             }
         }

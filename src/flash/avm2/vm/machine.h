@@ -69,6 +69,9 @@ public:
     // The default xml namespace a running method set (dxns); methods that may set it
     // keep their caller's on return.
     std::u16string defaultXmlNamespace;
+    // While the player writes an uncaught error to its log: stack traces are given whatever
+    // the movie's version, as the debugging player's log shows them.
+    bool reportingUncaught = false;
     double NextRandom();  // 0 <= x < 1, seeded
     void SeedRandom(uint64_t seed) { random_ = seed ? seed : 1; }
     // The embedded bytes a ByteArray class (or one it extends) is linked to; null: none.
