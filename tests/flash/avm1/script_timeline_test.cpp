@@ -440,6 +440,83 @@ TEST(ScriptTimeline, OnConstructRunsFirstWithinTheClassesConstruction) {
     }
 }
 
+TEST(ScriptTimeline, APlacedClipIsInitializedAndBuiltBeforeTheScriptsWaiting) {
+    constexpr uint32_t kEventInitialize = 0x200;
+    constexpr uint32_t kEventConstruct = 0x40000;
+    // The root's action "f" comes before the placement in the frame; the clip's load
+    // handler keeps its place after it, its initialize and construct handlers and its
+    // class's constructor "k" do not.
+    struct Case {
+        bool registered;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{false, "icfl"}, {true, "ickfl"}}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        m.Add(ExportAssets({{5, "thing"}}));
+        if (c.registered) {
+            A init;
+            init.DefineFunction("Thing", {}, Append("k"));
+            init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+            init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+            m.Add(DoInitAction(5, init));
+        }
+        m.Add(DoAction(Append("f")));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()},
+                         {kEventConstruct, Append("c").Build()},
+                         {kEventInitialize, Append("i").Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), c.order) << c.registered;
+    }
+}
+
+TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFrame) {
+    // mc, at timeline depth 1, goes in frame 2; frames 2 and 3 note its depth as scripts see it.
+    enum Handler { None, ClipEvent, Method };
+    struct Case {
+        Handler handler;
+        const char* frame2Depth;
+        const char* unloaded;
+    };
+    auto noteDepth = [](const char* variable) {
+        A a;
+        a.Push({variable, 0, "mc"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+        return a;
+    };
+    for (const Case& c : std::vector<Case>{{None, "undefined", "undefined"},
+                                           {ClipEvent, "-16386", "yes"},
+                                           {Method, "-16386", "yes"}}) {
+        MovieBuilder m;
+        m.version = 7;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.depth = 1;
+        if (c.handler == ClipEvent) p.clipActions = {{EventUnload, A().SetVar("/:unloaded", "yes").Build()}};
+        m.Add(PlaceObject2(p));
+        if (c.handler == Method) {
+            A f;
+            f.Push({"mc"}).Op(op::GetVariable).Push({"onUnload"});
+            f.DefineFunction("", {}, A().SetVar("/:unloaded", "yes")).Op(op::SetMember);
+            m.Add(DoAction(f));
+        }
+        m.Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(DoAction(noteDepth("d2"))).Add(ShowFrame());
+        m.Add(DoAction(A(noteDepth("d3")).Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "d2"), c.frame2Depth) << c.handler;
+        EXPECT_EQ(Var(movie.state, "unloaded"), c.unloaded) << c.handler;
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "d3"), "undefined") << c.handler;
+        EXPECT_EQ(Clip(movie.state, "mc"), nullptr) << c.handler;
+    }
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
