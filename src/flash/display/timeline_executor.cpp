@@ -259,9 +259,12 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
                                    [](const DisplayObject& o, int32_t d) { return o.depth < d; });
         return it != old.end() && it->depth == depth ? size_t(it - old.begin()) : old.size();
     };
-    // Objects scripts created, and those waiting for their unload handlers, stay where they are.
+    // Objects scripts created, and those waiting for their unload handlers, stay where they are;
+    // ActionScript 1/2 keep those made at the timeline's depths only when they were swapped there.
     for (size_t i = 0; i < old.size(); ++i) {
-        if (old[i].createdByScript || old[i].unloading) {
+        bool scripts = old[i].createdByScript && (movie_.actionScript3 || old[i].depth >= kScriptDepthOffset ||
+                                                  old[i].depthSwapped);
+        if (scripts || old[i].unloading) {
             kept[i] = true;
             clip.Put(std::move(old[i]));
         }
@@ -272,7 +275,8 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         // An object stays when the same placement made it; ActionScript 1/2 players make
         // anew what a later placement of the same character put there.
         bool samePlacement = movie_.actionScript3 || (i < old.size() && old[i].placedFrame == wanted.placedFrame);
-        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && samePlacement) {
+        if (i < old.size() && !kept[i] && !old[i].createdByScript && old[i].characterId == wanted.characterId &&
+            samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
             CopyPlacement(stays, wanted);

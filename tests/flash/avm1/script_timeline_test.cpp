@@ -517,6 +517,51 @@ TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFra
     }
 }
 
+TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
+    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, and swaps the
+    // timeline's clips a and b; frame 3 jumps back to 2.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}}) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.depth = uint16_t(depth);
+        m.Add(PlaceObject2(p));
+    }
+    A make;
+    make.Push({-5, "low", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({5, "high", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({"b"}).Op(op::GetVariable).Push({1, "a"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoAction(make)).Add(ShowFrame());
+    m.Add(ShowFrame());
+    m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    ASSERT_NE(Clip(movie.state, "low"), nullptr);
+    const uint32_t a = Clip(movie.state, "a")->serial, b = Clip(movie.state, "b")->serial;
+    movie.Tick(2);
+    EXPECT_EQ(movie.state.root.frame, 1u);
+    EXPECT_EQ(Clip(movie.state, "low"), nullptr);
+    EXPECT_NE(Clip(movie.state, "high"), nullptr);
+    // The swapped clips stay as they are, where the swap put them.
+    std::vector<std::pair<int32_t, uint32_t>> timeline;
+    for (const flash::DisplayObject& o : movie.state.root.children)
+        if (o.depth < 3) timeline.push_back({o.depth, o.serial});
+    EXPECT_EQ(timeline, (std::vector<std::pair<int32_t, uint32_t>>{{1, b}, {2, a}}));
+}
+
+TEST(ScriptTimeline, DuplicateMovieClipWithAnEmptyNameStillMakesTheCopy) {
+    A s;
+    s.Push({1, "mc", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"copy", 2, "", 2, "mc"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::CallMethod);
+    s.Op(op::SetVariable);
+    s.Push({"name", "copy"}).Op(op::GetVariable).Push({"_name"}).Op(op::GetMember).Op(op::SetVariable);
+    s.Push({"depth", 0, "copy"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    auto movie = RunMovie(flashtest::OneFrame(s, 7));
+    EXPECT_EQ(Var(movie.state, "name"), "");
+    EXPECT_EQ(Var(movie.state, "depth"), "2");
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
