@@ -151,6 +151,7 @@ void ActionScriptFrame::RunQueue() {
         queue_.clear();
         return;
     }
+    script_.rootFrameReached = std::max(script_.rootFrameReached, state_.root.frame);
     // Fields placed in this frame give their variables a first value before any script reads them.
     BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {

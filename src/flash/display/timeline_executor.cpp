@@ -232,7 +232,9 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     object.characterId = *p.characterId;
     object.placedFrame = clip.frame;
     ApplyProperties(object, p);
-    if (!dry && object.name.empty() && Scriptable(object.characterId)) object.name = NewInstanceName();
+    // An ActionScript 1/2 placement that gives a name, even an empty one, takes no instance name.
+    bool named = p.name && !movie_.actionScript3;
+    if (!dry && object.name.empty() && !named && Scriptable(object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
     if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }

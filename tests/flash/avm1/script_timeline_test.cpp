@@ -562,6 +562,42 @@ TEST(ScriptTimeline, DuplicateMovieClipWithAnEmptyNameStillMakesTheCopy) {
     EXPECT_EQ(Var(movie.state, "depth"), "2");
 }
 
+TEST(ScriptTimeline, AttachMovieKnowsOnlyNamesExportedInFramesReached) {
+    // The export stands in frame 2: frame 1's attachMovie finds nothing, frame 2's the clip.
+    auto attach = [](const char* name, int depth) {
+        A a;
+        a.Push({name, depth, name, "thing", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod);
+        a.Op(op::SetVariable);
+        return a;
+    };
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DoAction(attach("early", 1))).Add(ShowFrame());
+    m.Add(ExportAssets({{5, "thing"}}));
+    m.Add(DoAction(A(attach("late", 2)).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "early"), "undefined");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "late"), "_level0.late");
+}
+
+TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    Place named;
+    named.characterId = 5;
+    named.name = "";
+    named.depth = 1;
+    Place unnamed;
+    unnamed.characterId = 5;
+    unnamed.depth = 2;
+    m.Add(PlaceObject2(named)).Add(PlaceObject2(unnamed)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    std::vector<std::string> names;
+    for (const flash::DisplayObject& o : movie.state.root.children) names.push_back(o.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
