@@ -92,6 +92,9 @@ public:
         NoteBudget();
     }
     bool ClassRegistered(const std::string& linkage) const override { return script_.classes.count(linkage) > 0; }
+    bool HasUnloadMethod(const DisplayObject& clip) const override {
+        return HasFunctionMember(script_.heap, clip.object, "onUnload");
+    }
     void Warn(const std::string& text) override {
         if (trace_ && *trace_) (*trace_)("Warning: " + text);
     }
@@ -148,6 +151,7 @@ void ActionScriptFrame::RunQueue() {
         queue_.clear();
         return;
     }
+    script_.rootFrameReached = std::max(script_.rootFrameReached, state_.root.frame);
     // Fields placed in this frame give their variables a first value before any script reads them.
     BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {
@@ -202,7 +206,7 @@ void ActionScriptFrame::QueueEnterFrame() {
         ScriptQueue& queue;
         int maxNesting;
         void Visit(const DisplayObject& o, const std::string& path, int nesting) {
-            if (!o.isClip || nesting > maxNesting) return;
+            if (!o.isClip || o.unloading || nesting > maxNesting) return;
             if (o.events)
                 for (const ClipEventAction& e : *o.events)
                     if (e.events & clip_event::EnterFrame)

@@ -78,10 +78,12 @@ Value SwapDepths(ActionInterpreter& vm, NativeCall& c) {
         parent->RemoveAt(*depth);
         swapped.depth = mine;
         swapped.createdByScript = true;
+        swapped.depthSwapped = true;
         parent->Put(std::move(swapped));
     }
     moved.depth = *depth;
     moved.createdByScript = true;
+    moved.depthSwapped = true;
     parent->Put(std::move(moved));
     return Value{};
 }
@@ -142,8 +144,9 @@ Value CreateEmptyMovieClip(ActionInterpreter& vm, NativeCall& c) {
 Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     auto depth = DepthArg(vm, c.Arg(1));
+    // An empty name makes a copy all the same, reached through the reference returned.
     std::string name = vm.ToString(c.Arg(0));
-    if (!path || !depth || name.empty()) return Value{};
+    if (!path || !depth) return Value{};
     std::string parentPath = vm.ParentPath(*path);
     DisplayObject* parent = vm.FindClip(parentPath);
     DisplayObject* source = vm.FindClip(c.self);

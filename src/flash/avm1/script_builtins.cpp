@@ -54,6 +54,14 @@ std::optional<uint16_t> ExportedCharacter(ActionInterpreter& vm, const std::stri
             if (SameName(e->first, linkage, true)) it = e;
     }
     if (it == exports.end()) return std::nullopt;
+    // A name exported in a frame the main timeline has not reached yet is not known yet.
+    auto frame = vm.movie().exportFrames.find(it->first);
+    if (frame != vm.movie().exportFrames.end()) {
+        ScriptState* s = ScriptStateOf(vm.state());
+        uint32_t reached = std::max(vm.state().root.frame, s ? s->rootFrameReached : 0);
+        if (s) s->rootFrameReached = reached;
+        if (frame->second > reached) return std::nullopt;
+    }
     return it->second;
 }
 

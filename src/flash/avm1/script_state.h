@@ -67,6 +67,7 @@ struct ScriptState {
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;
     uint64_t frames = 0;  // frames of playback since load
+    uint32_t rootFrameReached = 0;  // the furthest frame of the main timeline shown so far (0-based)
     double clock = 0;     // the same in milliseconds
     size_t liveAfterCollect = 0;
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame

@@ -61,6 +61,10 @@ struct DisplayObject {
     uint32_t serial = 0;  // tells apart objects of the same name
     bool scriptTransformed = false;
     bool createdByScript = false;
+    bool depthSwapped = false;  // swapDepths moved it: a backward jump keeps it wherever it is
+    // ActionScript 1/2: taken away while it had an unload handler; it stays until the next
+    // frame at depth -1 - its depth, below everything, so that the handler still reaches it.
+    bool unloading = false;
     uint32_t object = 0;  // the script machine's object for the clip (0: none yet)
     std::shared_ptr<const ClipEventList> events;
     // What scripts drew into the clip, shared with snapshots until it changes (see Draw).

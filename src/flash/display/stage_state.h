@@ -23,6 +23,7 @@ struct StageState {
     DisplayObject root;
     uint32_t instances = 0;             // names "instance1", "instance2", ... of unnamed clips
     uint32_t serials = 0;               // the last serial given to a display object
+    uint32_t unloading = 0;             // clips left standing for their unload handlers
     std::vector<uint16_t> initialized;  // sprites whose init actions ran, sorted
     PointerState pointer;               // the mouse and keys as the window last gave them
     ScriptBitmaps bitmaps;

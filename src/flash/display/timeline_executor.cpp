@@ -137,8 +137,25 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
         // on(construct) comes first: within the class's construction when it has one.
         std::optional<std::string> linkage;
         if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
-        if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
-        else if (!movie_.actionScript3) QueueEvents(*queue_, object, path, clip_event::Construct);
+        if (movie_.actionScript3) {
+            if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+        } else if (!object.createdByScript) {
+            // A clip the timeline places is initialized, then built, before the scripts
+            // already waiting (its frame's own actions among them) run.
+            if (object.events)
+                for (const ClipEventAction& e : *object.events)
+                    if (e.events & clip_event::Initialize)
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
+            if (linkage) {
+                QueueEarly({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+            } else if (object.events) {
+                for (const ClipEventAction& e : *object.events)
+                    if (e.events & clip_event::Construct)
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
+            }
+        } else {
+            QueueEvents(*queue_, object, path, clip_event::Construct);
+        }
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }
@@ -220,7 +237,9 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     object.movie = clip.movie;
     object.placedFrame = clip.frame;
     ApplyProperties(object, p);
-    if (!dry && object.name.empty() && Scriptable(movie, object.characterId)) object.name = NewInstanceName();
+    // An ActionScript 1/2 placement that gives a name, even an empty one, takes no instance name.
+    bool named = p.name && !movie_.actionScript3;
+    if (!dry && object.name.empty() && !named && Scriptable(movie, object.characterId)) object.name = NewInstanceName();
     DisplayObject& placed = clip.Put(std::move(object));
     if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }
@@ -248,9 +267,12 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
                                    [](const DisplayObject& o, int32_t d) { return o.depth < d; });
         return it != old.end() && it->depth == depth ? size_t(it - old.begin()) : old.size();
     };
-    // Objects scripts created stay where they are.
+    // Objects scripts created, and those waiting for their unload handlers, stay where they are;
+    // ActionScript 1/2 keep those made at the timeline's depths only when they were swapped there.
     for (size_t i = 0; i < old.size(); ++i) {
-        if (old[i].createdByScript) {
+        bool scripts = old[i].createdByScript && (movie_.actionScript3 || old[i].depth >= kScriptDepthOffset ||
+                                                  old[i].depthSwapped);
+        if (scripts || old[i].unloading) {
             kept[i] = true;
             clip.Put(std::move(old[i]));
         }
@@ -264,7 +286,8 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         // each timeline instance, is the one the frame wants.
         bool samePlacement = i < old.size() && (movie_.actionScript3 ? old[i].ratio == wanted.ratio
                                                                         : old[i].placedFrame == wanted.placedFrame);
-        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && samePlacement) {
+        if (i < old.size() && !kept[i] && !old[i].createdByScript && old[i].characterId == wanted.characterId &&
+            samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
             CopyPlacement(stays, wanted);
@@ -281,6 +304,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         if (kept[i]) continue;
         QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
         if (scripts_) scripts_->Removing(old[i]);
+        if (Lingers(old[i])) Linger(clip, std::move(old[i]));
     }
 }
 
@@ -310,6 +334,10 @@ void TimelineExecutor::Goto(DisplayObject& clip, const std::string& path, uint32
 }
 
 void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
+    if (state_->unloading) {
+        DropUnloaded(state_->root);
+        state_->unloading = 0;
+    }
     ResetBudget();
     AdvanceClip(state_->root, "_level0", 0, rootFrame);
     // Clips scripts added to the stage itself play as the root's children do.
@@ -427,7 +455,42 @@ void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPa
     if (!child) return;
     QueueUnload(*child, ChildPath(parentPath, child->name), 0);
     if (scripts_) scripts_->Removing(*child);
+    if (Lingers(*child)) {
+        DisplayObject gone = std::move(*child);
+        parent.RemoveAt(depth);
+        Linger(parent, std::move(gone));
+        return;
+    }
     parent.RemoveAt(depth);
+}
+
+bool TimelineExecutor::Lingers(const DisplayObject& object) const {
+    if (movie_.actionScript3 || !object.isClip || object.isRoot || object.unloading) return false;
+    if (object.events)
+        for (const ClipEventAction& e : *object.events)
+            if (e.events & clip_event::Unload) return true;
+    return scripts_ && object.object && scripts_->HasUnloadMethod(object);
+}
+
+void TimelineExecutor::Linger(DisplayObject& parent, DisplayObject&& object) {
+    object.depth = -1 - object.depth;
+    object.unloading = true;
+    object.playing = false;
+    ++state_->unloading;
+    parent.Put(std::move(object));
+}
+
+void TimelineExecutor::DropUnloaded(DisplayObject& clip) {
+    std::erase_if(clip.children, [](const DisplayObject& child) { return child.unloading; });
+    for (DisplayObject& child : clip.children)
+        if (!child.children.empty()) DropUnloaded(child);
+}
+
+void TimelineExecutor::QueueEarly(PendingScript s) {
+    s.early = true;
+    auto at = queue_->begin();
+    while (at != queue_->end() && at->early) ++at;
+    queue_->insert(at, std::move(s));
 }
 
 void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::string& path, int nesting) {

@@ -27,6 +27,9 @@ struct PendingScript {
     uint32_t serial = 0;    // and its serial
     ActionProgram program;  // Frame, Event
     std::string method;     // Method; Construct: the linkage name
+    // ActionScript 1/2: a new clip's initialize and construct handlers and its class's
+    // constructor run ahead of every other script still waiting.
+    bool early = false;
 };
 using ScriptQueue = std::deque<PendingScript>;
 
@@ -39,6 +42,8 @@ public:
     virtual bool ClassRegistered(const std::string& linkage) const = 0;
     // A child the timeline is about to take away, while it still stands as it was.
     virtual void Removing(const DisplayObject&) {}
+    // Whether a script gave the clip an onUnload method.
+    virtual bool HasUnloadMethod(const DisplayObject&) const { return false; }
     // What the reference player's debug log says of the timeline (a placement refused).
     virtual void Warn(const std::string&) {}
 
@@ -108,6 +113,12 @@ private:
     void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
+    // ActionScript 1/2: whether a clip taken away stays for its unload handlers until the next frame.
+    bool Lingers(const DisplayObject& object) const;
+    void Linger(DisplayObject& parent, DisplayObject&& object);
+    void DropUnloaded(DisplayObject& clip);
+    // Puts s after the early scripts still waiting, ahead of all the others.
+    void QueueEarly(PendingScript s);
     void RunInitActions(const std::vector<FrameCommand>& commands);
     void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
     bool Scriptable(const Movie& movie, uint16_t characterId) const;

@@ -156,6 +156,8 @@ public:
     std::vector<uint8_t> jpegTables;
     std::optional<Rgba> backgroundColor;  // the first SetBackgroundColor
     std::map<std::string, uint16_t> exports;  // ExportAssets: linkage name -> character id
+    // The main timeline's frame (0-based) whose ExportAssets gave each linkage name.
+    std::map<std::string, uint32_t> exportFrames;
     // DefineBinaryData: bytes that ByteArray classes linked to the id start with.
     std::map<uint16_t, std::vector<uint8_t>> binaryData;
     std::map<uint16_t, SoundInfo> sounds;     // DefineSound, by character id

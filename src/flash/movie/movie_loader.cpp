@@ -282,7 +282,9 @@ private:
             uint16_t count = r.U16();
             for (uint16_t i = 0; i < count; ++i) {
                 uint16_t id = r.U16();
-                movie_.exports[r.String()] = id;
+                std::string name = r.String();
+                movie_.exportFrames.try_emplace(name, static_cast<uint32_t>(movie_.root.frames.size()));
+                movie_.exports[name] = id;
             }
             break;
         }

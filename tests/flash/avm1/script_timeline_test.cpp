@@ -440,6 +440,164 @@ TEST(ScriptTimeline, OnConstructRunsFirstWithinTheClassesConstruction) {
     }
 }
 
+TEST(ScriptTimeline, APlacedClipIsInitializedAndBuiltBeforeTheScriptsWaiting) {
+    constexpr uint32_t kEventInitialize = 0x200;
+    constexpr uint32_t kEventConstruct = 0x40000;
+    // The root's action "f" comes before the placement in the frame; the clip's load
+    // handler keeps its place after it, its initialize and construct handlers and its
+    // class's constructor "k" do not.
+    struct Case {
+        bool registered;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{false, "icfl"}, {true, "ickfl"}}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        m.Add(ExportAssets({{5, "thing"}}));
+        if (c.registered) {
+            A init;
+            init.DefineFunction("Thing", {}, Append("k"));
+            init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+            init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+            m.Add(DoInitAction(5, init));
+        }
+        m.Add(DoAction(Append("f")));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()},
+                         {kEventConstruct, Append("c").Build()},
+                         {kEventInitialize, Append("i").Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), c.order) << c.registered;
+    }
+}
+
+TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFrame) {
+    // mc, at timeline depth 1, goes in frame 2; frames 2 and 3 note its depth as scripts see it.
+    enum Handler { None, ClipEvent, Method };
+    struct Case {
+        Handler handler;
+        const char* frame2Depth;
+        const char* unloaded;
+    };
+    auto noteDepth = [](const char* variable) {
+        A a;
+        a.Push({variable, 0, "mc"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+        return a;
+    };
+    for (const Case& c : std::vector<Case>{{None, "undefined", "undefined"},
+                                           {ClipEvent, "-16386", "yes"},
+                                           {Method, "-16386", "yes"}}) {
+        MovieBuilder m;
+        m.version = 7;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.depth = 1;
+        if (c.handler == ClipEvent) p.clipActions = {{EventUnload, A().SetVar("/:unloaded", "yes").Build()}};
+        m.Add(PlaceObject2(p));
+        if (c.handler == Method) {
+            A f;
+            f.Push({"mc"}).Op(op::GetVariable).Push({"onUnload"});
+            f.DefineFunction("", {}, A().SetVar("/:unloaded", "yes")).Op(op::SetMember);
+            m.Add(DoAction(f));
+        }
+        m.Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(DoAction(noteDepth("d2"))).Add(ShowFrame());
+        m.Add(DoAction(A(noteDepth("d3")).Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "d2"), c.frame2Depth) << c.handler;
+        EXPECT_EQ(Var(movie.state, "unloaded"), c.unloaded) << c.handler;
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "d3"), "undefined") << c.handler;
+        EXPECT_EQ(Clip(movie.state, "mc"), nullptr) << c.handler;
+    }
+}
+
+TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
+    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, and swaps the
+    // timeline's clips a and b; frame 3 jumps back to 2.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}}) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.depth = uint16_t(depth);
+        m.Add(PlaceObject2(p));
+    }
+    A make;
+    make.Push({-5, "low", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({5, "high", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({"b"}).Op(op::GetVariable).Push({1, "a"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoAction(make)).Add(ShowFrame());
+    m.Add(ShowFrame());
+    m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    ASSERT_NE(Clip(movie.state, "low"), nullptr);
+    const uint32_t a = Clip(movie.state, "a")->serial, b = Clip(movie.state, "b")->serial;
+    movie.Tick(2);
+    EXPECT_EQ(movie.state.root.frame, 1u);
+    EXPECT_EQ(Clip(movie.state, "low"), nullptr);
+    EXPECT_NE(Clip(movie.state, "high"), nullptr);
+    // The swapped clips stay as they are, where the swap put them.
+    std::vector<std::pair<int32_t, uint32_t>> timeline;
+    for (const flash::DisplayObject& o : movie.state.root.children)
+        if (o.depth < 3) timeline.push_back({o.depth, o.serial});
+    EXPECT_EQ(timeline, (std::vector<std::pair<int32_t, uint32_t>>{{1, b}, {2, a}}));
+}
+
+TEST(ScriptTimeline, DuplicateMovieClipWithAnEmptyNameStillMakesTheCopy) {
+    A s;
+    s.Push({1, "mc", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"copy", 2, "", 2, "mc"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::CallMethod);
+    s.Op(op::SetVariable);
+    s.Push({"name", "copy"}).Op(op::GetVariable).Push({"_name"}).Op(op::GetMember).Op(op::SetVariable);
+    s.Push({"depth", 0, "copy"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    auto movie = RunMovie(flashtest::OneFrame(s, 7));
+    EXPECT_EQ(Var(movie.state, "name"), "");
+    EXPECT_EQ(Var(movie.state, "depth"), "2");
+}
+
+TEST(ScriptTimeline, AttachMovieKnowsOnlyNamesExportedInFramesReached) {
+    // The export stands in frame 2: frame 1's attachMovie finds nothing, frame 2's the clip.
+    auto attach = [](const char* name, int depth) {
+        A a;
+        a.Push({name, depth, name, "thing", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod);
+        a.Op(op::SetVariable);
+        return a;
+    };
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DoAction(attach("early", 1))).Add(ShowFrame());
+    m.Add(ExportAssets({{5, "thing"}}));
+    m.Add(DoAction(A(attach("late", 2)).Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "early"), "undefined");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "late"), "_level0.late");
+}
+
+TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    Place named;
+    named.characterId = 5;
+    named.name = "";
+    named.depth = 1;
+    Place unnamed;
+    unnamed.characterId = 5;
+    unnamed.depth = 2;
+    m.Add(PlaceObject2(named)).Add(PlaceObject2(unnamed)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    std::vector<std::string> names;
+    for (const flash::DisplayObject& o : movie.state.root.children) names.push_back(o.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
