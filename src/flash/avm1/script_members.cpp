@@ -55,7 +55,7 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
             }
         }
         auto it = o->properties.find(name);
-        if (it != o->properties.end()) {
+        if (it != o->properties.end() && !it->second.HiddenFrom(Version())) {
             found = true;
             if (it->second.getter) {
                 ObjectId getter = it->second.getter;
@@ -126,7 +126,7 @@ void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const 
         ScriptObject* p = script_.heap.Find(current);
         if (!p) break;
         auto it = p->properties.find(name);
-        if (it != p->properties.end()) {
+        if (it != p->properties.end() && !it->second.HiddenFrom(Version())) {
             if (it->second.setter) {
                 Call(Value::Obj(it->second.setter), self, {value});
                 return;
@@ -139,6 +139,12 @@ void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const 
     o = script_.heap.Find(id);
     if (!o) return;
     Property& p = o->properties[name];
+    if (p.HiddenFrom(Version())) {
+        // A property this movie cannot see is made anew by assigning to it.
+        p = Property{};
+        p.value = value;
+        return;
+    }
     if (!(p.flags & Property::ReadOnly)) p.value = value;
 }
 

@@ -371,3 +371,80 @@ TEST(ScriptGlobals, SetIntervalRefusesWhatItCannotCall) {
 }
 
 }  // namespace
+
+// o = {prop: 1}; ASSetPropFlags(o, names, set, 0); then traces o.prop, whether o owns it,
+// and o.prop after assigning 2.
+A HideAndProbe(PushItem names, int set) {
+    A a;
+    a.Push({"o", "prop", 1, 1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({0, set, names, "o"}).Op(op::GetVariable).Push({4, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop"}).Op(op::GetMember).Op(op::Trace);
+    CallMethod(a, {"prop"}, 1, "o", "hasOwnProperty").Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop", 2}).Op(op::SetMember);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop"}).Op(op::GetMember).Op(op::Trace);
+    return a;
+}
+
+TEST(ScriptGlobals, SetPropFlagsHidesPropertiesFromOlderMovies) {
+    const char* hidden = "undefined\ntrue\n2\n";  // assigning makes the property anew
+    const char* shown = "1\ntrue\n2\n";
+    const char* readOnly = "1\ntrue\n1\n";
+    RunCases({
+        {"read-only stays readable", 6, HideAndProbe("prop", 4), readOnly},
+        {"from 6 on, in 5", 5, HideAndProbe("prop", 0x80), hidden},
+        {"from 6 on, in 6", 6, HideAndProbe("prop", 0x80), shown},
+        {"not in 6, in 6", 6, HideAndProbe("prop", 0x100), hidden},
+        {"not in 6, in 7", 7, HideAndProbe("prop", 0x100), shown},
+        {"from 7 on, in 6", 6, HideAndProbe("prop", 0x400), hidden},
+        {"from 8 on, in 7", 7, HideAndProbe("prop", 0x1000), hidden},
+        {"from 8 on, in 8", 8, HideAndProbe("prop", 0x1000), shown},
+        {"from 9 on, in 8", 8, HideAndProbe("prop", 0x2000), hidden},
+        {"from 9 on, in 9", 9, HideAndProbe("prop", 0x2000), shown},
+        {"from 10 on, in 9", 9, HideAndProbe("prop", 0x4000), hidden},
+        {"hidden along with read-only", 6, HideAndProbe("prop", 0x404), hidden},
+        {"names listed with spaces miss", 7, HideAndProbe(" prop", 0x1000), shown},
+        {"null names every property", 7, HideAndProbe(Null{}, 0x1000), hidden},
+        {"undefined names a property called undefined", 7, HideAndProbe(Undefined{}, 0x1000), shown},
+    });
+}
+
+TEST(ScriptGlobals, SetPropFlagsReadsNamesFromAnyObjectAfterTheFlags) {
+    // The names argument is an object whose toString lists "a,b"; the flags convert first.
+    A a;
+    A names, flag;
+    names.Push({"toString called"}).Op(op::Trace).Push({"a,b"}).Op(op::Return);
+    flag.Push({"valueOf called"}).Op(op::Trace).Push({1}).Op(op::Return);
+    a.Push({"o", "a", 1, "b", 2, "c", 3, 3}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"n", "toString"}).DefineFunction("", {}, names).Push({1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"f", "valueOf"}).DefineFunction("", {}, flag).Push({1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({0, "f"}).Op(op::GetVariable).Push({"n"}).Op(op::GetVariable).Push({"o"}).Op(op::GetVariable);
+    a.Push({4, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+    for (const char* p : {"a", "b", "c"}) CallMethod(a, {p}, 1, "o", "isPropertyEnumerable").Op(op::Trace);
+    RunCases({{"object names", 7, a, "valueOf called\ntoString called\nfalse\nfalse\ntrue\n"}});
+}
+
+TEST(ScriptGlobals, AsNativeGivesTheGlobalFunctionsByNumber) {
+    auto callNative = [](PushItem table, PushItem index, PushItem arg) {
+        A a;
+        a.Push({arg, 1, index, table, 2, "ASnative"}).Op(op::CallFunction).Push({Undefined{}}).Op(op::CallMethod);
+        return a.Op(op::Trace);
+    };
+    RunCases({
+        {"escape", 8, callNative(100, 0, "&"), "%26\n"},
+        {"unescape from strings", 8, callNative("100", "1", "%26"), "&\n"},
+        {"parseInt", 8, callNative(100, 2, "12px"), "12\n"},
+        {"trace prints, index truncated", 8, callNative(100, 4.5, "printed"), "printed\nundefined\n"},
+        {"an unknown table", 8, callNative(101, 0, "x"), "undefined\n"},
+        {"an index past the table", 8, callNative(100, 65540, "x"), "undefined\n"},
+        {"one argument gives nothing", 8, TraceCall({100}, 1, "ASnative"), "undefined\n"},
+    });
+}
+
+TEST(ScriptGlobals, DeviceAndPlayerClassesAreConstructors) {
+    A a;
+    for (const char* name : {"Camera", "Microphone", "SharedObject", "Video", "Button"})
+        a.Push({name}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace);
+    a.Push({"Accessibility"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({{"types", 6, a, "function\nfunction\nfunction\nfunction\nfunction\nobject\nnull\n"}});
+}
