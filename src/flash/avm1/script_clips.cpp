@@ -66,6 +66,7 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
     }
     std::string s = ToString(target);
     if (s.empty()) return FindClip(base) ? std::optional<std::string>(base) : std::nullopt;
+    if (s.find("//") != std::string::npos) return std::nullopt;  // a nameless step names nothing
     // Parts separated by "/" or ".", with ".." a step up.
     std::vector<std::string> parts;
     size_t i = 0;

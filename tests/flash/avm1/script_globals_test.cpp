@@ -448,3 +448,26 @@ TEST(ScriptGlobals, DeviceAndPlayerClassesAreConstructors) {
     a.Push({"o"}).Op(op::GetVariable).Op(op::Trace);
     RunCases({{"types", 6, a, "function\nfunction\nfunction\nfunction\nfunction\nobject\nnull\n"}});
 }
+
+TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
+    // _root.createEmptyMovieClip("a", 1).createEmptyMovieClip("b", 1); then variables by path.
+    auto setUp = [] {
+        A a;
+        a.Push({1, "b", 2, 1, "a", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+        a.Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({"/a/b:v", "set"}).Op(op::SetVariable);
+        return a;
+    };
+    auto read = [&](const char* path) {
+        A a = setUp();
+        a.Push({path}).Op(op::GetVariable).Op(op::Trace);
+        return a;
+    };
+    RunCases({
+        {"plain", 7, read("/a/b:v"), "set\n"},
+        {"a closing slash", 7, read("a/b/:v"), "set\n"},
+        {"steps up and down", 7, read("/a/../a/b/../b:v"), "set\n"},
+        {"a doubled slash", 7, read("a/b//:v"), "undefined\n"},
+        {"a doubled slash inside", 7, read("/a//b:v"), "undefined\n"},
+    });
+}
