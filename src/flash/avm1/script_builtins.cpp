@@ -114,7 +114,8 @@ Value IsPrototypeOf(ActionInterpreter& vm, NativeCall& c) {
 Value AddProperty(ActionInterpreter& vm, NativeCall& c) {
     std::string name = vm.ToString(c.Arg(0));
     ScriptObject* getter = vm.FindObject(c.Arg(1));
-    if (name.empty() || !getter) return Value::Bool(false);
+    // The setter must be given: a function, or null for a read-only property.
+    if (name.empty() || !getter || c.Arg(2).IsUndefined()) return Value::Bool(false);
     ObjectId self = SelfObject(vm, c.self);
     if (!self) return Value::Bool(false);
     Property& p = vm.Object(self).properties[name];

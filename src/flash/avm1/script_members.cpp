@@ -21,6 +21,11 @@ std::optional<size_t> ArrayIndex(const std::string& name) {
     return v;
 }
 
+bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
+    auto it = o.properties.find(name);
+    return it != o.properties.end() && it->second.getter;
+}
+
 }  // namespace
 
 Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
@@ -35,7 +40,8 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
                 found = true;
                 return o->proto ? Value::Obj(o->proto) : Value{};
             }
-            if (o->kind == ObjectKind::Array) {
+            // A property addProperty put on an array stands before its elements and length.
+            if (o->kind == ObjectKind::Array && (o->properties.empty() || !HasOwnGetter(*o, name))) {
                 if (name == "length") {
                     found = true;
                     return Value::Num(static_cast<double>(o->elements.size()));

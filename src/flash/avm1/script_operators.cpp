@@ -176,10 +176,17 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     // NaN equals NaN here, unlike in strict equality.
     if (a.kind == Value::Number && b.kind == Value::Number)
         return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+    // An object meets a primitive through valueOf alone; toString is not asked.
+    auto value = [&](const Value& v) {
+        if (v.kind != Value::Object || IsFunctionKind(FindObject(v))) return ToPrimitive(v);
+        Value f = Get(v, "valueOf");
+        return IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : ToPrimitive(v);
+    };
     if (Version() <= 5 && a.kind == Value::Object && b.kind == Value::Object) {
-        // SWF 5 compares two objects by their values, the right one converted first.
-        Value pb = ToPrimitive(b);
-        Value pa = ToPrimitive(a);
+        // SWF 5 compares two objects by their values, the right one converted first; an
+        // object that is its own value compares by identity.
+        Value pb = value(b);
+        Value pa = value(a);
         if (pa.IsObjectLike() || pb.IsObjectLike()) return a.object == b.object;
         return LooseEquals(pa, pb);
     }
@@ -194,12 +201,6 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     if (a.kind == Value::Number && b.kind == Value::String) return a.number == ToNumber(b);
     if (a.kind == Value::String && b.kind == Value::Number) return ToNumber(a) == b.number;
     if (a.IsObjectLike() && b.IsObjectLike()) return false;
-    // An object meets a primitive through valueOf alone; toString is not asked.
-    auto value = [&](const Value& v) {
-        if (v.kind != Value::Object || IsFunctionKind(FindObject(v))) return ToPrimitive(v);
-        Value f = Get(v, "valueOf");
-        return IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : ToPrimitive(v);
-    };
     if (a.IsObjectLike()) {
         Value p = value(a);
         return !p.IsObjectLike() && LooseEquals(p, b);

@@ -155,3 +155,16 @@ TEST(ScriptConversions, AClipReferenceOutlivingItsClipPrintsEmpty) {
     a.Push({"<"}).Push({"c"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace);
     RunCases({{"removed clip", 7, a, "_level0.m\n\n<\n"}});
 }
+
+TEST(ScriptConversions, SwfFivePlainObjectsCompareByIdentity) {
+    // Plain objects are their own value: two of them are equal only when they are one.
+    auto compare = [](bool same) {
+        A a;
+        a.Push({"p", 0}).Op(op::InitObject).Op(op::SetVariable);
+        if (same) a.Push({"q", "p"}).Op(op::GetVariable).Op(op::SetVariable);
+        else a.Push({"q", 0}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Equals2).Op(op::Trace);
+        return a;
+    };
+    RunCases({{"different", 5, compare(false), "false\n"}, {"same", 5, compare(true), "true\n"}});
+}

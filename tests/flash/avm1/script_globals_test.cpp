@@ -471,3 +471,26 @@ TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
         {"a doubled slash inside", 7, read("/a//b:v"), "undefined\n"},
     });
 }
+
+TEST(ScriptGlobals, AddPropertyNeedsASetterAndStandsBeforeArrayElements) {
+    // function ten() { return 10; } then o.addProperty(name, ten, setter) and a read of o[name].
+    auto add = [](bool array, PushItem name, bool withSetter) {
+        A a;
+        a.DefineFunction("ten", {}, A().Push({10}).Op(op::Return));
+        if (array) a.Push({"o", 3, 2, 1, 3}).Op(op::InitArray).Op(op::SetVariable);
+        else a.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+        if (withSetter) a.Push({Null{}});
+        a.Push({"ten"}).Op(op::GetVariable).Push({name, withSetter ? 3 : 2, "o"}).Op(op::GetVariable);
+        a.Push({"addProperty"}).Op(op::CallMethod).Op(op::Trace);
+        a.Push({"o"}).Op(op::GetVariable).Push({name}).Op(op::GetMember).Op(op::Trace);
+        return a;
+    };
+    A pop = add(true, "length", true);
+    pop.Push({0, "o"}).Op(op::GetVariable).Push({"pop"}).Op(op::CallMethod).Op(op::Trace);
+    RunCases({
+        {"no setter argument refuses", 7, add(false, "p", false), "false\nundefined\n"},
+        {"a null setter makes it read-only", 7, add(false, "p", true), "true\n10\n"},
+        {"over an element", 7, add(true, 2, true), "true\n10\n"},
+        {"over the length; the elements stay", 7, pop, "true\n10\n3\n"},
+    });
+}
