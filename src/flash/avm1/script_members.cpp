@@ -61,6 +61,13 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
             }
         }
         auto it = o->properties.find(name);
+        if (hops > 0 && o->kind == ObjectKind::Array && it == o->properties.end()) {
+            // An array's elements show through to the objects that inherit from it.
+            if (auto index = ArrayIndex(name); index && *index < o->elements.size()) {
+                found = true;
+                return o->elements[*index];
+            }
+        }
         if (it != o->properties.end() && !it->second.HiddenFrom(Version())) {
             found = true;
             if (it->second.getter) {

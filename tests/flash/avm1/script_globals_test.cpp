@@ -494,3 +494,31 @@ TEST(ScriptGlobals, AddPropertyNeedsASetterAndStandsBeforeArrayElements) {
         {"over the length; the elements stay", 7, pop, "true\n10\n3\n"},
     });
 }
+
+TEST(ScriptGlobals, ArrayMethodsWorkOnArrayLikeObjects) {
+    // o = {0: "a", 1: "b", length: 2}; then Array.prototype[method].call(o, args...) and o's state.
+    auto call = [](const char* method, std::initializer_list<PushItem> argsReversed, int count) {
+        A a;
+        a.Push({"o", "0", "a", "1", "b", "length", 2, 3}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push(argsReversed).Push({"o"}).Op(op::GetVariable).Push({count + 1});
+        a.Push({"Array"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({method}).Op(op::GetMember);
+        a.Push({"call"}).Op(op::CallMethod).Op(op::Trace);
+        for (const char* k : {"0", "1", "2", "length"}) a.Push({"o"}).Op(op::GetVariable).Push({k}).Op(op::GetMember).Op(op::Trace);
+        return a;
+    };
+    // An object inheriting from an array sees its elements but joins only its own.
+    A inherit;
+    inherit.Push({"o", "length", 2, 1}).Op(op::InitObject).Op(op::SetVariable);
+    inherit.Push({"o"}).Op(op::GetVariable).Push({"__proto__", "y", "x", 2}).Op(op::InitArray).Op(op::SetMember);
+    inherit.Push({"o"}).Op(op::GetVariable).Push({"1"}).Op(op::GetMember).Op(op::Trace);
+    inherit.Push({"o"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({
+        {"pop", 7, call("pop", {}, 0), "b\na\nundefined\nundefined\n1\n"},
+        {"push", 7, call("push", {"c"}, 1), "3\na\nb\nc\n3\n"},
+        {"shift", 7, call("shift", {}, 0), "a\nb\nundefined\nundefined\n1\n"},
+        {"slice leaves it", 7, call("slice", {1}, 1), "b\na\nb\nundefined\n2\n"},
+        {"concat spreads no other array-like", 7, call("concat", {"c"}, 1), "a,b,c\na\nb\nundefined\n2\n"},
+        {"reverse answers the object", 7, call("reverse", {}, 0), "[object Object]\nb\na\nundefined\n2\n"},
+        {"inherited elements", 7, inherit, "y\nundefined,undefined\n"},
+    });
+}
