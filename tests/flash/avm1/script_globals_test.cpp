@@ -450,12 +450,14 @@ TEST(ScriptGlobals, DeviceAndPlayerClassesAreConstructors) {
 }
 
 TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
-    // _root.createEmptyMovieClip("a", 1).createEmptyMovieClip("b", 1); then variables by path.
+    // _root.createEmptyMovieClip("a", 1).createEmptyMovieClip("b", 1).createEmptyMovieClip("c", 1);
+    // then variables by path.
     auto setUp = [] {
         A a;
-        a.Push({1, "b", 2, 1, "a", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
-        a.Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({1, "c", 2, 1, "b", 2, 1, "a", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+        a.Push({"createEmptyMovieClip"}).Op(op::CallMethod).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
         a.Push({"/a/b:v", "set"}).Op(op::SetVariable);
+        a.Push({"/a/b/c:w", "deep"}).Op(op::SetVariable);
         return a;
     };
     auto read = [&](const char* path) {
@@ -469,6 +471,11 @@ TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
         {"steps up and down", 7, read("/a/../a/b/../b:v"), "set\n"},
         {"a doubled slash", 7, read("a/b//:v"), "undefined\n"},
         {"a doubled slash inside", 7, read("/a//b:v"), "undefined\n"},
+        {"dots before the first slash", 7, read("a.b/c:w"), "deep\n"},
+        {"no dots after it", 7, read("a/b.c:w"), "undefined\n"},
+        {"without a colon the last dot names the variable", 7, read("a/b/c.w"), "deep\n"},
+        {"but only after the slashes", 7, read("a/b.c.w"), "undefined\n"},
+        {"a colon inside the target", 7, read("a:b.c:w"), "deep\n"},
     });
 }
 
