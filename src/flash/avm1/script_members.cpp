@@ -306,10 +306,8 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos || (path && name.find('/') != std::string::npos)) {
         if (colon == std::string::npos) {
-            // The last dot that is no step up names a variable of the clip before it.
+            // The last dot names a variable of the clip before it, even one of a step up.
             size_t dot = name.rfind('.');
-            while (dot != std::string::npos && ((dot > 0 && name[dot - 1] == '.') || (dot + 1 < name.size() && name[dot + 1] == '.')))
-                dot = dot > 1 ? name.rfind('.', dot - 2) : std::string::npos;
             if (dot == std::string::npos || dot == 0) {
                 auto path = ResolveTarget(a.target, Value::Str(name));
                 return path ? Value::ClipAt(*path) : Value{};

@@ -476,6 +476,9 @@ TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
         {"without a colon the last dot names the variable", 7, read("a/b/c.w"), "deep\n"},
         {"but only after the slashes", 7, read("a/b.c.w"), "undefined\n"},
         {"a colon inside the target", 7, read("a:b.c:w"), "deep\n"},
+        {"a step up is no clip without a colon", 7, read("a/b/.."), "undefined\n"},
+        {"but is one with a colon", 7, read("a/b/c/..:v"), "set\n"},
+        {"a clip by slashes alone", 7, read("a/b"), "_level0.a.b\n"},
     });
 }
 
