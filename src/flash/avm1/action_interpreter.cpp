@@ -31,6 +31,15 @@ void ActionInterpreter::Uncaught(const Value& thrown) {
     (*trace_)("Warning: Uncaught exception, " + text);
 }
 
+void ActionInterpreter::Print(const Value& v) {
+    if (!trace_ || !*trace_) return;
+    // undefined prints its name in every version; carriage returns print as line ends, as
+    // the reference player's log shows them.
+    std::string line = v.IsUndefined() ? "undefined" : ToString(v);
+    std::replace(line.begin(), line.end(), '\r', '\n');
+    (*trace_)(line);
+}
+
 void ActionInterpreter::ResetBudget() { budget_ = movie_.limits.script.instructionsPerFrame; }
 
 void ActionInterpreter::Spend() {

@@ -47,6 +47,8 @@ public:
 
     // Where the Trace action prints; null drops its output.
     void SetTraceSink(const TraceSink* sink) { trace_ = sink; }
+    // What the Trace action does with a value.
+    void Print(const Value& v);
     // A new frame's worth of instructions.
     void ResetBudget();
     bool BudgetSpent() const { return budget_ == 0; }

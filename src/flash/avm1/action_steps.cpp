@@ -589,17 +589,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::EndDrag: StopDrag(*this); break;
-    case op::Trace: {
-        Value v = Pop();
-        if (trace_ && *trace_) {
-            // undefined prints its name in every version; carriage returns print as line
-            // ends, as the reference player's log shows them.
-            std::string line = v.IsUndefined() ? "undefined" : ToString(v);
-            std::replace(line.begin(), line.end(), '\r', '\n');
-            (*trace_)(line);
-        }
-        break;
-    }
+    case op::Trace: Print(Pop()); break;
     case op::GetTime: Push(Value::Num(std::floor(script_.clock))); break;
     case op::RandomNumber: {
         double max = ToNumber(Pop());

@@ -103,10 +103,28 @@ Value Splice(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(vm.NewArray(std::move(removed)));
 }
 
+// The elements of an object that is no array: as many as its length says, each its own
+// plain value (the prototypes and getters are not asked).
+std::vector<Value> ElementsOfObject(ActionInterpreter& vm, const Value& self) {
+    std::vector<Value> elements;
+    if (!vm.FindObject(self)) return elements;
+    double n = vm.ToNumber(vm.Get(self, "length"));
+    if (!(n > 0)) return elements;
+    if (n > double(vm.Limits().arrayLength)) throw ScriptAbort{};
+    elements.resize(size_t(n));
+    if (const ScriptObject* o = vm.FindObject(self))
+        for (size_t i = 0; i < elements.size(); ++i)
+            if (auto it = o->properties.find(std::to_string(i)); it != o->properties.end() && !it->second.getter)
+                elements[i] = it->second.value;
+    return elements;
+}
+
 Value Join(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a) return Value{};
     std::string separator = c.Arg(0).IsUndefined() ? "," : vm.ToString(c.Arg(0));
+    a = ArrayOf(vm, c.self);
+    if (!a) return Value{};
     std::vector<Value> elements = a->elements;  // conversions may run script
     std::string out;
     for (size_t i = 0; i < elements.size(); ++i) {
@@ -217,6 +235,28 @@ Value SortOn(ActionInterpreter& vm, NativeCall& c) {
     return SortBy(vm, c.self, keys, Value{}, options);
 }
 
+// The methods also work on objects that are no arrays, through their length and their
+// own numbered properties: on a copy in a fresh array, written back when the method
+// changes the elements.
+template <NativeFunction Method, bool Changes>
+Value OnArrayLike(ActionInterpreter& vm, NativeCall& c) {
+    if (ArrayOf(vm, c.self)) return Method(vm, c);
+    if (c.self.kind != Value::Object || !vm.FindObject(c.self)) return Value{};
+    std::vector<Value> elements = ElementsOfObject(vm, c.self);
+    const size_t before = elements.size();
+    Value copy = Value::Obj(vm.NewArray(std::move(elements)));
+    NativeCall inner{copy, c.args, false};
+    Value result = Method(vm, inner);
+    if (Changes) {
+        ScriptObject* a = ArrayOf(vm, copy);
+        std::vector<Value> after = a ? a->elements : std::vector<Value>{};
+        for (size_t i = 0; i < after.size(); ++i) vm.Set(c.self, std::to_string(i), after[i]);
+        for (size_t i = after.size(); i < before; ++i) vm.Delete(c.self, std::to_string(i));
+        vm.Set(c.self, "length", Value::Num(static_cast<double>(after.size())));
+    }
+    return result.kind == Value::Object && result.object == copy.object ? c.self : result;
+}
+
 }  // namespace
 
 void builtins::InstallArray(ActionInterpreter& vm) {
@@ -229,18 +269,18 @@ void builtins::InstallArray(ActionInterpreter& vm) {
     Constant(vm, ctor, "RETURNINDEXEDARRAY", Value::Num(ReturnIndexedArray));
     Constant(vm, ctor, "NUMERIC", Value::Num(Numeric));
     ObjectId a = p.array;
-    Method(vm, a, "push", Push);
-    Method(vm, a, "pop", Pop);
-    Method(vm, a, "shift", Shift);
-    Method(vm, a, "unshift", Unshift);
-    Method(vm, a, "slice", Slice);
-    Method(vm, a, "splice", Splice);
-    Method(vm, a, "join", Join);
-    Method(vm, a, "toString", ToStringMethod);
-    Method(vm, a, "concat", Concat);
-    Method(vm, a, "reverse", Reverse);
-    Method(vm, a, "sort", Sort);
-    Method(vm, a, "sortOn", SortOn);
+    Method(vm, a, "push", OnArrayLike<Push, true>);
+    Method(vm, a, "pop", OnArrayLike<Pop, true>);
+    Method(vm, a, "shift", OnArrayLike<Shift, true>);
+    Method(vm, a, "unshift", OnArrayLike<Unshift, true>);
+    Method(vm, a, "slice", OnArrayLike<Slice, false>);
+    Method(vm, a, "splice", OnArrayLike<Splice, true>);
+    Method(vm, a, "join", OnArrayLike<Join, false>);
+    Method(vm, a, "toString", OnArrayLike<ToStringMethod, false>);
+    Method(vm, a, "concat", OnArrayLike<Concat, false>);
+    Method(vm, a, "reverse", OnArrayLike<Reverse, true>);
+    Method(vm, a, "sort", OnArrayLike<Sort, true>);
+    Method(vm, a, "sortOn", OnArrayLike<SortOn, true>);
 }
 
 }  // namespace flash

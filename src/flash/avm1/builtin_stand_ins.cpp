@@ -264,7 +264,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
 
     InstallSound(vm);
 
-    ObjectId sharedObject = Singleton(vm, "SharedObject");
+    ObjectId sharedObject = Class(vm, "SharedObject", Self, 0);
     Method(vm, sharedObject, "getLocal", SharedObjectGetLocal);
 
     // Loading and connections never fetch or open anything.
@@ -278,10 +278,16 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     InstallContextMenu(vm);
     InstallPrintJob(vm);
     InstallTextSnapshot(vm);
-    ObjectId camera = Singleton(vm, "Camera");
+    ObjectId camera = Class(vm, "Camera", Self, 0);
     Method(vm, camera, "get", NullValue);
-    ObjectId microphone = Singleton(vm, "Microphone");
+    ObjectId microphone = Class(vm, "Microphone", Self, 0);
     Method(vm, microphone, "get", NullValue);
+    QuietClass(vm, "Video", {"attachVideo", "clear"});
+    QuietClass(vm, "Button", {});
+    // No screen reader is ever active.
+    ObjectId accessibility = Singleton(vm, "Accessibility");
+    Method(vm, accessibility, "isActive", False);
+    Method(vm, accessibility, "updateProperties", Nothing);
 }
 
 }  // namespace flash

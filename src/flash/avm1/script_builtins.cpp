@@ -122,7 +122,8 @@ Value IsPrototypeOf(ActionInterpreter& vm, NativeCall& c) {
 Value AddProperty(ActionInterpreter& vm, NativeCall& c) {
     std::string name = vm.ToString(c.Arg(0));
     ScriptObject* getter = vm.FindObject(c.Arg(1));
-    if (name.empty() || !getter) return Value::Bool(false);
+    // The setter must be given: a function, or null for a read-only property.
+    if (name.empty() || !getter || c.Arg(2).IsUndefined()) return Value::Bool(false);
     ObjectId self = SelfObject(vm, c.self);
     if (!self) return Value::Bool(false);
     Property& p = vm.Object(self).properties[name];
@@ -291,10 +292,15 @@ Value ClearInterval(ActionInterpreter& vm, NativeCall& c) {
 Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* o = vm.FindObject(c.Arg(0));
     if (!o) return Value{};
+    // The flags are read before the names, as the reference player does.
     int64_t set = IntArg(vm, c, 2, 0), clear = IntArg(vm, c, 3, 0);
     std::vector<std::string> names;
-    if (c.Arg(1).kind == Value::String) {
-        std::string list = c.Arg(1).text;
+    const bool all = c.Arg(1).kind == Value::Null;
+    if (ScriptObject* a = vm.FindObject(c.Arg(1)); a && a->kind == ObjectKind::Array) {
+        std::vector<Value> elements = a->elements;
+        for (const Value& v : elements) names.push_back(vm.ToString(v));
+    } else if (!all) {
+        std::string list = vm.ToString(c.Arg(1));
         size_t start = 0;
         while (start <= list.size()) {
             size_t comma = list.find(',', start);
@@ -302,13 +308,11 @@ Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
             if (comma == std::string::npos) break;
             start = comma + 1;
         }
-    } else if (ScriptObject* a = vm.FindObject(c.Arg(1)); a && a->kind == ObjectKind::Array) {
-        for (const Value& v : a->elements) names.push_back(vm.ToString(v));
     }
     o = vm.FindObject(c.Arg(0));
     if (!o) return Value{};
-    auto apply = [&](Property& p) { p.flags = static_cast<uint8_t>((p.flags & ~clear) | set) & 7; };
-    if (c.Arg(1).IsNullish()) {
+    auto apply = [&](Property& p) { p.flags = static_cast<uint16_t>((p.flags & ~clear) | set); };
+    if (all) {
         for (auto& [name, p] : o->properties) apply(p);
     } else {
         for (const std::string& name : names) {
@@ -316,6 +320,22 @@ Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
             if (it != o->properties.end()) apply(it->second);
         }
     }
+    return Value{};
+}
+
+Value TraceFunction(ActionInterpreter& vm, NativeCall& c) {
+    vm.Print(c.Arg(0));
+    return Value{};
+}
+
+// ASnative(table, index): the player's own functions by number. Only the global
+// functions' table is known here.
+Value AsNative(ActionInterpreter& vm, NativeCall& c) {
+    if (c.Count() != 2) return Value{};
+    double table = vm.ToNumber(c.args[0]);
+    int32_t index = ToInt32(vm.ToNumber(c.args[1]));
+    static constexpr NativeFunction globals[] = {Escape, Unescape, ParseInt, ParseFloat, TraceFunction};
+    if (table == 100 && index >= 0 && size_t(index) < std::size(globals)) return Value::Obj(vm.NewNative(globals[index]));
     return Value{};
 }
 
@@ -374,6 +394,7 @@ void InstallBuiltins(ActionInterpreter& vm) {
     Method(vm, g, "setTimeout", SetTimeout);
     Method(vm, g, "clearTimeout", ClearInterval);
     Method(vm, g, "ASSetPropFlags", SetPropFlags);
+    Method(vm, g, "ASnative", AsNative);
     Method(vm, g, "updateAfterEvent", Nothing);
     // Nothing a movie names is fetched, printed or handed to the host.
     for (const char* name : {"fscommand", "getURL", "loadMovie", "loadMovieNum", "loadVariables",
@@ -384,6 +405,8 @@ void InstallBuiltins(ActionInterpreter& vm) {
         Constant(vm, g, "NaN", Value::Num(std::nan("")));
         Constant(vm, g, "Infinity", Value::Num(HUGE_VAL));
     }
+    // The reference player's global object holds an o that is null.
+    Constant(vm, g, "o", Value::NullValue());
 
     InstallArray(vm);
     InstallStringNumberBoolean(vm);

@@ -66,6 +66,7 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
     }
     std::string s = ToString(target);
     if (s.empty()) return FindClip(base) ? std::optional<std::string>(base) : std::nullopt;
+    if (s.find("//") != std::string::npos) return std::nullopt;  // a nameless step names nothing
     // Parts separated by "/" or ".", with ".." a step up.
     std::vector<std::string> parts;
     size_t i = 0;
@@ -74,14 +75,19 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
         path = kRoot;
         i = 1;
     }
+    // After the first slash, dots separate nothing.
+    bool slashes = i == 1;
     while (i < s.size()) {
         if (s.compare(i, 2, "..") == 0) {
             parts.push_back("..");
             i += 2;
+            if (i < s.size() && s[i] == '/') slashes = true;
             if (i < s.size() && (s[i] == '/' || s[i] == '.')) ++i;
             continue;
         }
-        size_t next = s.find_first_of("/.", i);
+        // A colon inside a target separates like a slash.
+        size_t next = s.find_first_of(slashes ? "/:" : "/.:", i);
+        if (next != std::string::npos && s[next] == '/') slashes = true;
         parts.push_back(s.substr(i, next == std::string::npos ? std::string::npos : next - i));
         if (next == std::string::npos) break;
         i = next + 1;

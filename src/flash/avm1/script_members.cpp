@@ -21,6 +21,11 @@ std::optional<size_t> ArrayIndex(const std::string& name) {
     return v;
 }
 
+bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
+    auto it = o.properties.find(name);
+    return it != o.properties.end() && it->second.getter;
+}
+
 }  // namespace
 
 Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
@@ -35,7 +40,8 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
                 found = true;
                 return o->proto ? Value::Obj(o->proto) : Value{};
             }
-            if (o->kind == ObjectKind::Array) {
+            // A property addProperty put on an array stands before its elements and length.
+            if (o->kind == ObjectKind::Array && (o->properties.empty() || !HasOwnGetter(*o, name))) {
                 if (name == "length") {
                     found = true;
                     return Value::Num(static_cast<double>(o->elements.size()));
@@ -55,7 +61,14 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
             }
         }
         auto it = o->properties.find(name);
-        if (it != o->properties.end()) {
+        if (hops > 0 && o->kind == ObjectKind::Array && it == o->properties.end()) {
+            // An array's elements show through to the objects that inherit from it.
+            if (auto index = ArrayIndex(name); index && *index < o->elements.size()) {
+                found = true;
+                return o->elements[*index];
+            }
+        }
+        if (it != o->properties.end() && !it->second.HiddenFrom(Version())) {
             found = true;
             if (it->second.getter) {
                 ObjectId getter = it->second.getter;
@@ -126,7 +139,7 @@ void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const 
         ScriptObject* p = script_.heap.Find(current);
         if (!p) break;
         auto it = p->properties.find(name);
-        if (it != p->properties.end()) {
+        if (it != p->properties.end() && !it->second.HiddenFrom(Version())) {
             if (it->second.setter) {
                 Call(Value::Obj(it->second.setter), self, {value});
                 return;
@@ -139,6 +152,12 @@ void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const 
     o = script_.heap.Find(id);
     if (!o) return;
     Property& p = o->properties[name];
+    if (p.HiddenFrom(Version())) {
+        // A property this movie cannot see is made anew by assigning to it.
+        p = Property{};
+        p.value = value;
+        return;
+    }
     if (!(p.flags & Property::ReadOnly)) p.value = value;
 }
 
@@ -287,8 +306,13 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos || (path && name.find('/') != std::string::npos)) {
         if (colon == std::string::npos) {
-            auto path = ResolveTarget(a.target, Value::Str(name));
-            return path ? Value::ClipAt(*path) : Value{};
+            // The last dot names a variable of the clip before it, even one of a step up.
+            size_t dot = name.rfind('.');
+            if (dot == std::string::npos || dot == 0) {
+                auto path = ResolveTarget(a.target, Value::Str(name));
+                return path ? Value::ClipAt(*path) : Value{};
+            }
+            colon = dot;
         }
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         bool found = false;

@@ -29,8 +29,25 @@ struct PropertyNameLess {
 struct Property {
     Value value;
     ObjectId getter = 0, setter = 0;  // addProperty
-    uint8_t flags = 0;
-    enum : uint8_t { DontEnum = 1, DontDelete = 2, ReadOnly = 4 };
+    uint16_t flags = 0;
+    // The high bits hide a property from movies of some versions (ASSetPropFlags).
+    enum : uint16_t {
+        DontEnum = 1,
+        DontDelete = 2,
+        ReadOnly = 4,
+        FromVersion6 = 0x80,
+        NotVersion6 = 0x100,
+        FromVersion7 = 0x400,
+        FromVersion8 = 0x1000,
+        FromVersion9 = 0x2000,
+        FromVersion10 = 0x4000,
+    };
+    bool HiddenFrom(int version) const {
+        return flags > ReadOnly &&
+               (((flags & FromVersion6) && version < 6) || ((flags & NotVersion6) && version == 6) ||
+                ((flags & FromVersion7) && version < 7) || ((flags & FromVersion8) && version < 8) ||
+                ((flags & FromVersion9) && version < 9) || ((flags & FromVersion10) && version < 10));
+    }
     // When the slot was made in its object: for..in lists the newest first. A slot keeps
     // its place when a whole property is assigned to it.
     uint32_t order = 0;

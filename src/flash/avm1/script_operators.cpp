@@ -13,6 +13,25 @@ bool IsFunctionKind(const ScriptObject* o) {
     return o && (o->kind == ObjectKind::Function || o->kind == ObjectKind::Native);
 }
 
+// Strings order by character: a surrogate pair written as two three-byte sequences counts
+// as the one character it encodes, past every character of the basic plane.
+bool StringLess(const std::string& a, const std::string& b) {
+    if (a.find('\xED') == std::string::npos && b.find('\xED') == std::string::npos) return a < b;
+    auto characters = [](const std::string& s) {
+        std::u32string in = DecodeUtf8(s), out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (in[i] >= 0xD800 && in[i] < 0xDC00 && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] < 0xE000) {
+                out.push_back(0x10000 + ((in[i] - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+                ++i;
+            } else {
+                out.push_back(in[i]);
+            }
+        }
+        return out;
+    };
+    return characters(a) < characters(b);
+}
+
 }  // namespace
 
 Value ActionInterpreter::MakeString(std::string s) {
@@ -50,7 +69,7 @@ std::string ActionInterpreter::ToString(const Value& v) {
         return v.boolean ? "true" : "false";
     case Value::Number: return NumberToString(v.number);
     case Value::String: return v.text;
-    case Value::Clip: return v.text;
+    case Value::Clip: return FindClip(v) ? v.text : std::string();  // a removed clip names nothing
     case Value::Object: {
         Value p = ToPrimitive(v, true);
         return p.kind == Value::Object ? "[object Object]" : ToString(p);
@@ -157,10 +176,17 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     // NaN equals NaN here, unlike in strict equality.
     if (a.kind == Value::Number && b.kind == Value::Number)
         return a.number == b.number || (std::isnan(a.number) && std::isnan(b.number));
+    // An object meets a primitive through valueOf alone; toString is not asked.
+    auto value = [&](const Value& v) {
+        if (v.kind != Value::Object || IsFunctionKind(FindObject(v))) return ToPrimitive(v);
+        Value f = Get(v, "valueOf");
+        return IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : ToPrimitive(v);
+    };
     if (Version() <= 5 && a.kind == Value::Object && b.kind == Value::Object) {
-        // SWF 5 compares two objects by their values, the right one converted first.
-        Value pb = ToPrimitive(b);
-        Value pa = ToPrimitive(a);
+        // SWF 5 compares two objects by their values, the right one converted first; an
+        // object that is its own value compares by identity.
+        Value pb = value(b);
+        Value pa = value(a);
         if (pa.IsObjectLike() || pb.IsObjectLike()) return a.object == b.object;
         return LooseEquals(pa, pb);
     }
@@ -175,12 +201,6 @@ bool ActionInterpreter::LooseEquals(const Value& a, const Value& b) {
     if (a.kind == Value::Number && b.kind == Value::String) return a.number == ToNumber(b);
     if (a.kind == Value::String && b.kind == Value::Number) return ToNumber(a) == b.number;
     if (a.IsObjectLike() && b.IsObjectLike()) return false;
-    // An object meets a primitive through valueOf alone; toString is not asked.
-    auto value = [&](const Value& v) {
-        if (v.kind != Value::Object || IsFunctionKind(FindObject(v))) return ToPrimitive(v);
-        Value f = Get(v, "valueOf");
-        return IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : ToPrimitive(v);
-    };
     if (a.IsObjectLike()) {
         Value p = value(a);
         return !p.IsObjectLike() && LooseEquals(p, b);
@@ -196,7 +216,7 @@ Value ActionInterpreter::LessThan(const Value& a, const Value& b) {
     // A clip is no string to compare: it reads as NaN.
     Value pa = a.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(a);
     Value pb = b.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(b);
-    if (pa.kind == Value::String && pb.kind == Value::String) return Value::Bool(pa.text < pb.text);
+    if (pa.kind == Value::String && pb.kind == Value::String) return Value::Bool(StringLess(pa.text, pb.text));
     double x = ToNumber(pa), y = ToNumber(pb);
     if (std::isnan(x) || std::isnan(y)) return Value{};
     return Value::Bool(x < y);

@@ -130,3 +130,41 @@ TEST(ScriptConversions, TraceAndEnumeration) {
 }
 
 }  // namespace
+
+TEST(ScriptConversions, StringsCompareByCharacter) {
+    // U+FF61 against U+10002 written as a surrogate pair, each half in three bytes.
+    const char* halfWidth = "\xEF\xBD\xA1";
+    const char* pair = "\xED\xA0\x80\xED\xB0\x82";
+    auto less = [](const char* a, const char* b) { return A().Push({a, b}).Op(op::Less2).Op(op::Trace); };
+    RunCases({
+        {"plain text", 7, less("A", "B"), "true\n"},
+        {"a prefix first", 7, less("ab", "a"), "false\n"},
+        {"a surrogate pair counts as its character", 7, less(halfWidth, pair), "true\n"},
+        {"and the other way round", 7, less(pair, halfWidth), "false\n"},
+        {"a lone surrogate stays below", 7, less("\xED\xA0\x80", halfWidth), "true\n"},
+    });
+}
+
+TEST(ScriptConversions, AClipReferenceOutlivingItsClipPrintsEmpty) {
+    // c = createEmptyMovieClip("m", 1); trace(c); c.removeMovieClip(); trace(c);
+    A a;
+    a.Push({"c", 1, "m", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::SetVariable);
+    a.Push({"c"}).Op(op::GetVariable).Op(op::Trace);
+    a.Push({0, "c"}).Op(op::GetVariable).Push({"removeMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"c"}).Op(op::GetVariable).Op(op::Trace);
+    a.Push({"<"}).Push({"c"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace);
+    RunCases({{"removed clip", 7, a, "_level0.m\n\n<\n"}});
+}
+
+TEST(ScriptConversions, SwfFivePlainObjectsCompareByIdentity) {
+    // Plain objects are their own value: two of them are equal only when they are one.
+    auto compare = [](bool same) {
+        A a;
+        a.Push({"p", 0}).Op(op::InitObject).Op(op::SetVariable);
+        if (same) a.Push({"q", "p"}).Op(op::GetVariable).Op(op::SetVariable);
+        else a.Push({"q", 0}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Equals2).Op(op::Trace);
+        return a;
+    };
+    RunCases({{"different", 5, compare(false), "false\n"}, {"same", 5, compare(true), "true\n"}});
+}

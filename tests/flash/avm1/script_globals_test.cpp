@@ -371,3 +371,164 @@ TEST(ScriptGlobals, SetIntervalRefusesWhatItCannotCall) {
 }
 
 }  // namespace
+
+// o = {prop: 1}; ASSetPropFlags(o, names, set, 0); then traces o.prop, whether o owns it,
+// and o.prop after assigning 2.
+A HideAndProbe(PushItem names, int set) {
+    A a;
+    a.Push({"o", "prop", 1, 1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({0, set, names, "o"}).Op(op::GetVariable).Push({4, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop"}).Op(op::GetMember).Op(op::Trace);
+    CallMethod(a, {"prop"}, 1, "o", "hasOwnProperty").Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop", 2}).Op(op::SetMember);
+    a.Push({"o"}).Op(op::GetVariable).Push({"prop"}).Op(op::GetMember).Op(op::Trace);
+    return a;
+}
+
+TEST(ScriptGlobals, SetPropFlagsHidesPropertiesFromOlderMovies) {
+    const char* hidden = "undefined\ntrue\n2\n";  // assigning makes the property anew
+    const char* shown = "1\ntrue\n2\n";
+    const char* readOnly = "1\ntrue\n1\n";
+    RunCases({
+        {"read-only stays readable", 6, HideAndProbe("prop", 4), readOnly},
+        {"from 6 on, in 5", 5, HideAndProbe("prop", 0x80), hidden},
+        {"from 6 on, in 6", 6, HideAndProbe("prop", 0x80), shown},
+        {"not in 6, in 6", 6, HideAndProbe("prop", 0x100), hidden},
+        {"not in 6, in 7", 7, HideAndProbe("prop", 0x100), shown},
+        {"from 7 on, in 6", 6, HideAndProbe("prop", 0x400), hidden},
+        {"from 8 on, in 7", 7, HideAndProbe("prop", 0x1000), hidden},
+        {"from 8 on, in 8", 8, HideAndProbe("prop", 0x1000), shown},
+        {"from 9 on, in 8", 8, HideAndProbe("prop", 0x2000), hidden},
+        {"from 9 on, in 9", 9, HideAndProbe("prop", 0x2000), shown},
+        {"from 10 on, in 9", 9, HideAndProbe("prop", 0x4000), hidden},
+        {"hidden along with read-only", 6, HideAndProbe("prop", 0x404), hidden},
+        {"names listed with spaces miss", 7, HideAndProbe(" prop", 0x1000), shown},
+        {"null names every property", 7, HideAndProbe(Null{}, 0x1000), hidden},
+        {"undefined names a property called undefined", 7, HideAndProbe(Undefined{}, 0x1000), shown},
+    });
+}
+
+TEST(ScriptGlobals, SetPropFlagsReadsNamesFromAnyObjectAfterTheFlags) {
+    // The names argument is an object whose toString lists "a,b"; the flags convert first.
+    A a;
+    A names, flag;
+    names.Push({"toString called"}).Op(op::Trace).Push({"a,b"}).Op(op::Return);
+    flag.Push({"valueOf called"}).Op(op::Trace).Push({1}).Op(op::Return);
+    a.Push({"o", "a", 1, "b", 2, "c", 3, 3}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"n", "toString"}).DefineFunction("", {}, names).Push({1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"f", "valueOf"}).DefineFunction("", {}, flag).Push({1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({0, "f"}).Op(op::GetVariable).Push({"n"}).Op(op::GetVariable).Push({"o"}).Op(op::GetVariable);
+    a.Push({4, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+    for (const char* p : {"a", "b", "c"}) CallMethod(a, {p}, 1, "o", "isPropertyEnumerable").Op(op::Trace);
+    RunCases({{"object names", 7, a, "valueOf called\ntoString called\nfalse\nfalse\ntrue\n"}});
+}
+
+TEST(ScriptGlobals, AsNativeGivesTheGlobalFunctionsByNumber) {
+    auto callNative = [](PushItem table, PushItem index, PushItem arg) {
+        A a;
+        a.Push({arg, 1, index, table, 2, "ASnative"}).Op(op::CallFunction).Push({Undefined{}}).Op(op::CallMethod);
+        return a.Op(op::Trace);
+    };
+    RunCases({
+        {"escape", 8, callNative(100, 0, "&"), "%26\n"},
+        {"unescape from strings", 8, callNative("100", "1", "%26"), "&\n"},
+        {"parseInt", 8, callNative(100, 2, "12px"), "12\n"},
+        {"trace prints, index truncated", 8, callNative(100, 4.5, "printed"), "printed\nundefined\n"},
+        {"an unknown table", 8, callNative(101, 0, "x"), "undefined\n"},
+        {"an index past the table", 8, callNative(100, 65540, "x"), "undefined\n"},
+        {"one argument gives nothing", 8, TraceCall({100}, 1, "ASnative"), "undefined\n"},
+    });
+}
+
+TEST(ScriptGlobals, DeviceAndPlayerClassesAreConstructors) {
+    A a;
+    for (const char* name : {"Camera", "Microphone", "SharedObject", "Video", "Button"})
+        a.Push({name}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace);
+    a.Push({"Accessibility"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace);
+    a.Push({"o"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({{"types", 6, a, "function\nfunction\nfunction\nfunction\nfunction\nobject\nnull\n"}});
+}
+
+TEST(ScriptGlobals, SlashPathsRefuseANamelessStep) {
+    // _root.createEmptyMovieClip("a", 1).createEmptyMovieClip("b", 1).createEmptyMovieClip("c", 1);
+    // then variables by path.
+    auto setUp = [] {
+        A a;
+        a.Push({1, "c", 2, 1, "b", 2, 1, "a", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+        a.Push({"createEmptyMovieClip"}).Op(op::CallMethod).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+        a.Push({"/a/b:v", "set"}).Op(op::SetVariable);
+        a.Push({"/a/b/c:w", "deep"}).Op(op::SetVariable);
+        return a;
+    };
+    auto read = [&](const char* path) {
+        A a = setUp();
+        a.Push({path}).Op(op::GetVariable).Op(op::Trace);
+        return a;
+    };
+    RunCases({
+        {"plain", 7, read("/a/b:v"), "set\n"},
+        {"a closing slash", 7, read("a/b/:v"), "set\n"},
+        {"steps up and down", 7, read("/a/../a/b/../b:v"), "set\n"},
+        {"a doubled slash", 7, read("a/b//:v"), "undefined\n"},
+        {"a doubled slash inside", 7, read("/a//b:v"), "undefined\n"},
+        {"dots before the first slash", 7, read("a.b/c:w"), "deep\n"},
+        {"no dots after it", 7, read("a/b.c:w"), "undefined\n"},
+        {"without a colon the last dot names the variable", 7, read("a/b/c.w"), "deep\n"},
+        {"but only after the slashes", 7, read("a/b.c.w"), "undefined\n"},
+        {"a colon inside the target", 7, read("a:b.c:w"), "deep\n"},
+        {"a step up is no clip without a colon", 7, read("a/b/.."), "undefined\n"},
+        {"but is one with a colon", 7, read("a/b/c/..:v"), "set\n"},
+        {"a clip by slashes alone", 7, read("a/b"), "_level0.a.b\n"},
+    });
+}
+
+TEST(ScriptGlobals, AddPropertyNeedsASetterAndStandsBeforeArrayElements) {
+    // function ten() { return 10; } then o.addProperty(name, ten, setter) and a read of o[name].
+    auto add = [](bool array, PushItem name, bool withSetter) {
+        A a;
+        a.DefineFunction("ten", {}, A().Push({10}).Op(op::Return));
+        if (array) a.Push({"o", 3, 2, 1, 3}).Op(op::InitArray).Op(op::SetVariable);
+        else a.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+        if (withSetter) a.Push({Null{}});
+        a.Push({"ten"}).Op(op::GetVariable).Push({name, withSetter ? 3 : 2, "o"}).Op(op::GetVariable);
+        a.Push({"addProperty"}).Op(op::CallMethod).Op(op::Trace);
+        a.Push({"o"}).Op(op::GetVariable).Push({name}).Op(op::GetMember).Op(op::Trace);
+        return a;
+    };
+    A pop = add(true, "length", true);
+    pop.Push({0, "o"}).Op(op::GetVariable).Push({"pop"}).Op(op::CallMethod).Op(op::Trace);
+    RunCases({
+        {"no setter argument refuses", 7, add(false, "p", false), "false\nundefined\n"},
+        {"a null setter makes it read-only", 7, add(false, "p", true), "true\n10\n"},
+        {"over an element", 7, add(true, 2, true), "true\n10\n"},
+        {"over the length; the elements stay", 7, pop, "true\n10\n3\n"},
+    });
+}
+
+TEST(ScriptGlobals, ArrayMethodsWorkOnArrayLikeObjects) {
+    // o = {0: "a", 1: "b", length: 2}; then Array.prototype[method].call(o, args...) and o's state.
+    auto call = [](const char* method, std::initializer_list<PushItem> argsReversed, int count) {
+        A a;
+        a.Push({"o", "0", "a", "1", "b", "length", 2, 3}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push(argsReversed).Push({"o"}).Op(op::GetVariable).Push({count + 1});
+        a.Push({"Array"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({method}).Op(op::GetMember);
+        a.Push({"call"}).Op(op::CallMethod).Op(op::Trace);
+        for (const char* k : {"0", "1", "2", "length"}) a.Push({"o"}).Op(op::GetVariable).Push({k}).Op(op::GetMember).Op(op::Trace);
+        return a;
+    };
+    // An object inheriting from an array sees its elements but joins only its own.
+    A inherit;
+    inherit.Push({"o", "length", 2, 1}).Op(op::InitObject).Op(op::SetVariable);
+    inherit.Push({"o"}).Op(op::GetVariable).Push({"__proto__", "y", "x", 2}).Op(op::InitArray).Op(op::SetMember);
+    inherit.Push({"o"}).Op(op::GetVariable).Push({"1"}).Op(op::GetMember).Op(op::Trace);
+    inherit.Push({"o"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({
+        {"pop", 7, call("pop", {}, 0), "b\na\nundefined\nundefined\n1\n"},
+        {"push", 7, call("push", {"c"}, 1), "3\na\nb\nc\n3\n"},
+        {"shift", 7, call("shift", {}, 0), "a\nb\nundefined\nundefined\n1\n"},
+        {"slice leaves it", 7, call("slice", {1}, 1), "b\na\nb\nundefined\n2\n"},
+        {"concat spreads no other array-like", 7, call("concat", {"c"}, 1), "a,b,c\na\nb\nundefined\n2\n"},
+        {"reverse answers the object", 7, call("reverse", {}, 0), "[object Object]\nb\na\nundefined\n2\n"},
+        {"inherited elements", 7, inherit, "y\nundefined,undefined\n"},
+    });
+}
