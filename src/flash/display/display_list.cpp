@@ -16,7 +16,9 @@ auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
 
 bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size()) return false;
-    if (!ignoreCase) return a == b;
+    // Names are mostly written as they are declared: a plain comparison settles most.
+    if (a == b) return true;
+    if (!ignoreCase) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
@@ -59,15 +61,25 @@ const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_vi
         std::string_view name = path.substr(0, dot);
         const DisplayObject* next = nullptr;
         const bool last = dot == std::string_view::npos;
-        for (const DisplayObject& child : current->children) {
-            if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
-                if (!next) next = &child;
-                if (!last || serial == 0 || child.serial == serial) {
+        if (last && serial != 0) {
+            // Comparing serials first finds the clip a reference holds without comparing
+            // every sibling's name, which scripts of many clips do all the time.
+            for (const DisplayObject& child : current->children)
+                if (child.serial == serial && !child.name.empty() && SameName(child.name, name, ignoreCase)) {
                     next = &child;
                     break;
                 }
-            }
         }
+        if (!next)
+            for (const DisplayObject& child : current->children) {
+                if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
+                    if (!next) next = &child;
+                    if (!last || serial == 0 || child.serial == serial) {
+                        next = &child;
+                        break;
+                    }
+                }
+            }
         if (!next) return nullptr;
         current = next;
         m = Matrix::Concat(m, current->matrix);

@@ -985,7 +985,11 @@ void StageBinding::DispatchRemovedFromStage(flash::DisplayObject& node, int nest
 // --- Events ---
 
 Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles, const char* className) {
-    ClassObject* cls = machine_->FindClass(std::string_view(className));
+    // Broadcasts make an event for every listening object each frame: the class is looked
+    // up by name once. The player's own classes come first in every lookup and stay bound.
+    auto known = eventClasses_.find(std::string_view(className));
+    ClassObject* cls = known != eventClasses_.end() ? known->second : machine_->FindClass(std::string_view(className));
+    if (cls && known == eventClasses_.end()) eventClasses_.emplace(className, cls);
     Ref<Object> o = machine_->Allocate(cls);
     Ref<EventObject> e(dynamic_cast<EventObject*>(o.get()));
     e->type = Value::Str(machine_->Str(type));
@@ -1006,9 +1010,15 @@ bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, b
     if (!e->type.IsString()) return true;
     auto it = current->listeners.find(e->type.AsString()->text());
     if (it == current->listeners.end()) return !e->stopped;
-    std::vector<EventDispatcherObject::Listener> list = it->second;
     e->currentTarget = Value::Obj(current);
     Value ev = Value::Obj(e);
+    if (it->second.size() == 1) {
+        // The usual single listener, kept without copying the list (handlers may change it).
+        EventDispatcherObject::Listener l = it->second.front();
+        if (l.capture == capture) m.Call(l.function, Value::Null(), Args(&ev, 1));
+        return !e->stopped;
+    }
+    std::vector<EventDispatcherObject::Listener> list = it->second;
     for (const auto& l : list) {
         if (l.capture != capture) continue;
         m.Call(l.function, Value::Null(), Args(&ev, 1));

@@ -250,6 +250,7 @@ private:
     std::unordered_map<uint32_t, std::pair<flash::DisplayObject*, flash::DisplayObject*>> index_;  // node, parent
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
+    std::map<std::string, ClassObject*, std::less<>> eventClasses_;  // by qualified name, for NewEvent
     ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
