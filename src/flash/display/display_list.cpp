@@ -1,6 +1,7 @@
 #include "flash/display/display_list.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace flash {
 namespace {
@@ -11,6 +12,12 @@ auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
     return std::lower_bound(list.begin(), list.end(), depth,
                             [](const DisplayObject& o, int32_t d) { return o.depth < d; });
 }
+
+// Where clips were last found among their siblings, by serial (a hint, checked on use).
+struct FoundAt {
+    uint32_t serial = 0, index = 0;
+};
+thread_local FoundAt foundAt[1024];
 
 }  // namespace
 
@@ -62,13 +69,24 @@ const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_vi
         const DisplayObject* next = nullptr;
         const bool last = dot == std::string_view::npos;
         if (last && serial != 0) {
-            // Comparing serials first finds the clip a reference holds without comparing
-            // every sibling's name, which scripts of many clips do all the time.
-            for (const DisplayObject& child : current->children)
-                if (child.serial == serial && !child.name.empty() && SameName(child.name, name, ignoreCase)) {
-                    next = &child;
-                    break;
-                }
+            // Scripts of many clips look the same clips up all the time: where the clip was
+            // last found is tried first, then serials are compared before names. Serials
+            // are unique, so either finds the one child with both.
+            const auto& children = current->children;
+            const auto matches = [&](const DisplayObject& child) {
+                return child.serial == serial && !child.name.empty() && SameName(child.name, name, ignoreCase);
+            };
+            FoundAt& hint = foundAt[serial % std::size(foundAt)];
+            if (hint.serial == serial && hint.index < children.size() && matches(children[hint.index])) {
+                next = &children[hint.index];
+            } else {
+                for (size_t i = 0; i < children.size(); ++i)
+                    if (matches(children[i])) {
+                        next = &children[i];
+                        hint = {serial, static_cast<uint32_t>(i)};
+                        break;
+                    }
+            }
         }
         if (!next)
             for (const DisplayObject& child : current->children) {

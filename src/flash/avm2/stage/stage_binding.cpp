@@ -132,6 +132,7 @@ StageBinding::~StageBinding() {
     stage_ = nullptr;
     objects_.clear();
     broadcasters_.clear();
+    eventTypes_.clear();
     pointer = PointerTargets{};
     stage3Ds.clear();
     afterFrame.clear();
@@ -992,7 +993,10 @@ Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles, const ch
     if (cls && known == eventClasses_.end()) eventClasses_.emplace(className, cls);
     Ref<Object> o = machine_->Allocate(cls);
     Ref<EventObject> e(dynamic_cast<EventObject*>(o.get()));
-    e->type = Value::Str(machine_->Str(type));
+    // Strings never change: every event of a type shares its type's.
+    auto typeName = eventTypes_.find(std::string_view(type));
+    if (typeName == eventTypes_.end()) typeName = eventTypes_.emplace(type, machine_->Str(type)).first;
+    e->type = Value::Str(typeName->second);
     e->bubbles = bubbles;
     return e;
 }

@@ -251,6 +251,7 @@ private:
     std::map<uint16_t, std::string> links_;  // SymbolClass
     std::map<uint16_t, ClassObject*> linkedClasses_;
     std::map<std::string, ClassObject*, std::less<>> eventClasses_;  // by qualified name, for NewEvent
+    std::map<std::string, StringRef, std::less<>> eventTypes_;       // the same, event types
     ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded
