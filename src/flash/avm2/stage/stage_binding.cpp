@@ -1009,26 +1009,33 @@ void StageBinding::DispatchSimple(DisplayObjectObject* target, const char* type,
 
 namespace {
 
-// Calls the listeners of one object for one phase; false once propagation stopped.
-bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture) {
-    if (!e->type.IsString()) return true;
-    auto it = current->listeners.find(e->type.AsString()->text());
-    if (it == current->listeners.end()) return !e->stopped;
+// Calls the listeners found for one object and one phase; false once propagation stopped.
+// The list is copied first: handlers may change it.
+bool CallListenerList(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture,
+                      const std::vector<EventDispatcherObject::Listener>& found) {
     e->currentTarget = Value::Obj(current);
     Value ev = Value::Obj(e);
-    if (it->second.size() == 1) {
-        // The usual single listener, kept without copying the list (handlers may change it).
-        EventDispatcherObject::Listener l = it->second.front();
+    if (found.size() == 1) {
+        // The usual single listener, kept without copying a list.
+        EventDispatcherObject::Listener l = found.front();
         if (l.capture == capture) m.Call(l.function, Value::Null(), Args(&ev, 1));
         return !e->stopped;
     }
-    std::vector<EventDispatcherObject::Listener> list = it->second;
+    std::vector<EventDispatcherObject::Listener> list = found;
     for (const auto& l : list) {
         if (l.capture != capture) continue;
         m.Call(l.function, Value::Null(), Args(&ev, 1));
         if (e->stoppedNow) break;
     }
     return !e->stopped;
+}
+
+// Calls the listeners of one object for one phase; false once propagation stopped.
+bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture) {
+    if (!e->type.IsString()) return true;
+    auto it = current->listeners.find(e->type.AsString()->text());
+    if (it == current->listeners.end()) return !e->stopped;
+    return CallListenerList(m, current, e, capture, it->second);
 }
 
 }  // namespace
@@ -1096,11 +1103,12 @@ void StageBinding::Broadcast(const char* type) {
     std::u16string t = AsciiToUtf16(type);
     std::vector<Ref<EventDispatcherObject>> targets = broadcasters_;
     for (const auto& o : targets) {
-        if (!o->listeners.count(t)) continue;
+        auto found = o->listeners.find(t);
+        if (found == o->listeners.end()) continue;
         Ref<EventObject> e = NewEvent(type, false);
         e->target = Value::Obj(o);
         e->phase = 2;
-        Guarded([&] { CallListeners(*machine_, o.get(), e.get(), false); });
+        Guarded([&] { CallListenerList(*machine_, o.get(), e.get(), false, found->second); });
         if (machine_->Halted()) return;
     }
 }
