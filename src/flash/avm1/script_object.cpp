@@ -3,21 +3,6 @@
 #include <algorithm>
 
 namespace flash {
-namespace {
-
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
-bool PropertyNameLess::operator()(const std::string& a, const std::string& b) const {
-    if (!ignoreCase) return a < b;
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        char x = Fold(a[i]), y = Fold(b[i]);
-        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    return a.size() < b.size();
-}
 
 std::vector<const PropertyMap::Map::value_type*> PropertyMap::NewestFirst() const {
     std::vector<const Map::value_type*> list;

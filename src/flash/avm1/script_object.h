@@ -23,7 +23,19 @@ using NativeFunction = Value (*)(ActionInterpreter& vm, NativeCall& call);
 // Property names compare exactly from SWF 7 on, ignoring ASCII case before.
 struct PropertyNameLess {
     bool ignoreCase = false;
-    bool operator()(const std::string& a, const std::string& b) const;
+    // Inline: every member lookup makes several of these comparisons.
+    bool operator()(const std::string& a, const std::string& b) const {
+        if (!ignoreCase) return a < b;
+        const size_t n = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < n; ++i) {
+            char x = a[i], y = b[i];
+            if (x == y) continue;
+            if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+            if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+            if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        }
+        return a.size() < b.size();
+    }
 };
 
 struct Property {

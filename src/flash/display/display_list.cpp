@@ -1,6 +1,7 @@
 #include "flash/display/display_list.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace flash {
 namespace {
@@ -12,11 +13,19 @@ auto LowerBound(std::vector<DisplayObject>& list, int32_t depth) {
                             [](const DisplayObject& o, int32_t d) { return o.depth < d; });
 }
 
+// Where clips were last found among their siblings, by serial (a hint, checked on use).
+struct FoundAt {
+    uint32_t serial = 0, index = 0;
+};
+thread_local FoundAt foundAt[1024];
+
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b, bool ignoreCase) {
     if (a.size() != b.size()) return false;
-    if (!ignoreCase) return a == b;
+    // Names are mostly written as they are declared: a plain comparison settles most.
+    if (a == b) return true;
+    if (!ignoreCase) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (Fold(a[i]) != Fold(b[i])) return false;
     return true;
@@ -59,15 +68,36 @@ const DisplayObject* FindDisplayObject(const DisplayObject& root, std::string_vi
         std::string_view name = path.substr(0, dot);
         const DisplayObject* next = nullptr;
         const bool last = dot == std::string_view::npos;
-        for (const DisplayObject& child : current->children) {
-            if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
-                if (!next) next = &child;
-                if (!last || serial == 0 || child.serial == serial) {
-                    next = &child;
-                    break;
-                }
+        if (last && serial != 0) {
+            // Scripts of many clips look the same clips up all the time: where the clip was
+            // last found is tried first, then serials are compared before names. Serials
+            // are unique, so either finds the one child with both.
+            const auto& children = current->children;
+            const auto matches = [&](const DisplayObject& child) {
+                return child.serial == serial && !child.name.empty() && SameName(child.name, name, ignoreCase);
+            };
+            FoundAt& hint = foundAt[serial % std::size(foundAt)];
+            if (hint.serial == serial && hint.index < children.size() && matches(children[hint.index])) {
+                next = &children[hint.index];
+            } else {
+                for (size_t i = 0; i < children.size(); ++i)
+                    if (matches(children[i])) {
+                        next = &children[i];
+                        hint = {serial, static_cast<uint32_t>(i)};
+                        break;
+                    }
             }
         }
+        if (!next)
+            for (const DisplayObject& child : current->children) {
+                if (!child.name.empty() && SameName(child.name, name, ignoreCase)) {
+                    if (!next) next = &child;
+                    if (!last || serial == 0 || child.serial == serial) {
+                        next = &child;
+                        break;
+                    }
+                }
+            }
         if (!next) return nullptr;
         current = next;
         m = Matrix::Concat(m, current->matrix);

@@ -136,6 +136,7 @@ StageBinding::~StageBinding() {
     stage_ = nullptr;
     objects_.clear();
     broadcasters_.clear();
+    eventTypes_.clear();
     pointer = PointerTargets{};
     stage3Ds.clear();
     afterFrame.clear();
@@ -1145,10 +1146,17 @@ void StageBinding::DispatchRemovedFromStage(flash::DisplayObject& node, int nest
 // --- Events ---
 
 Ref<EventObject> StageBinding::NewEvent(const char* type, bool bubbles, const char* className) {
-    ClassObject* cls = machine_->FindClass(std::string_view(className));
+    // Broadcasts make an event for every listening object each frame: the class is looked
+    // up by name once. The player's own classes come first in every lookup and stay bound.
+    auto known = eventClasses_.find(std::string_view(className));
+    ClassObject* cls = known != eventClasses_.end() ? known->second : machine_->FindClass(std::string_view(className));
+    if (cls && known == eventClasses_.end()) eventClasses_.emplace(className, cls);
     Ref<Object> o = machine_->Allocate(cls);
     Ref<EventObject> e(dynamic_cast<EventObject*>(o.get()));
-    e->type = Value::Str(machine_->Str(type));
+    // Strings never change: every event of a type shares its type's.
+    auto typeName = eventTypes_.find(std::string_view(type));
+    if (typeName == eventTypes_.end()) typeName = eventTypes_.emplace(type, machine_->Str(type)).first;
+    e->type = Value::Str(typeName->second);
     e->bubbles = bubbles;
     return e;
 }
@@ -1161,20 +1169,33 @@ void StageBinding::DispatchSimple(DisplayObjectObject* target, const char* type,
 
 namespace {
 
-// Calls the listeners of one object for one phase; false once propagation stopped.
-bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture) {
-    if (!e->type.IsString()) return true;
-    auto it = current->listeners.find(e->type.AsString()->text());
-    if (it == current->listeners.end()) return !e->stopped;
-    std::vector<EventDispatcherObject::Listener> list = it->second;
+// Calls the listeners found for one object and one phase; false once propagation stopped.
+// The list is copied first: handlers may change it.
+bool CallListenerList(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture,
+                      const std::vector<EventDispatcherObject::Listener>& found) {
     e->currentTarget = Value::Obj(current);
     Value ev = Value::Obj(e);
+    if (found.size() == 1) {
+        // The usual single listener, kept without copying a list.
+        EventDispatcherObject::Listener l = found.front();
+        if (l.capture == capture) m.Call(l.function, Value::Null(), Args(&ev, 1));
+        return !e->stopped;
+    }
+    std::vector<EventDispatcherObject::Listener> list = found;
     for (const auto& l : list) {
         if (l.capture != capture) continue;
         m.Call(l.function, Value::Null(), Args(&ev, 1));
         if (e->stoppedNow) break;
     }
     return !e->stopped;
+}
+
+// Calls the listeners of one object for one phase; false once propagation stopped.
+bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, bool capture) {
+    if (!e->type.IsString()) return true;
+    auto it = current->listeners.find(e->type.AsString()->text());
+    if (it == current->listeners.end()) return !e->stopped;
+    return CallListenerList(m, current, e, capture, it->second);
 }
 
 }  // namespace
@@ -1242,11 +1263,12 @@ void StageBinding::Broadcast(const char* type) {
     std::u16string t = AsciiToUtf16(type);
     std::vector<Ref<EventDispatcherObject>> targets = broadcasters_;
     for (const auto& o : targets) {
-        if (!o->listeners.count(t)) continue;
+        auto found = o->listeners.find(t);
+        if (found == o->listeners.end()) continue;
         Ref<EventObject> e = NewEvent(type, false);
         e->target = Value::Obj(o);
         e->phase = 2;
-        Guarded([&] { CallListeners(*machine_, o.get(), e.get(), false); });
+        Guarded([&] { CallListenerList(*machine_, o.get(), e.get(), false, found->second); });
         if (machine_->Halted()) return;
     }
 }

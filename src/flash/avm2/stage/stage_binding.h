@@ -273,6 +273,8 @@ private:
         std::map<uint16_t, ClassObject*> classes;
     };
     std::map<const Movie*, MovieLinks> loadedLinks_;  // the same for loaded movies
+    std::map<std::string, ClassObject*, std::less<>> eventClasses_;  // by qualified name, for NewEvent
+    std::map<std::string, StringRef, std::less<>> eventTypes_;       // the same, event types
     ClassObject* buttonClass_ = nullptr;  // flash.display::SimpleButton
     bool missingRootReported_ = false;
     uint32_t codeFrames_ = 0;  // root frames whose bytecode has loaded

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "flash/avm2/abc/opcodes.h"
 #include "flash/avm2/vm/abc_unit.h"
@@ -62,12 +64,16 @@ struct Interpreter::Frame {
     uint32_t scopeDepth = 0;
 };
 
-Interpreter::Interpreter(Machine& m) : m_(m) {
-    values_.resize(m.limits().valueStack);
+Interpreter::Interpreter(Machine& m)
+    : m_(m),
+      values_(std::allocator<Value>().allocate(m.limits().valueStack), SlotRoom{m.limits().valueStack}),
+      valueCount_(m.limits().valueStack) {
     withFlags_.resize(m.limits().valueStack);
 }
 
-Interpreter::~Interpreter() = default;
+Interpreter::~Interpreter() {
+    std::destroy_n(values_.get(), madeValues_);
+}
 
 PreparedCode& Interpreter::Prepare(MethodInfo* method) {
     if (method->code) return *method->code;
@@ -385,14 +391,15 @@ Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& s
     PreparedCode& pc = Prepare(method);
     if (pc.entryFault >= 0) Fault(method, pc.code[pc.entryFault]);
     size_t need = size_t(pc.localCount) + pc.maxStack + pc.scopeDepth;
-    if (need > values_.size() - top_) m_.Throw(ErrorType::Error, 1023);
+    if (need > valueCount_ - top_) m_.Throw(ErrorType::Error, 1023);
     size_t base = top_;
     top_ += need;
+    for (; madeValues_ < top_; ++madeValues_) ::new (values_.get() + madeValues_) Value();
     struct Release {
         Interpreter& i;
         size_t base, end;
         ~Release() {
-            for (size_t k = base; k < end; ++k) i.values_[k] = Value();
+            for (size_t k = base; k < end; ++k) i.values_.get()[k] = Value();
             i.top_ = base;
         }
     } release{*this, base, top_};
@@ -400,7 +407,7 @@ Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& s
     f.method = method;
     f.code = &pc;
     f.outer = scope;
-    f.locals = &values_[base];
+    f.locals = values_.get() + base;
     f.stack = f.locals + pc.localCount;
     f.scopes = f.stack + pc.maxStack;
     f.withs = &withFlags_[base + pc.localCount + pc.maxStack];

@@ -63,7 +63,15 @@ private:
     [[noreturn]] void Fault(MethodInfo* method, const Instr& in);
 
     Machine& m_;
-    std::vector<Value> values_;
+    // The slots of all active calls: room for the limit is taken at once, so frames can point
+    // into it, but slots are made only as deep calls first reach them (most never are).
+    struct SlotRoom {
+        void operator()(Value* p) const { std::allocator<Value>().deallocate(p, size); }
+        size_t size = 0;
+    };
+    std::unique_ptr<Value, SlotRoom> values_;
+    size_t valueCount_ = 0;  // slots there is room for
+    size_t madeValues_ = 0;  // slots made so far, from the first
     std::vector<uint8_t> withFlags_;
     size_t top_ = 0;
 };
