@@ -48,7 +48,7 @@ struct Program {
         b.Script(init, scriptTraits);
         return b.Build();
     }
-    std::string Run(MachineLimits limits = {}, int swfVersion = 10) {
+    std::string Run(MachineLimits limits = {}) {
         Machine m(limits);
         m.swfVersion = swfVersion;
         std::string out;
@@ -926,7 +926,8 @@ TEST(Machine, StackTracesAreGivenToMoviesFromVersion18) {
             PushString(q, "oops");
             q.code.Op(kConstructProp, error, 1).Op(kCallProperty, q.b.QName("getStackTrace"), 0);
         });
-        std::string out = p.Run({}, c.version);
+        p.swfVersion = c.version;
+        std::string out = p.Run();
         EXPECT_EQ(out.substr(0, out.find('\t')), c.printed) << c.version;
     }
     // The player's own log of an uncaught error shows its stack whatever the version.
