@@ -481,4 +481,28 @@ TEST(Avm2DisplayEvents, IsPlayingOnlyAfterAScriptSetTheClipPlaying) {
     EXPECT_EQ(Play(a.Movie({}, 1), 1), "false\ntrue\nfalse\ntrue\nfalse\n");
 }
 
+TEST(Avm2DisplayEvents, AJumpOfAClipOnNoListIsAFrameOfItsOwnForTheWholeStage) {
+    // From version 10 on, enterFrame of frame 2 makes a clip the constructor keeps off the
+    // list jump: the main timeline's frame 2 script, due anywhere, runs within the jump.
+    As3Movie a;
+    uint32_t kept = a.Var("kept"), child = a.b.QName("Child");
+    a.ctor.Op(kGetLocal0).Op(kFindPropStrict, child).Op(kConstructProp, child, 0).Op(kSetProperty, kept);
+    Code onEnter, f2;
+    a.TraceString(onEnter, "jump");
+    onEnter.Op(kGetLocal0).Op(kGetProperty, kept).PushByte(3).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    a.TraceString(onEnter, "jumped");
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.TraceString(f2, "frame 2");
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    MovieBuilder movie = a.Movie({DefineSprite(2, 3, {ShowFrame(), ShowFrame(), ShowFrame()}),
+                                  abctest::DoAbcTag(ClassAbc("Child", "flash.display", "MovieClip", 0), "child", 1),
+                                  abctest::SymbolClassTag({{2, "Child"}})},
+                                 2);
+    EXPECT_EQ(Play(movie, 2), "jump\nframe 2\njumped\n");
+}
+
 }  // namespace

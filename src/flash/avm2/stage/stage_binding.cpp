@@ -521,7 +521,7 @@ std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
     for (auto& [serial, o] : objects_)
         if (o->detached && o->detached->isClip && !removedByTimeline_.count(serial) && !IsStage(o.get()))
             out.push_back(o);
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial > b->serial; });
     return out;
 }
 
@@ -529,8 +529,9 @@ void StageBinding::AdvanceOrphans() {
     for (const Ref<DisplayObjectObject>& o : Orphans()) {
         flash::DisplayObject* n = o->detached.get();
         if (!n) continue;
-        // A clip a script made plays from the frame after the next one.
-        if (n->placedThisTick) {
+        // A clip a script made plays from the frame after the next one; a button's hidden
+        // states play with the button.
+        if (n->placedThisTick && !o->stateOf) {
             n->placedThisTick = false;
             continue;
         }
@@ -923,20 +924,36 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         awaitingConstruction_ = wasAwaiting;
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
     }
-    // From version 10 on, a jump of a clip on the stage is a frame of its own:
-    // frameConstructed, the scripts, exitFrame.
+    // From version 10 on, a jump is a frame of its own: what the timelines placed anywhere
+    // is built, frameConstructed, the scripts due anywhere, exitFrame.
+    // A clip off the stage jumping while objects are being built (in its constructor) has no
+    // frame of its own.
     bool ownFrame = movie_.header.version >= 10 && rootConstructed_ && gotoFrames_ < kMaxNestedGotoFrames;
-    if (ownFrame) {
+    if (ownFrame && constructing_ > 0) {
         if (flash::DisplayObject* n = NodeOf(clip); !n || !OnStage(*n)) ownFrame = false;
     }
     if (ownFrame) {
         ++gotoFrames_;
+        if (!inFrameScripts_) {
+            bool wasAwaiting = awaitingConstruction_;
+            awaitingConstruction_ = false;
+            ConstructNew(state_->root, 0);
+            for (const Ref<DisplayObjectObject>& o : Orphans())
+                if (o->detached) ConstructNew(*o->detached, 0);
+            awaitingConstruction_ = wasAwaiting;
+        }
         Broadcast("frameConstructed");
     }
     // A jump outside the frame-script phase has its frame's script run in this frame.
     // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
     if (!inFrameScripts_ && rootConstructed_) {
-        if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
+        if (ownFrame) {
+            RunFrameScripts(state_->root, 0);
+            for (const Ref<DisplayObjectObject>& o : Orphans())
+                if (o->detached) RunFrameScripts(*o->detached, 0);
+        } else if (flash::DisplayObject* n = NodeOf(clip)) {
+            RunFrameScripts(*n, 0);
+        }
     } else if (queueing) {
         RunFrameScripts(state_->root, 0);
     }
@@ -1283,6 +1300,12 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
         button->buttonStates[state] = holder;
     }
     ShowButtonState(button);
+    // Each state, shown or not, runs its first frame's scripts as the button is built.
+    std::array<Value, 4> states = button->buttonStates;
+    for (const Value& state : states) {
+        auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
+        if (flash::DisplayObject* n = o ? NodeOf(o) : nullptr) RunFrameScripts(*n, 0);
+    }
 }
 
 void StageBinding::SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state) {
