@@ -518,9 +518,13 @@ flash::DisplayObject* StageBinding::FindNode(uint32_t serial) {
 
 std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
     std::vector<Ref<DisplayObjectObject>> out;
-    for (auto& [serial, o] : objects_)
-        if (o->detached && o->detached->isClip && !removedByTimeline_.count(serial) && !IsStage(o.get()))
+    for (auto& [serial, o] : objects_) {
+        const flash::DisplayObject* n = o->detached.get();
+        // Only a timeline or children give a clip anything to do.
+        if (n && n->isClip && (!n->children.empty() || movie_.TimelineOf(n->characterId)) &&
+            !removedByTimeline_.count(serial) && !IsStage(o.get()))
             out.push_back(o);
+    }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial > b->serial; });
     return out;
 }
@@ -543,6 +547,7 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
     std::vector<uint32_t>* outer = scriptQueue_;
     // Scripts may move the node (onto a list or off it): it is found again by serial.
     const uint32_t rootSerial = start.serial;
+    bool anyRan = false;
     for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
         flash::DisplayObject* top = pass == 0 ? &start : FindNode(rootSerial);
         if (!top) break;
@@ -589,9 +594,10 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
         }
         scriptQueue_ = outer;
         if (!ran) break;
+        anyRan = true;
     }
     // The frames every clip shows have had their turn, with a script or without.
-    flash::DisplayObject* top = FindNode(rootSerial);
+    flash::DisplayObject* top = anyRan ? FindNode(rootSerial) : &start;
     if (!top) return;
     flash::DisplayObject& root = *top;
     struct Done {
