@@ -505,4 +505,25 @@ TEST(Avm2DisplayEvents, AJumpOfAClipOnNoListIsAFrameOfItsOwnForTheWholeStage) {
     EXPECT_EQ(Play(movie, 2), "jump\nframe 2\njumped\n");
 }
 
+TEST(Avm2DisplayEvents, AnEventOffTheListIsTargetedOnlyWhenHeardAndKeepsItsTargets) {
+    // The same Event dispatched by a plain EventDispatcher, first with no listener, then with one.
+    As3Movie a;
+    uint32_t dispatch = a.b.QName("dispatchEvent");
+    Code onCustom;
+    uint32_t handler = a.Method("onCustom", onCustom, 1);
+    New(a, a.ctor, "flash.events", "EventDispatcher", {});
+    a.ctor.Op(kSetLocal1);
+    uint32_t eventClass = a.b.QName("Event", a.b.PackageNs("flash.events"));
+    a.ctor.Op(kFindPropStrict, eventClass).Op(kPushString, a.b.String("custom")).Op(kConstructProp, eventClass, 1);
+    a.ctor.Op(kSetLocal2);
+    a.ctor.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, dispatch, 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal2).Op(kGetProperty, a.b.QName("target")); });
+    a.ctor.Op(kGetLocal1).Op(kPushString, a.b.String("custom")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.ctor.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, dispatch, 1);
+    for (const char* property : {"target", "currentTarget"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal2).Op(kGetProperty, a.b.QName(property)).Op(kGetLocal1).Op(kStrictEquals); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "null\ntrue\ntrue\n");
+}
+
 }  // namespace

@@ -1117,10 +1117,13 @@ bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, b
 
 bool StageBinding::Dispatch(EventDispatcherObject* target, EventObject* e) {
     if (auto* d = dynamic_cast<DisplayObjectObject*>(target)) return Dispatch(d, e);
+    // Off the display list, an event no listener hears is left as it was, and one that was
+    // heard keeps its target and currentTarget afterwards.
+    auto heard = e->type.IsString() ? target->listeners.find(e->type.AsString()->text()) : target->listeners.end();
+    if (heard == target->listeners.end() || heard->second.empty()) return !e->defaultPrevented;
     e->target = Value::Obj(target->target.IsObject() ? target->target.AsObject() : target);
     e->phase = 2;
     CallListeners(*machine_, target, e, false);
-    e->currentTarget = Value::Null();
     return !e->defaultPrevented;
 }
 
