@@ -488,6 +488,7 @@ void StageBinding::LoadFrameCode(uint32_t frame) {
 void StageBinding::ConstructRoot() {
     rootConstructed_ = true;
     flash::DisplayObject& root = state_->root;
+    Building building(constructing_);
     DisplayObjectObject* o = ObjectOf(root);
     if (!o) return;
     Guarded([&] {
@@ -898,10 +899,10 @@ void StageBinding::Collect() {
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     flash::DisplayObject* node = NodeOf(clip);
     if (!node || !node->isClip) return;
-    // From version 10 on, a clip whose frame script is running jumps when it returns; the
-    // last jump asked wins.
+    // A clip whose frame script is running (in the frame-script phase or in a jump's own
+    // frame) jumps when it returns; the last jump asked wins.
     bool queueing = inFrameScripts_ && movie_.header.version >= 10;
-    if (queueing && std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
+    if (std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
         clip->queuedGoto = frame;
         clip->queuedPlay = play;
         return;
@@ -950,9 +951,10 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         }
         Broadcast("frameConstructed");
     }
-    // A jump outside the frame-script phase has its frame's script run in this frame.
-    // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
-    if (!inFrameScripts_ && rootConstructed_) {
+    // A jump outside the frame-script phase has its frame's script run in this frame (before
+    // version 10, one made while objects are built waits for the phase). Inside it, from
+    // version 10 on, the scripts still due anywhere run now, in tree order.
+    if (!inFrameScripts_ && rootConstructed_ && (ownFrame || constructing_ == 0)) {
         if (ownFrame) {
             RunFrameScripts(state_->root, 0);
             for (const Ref<DisplayObjectObject>& o : Orphans())
