@@ -916,6 +916,8 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (!node) return;
     }
     node->playing = play;
+    // A clip a script made and set on a frame plays on from there at the next frame.
+    node->placedThisTick = false;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
         uint32_t fromFrame = node->frame;
