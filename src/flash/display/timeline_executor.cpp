@@ -356,7 +356,9 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
                                    std::optional<uint32_t> target) {
     const Timeline* timeline = TimelineFor(clip);
     if (!clip.isClip || nesting > movie_.limits.maxNesting) return;
-    for (DisplayObject& child : clip.children) child.placedThisTick = false;
+    // ActionScript 3 clips a script made keep theirs until the frame after the next one.
+    for (DisplayObject& child : clip.children)
+        if (!movie_.actionScript3 || !child.createdByScript) child.placedThisTick = false;
     if (!movie_.actionScript3) {
         // ActionScript 1/2 players keep clips newest first: children that were there
         // already move on (and queue their scripts) before their parent does.
@@ -383,6 +385,7 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];
         if (child.isClip && !child.placedThisTick) AdvanceClip(child, PathOf(path, child.name), nesting + 1, {});
+        else child.placedThisTick = false;
     }
 }
 

@@ -437,20 +437,26 @@ TEST(Avm2DisplayEvents, AJumpOfTheRootAheadLoadsTheBytecodeOfTheFramesItReaches)
 
 namespace {
 
-TEST(Avm2DisplayEvents, ClipsOnNoListPlayOnFromTheFrameAfterTheNext) {
-    // The constructor makes a three-frame clip it keeps off the list; another is added and
-    // taken off again at once. enterFrame traces the frames both show.
+TEST(Avm2DisplayEvents, ClipsScriptsMakePlayFromTheFrameAfterTheNextOnAListOrOnNone) {
+    // The constructor makes four three-frame clips: one it keeps off the list, one added and
+    // taken off again at once, one added, and one added and sent playing from frame 2 (which
+    // has it play on from there). enterFrame traces the frames they show.
     As3Movie a;
-    uint32_t kept = a.Var("kept"), taken = a.Var("taken");
+    uint32_t kept = a.Var("kept"), taken = a.Var("taken"), shown = a.Var("shown"), jumped = a.Var("jumped");
     uint32_t child = a.b.QName("Child"), currentFrame = a.b.QName("currentFrame");
-    for (uint32_t var : {kept, taken})
+    for (uint32_t var : {kept, taken, shown, jumped})
         a.ctor.Op(kGetLocal0).Op(kFindPropStrict, child).Op(kConstructProp, child, 0).Op(kSetProperty, var);
-    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, taken).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    for (uint32_t var : {taken, shown, jumped})
+        a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, var).Op(kCallPropVoid, a.b.QName("addChild"), 1);
     a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, taken).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, jumped).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndPlay"), 1);
     Code onEnter;
     a.Trace(onEnter, [&](Code& c) {
-        c.Op(kGetLocal0).Op(kGetProperty, kept).Op(kGetProperty, currentFrame).Op(kPushString, a.b.String(" "));
-        c.Op(kAdd).Op(kGetLocal0).Op(kGetProperty, taken).Op(kGetProperty, currentFrame).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetProperty, kept).Op(kGetProperty, currentFrame);
+        for (uint32_t var : {taken, shown, jumped}) {
+            c.Op(kPushString, a.b.String(" ")).Op(kAdd);
+            c.Op(kGetLocal0).Op(kGetProperty, var).Op(kGetProperty, currentFrame).Op(kAdd);
+        }
     });
     uint32_t handler = a.Method("onEnter", onEnter, 1);
     a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
@@ -459,7 +465,7 @@ TEST(Avm2DisplayEvents, ClipsOnNoListPlayOnFromTheFrameAfterTheNext) {
                                   abctest::DoAbcTag(ClassAbc("Child", "flash.display", "MovieClip", 0), "child", 1),
                                   abctest::SymbolClassTag({{2, "Child"}})},
                                  1);
-    EXPECT_EQ(Play(movie, 5), "1 1\n2 2\n3 3\n1 1\n");
+    EXPECT_EQ(Play(movie, 5), "1 1 1 3\n2 2 2 1\n3 3 3 2\n1 1 1 3\n");
 }
 
 TEST(Avm2DisplayEvents, IsPlayingOnlyAfterAScriptSetTheClipPlaying) {
@@ -479,6 +485,51 @@ TEST(Avm2DisplayEvents, IsPlayingOnlyAfterAScriptSetTheClipPlaying) {
         traceIt();
     }
     EXPECT_EQ(Play(a.Movie({}, 1), 1), "false\ntrue\nfalse\ntrue\nfalse\n");
+}
+
+TEST(Avm2DisplayEvents, AJumpOfAClipOnNoListIsAFrameOfItsOwnForTheWholeStage) {
+    // From version 10 on, enterFrame of frame 2 makes a clip the constructor keeps off the
+    // list jump: the main timeline's frame 2 script, due anywhere, runs within the jump.
+    As3Movie a;
+    uint32_t kept = a.Var("kept"), child = a.b.QName("Child");
+    a.ctor.Op(kGetLocal0).Op(kFindPropStrict, child).Op(kConstructProp, child, 0).Op(kSetProperty, kept);
+    Code onEnter, f2;
+    a.TraceString(onEnter, "jump");
+    onEnter.Op(kGetLocal0).Op(kGetProperty, kept).PushByte(3).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    a.TraceString(onEnter, "jumped");
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.TraceString(f2, "frame 2");
+    uint32_t frame2 = a.Method("frame2", f2);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    MovieBuilder movie = a.Movie({DefineSprite(2, 3, {ShowFrame(), ShowFrame(), ShowFrame()}),
+                                  abctest::DoAbcTag(ClassAbc("Child", "flash.display", "MovieClip", 0), "child", 1),
+                                  abctest::SymbolClassTag({{2, "Child"}})},
+                                 2);
+    EXPECT_EQ(Play(movie, 2), "jump\nframe 2\njumped\n");
+}
+
+TEST(Avm2DisplayEvents, AnEventOffTheListIsTargetedOnlyWhenHeardAndKeepsItsTargets) {
+    // The same Event dispatched by a plain EventDispatcher, first with no listener, then with one.
+    As3Movie a;
+    uint32_t dispatch = a.b.QName("dispatchEvent");
+    Code onCustom;
+    uint32_t handler = a.Method("onCustom", onCustom, 1);
+    New(a, a.ctor, "flash.events", "EventDispatcher", {});
+    a.ctor.Op(kSetLocal1);
+    uint32_t eventClass = a.b.QName("Event", a.b.PackageNs("flash.events"));
+    a.ctor.Op(kFindPropStrict, eventClass).Op(kPushString, a.b.String("custom")).Op(kConstructProp, eventClass, 1);
+    a.ctor.Op(kSetLocal2);
+    a.ctor.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, dispatch, 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal2).Op(kGetProperty, a.b.QName("target")); });
+    a.ctor.Op(kGetLocal1).Op(kPushString, a.b.String("custom")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    a.ctor.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, dispatch, 1);
+    for (const char* property : {"target", "currentTarget"})
+        a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal2).Op(kGetProperty, a.b.QName(property)).Op(kGetLocal1).Op(kStrictEquals); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "null\ntrue\ntrue\n");
 }
 
 }  // namespace

@@ -182,3 +182,33 @@ TEST(Avm2SimpleButton, AButtonTakesTheMouseWhereItsHitStateIs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm2SimpleButton, HiddenStatesPlayWithTheButton) {
+    // The up and over states are two-frame clips: in frame 2 both show their second frame,
+    // though only up is on the stage.
+    As3Movie a;
+    a.Var("btn");
+    Code onEnter;
+    a.Trace(onEnter, [&](Code& x) {
+        Get(a, x, "btn", {"upState", "currentFrame"});
+        x.Op(kPushString, a.b.String(" ")).Op(kAdd);
+        Get(a, x, "btn", {"overState", "currentFrame"});
+        x.Op(kAdd);
+    });
+    uint32_t handler = a.Method("onEnter", onEnter, 1);
+    a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    using R = swftest::ButtonRecord;
+    Place btn;
+    btn.characterId = 4;
+    btn.name = "btn";
+    EXPECT_EQ(Play(a.Movie({DefineSprite(2, 2, {ShowFrame(), ShowFrame()}), DefineSprite(3, 2, {ShowFrame(), ShowFrame()}),
+                            DefineButton2(4, {{R::Up, 2, 1, {}}, {R::Over, 3, 1, {}}}), PlaceObject2(btn)},
+                           2),
+                   2),
+              "2 2\n");
+}
+
+}  // namespace

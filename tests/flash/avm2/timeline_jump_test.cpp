@@ -9,23 +9,23 @@ namespace {
 using namespace as3test;
 
 // A root of three frames: frame 1 places a clip at depth 1 as first given, frame 2 changes
-// it as second gives, and frame 3's script (version 9: the jump is made at once) jumps back
-// to frame 1 and traces whether depth 1 still holds the same object.
+// it as second gives, and frame 3's script keeps the object at depth 1 and jumps back to
+// frame 1, whose script traces whether depth 1 still holds the kept object (false the first
+// time, when nothing was kept).
 std::string KeptAfterJumpBack(const Place& first, const std::vector<Tag>& second) {
     As3Movie a;
-    a.version = 9;
     uint32_t kept = a.Var("kept");
     uint32_t getChildAt = a.b.QName("getChildAt");
-    Code f3;
-    f3.Op(kGetLocal0).Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kSetProperty, kept);
-    f3.Op(kGetLocal0).PushByte(1).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
-    a.Trace(f3, [&](Code& c) {
+    Code f1, f3;
+    a.Trace(f1, [&](Code& c) {
         c.Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kGetLocal0).Op(kGetProperty, kept);
         c.Op(kStrictEquals);
     });
-    uint32_t frame3 = a.Method("frame3", f3);
-    a.ctor.Op(kGetLocal0).PushByte(2).Op(kGetLocal0).Op(kGetProperty, frame3);
-    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    f3.Op(kGetLocal0).Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kSetProperty, kept);
+    f3.Op(kGetLocal0).PushByte(1).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+    uint32_t frame1 = a.Method("frame1", f1), frame3 = a.Method("frame3", f3);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(2).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
     Tag box = RectangleShape(1, 0, 0, 100, 100, kRed);
     Tag clip = DefineSprite(2, 1, {PlaceObject2([] {
                                        Place p;
@@ -57,11 +57,11 @@ TEST(Avm2TimelineJump, AJumpBackKeepsAnObjectOfTheSameCharacterOnlyWithTheRatioT
         const char* out;
     };
     const Case cases[] = {
-        {"untouched", plain, {}, "true\n"},
-        {"moved without a ratio", plain, {PlaceObject2(moveOnly)}, "true\n"},
-        {"placed anew with the same ratio", withRatio, {RemoveObject2(1), PlaceObject2(withRatio)}, "true\n"},
-        {"placed anew with another ratio", plain, {RemoveObject2(1), PlaceObject2(withRatio)}, "false\n"},
-        {"its ratio moved", plain, {PlaceObject2(moveRatio)}, "false\n"},
+        {"untouched", plain, {}, "false\ntrue\n"},
+        {"moved without a ratio", plain, {PlaceObject2(moveOnly)}, "false\ntrue\n"},
+        {"placed anew with the same ratio", withRatio, {RemoveObject2(1), PlaceObject2(withRatio)}, "false\ntrue\n"},
+        {"placed anew with another ratio", plain, {RemoveObject2(1), PlaceObject2(withRatio)}, "false\nfalse\n"},
+        {"its ratio moved", plain, {PlaceObject2(moveRatio)}, "false\nfalse\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,6 +159,35 @@ TEST(Avm2TimelineJump, WhatTheTimelinesPlacedIsNullUntilItIsBuilt) {
     movie.Add(PlaceObject2(place)).Add(ShowFrame());
     EXPECT_EQ(Play(movie, 2),
               "frameConstructed 1 [object MovieClip]\nenterFrame 2 null\nframeConstructed 2 [object MovieClip]\n");
+}
+
+TEST(Avm2TimelineJump, AJumpFromAClipsOwnFrameScriptWaitsForItToReturn) {
+    // The constructor jumps to frame 2, whose script jumps to frame 3. From version 10 on the
+    // constructor's jump is a frame of its own; before, frame 2's script waits for the phase.
+    struct Case {
+        uint8_t version;
+        const char* out;
+    };
+    const Case cases[] = {
+        {9, "constructed\nframe 2\njumped\nframe 3\n"},
+        {10, "frame 2\njumped\nframe 3\nconstructed\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.version));
+        As3Movie a;
+        a.version = c.version;
+        Code f2, f3;
+        a.TraceString(f2, "frame 2");
+        f2.Op(kGetLocal0).PushByte(3).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+        a.TraceString(f2, "jumped");
+        a.TraceString(f3, "frame 3");
+        uint32_t frame2 = a.Method("frame2", f2), frame3 = a.Method("frame3", f3);
+        a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).PushByte(2).Op(kGetLocal0);
+        a.ctor.Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+        a.ctor.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, a.b.QName("gotoAndStop"), 1);
+        a.TraceString(a.ctor, "constructed");
+        EXPECT_EQ(Play(a.Movie({}, 3), 1), c.out);
+    }
 }
 
 }  // namespace

@@ -555,6 +555,7 @@ void StageBinding::LoadLoadedFrameCode() {
 void StageBinding::ConstructRoot() {
     rootConstructed_ = true;
     flash::DisplayObject& root = state_->root;
+    Building building(constructing_);
     DisplayObjectObject* o = ObjectOf(root);
     if (!o) return;
     Guarded([&] {
@@ -585,10 +586,14 @@ flash::DisplayObject* StageBinding::FindNode(uint32_t serial) {
 
 std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
     std::vector<Ref<DisplayObjectObject>> out;
-    for (auto& [serial, o] : objects_)
-        if (o->detached && o->detached->isClip && !removedByTimeline_.count(serial) && !IsStage(o.get()))
+    for (auto& [serial, o] : objects_) {
+        const flash::DisplayObject* n = o->detached.get();
+        // Only a timeline or children give a clip anything to do.
+        if (n && n->isClip && (!n->children.empty() || movie_.TimelineOf(n->characterId)) &&
+            !removedByTimeline_.count(serial) && !IsStage(o.get()))
             out.push_back(o);
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial < b->serial; });
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial > b->serial; });
     return out;
 }
 
@@ -596,8 +601,9 @@ void StageBinding::AdvanceOrphans() {
     for (const Ref<DisplayObjectObject>& o : Orphans()) {
         flash::DisplayObject* n = o->detached.get();
         if (!n) continue;
-        // A clip a script made plays from the frame after the next one.
-        if (n->placedThisTick) {
+        // A clip a script made plays from the frame after the next one; a button's hidden
+        // states play with the button.
+        if (n->placedThisTick && !o->stateOf) {
             n->placedThisTick = false;
             continue;
         }
@@ -609,6 +615,7 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
     std::vector<uint32_t>* outer = scriptQueue_;
     // Scripts may move the node (onto a list or off it): it is found again by serial.
     const uint32_t rootSerial = start.serial;
+    bool anyRan = false;
     for (int pass = 0; pass < kMaxScriptPasses; ++pass) {
         flash::DisplayObject* top = pass == 0 ? &start : FindNode(rootSerial);
         if (!top) break;
@@ -657,9 +664,10 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
         }
         scriptQueue_ = outer;
         if (!ran) break;
+        anyRan = true;
     }
     // The frames every clip shows have had their turn, with a script or without.
-    flash::DisplayObject* top = FindNode(rootSerial);
+    flash::DisplayObject* top = anyRan ? FindNode(rootSerial) : &start;
     if (!top) return;
     flash::DisplayObject& root = *top;
     struct Done {
@@ -962,10 +970,10 @@ void StageBinding::Collect() {
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     flash::DisplayObject* node = NodeOf(clip);
     if (!node || !node->isClip) return;
-    // From version 10 on, a clip whose frame script is running jumps when it returns; the
-    // last jump asked wins.
+    // A clip whose frame script is running (in the frame-script phase or in a jump's own
+    // frame) jumps when it returns; the last jump asked wins.
     bool queueing = inFrameScripts_ && movie_.header.version >= 10;
-    if (queueing && std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
+    if (std::find(runningScripts_.begin(), runningScripts_.end(), clip) != runningScripts_.end()) {
         clip->queuedGoto = frame;
         clip->queuedPlay = play;
         return;
@@ -993,6 +1001,8 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         if (!node) return;
     }
     node->playing = play;
+    // A clip a script made and set on a frame plays on from there at the next frame.
+    node->placedThisTick = false;
     if (node->frame != frame) {
         std::string path = PathOf(*node);
         uint32_t fromFrame = node->frame;
@@ -1008,20 +1018,37 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
         awaitingConstruction_ = wasAwaiting;
         if (flash::DisplayObject* n = NodeOf(clip)) ConstructNew(*n, 0);
     }
-    // From version 10 on, a jump of a clip on the stage is a frame of its own:
-    // frameConstructed, the scripts, exitFrame.
+    // From version 10 on, a jump is a frame of its own: what the timelines placed anywhere
+    // is built, frameConstructed, the scripts due anywhere, exitFrame.
+    // A clip off the stage jumping while objects are being built (in its constructor) has no
+    // frame of its own.
     bool ownFrame = movie_.header.version >= 10 && rootConstructed_ && gotoFrames_ < kMaxNestedGotoFrames;
-    if (ownFrame) {
+    if (ownFrame && constructing_ > 0) {
         if (flash::DisplayObject* n = NodeOf(clip); !n || !OnStage(*n)) ownFrame = false;
     }
     if (ownFrame) {
         ++gotoFrames_;
+        if (!inFrameScripts_) {
+            bool wasAwaiting = awaitingConstruction_;
+            awaitingConstruction_ = false;
+            ConstructNew(state_->root, 0);
+            for (const Ref<DisplayObjectObject>& o : Orphans())
+                if (o->detached) ConstructNew(*o->detached, 0);
+            awaitingConstruction_ = wasAwaiting;
+        }
         Broadcast("frameConstructed");
     }
-    // A jump outside the frame-script phase has its frame's script run in this frame.
-    // Inside it, from version 10 on, the scripts still due anywhere run now, in tree order.
-    if (!inFrameScripts_ && rootConstructed_) {
-        if (flash::DisplayObject* n = NodeOf(clip)) RunFrameScripts(*n, 0);
+    // A jump outside the frame-script phase has its frame's script run in this frame (before
+    // version 10, one made while objects are built waits for the phase). Inside it, from
+    // version 10 on, the scripts still due anywhere run now, in tree order.
+    if (!inFrameScripts_ && rootConstructed_ && (ownFrame || constructing_ == 0)) {
+        if (ownFrame) {
+            RunFrameScripts(state_->root, 0);
+            for (const Ref<DisplayObjectObject>& o : Orphans())
+                if (o->detached) RunFrameScripts(*o->detached, 0);
+        } else if (flash::DisplayObject* n = NodeOf(clip)) {
+            RunFrameScripts(*n, 0);
+        }
     } else if (queueing) {
         RunFrameScripts(state_->root, 0);
     }
@@ -1202,10 +1229,13 @@ bool CallListeners(Machine& m, EventDispatcherObject* current, EventObject* e, b
 
 bool StageBinding::Dispatch(EventDispatcherObject* target, EventObject* e) {
     if (auto* d = dynamic_cast<DisplayObjectObject*>(target)) return Dispatch(d, e);
+    // Off the display list, an event no listener hears is left as it was, and one that was
+    // heard keeps its target and currentTarget afterwards.
+    auto heard = e->type.IsString() ? target->listeners.find(e->type.AsString()->text()) : target->listeners.end();
+    if (heard == target->listeners.end() || heard->second.empty()) return !e->defaultPrevented;
     e->target = Value::Obj(target->target.IsObject() ? target->target.AsObject() : target);
     e->phase = 2;
     CallListeners(*machine_, target, e, false);
-    e->currentTarget = Value::Null();
     return !e->defaultPrevented;
 }
 
@@ -1393,6 +1423,12 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
         button->buttonStates[state] = holder;
     }
     ShowButtonState(button);
+    // Each state, shown or not, runs its first frame's scripts as the button is built.
+    std::array<Value, 4> states = button->buttonStates;
+    for (const Value& state : states) {
+        auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
+        if (flash::DisplayObject* n = o ? NodeOf(o) : nullptr) RunFrameScripts(*n, 0);
+    }
 }
 
 void StageBinding::SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state) {

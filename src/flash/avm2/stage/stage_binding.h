@@ -246,7 +246,7 @@ private:
     void RunFrameScripts(flash::DisplayObject& node, int nesting);
     // The node of a serial, on the stage or inside an object on no list.
     flash::DisplayObject* FindNode(uint32_t serial);
-    // Clips on no list that scripts hold (made by scripts, or taken off by them), oldest first.
+    // Clips on no list that scripts hold (made by scripts, or taken off by them), newest first.
     std::vector<Ref<DisplayObjectObject>> Orphans();
     void AdvanceOrphans();
     void Broadcast(const char* type);
