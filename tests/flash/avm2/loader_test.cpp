@@ -550,6 +550,11 @@ TEST(Avm2Loader, ALoadedMoviesScriptsSeeItsTimelineChildrenAndFrames) {
         Code script;
         c.TraceString(script, "child frame 2");
         c.Trace(script, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, c.b.QName("currentFrame")); });
+        // Its objects have its root as theirs.
+        c.Trace(script, [&](Code& x) {
+            x.Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kGetProperty, c.b.QName("root"));
+            x.Op(kGetLocal0).Op(kStrictEquals);
+        });
         uint32_t frame2 = c.Method("frame2", script);
         c.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
         c.ctor.Op(kCallPropVoid, c.b.QName("addFrameScript"), 2);
@@ -559,5 +564,5 @@ TEST(Avm2Loader, ALoadedMoviesScriptsSeeItsTimelineChildrenAndFrames) {
     m.LoadBytes(m.a.ctor, child);
     std::string out = Play(m.a.Movie({DefineSprite(1, 1, {ShowFrame()})}, 4), 4);
     EXPECT_NE(out.find("exitFrame\n1\n[object Shape]\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[object Child]\nchild frame 2\n2\nexitFrame\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[object Child]\nchild frame 2\n2\ntrue\nexitFrame\n"), std::string::npos) << out;
 }
