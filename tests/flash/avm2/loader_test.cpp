@@ -509,6 +509,11 @@ TEST(Avm2Loader, ALoadedMoviesScriptsSeeItsTimelineChildrenAndFrames) {
         Code script;
         c.TraceString(script, "child frame 2");
         c.Trace(script, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, c.b.QName("currentFrame")); });
+        // Its objects have its root as theirs.
+        c.Trace(script, [&](Code& x) {
+            x.Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kGetProperty, c.b.QName("root"));
+            x.Op(kGetLocal0).Op(kStrictEquals);
+        });
         uint32_t frame2 = c.Method("frame2", script);
         c.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
         c.ctor.Op(kCallPropVoid, c.b.QName("addFrameScript"), 2);
@@ -518,5 +523,42 @@ TEST(Avm2Loader, ALoadedMoviesScriptsSeeItsTimelineChildrenAndFrames) {
     m.LoadBytes(m.a.ctor, child);
     std::string out = Play(m.a.Movie({DefineSprite(1, 1, {ShowFrame()})}, 4), 4);
     EXPECT_NE(out.find("exitFrame\n1\n[object Shape]\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[object Child]\nchild frame 2\n2\nexitFrame\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[object Child]\nchild frame 2\n2\ntrue\nexitFrame\n"), std::string::npos) << out;
+}
+
+TEST(Avm2Loader, ALoadedMovieOfActionScript1TakesTheMouseAsAWholeThroughItsLoader) {
+    // The child shows a button of a red square at (0, 0).
+    MovieBuilder child;
+    child.version = 8;
+    child.frame = {0, 2000, 0, 2000};
+    Place button;
+    button.characterId = 2;
+    ButtonRecord square;
+    square.states = ButtonRecord::Up | ButtonRecord::Over | ButtonRecord::Down | ButtonRecord::HitTest;
+    square.characterId = 1;
+    child.Add(RectangleShape(1, 0, 0, 200, 200, kRed)).Add(DefineButton2(2, {square}));
+    child.Add(PlaceObject2(button)).Add(ShowFrame());
+    LoadingMovie m;
+    m.Construct();
+    m.LoadBytes(m.a.ctor, child.Build());
+    Code onClick;
+    m.a.Trace(onClick, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, m.a.b.QName("target")); });
+    uint32_t handler = m.a.Method("onClick", onClick, 1);
+    m.a.ctor.Op(kGetLocal0).Op(kGetProperty, m.loader).Op(kPushString, m.a.b.String("click"));
+    m.a.ctor.Op(kGetLocal0).Op(kGetProperty, handler).Op(kCallPropVoid, m.listen, 2);
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    player.SetSize(200, 100);
+    flashtest::Load(player, dir, m.a.Movie({}, 3));
+    player.AdvanceFrame();
+    out.clear();
+    player.MouseDown(5, 5);
+    player.MouseUp(5, 5);
+    EXPECT_EQ(out, "[object Loader]\n") << "its button is hit; the Loader, not an object of the older movie, hears the click";
+    out.clear();
+    player.MouseDown(150, 50);
+    player.MouseUp(150, 50);
+    EXPECT_EQ(out, "") << "nothing of it lies there";
 }

@@ -167,9 +167,14 @@ Value GetRoot(Machine& m, const Value& self, Args) {
     if (b.IsStage(Self(m, self))) return self;
     flash::DisplayObject* n = Node(m, self);
     if (!n) return Value::Null();
-    if (b.OnStage(*n)) return b.ObjectValue(b.state().root);
-    // Off the display list an object has no root.
-    return Value::Null();
+    if (!b.OnStage(*n)) return Value::Null();  // off the display list an object has no root
+    // Objects of a loaded movie of ActionScript 3 have its root as theirs.
+    for (flash::DisplayObject* at = n; at && at->movie; at = b.ParentOf(*at))
+        if (at->IsLoadedRoot()) {
+            if (at->movie->actionScript3) return b.ObjectValue(*at);
+            break;
+        }
+    return b.ObjectValue(b.state().root);
 }
 
 Value GetStage(Machine& m, const Value& self, Args) {

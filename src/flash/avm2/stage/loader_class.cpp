@@ -192,10 +192,13 @@ Value MakeContent(Machine& m, LoaderInfoObject* info, ContentKind kind, const st
             info->width = movie->header.frame.xMax / 20;
             info->height = movie->header.frame.yMax / 20;
             // The stage keeps the movie while its objects may show its characters.
+            // Kept movies count together against the limit of one movie's inflated bytes.
             std::vector<std::shared_ptr<const Movie>>& kept = b.state().loadedMovies;
+            const uint64_t size = std::max<uint64_t>(bytes.size(), movie->fileBytes ? movie->fileBytes->size() : 0);
             const Movie* shown = nullptr;
-            if (kept.size() < kMaxMoviesShown) {
+            if (kept.size() < kMaxMoviesShown && b.loadedMovies.keptBytes + size <= limits.maxBodyBytes) {
                 kept.push_back(movie);
+                b.loadedMovies.keptBytes += size;
                 shown = movie.get();
             }
             if (!movie->actionScript3)

@@ -340,6 +340,7 @@ public:
         uint32_t withCode = 0;  // loaded movies whose bytecode was run
         // The loaded movie whose root the next node made shows (its main timeline plays there).
         const Movie* pendingRoot = nullptr;
+        uint64_t keptBytes = 0;  // of the movies the stage keeps for them
         // Loaded movies of ActionScript 3 with their root object and how many of their
         // frames had their bytecode loaded.
         struct Code {

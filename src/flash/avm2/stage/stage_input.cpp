@@ -41,6 +41,9 @@ Pick PickIn(StageBinding& b, flash::DisplayObject& node, double x, double y, int
     if (!node.visible || node.isMask || node.clipDepth || nesting > std::min(kMaxDepth, movie.limits.maxNesting))
         return {};
     const bool holds = b.HoldsStates(node);
+    // A loaded movie of ActionScript 1 or 2 is hit as a whole: an AVM1Movie is no
+    // interactive object, so what holds it takes the mouse.
+    if (node.IsLoadedRoot() && !node.movie->actionScript3) return {HitsObject(movie, node, x, y, nesting), nullptr};
     if (IsButton(movie, node) || holds || !node.isClip) {
         if (holds ? !b.HitsButtonState(node, x, y, nesting) : !HitsObject(movie, node, x, y, nesting)) return {};
         const bool interactive = holds || IsButton(movie, node) || IsTextField(movie, node);
