@@ -533,4 +533,17 @@ TEST_F(Library, AListPutInAnItemsPlaceTakesItWithAllItsItems) {
     EXPECT_EQ(Text(Call(bs, "length")), "2");
 }
 
+TEST_F(Library, ATraitStaysUnenumerableWhateverScriptsAsk) {
+    m.ResetBudget();
+    Value e = New("Error", {S("m")});
+    EXPECT_EQ(Thrown([&] { Call(e, "setPropertyIsEnumerable", {S("message"), Value::Bool(true)}); }), "");
+    EXPECT_EQ(Text(Call(e, "propertyIsEnumerable", {S("message")})), "false");
+    // A dynamic property of the same object still follows the request.
+    m.Set(e, "extra", N(1));
+    Call(e, "setPropertyIsEnumerable", {S("extra"), Value::Bool(false)});
+    EXPECT_EQ(Text(Call(e, "propertyIsEnumerable", {S("extra")})), "false");
+    Call(e, "setPropertyIsEnumerable", {S("extra"), Value::Bool(true)});
+    EXPECT_EQ(Text(Call(e, "propertyIsEnumerable", {S("extra")})), "true");
+}
+
 }  // namespace

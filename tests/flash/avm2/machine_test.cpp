@@ -170,6 +170,23 @@ TEST(Machine, ClosuresKeepTheirActivation) {
     EXPECT_EQ(p.Run(), "1\n2\n3\n");
 }
 
+TEST(Machine, AFunctionsPrototypeTakenAwayIsMadeAnewByNew) {
+    // f.prototype = null reads back as undefined; new f() gives f a fresh prototype object.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t prototype = b.QName("prototype");
+    uint32_t fn = b.Method();
+    Code fc;
+    fc.Op(kReturnVoid);
+    b.Body(fn, fc, 1, 1, 0, 1);
+    p.code.Op(kNewFunction, fn).Op(kSetLocal1);
+    p.code.Op(kGetLocal1).Op(kPushNull).Op(kSetProperty, prototype);
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, prototype); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kConstruct, 0); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLocal1).Op(kGetProperty, prototype); });
+    EXPECT_EQ(p.Run(), "undefined\n[object Object]\n[object Object]\n");
+}
+
 TEST(Machine, ClassesInheritOverrideAndCallSuper) {
     Program p;
     AbcBuilder& b = p.b;

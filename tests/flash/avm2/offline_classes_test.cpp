@@ -1,7 +1,8 @@
 // Classes that need a network, a user or a controller answer as the reference player does
 // without them: the local NetConnection connects, servers are never reached, file dialogs
 // are cancelled, and there are no game controllers. Capabilities describes this machine
-// and, as there, only the player makes one.
+// and, as there, only the player makes one; with no screen reader, accessibility is
+// never active.
 #include <gtest/gtest.h>
 
 #include "as3_movie.h"
@@ -82,6 +83,31 @@ TEST(Avm2Offline, CapabilitiesDescribeThisMachineAndCannotBeMade) {
               "false\n"
               "1920\n"
               "ArgumentError: Error #2012: Capabilities$ class cannot be instantiated.\n"
+              "\tat Main()\n");
+}
+
+TEST(Avm2Offline, AccessibilityIsNeverActiveAndItsPropertiesStartEmpty) {
+    As3Movie a;
+    AbcBuilder& b = a.b;
+    uint32_t accessibility = b.QName("Accessibility", b.PackageNs("flash.accessibility"));
+    uint32_t properties = b.QName("AccessibilityProperties", b.PackageNs("flash.accessibility"));
+    Code& c = a.ctor;
+    a.Trace(c, [&](Code& x) { x.Op(kGetLex, accessibility).Op(kGetProperty, b.QName("active")); });
+    c.Op(kGetLex, accessibility).Op(kCallPropVoid, b.QName("updateProperties"), 0);
+    c.Op(kFindPropStrict, properties).Op(kConstructProp, properties, 0).Op(kSetLocal1);
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, b.QName("silent")); });
+    c.Op(kGetLocal1).Op(kPushString, b.String("Play")).Op(kSetProperty, b.QName("name"));
+    a.Trace(c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, b.QName("description")).Op(kPushString, b.String("|")).Op(kAdd);
+        x.Op(kGetLocal1).Op(kGetProperty, b.QName("name")).Op(kAdd);
+    });
+    c.Op(kFindPropStrict, accessibility).Op(kConstructProp, accessibility, 0).Op(kPop);
+
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "false\n"
+              "false\n"
+              "|Play\n"
+              "ArgumentError: Error #2012: Accessibility$ class cannot be instantiated.\n"
               "\tat Main()\n");
 }
 

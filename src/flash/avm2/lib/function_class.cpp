@@ -11,7 +11,8 @@ FunctionObject* Self(Machine& m, const Value& self, const char* method) { return
 
 Value GetPrototype(Machine& m, const Value& self, Args) {
     FunctionObject* f = Self(m, self, "Function/prototype");
-    return Value::Obj(f->Prototype(m));
+    Object* p = f->Prototype(m);
+    return p ? Value::Obj(p) : Value();
 }
 
 Value SetPrototype(Machine& m, const Value& self, Args args) {

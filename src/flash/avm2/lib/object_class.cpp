@@ -116,9 +116,8 @@ Value PropertyIsEnumerable(Machine& m, const Value& self, Args args) {
 Value SetPropertyIsEnumerable(Machine& m, const Value& self, Args args) {
     if (!self.IsObject()) return Value();
     NameArg a(m, args[0]);
-    Traits* t = self.AsObject()->traits();
-    if (t->Find(a.n))
-        m.Throw(ErrorType::ReferenceError, 1074, {m.NameOf(a.n), m.ClassName(m.ClassOf(self), true, true)});
+    // Fixed traits are never enumerable, and asking changes nothing.
+    if (self.AsObject()->traits()->Find(a.n)) return Value();
     self.AsObject()->SetEnumerable(m, a.n, Machine::ToBoolean(args[1]));
     return Value();
 }

@@ -765,45 +765,46 @@ uint32_t BitmapIdOf(Machine& m, const Value& v) {
 AVM2_NATIVES(bitmap_classes) {
     NativeClass d;
     d.qname = "flash.display::BitmapData";
+    d.constructorParams = "int,int,Boolean=,uint=";
     d.alloc = AllocateData;
     d.construct = DataConstruct;
     d.length = 4;
     d.interfaces = {"flash.display::IBitmapDrawable"};
     d.members = {
-        Getter("width", Width),
-        Getter("height", Height),
-        Getter("transparent", Transparent),
-        Getter("rect", Rect),
-        Required(Method("getPixel", GetPixel, 2), 2),
-        Required(Method("getPixel32", GetPixel32, 2), 2),
-        Required(Method("setPixel", SetPixel, 3), 3),
-        Required(Method("setPixel32", SetPixel32, 3), 3),
-        Required(Method("fillRect", FillRect, 2), 2),
-        Required(Method("copyPixels", CopyPixels, 6), 3),
-        Required(Method("copyChannel", CopyChannel, 5), 5),
-        Required(Method("colorTransform", ColorTransformMethod, 2), 2),
-        Required(Method("applyFilter", ApplyFilter, 4), 4),
-        Required(Method("generateFilterRect", GenerateFilterRect, 2), 2),
-        Required(Method("noise", Noise, 5), 1),
-        Required(Method("perlinNoise", PerlinNoise, 9), 6),
-        Required(Method("pixelDissolve", PixelDissolve, 6), 3),
-        Required(Method("threshold", Threshold, 8), 5),
-        Required(Method("merge", Merge, 7), 7),
-        Required(Method("paletteMap", PaletteMap, 7), 3),
-        Required(Method("scroll", Scroll, 2), 2),
-        Required(Method("floodFill", FloodFill, 3), 3),
-        Required(Method("getColorBoundsRect", GetColorBoundsRect, 3), 2),
-        Required(Method("hitTest", HitTest, 5), 3),
-        Required(Method("compare", Compare, 1), 1),
-        Method("clone", Clone),
-        Method("dispose", Dispose),
-        Method("lock", Nothing),
-        Method("unlock", Nothing, 1),
-        Required(Method("draw", Draw, 6), 1),
+        Returns(Getter("width", Width), "int"),
+        Returns(Getter("height", Height), "int"),
+        Returns(Getter("transparent", Transparent), "Boolean"),
+        Returns(Getter("rect", Rect), "flash.geom::Rectangle"),
+        Required(Declared(Method("getPixel", GetPixel, 2), "uint", "int,int"), 2),
+        Required(Declared(Method("getPixel32", GetPixel32, 2), "uint", "int,int"), 2),
+        Required(Declared(Method("setPixel", SetPixel, 3), "void", "int,int,uint"), 3),
+        Required(Declared(Method("setPixel32", SetPixel32, 3), "void", "int,int,uint"), 3),
+        Required(Declared(Method("fillRect", FillRect, 2), "void", "flash.geom::Rectangle,uint"), 2),
+        Required(Declared(Method("copyPixels", CopyPixels, 6), "void", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,flash.display::BitmapData=,flash.geom::Point=,Boolean="), 3),
+        Required(Declared(Method("copyChannel", CopyChannel, 5), "void", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,uint,uint"), 5),
+        Required(Declared(Method("colorTransform", ColorTransformMethod, 2), "void", "flash.geom::Rectangle,flash.geom::ColorTransform"), 2),
+        Required(Declared(Method("applyFilter", ApplyFilter, 4), "void", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,flash.filters::BitmapFilter"), 4),
+        Required(Declared(Method("generateFilterRect", GenerateFilterRect, 2), "flash.geom::Rectangle", "flash.geom::Rectangle,flash.filters::BitmapFilter"), 2),
+        Required(Declared(Method("noise", Noise, 5), "void", "int,uint=,uint=,uint=,Boolean="), 1),
+        Required(Declared(Method("perlinNoise", PerlinNoise, 9), "void", "Number,Number,uint,int,Boolean,Boolean,uint=,Boolean=,Array="), 6),
+        Required(Declared(Method("pixelDissolve", PixelDissolve, 6), "int", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,int=,int=,uint="), 3),
+        Required(Declared(Method("threshold", Threshold, 8), "uint", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,String,uint,uint=,uint=,Boolean="), 5),
+        Required(Declared(Method("merge", Merge, 7), "void", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,uint,uint,uint,uint"), 7),
+        Required(Declared(Method("paletteMap", PaletteMap, 7), "void", "flash.display::BitmapData,flash.geom::Rectangle,flash.geom::Point,Array=,Array=,Array=,Array="), 3),
+        Required(Declared(Method("scroll", Scroll, 2), "void", "int,int"), 2),
+        Required(Declared(Method("floodFill", FloodFill, 3), "void", "int,int,uint"), 3),
+        Required(Declared(Method("getColorBoundsRect", GetColorBoundsRect, 3), "flash.geom::Rectangle", "uint,uint,Boolean="), 2),
+        Required(Declared(Method("hitTest", HitTest, 5), "Boolean", "flash.geom::Point,uint,Object,flash.geom::Point=,uint="), 3),
+        Required(Declared(Method("compare", Compare, 1), "Object", "flash.display::BitmapData"), 1),
+        Declared(Method("clone", Clone), "flash.display::BitmapData", ""),
+        Declared(Method("dispose", Dispose), "void", ""),
+        Declared(Method("lock", Nothing), "void", ""),
+        Declared(Method("unlock", Nothing, 1), "void", "flash.geom::Rectangle="),
+        Required(Declared(Method("draw", Draw, 6), "void", "flash.display::IBitmapDrawable,flash.geom::Matrix=,flash.geom::ColorTransform=,String=,flash.geom::Rectangle=,Boolean="), 1),
         Required(Method("drawWithQuality", Draw, 7), 1),
-        Required(Method("getPixels", GetPixels, 1), 1),
+        Required(Declared(Method("getPixels", GetPixels, 1), "flash.utils::ByteArray", "flash.geom::Rectangle"), 1),
         Required(Method("copyPixelsToByteArray", CopyPixelsToByteArray, 2), 2),
-        Required(Method("setPixels", SetPixels, 2), 2),
+        Required(Declared(Method("setPixels", SetPixels, 2), "void", "flash.geom::Rectangle,flash.utils::ByteArray"), 2),
         Required(Method("getVector", GetVector, 1), 1),
         Required(Method("setVector", SetVector, 2), 2),
     };
@@ -820,16 +821,17 @@ AVM2_NATIVES(bitmap_classes) {
 
     NativeClass bitmap;
     bitmap.qname = "flash.display::Bitmap";
+    bitmap.constructorParams = "flash.display::BitmapData=,String=,Boolean=";
     bitmap.base = "flash.display::DisplayObject";
     bitmap.alloc = AllocateBitmap;
     bitmap.construct = BitmapConstruct;
     bitmap.length = 3;
     bitmap.members = {
-        Getter("bitmapData", GetBitmapData),
+        Returns(Getter("bitmapData", GetBitmapData), "flash.display::BitmapData"),
         Setter("bitmapData", SetBitmapData),
-        Getter("pixelSnapping", GetPixelSnapping),
+        Returns(Getter("pixelSnapping", GetPixelSnapping), "String"),
         Setter("pixelSnapping", SetPixelSnapping),
-        Getter("smoothing", GetSmoothing),
+        Returns(Getter("smoothing", GetSmoothing), "Boolean"),
         Setter("smoothing", SetSmoothing),
     };
     registry.Add(std::move(bitmap));

@@ -684,21 +684,21 @@ AVM2_NATIVES(container_classes) {
     c.qname = "flash.display::DisplayObjectContainer";
     c.base = "flash.display::InteractiveObject";
     c.members = {
-        Getter("numChildren", NumChildren),
-        Method("addChild", AddChild, 1),
-        Method("addChildAt", AddChildAtMethod, 2),
-        Method("removeChild", RemoveChild, 1),
-        Method("removeChildAt", RemoveChildAt, 1),
+        Returns(Getter("numChildren", NumChildren), "int"),
+        Declared(Method("addChild", AddChild, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
+        Declared(Method("addChildAt", AddChildAtMethod, 2), "flash.display::DisplayObject", "flash.display::DisplayObject,int"),
+        Declared(Method("removeChild", RemoveChild, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
+        Declared(Method("removeChildAt", RemoveChildAt, 1), "flash.display::DisplayObject", "int"),
         Method("removeChildren", RemoveChildren, 2),
-        Method("getChildAt", GetChildAt, 1),
-        Method("getChildByName", GetChildByName, 1),
-        Method("getChildIndex", GetChildIndex, 1),
-        Method("setChildIndex", SetChildIndex, 2),
-        Method("swapChildren", SwapChildren, 2),
-        Method("swapChildrenAt", SwapChildrenAtMethod, 2),
-        Method("contains", Contains, 1),
-        Method("getObjectsUnderPoint", GetObjectsUnderPoint, 1),
-        Method("areInaccessibleObjectsUnderPoint", [](Machine&, const Value&, Args) { return Value::Bool(false); }, 1),
+        Declared(Method("getChildAt", GetChildAt, 1), "flash.display::DisplayObject", "int"),
+        Declared(Method("getChildByName", GetChildByName, 1), "flash.display::DisplayObject", "String"),
+        Declared(Method("getChildIndex", GetChildIndex, 1), "int", "flash.display::DisplayObject"),
+        Declared(Method("setChildIndex", SetChildIndex, 2), "void", "flash.display::DisplayObject,int"),
+        Declared(Method("swapChildren", SwapChildren, 2), "void", "flash.display::DisplayObject,flash.display::DisplayObject"),
+        Declared(Method("swapChildrenAt", SwapChildrenAtMethod, 2), "void", "int,int"),
+        Declared(Method("contains", Contains, 1), "Boolean", "flash.display::DisplayObject"),
+        Declared(Method("getObjectsUnderPoint", GetObjectsUnderPoint, 1), "Array", "flash.geom::Point"),
+        Declared(Method("areInaccessibleObjectsUnderPoint", [](Machine&, const Value&, Args) { return Value::Bool(false); }, 1), "Boolean", "flash.geom::Point"),
         Method("stopAllMovieClips", StopAllMovieClips),
         Variable("mouseChildren", True, BuiltinType::Boolean),
         Variable("tabChildren", True, BuiltinType::Boolean),
@@ -708,13 +708,13 @@ AVM2_NATIVES(container_classes) {
     s.qname = "flash.display::Sprite";
     s.base = "flash.display::DisplayObjectContainer";
     s.members = {
-        Getter("graphics", GraphicsOf),
+        Returns(Getter("graphics", GraphicsOf), "flash.display::Graphics"),
         Variable("buttonMode", False, BuiltinType::Boolean),
         Variable("useHandCursor", True, BuiltinType::Boolean),
         Variable("hitArea", Null),
-        Method("startDrag", Ignore, 2),
-        Method("stopDrag", Ignore, 0),
-        Getter("soundTransform", GetSoundTransform),
+        Declared(Method("startDrag", Ignore, 2), "void", "Boolean=,flash.geom::Rectangle="),
+        Declared(Method("stopDrag", Ignore, 0), "void", ""),
+        Returns(Getter("soundTransform", GetSoundTransform), "flash.media::SoundTransform"),
         Setter("soundTransform", SetSoundTransform),
     };
     registry.Add(std::move(s));
@@ -723,24 +723,24 @@ AVM2_NATIVES(container_classes) {
     mc.base = "flash.display::Sprite";
     mc.flags = kDynamic;
     mc.members = {
-        Getter("currentFrame", CurrentFrame),
-        Getter("totalFrames", TotalFrames),
-        Getter("framesLoaded", FramesLoaded),
-        Getter("currentLabel", CurrentLabel),
+        Returns(Getter("currentFrame", CurrentFrame), "int"),
+        Returns(Getter("totalFrames", TotalFrames), "int"),
+        Returns(Getter("framesLoaded", FramesLoaded), "int"),
+        Returns(Getter("currentLabel", CurrentLabel), "String"),
         Getter("currentFrameLabel", CurrentFrameLabel),
-        Getter("currentLabels", CurrentLabels),
-        Getter("currentScene", CurrentScene),
-        Getter("scenes", Scenes),
+        Returns(Getter("currentLabels", CurrentLabels), "Array"),
+        Returns(Getter("currentScene", CurrentScene), "flash.display::Scene"),
+        Returns(Getter("scenes", Scenes), "Array"),
         Getter("isPlaying", IsPlaying),
-        Method("play", Play),
-        Method("stop", Stop),
-        Method("gotoAndPlay", GotoFrame<true>, 2),
-        Method("gotoAndStop", GotoFrame<false>, 2),
-        Method("nextFrame", StepFrame<1>),
-        Method("prevFrame", StepFrame<-1>),
-        Method("nextScene", StepScene<1>),
-        Method("prevScene", StepScene<-1>),
-        Method("addFrameScript", AddFrameScript, 2),
+        Declared(Method("play", Play), "void", ""),
+        Declared(Method("stop", Stop), "void", ""),
+        Declared(Method("gotoAndPlay", GotoFrame<true>, 2), "void", "Object,String="),
+        Declared(Method("gotoAndStop", GotoFrame<false>, 2), "void", "Object,String="),
+        Declared(Method("nextFrame", StepFrame<1>), "void", ""),
+        Declared(Method("prevFrame", StepFrame<-1>), "void", ""),
+        Declared(Method("nextScene", StepScene<1>), "void", ""),
+        Declared(Method("prevScene", StepScene<-1>), "void", ""),
+        Declared(Method("addFrameScript", AddFrameScript, 2), "void", ""),
         Variable("enabled", True, BuiltinType::Boolean),
         Variable("trackAsMenu", False, BuiltinType::Boolean),
     };
@@ -749,9 +749,9 @@ AVM2_NATIVES(container_classes) {
     st.qname = "flash.display::Stage";
     st.base = "flash.display::DisplayObjectContainer";
     st.members = {
-        Getter("stageWidth", StageWidth),
+        Returns(Getter("stageWidth", StageWidth), "int"),
         Setter("stageWidth", StageCannot),
-        Getter("stageHeight", StageHeight),
+        Returns(Getter("stageHeight", StageHeight), "int"),
         Setter("stageHeight", StageCannot),
         Getter("color", StageColor),
         Setter("color", SetStageColor),
@@ -766,22 +766,22 @@ AVM2_NATIVES(container_classes) {
         }),
         Getter("scrollRect", StageNull),
         Setter("scrollRect", StageScrollRect, kScripted),
-        Getter("textSnapshot", StageCannot, kScripted),
-        Getter("frameRate", FrameRate),
+        Returns(Getter("textSnapshot", StageCannot, kScripted), "flash.text::TextSnapshot"),
+        Returns(Getter("frameRate", FrameRate), "Number"),
         Setter("frameRate", Ignore),
         Variable("scaleMode", [](Machine& m) { return Value::Str(m.Str("showAll")); }),
         Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }),
         Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }),
         Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }),
-        Getter("focus", GetFocus),
+        Returns(Getter("focus", GetFocus), "flash.display::InteractiveObject"),
         Setter("focus", SetFocus),
         Variable("stageFocusRect", True, BuiltinType::Boolean),
         Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
         Getter("stage3Ds", Stage3DList),
-        Method("invalidate", [](Machine& m, const Value&, Args) {
+        Declared(Method("invalidate", [](Machine& m, const Value&, Args) {
             StageBinding::Of(m).invalidated = true;
             return Value();
-        }),
+        }), "void", ""),
     };
     // What the stage does not implement: the properties it inherits throw when set, and those
     // its bases keep as plain values read as the defaults.

@@ -259,10 +259,10 @@ AVM2_NATIVES(event_classes) {
     i.base = nullptr;
     i.flags = kInterface;
     // Calls through the interface's namespace reach each implementation's public method.
-    for (NativeMember member : {Method("addEventListener", AddEventListener, 5),
-                                Method("removeEventListener", RemoveEventListener, 3),
-                                Method("hasEventListener", HasEventListener, 1),
-                                Method("willTrigger", WillTrigger, 1), Method("dispatchEvent", DispatchEvent, 1)}) {
+    for (NativeMember member : {Declared(Method("addEventListener", AddEventListener, 5), "void", "String,Function,Boolean=,int=,Boolean="),
+                                Declared(Method("removeEventListener", RemoveEventListener, 3), "void", "String,Function,Boolean="),
+                                Declared(Method("hasEventListener", HasEventListener, 1), "Boolean", "String"),
+                                Declared(Method("willTrigger", WillTrigger, 1), "Boolean", "String"), Declared(Method("dispatchEvent", DispatchEvent, 1), "Boolean", "flash.events::Event")}) {
         member.ns = "flash.events:IEventDispatcher";
         i.members.push_back(member);
     }
@@ -272,39 +272,42 @@ AVM2_NATIVES(event_classes) {
     d.alloc = AllocateDispatcher;
     d.construct = ConstructDispatcher;
     d.interfaces = {"flash.events::IEventDispatcher"};
+    d.constructorParams = "flash.events::IEventDispatcher=";
     d.members = {
-        Method("addEventListener", AddEventListener, 5),
-        Method("removeEventListener", RemoveEventListener, 3),
-        Method("hasEventListener", HasEventListener, 1),
-        Method("willTrigger", WillTrigger, 1),
-        Method("dispatchEvent", DispatchEvent, 1),
-        Method("toString", DispatcherToString),
+        Declared(Method("addEventListener", AddEventListener, 5), "void", "String,Function,Boolean=,int=,Boolean="),
+        Declared(Method("removeEventListener", RemoveEventListener, 3), "void", "String,Function,Boolean="),
+        Declared(Method("hasEventListener", HasEventListener, 1), "Boolean", "String"),
+        Declared(Method("willTrigger", WillTrigger, 1), "Boolean", "String"),
+        Declared(Method("dispatchEvent", DispatchEvent, 1), "Boolean", "flash.events::Event"),
+        Declared(Method("toString", DispatcherToString), "String", ""),
     };
     registry.Add(std::move(d));
     NativeClass e;
     e.qname = "flash.events::Event";
+    e.constructorParams = "String,Boolean=,Boolean=";
     e.alloc = AllocateEvent;
     e.construct = ConstructEvent;
     e.length = 3;
     e.members = {
-        Getter("type", Type),
-        Getter("bubbles", Bubbles),
-        Getter("cancelable", Cancelable),
-        Getter("target", Target),
-        Getter("currentTarget", CurrentTarget),
-        Getter("eventPhase", Phase),
-        Method("stopPropagation", StopPropagation),
-        Method("stopImmediatePropagation", StopImmediatePropagation),
-        Method("preventDefault", PreventDefault),
-        Method("isDefaultPrevented", IsDefaultPrevented),
-        Method("clone", Clone),
-        Method("toString", ToStringMethod),
-        Method("formatToString", FormatToString, 1),
+        Returns(Getter("type", Type), "String"),
+        Returns(Getter("bubbles", Bubbles), "Boolean"),
+        Returns(Getter("cancelable", Cancelable), "Boolean"),
+        Returns(Getter("target", Target), "Object"),
+        Returns(Getter("currentTarget", CurrentTarget), "Object"),
+        Returns(Getter("eventPhase", Phase), "uint"),
+        Declared(Method("stopPropagation", StopPropagation), "void", ""),
+        Declared(Method("stopImmediatePropagation", StopImmediatePropagation), "void", ""),
+        Declared(Method("preventDefault", PreventDefault), "void", ""),
+        Declared(Method("isDefaultPrevented", IsDefaultPrevented), "Boolean", ""),
+        Declared(Method("clone", Clone), "flash.events::Event", ""),
+        Declared(Method("toString", ToStringMethod), "String", ""),
+        Declared(Method("formatToString", FormatToString, 1), "String", "String"),
     };
     AddConstants(e.members, std::make_index_sequence<std::size(kEventTypes)>{});
     registry.Add(std::move(e));
     NativeClass text;
     text.qname = "flash.events::TextEvent";
+    text.constructorParams = "String,Boolean=,Boolean=,String=";
     text.base = "flash.events::Event";
     text.construct = ConstructTextEvent;
     text.length = 4;
@@ -316,6 +319,7 @@ AVM2_NATIVES(event_classes) {
     registry.Add(std::move(text));
     NativeClass error;
     error.qname = "flash.events::ErrorEvent";
+    error.constructorParams = "String,Boolean=,Boolean=,String=,int=";
     error.base = "flash.events::TextEvent";
     error.construct = ConstructErrorEvent;
     error.length = 5;
@@ -326,25 +330,27 @@ AVM2_NATIVES(event_classes) {
     registry.Add(std::move(error));
     NativeClass netStatus;
     netStatus.qname = "flash.events::NetStatusEvent";
+    netStatus.constructorParams = "String,Boolean=,Boolean=,Object=";
     netStatus.base = "flash.events::Event";
     netStatus.construct = ConstructNetStatusEvent;
     netStatus.length = 4;
     netStatus.members = {
         Variable("info", [](Machine&) { return Value::Null(); }),
-        Method("toString", NetStatusEventToString),
+        Declared(Method("toString", NetStatusEventToString), "String", ""),
         Constant("NET_STATUS", [](Machine& m) { return Ascii(m, "netStatus"); }),
     };
     registry.Add(std::move(netStatus));
     NativeClass netFilter;
     netFilter.qname = "flash.events::NetFilterEvent";
+    netFilter.constructorParams = "String,Boolean=,Boolean=,flash.utils::ByteArray=,flash.utils::ByteArray=";
     netFilter.base = "flash.events::Event";
     netFilter.construct = ConstructNetFilterEvent;
     netFilter.length = 5;
     netFilter.members = {
         Variable("header", [](Machine&) { return Value::Null(); }),
         Variable("data", [](Machine&) { return Value::Null(); }),
-        Method("clone", NetFilterEventClone),
-        Method("toString", NetFilterEventToString),
+        Declared(Method("clone", NetFilterEventClone), "flash.events::Event", ""),
+        Declared(Method("toString", NetFilterEventToString), "String", ""),
     };
     registry.Add(std::move(netFilter));
 }

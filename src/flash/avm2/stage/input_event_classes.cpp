@@ -214,6 +214,7 @@ AVM2_NATIVES(input_event_classes) {
     registry.Add(std::move(item));
     NativeClass mouse;
     mouse.qname = "flash.events::MouseEvent";
+    mouse.constructorParams = "String,Boolean=,int=,Boolean=,Boolean=,Number=,Number=,flash.display::InteractiveObject=,Boolean=,Boolean=,Boolean=";
     mouse.base = "flash.events::Event";
     mouse.construct = ConstructMouse;
     mouse.length = 1;
@@ -230,17 +231,18 @@ AVM2_NATIVES(input_event_classes) {
         Variable("clickCount", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
         Variable("delta", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
         Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean),
-        Getter("stageX", StageX),
-        Getter("stageY", StageY),
-        Method("updateAfterEvent", Ignore),
-        Method("clone", CloneMouse),
-        Method("toString", MouseToString),
+        Returns(Getter("stageX", StageX), "Number"),
+        Returns(Getter("stageY", StageY), "Number"),
+        Declared(Method("updateAfterEvent", Ignore), "void", ""),
+        Declared(Method("clone", CloneMouse), "flash.events::Event", ""),
+        Declared(Method("toString", MouseToString), "String", ""),
     };
     AddTypes<kMouseTypes>(mouse.members, std::make_index_sequence<std::size(kMouseTypes)>{});
     registry.Add(std::move(mouse));
 
     NativeClass key;
     key.qname = "flash.events::KeyboardEvent";
+    key.constructorParams = "String,Boolean=,Boolean=,uint=,uint=,uint=,Boolean=,Boolean=,Boolean=";
     key.base = "flash.events::Event";
     key.construct = ConstructKeyboard;
     key.length = 1;
@@ -253,15 +255,16 @@ AVM2_NATIVES(input_event_classes) {
         Variable("shiftKey", False, BuiltinType::Boolean),
         Variable("commandKey", False, BuiltinType::Boolean),
         Variable("controlKey", False, BuiltinType::Boolean),
-        Method("updateAfterEvent", Ignore),
-        Method("clone", CloneKeyboard),
-        Method("toString", KeyboardToString),
+        Declared(Method("updateAfterEvent", Ignore), "void", ""),
+        Declared(Method("clone", CloneKeyboard), "flash.events::Event", ""),
+        Declared(Method("toString", KeyboardToString), "String", ""),
     };
     AddTypes<kKeyTypes>(key.members, std::make_index_sequence<std::size(kKeyTypes)>{});
     registry.Add(std::move(key));
 
     NativeClass focus;
     focus.qname = "flash.events::FocusEvent";
+    focus.constructorParams = "String,Boolean=,Boolean=,flash.display::InteractiveObject=,Boolean=,uint=";
     focus.base = "flash.events::Event";
     focus.construct = ConstructFocus;
     focus.length = 1;
@@ -271,8 +274,8 @@ AVM2_NATIVES(input_event_classes) {
         Variable("keyCode", NoInt, BuiltinType::UInt),
         Variable("direction", [](Machine& m) { return Ascii(m, "none"); }, BuiltinType::String),
         Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean),
-        Method("clone", CloneFocus),
-        Method("toString", FocusToString),
+        Declared(Method("clone", CloneFocus), "flash.events::Event", ""),
+        Declared(Method("toString", FocusToString), "String", ""),
     };
     AddTypes<kFocusTypes>(focus.members, std::make_index_sequence<std::size(kFocusTypes)>{});
     registry.Add(std::move(focus));

@@ -381,26 +381,26 @@ AVM2_NATIVES(loader_class) {
     l.alloc = Allocate;
     l.construct = Construct;
     l.members = {
-        Getter("contentLoaderInfo", ContentLoaderInfo),
-        Getter("content", Content),
-        Method("loadBytes", LoadBytes, 2),
-        Method("load", Load, 2),
-        Method("unload", UnloadMethod),
+        Returns(Getter("contentLoaderInfo", ContentLoaderInfo), "flash.display::LoaderInfo"),
+        Returns(Getter("content", Content), "flash.display::DisplayObject"),
+        Declared(Method("loadBytes", LoadBytes, 2), "void", "flash.utils::ByteArray,flash.system::LoaderContext="),
+        Declared(Method("load", Load, 2), "void", "flash.net::URLRequest,flash.system::LoaderContext="),
+        Declared(Method("unload", UnloadMethod), "void", ""),
         Method("unloadAndStop", UnloadMethod, 1),
-        Method("close", Close),
-        Method("addChild", NotForLoader, 1),
-        Method("addChildAt", NotForLoader, 2),
-        Method("removeChild", NotForLoader, 1),
-        Method("removeChildAt", NotForLoader, 1),
-        Method("setChildIndex", NotForLoader, 2),
+        Declared(Method("close", Close), "void", ""),
+        Declared(Method("addChild", NotForLoader, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
+        Declared(Method("addChildAt", NotForLoader, 2), "flash.display::DisplayObject", "flash.display::DisplayObject,int"),
+        Declared(Method("removeChild", NotForLoader, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
+        Declared(Method("removeChildAt", NotForLoader, 1), "flash.display::DisplayObject", "int"),
+        Declared(Method("setChildIndex", NotForLoader, 2), "void", "flash.display::DisplayObject,int"),
     };
     registry.Add(std::move(l));
     NativeClass avm1;
     avm1.qname = "flash.display::AVM1Movie";
     avm1.base = "flash.display::DisplayObject";
     avm1.members = {
-        Method("call", [](Machine&, const Value&, Args) { return Value::Null(); }, 1),
-        Method("addCallback", [](Machine&, const Value&, Args) { return Value(); }, 2),
+        Declared(Method("call", [](Machine&, const Value&, Args) { return Value::Null(); }, 1), "*", "String"),
+        Declared(Method("addCallback", [](Machine&, const Value&, Args) { return Value(); }, 2), "void", "String,Function"),
     };
     registry.Add(std::move(avm1));
 }

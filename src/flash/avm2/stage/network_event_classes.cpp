@@ -76,6 +76,7 @@ constexpr char kProgressEvent[] = "ProgressEvent", kIoErrorEvent[] = "IOErrorEve
 AVM2_NATIVES(network_event_classes) {
     NativeClass progress;
     progress.qname = "flash.events::ProgressEvent";
+    progress.constructorParams = "String,Boolean=,Boolean=,Number=,Number=";
     progress.base = "flash.events::Event";
     progress.construct = ConstructProgress;
     progress.length = 5;
@@ -84,11 +85,12 @@ AVM2_NATIVES(network_event_classes) {
         Variable("bytesTotal", Zero, BuiltinType::Number),
         Constant("PROGRESS", Type<kProgress>),
         Constant("SOCKET_DATA", Type<kSocketData>),
-        Method("toString", Describe<kProgressEvent, kBytesLoaded, kBytesTotal>),
+        Declared(Method("toString", Describe<kProgressEvent, kBytesLoaded, kBytesTotal>), "String", ""),
     };
     registry.Add(std::move(progress));
     NativeClass io;
     io.qname = "flash.events::IOErrorEvent";
+    io.constructorParams = "String,Boolean=,Boolean=,String=,int=";
     io.base = "flash.events::ErrorEvent";
     io.construct = ConstructError;
     io.length = 5;
@@ -97,21 +99,23 @@ AVM2_NATIVES(network_event_classes) {
         Constant("NETWORK_ERROR", Type<kNetworkError>),
         Constant("DISK_ERROR", Type<kDiskError>),
         Constant("VERIFY_ERROR", Type<kVerifyError>),
-        Method("toString", Describe<kIoErrorEvent, kText, kNone>),
+        Declared(Method("toString", Describe<kIoErrorEvent, kText, kNone>), "String", ""),
     };
     registry.Add(std::move(io));
     NativeClass security;
     security.qname = "flash.events::SecurityErrorEvent";
+    security.constructorParams = "String,Boolean=,Boolean=,String=,int=";
     security.base = "flash.events::ErrorEvent";
     security.construct = ConstructError;
     security.length = 5;
     security.members = {
         Constant("SECURITY_ERROR", Type<kSecurityError>),
-        Method("toString", Describe<kSecurityErrorEvent, kText, kNone>),
+        Declared(Method("toString", Describe<kSecurityErrorEvent, kText, kNone>), "String", ""),
     };
     registry.Add(std::move(security));
     NativeClass http;
     http.qname = "flash.events::HTTPStatusEvent";
+    http.constructorParams = "String,Boolean=,Boolean=,int=,Boolean=";
     http.base = "flash.events::Event";
     http.construct = ConstructStatus;
     http.length = 5;
@@ -121,11 +125,12 @@ AVM2_NATIVES(network_event_classes) {
         Variable("responseURL", [](Machine&) { return Value::Null(); }),
         Constant("HTTP_STATUS", Type<kHttpStatus>),
         Constant("HTTP_RESPONSE_STATUS", Type<kHttpResponseStatus>),
-        Method("toString", Describe<kHttpStatusEvent, kStatus, kNone>),
+        Declared(Method("toString", Describe<kHttpStatusEvent, kStatus, kNone>), "String", ""),
     };
     registry.Add(std::move(http));
     NativeClass uncaught;
     uncaught.qname = "flash.events::UncaughtErrorEvent";
+    uncaught.constructorParams = "String=,Boolean=,Boolean=,*=";
     uncaught.base = "flash.events::ErrorEvent";
     uncaught.construct = ConstructUncaught;
     uncaught.length = 4;

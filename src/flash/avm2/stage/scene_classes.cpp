@@ -70,26 +70,28 @@ Value NewScene(Machine& m, std::u16string name, Value labels, int32_t numFrames)
 AVM2_NATIVES(scene_classes) {
     NativeClass l;
     l.qname = "flash.display::FrameLabel";
+    l.constructorParams = "String,int";
     l.base = "flash.events::EventDispatcher";
     l.flags = kFinal;
     l.alloc = AllocateFrameLabel;
     l.construct = ConstructLabel;
     l.length = 2;
     l.members = {
-        Getter("name", [](Machine& m, const Value& self, Args) { return Label(m, self)->name; }),
-        Getter("frame", [](Machine& m, const Value& self, Args) { return Value::Int(Label(m, self)->frame); }),
+        Returns(Getter("name", [](Machine& m, const Value& self, Args) { return Label(m, self)->name; }), "String"),
+        Returns(Getter("frame", [](Machine& m, const Value& self, Args) { return Value::Int(Label(m, self)->frame); }), "int"),
     };
     registry.Add(std::move(l));
     NativeClass s;
     s.qname = "flash.display::Scene";
+    s.constructorParams = "String,Array,int";
     s.flags = kFinal;
     s.alloc = AllocateScene;
     s.construct = ConstructScene;
     s.length = 3;
     s.members = {
-        Getter("name", [](Machine& m, const Value& self, Args) { return Scene(m, self)->name; }),
-        Getter("labels", [](Machine& m, const Value& self, Args) { return Scene(m, self)->labels; }),
-        Getter("numFrames", [](Machine& m, const Value& self, Args) { return Value::Int(Scene(m, self)->numFrames); }),
+        Returns(Getter("name", [](Machine& m, const Value& self, Args) { return Scene(m, self)->name; }), "String"),
+        Returns(Getter("labels", [](Machine& m, const Value& self, Args) { return Scene(m, self)->labels; }), "Array"),
+        Returns(Getter("numFrames", [](Machine& m, const Value& self, Args) { return Value::Int(Scene(m, self)->numFrames); }), "int"),
     };
     registry.Add(std::move(s));
 }

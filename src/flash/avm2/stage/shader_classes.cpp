@@ -629,13 +629,14 @@ AVM2_NATIVES(shader_classes) {
 
     NativeClass event;
     event.qname = "flash.events::ShaderEvent";
+    event.constructorParams = "String,Boolean=,Boolean=,flash.display::BitmapData=,flash.utils::ByteArray=,__AS3__.vec::Vector.<Number>=";
     event.base = "flash.events::Event";
     event.construct = ConstructEvent;
     event.length = 6;
     event.members = {
         Constant("COMPLETE", Name<kComplete>),
         Variable("bitmapData", Null), Variable("byteArray", Null), Variable("vector", Null),
-        Method("clone", CloneEvent), Method("toString", EventToString),
+        Declared(Method("clone", CloneEvent), "flash.events::Event", ""), Declared(Method("toString", EventToString), "String", ""),
     };
     registry.Add(std::move(event));
 }

@@ -114,13 +114,14 @@ AVM2_NATIVES(timer_classes) {
     registry.Add(std::move(t));
     NativeClass e;
     e.qname = "flash.events::TimerEvent";
+    e.constructorParams = "String,Boolean=,Boolean=";
     e.base = "flash.events::Event";
     e.length = 3;
     e.members = {
         Constant("TIMER", TimerType),
         Constant("TIMER_COMPLETE", TimerCompleteType),
-        Method("updateAfterEvent", Ignore),
-        Method("toString", TimerEventToString),
+        Declared(Method("updateAfterEvent", Ignore), "void", ""),
+        Declared(Method("toString", TimerEventToString), "String", ""),
     };
     registry.Add(std::move(e));
     registry.Add(NativeFunction{"flash.utils::setTimeout", SetTimeout, 2});

@@ -341,14 +341,14 @@ Value SetTransform(Machine& m, const Value& self, Args args) {
 
 std::vector<NativeMember> DisplayGeometryMembers() {
     return {
-        Getter("transform", GetTransform),
+        Returns(Getter("transform", GetTransform), "flash.geom::Transform"),
         Setter("transform", SetTransform),
-        Method("getBounds", GetBounds<true>, 1),
-        Method("getRect", GetBounds<false>, 1),
-        Method("localToGlobal", LocalToGlobal, 1),
-        Method("globalToLocal", GlobalToLocal, 1),
-        Method("hitTestPoint", HitTestPoint, 3),
-        Method("hitTestObject", HitTestObject, 1),
+        Declared(Method("getBounds", GetBounds<true>, 1), "flash.geom::Rectangle", "flash.display::DisplayObject"),
+        Declared(Method("getRect", GetBounds<false>, 1), "flash.geom::Rectangle", "flash.display::DisplayObject"),
+        Declared(Method("localToGlobal", LocalToGlobal, 1), "flash.geom::Point", "flash.geom::Point"),
+        Declared(Method("globalToLocal", GlobalToLocal, 1), "flash.geom::Point", "flash.geom::Point"),
+        Declared(Method("hitTestPoint", HitTestPoint, 3), "Boolean", "Number,Number,Boolean="),
+        Declared(Method("hitTestObject", HitTestObject, 1), "Boolean", "flash.display::DisplayObject"),
     };
 }
 

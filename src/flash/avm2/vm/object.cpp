@@ -202,7 +202,7 @@ FunctionObject::FunctionObject(Machine& m, MethodInfo* method, ScopeChain* scope
     : Object(m, m.functionClass()->instanceTraits(), m.functionClass()->prototype()), method_(method), scope_(scope) {}
 
 Object* FunctionObject::Prototype(Machine& m) {
-    if (!prototype_) {
+    if (!prototype_ && !noPrototype_) {
         Ref<Object> p = m.NewObject();
         prototype_ = p;
         // The constructor property points back without showing in for-in.
@@ -224,6 +224,8 @@ Value FunctionObject::Call(Machine& m, const Value& self, Args args) {
 Value FunctionObject::Construct(Machine& m, Args args) {
     if (bound_ || method_->role != MethodInfo::Role::Function)
         m.Throw(ErrorType::TypeError, 1064, {m.MethodName(method_)});
+    // new makes the function a fresh prototype object where a script took it away.
+    noPrototype_ = false;
     Value self = Value::Obj(new Object(m, m.objectClass()->instanceTraits(), Prototype(m)));
     m.CheckHeap();
     Value result = m.Invoke(method_, scope_.get(), self, args, this);

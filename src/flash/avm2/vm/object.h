@@ -178,9 +178,13 @@ public:
         boundThis_ = self;
         bound_ = true;
     }
-    // The object new makes instances delegate to; made on first use.
+    // The object new makes instances delegate to; made on first use unless a script
+    // set it to no object (null then).
     Object* Prototype(Machine& m);
-    void SetPrototype(Object* p) { prototype_ = p; }
+    void SetPrototype(Object* p) {
+        prototype_ = p;
+        noPrototype_ = !p;
+    }
 
     bool IsCallable() const override { return true; }
     Value Call(Machine& m, const Value& self, Args args) override;
@@ -193,6 +197,7 @@ private:
     Ref<ScopeChain> scope_;
     Value boundThis_;
     bool bound_ = false;
+    bool noPrototype_ = false;
     Ref<Object> prototype_;
 };
 
