@@ -126,6 +126,22 @@ TEST_F(Language, VectorSpliceCountsANegativeLengthFromTheEnd) {
     EXPECT_EQ(Text(m.Get(fixed, "length")), "2");
 }
 
+TEST_F(Language, VectorConcatTakesVectorsOfItsOwnKind) {
+    Value ints = New("__AS3__.vec::Vector$int");
+    Call(ints, "push", {N(1)});
+    Value more = New("__AS3__.vec::Vector$int");
+    Call(more, "push", {N(2)});
+    EXPECT_EQ(Text(Call(ints, "concat", {more})), "1,2");
+    Value uints = New("__AS3__.vec::Vector$uint");
+    EXPECT_EQ(Thrown([&] { Call(uints, "concat", {ints}); }).substr(0, 22), "TypeError: Error #1034");
+    EXPECT_EQ(Thrown([&] { Call(ints, "concat", {New("Array")}); }).substr(0, 22), "TypeError: Error #1034");
+    // Object vectors take each other's elements, coerced; numeric ones stay apart.
+    Value objects = New("__AS3__.vec::Vector$object");
+    Call(objects, "push", {S("x")});
+    EXPECT_EQ(Text(Call(objects, "concat", {New("__AS3__.vec::Vector$object")})), "x");
+    EXPECT_EQ(Thrown([&] { Call(objects, "concat", {ints}); }).substr(0, 22), "TypeError: Error #1034");
+}
+
 TEST_F(Language, MultiByteEscapesGoThroughUtf8) {
     struct Case {
         std::u16string input;
