@@ -9,6 +9,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/lib/xml_values.h"
 #include "flash/avm2/vm/machine.h"
+#include "flash/avm2/vm/method.h"
 
 namespace {
 
@@ -76,6 +77,52 @@ TEST_F(Language, ArrayMethodsMoveOwnElementsAndLeaveHolesToThePrototype) {
     Value d = New("Array", {N(1), N(2), N(3)});
     Call(d, "reverse");
     EXPECT_EQ(Read(d), "3,2,1");
+}
+
+// A comparison function for sort: records each call; numeric order, or always "less".
+std::vector<std::pair<int, int>> sortCalls;
+bool contradict = false;
+Value RecordingCompare(Machine& m, const Value&, Args args) {
+    int a = m.ToInt32(args[0]), b = m.ToInt32(args[1]);
+    sortCalls.emplace_back(a, b);
+    return Value::Int(contradict ? -1 : a - b);
+}
+
+TEST_F(Language, SortCallsTheFunctionAsTheReferencePlayersQuicksortDoes) {
+    // Outlives the machine, which may look at it while it frees the function.
+    static MethodInfo method;
+    method.native = RecordingCompare;
+    method.paramCount = 2;
+    Value f = Value::Obj(m.NewFunction(&method, nullptr).get());
+    struct Case {
+        bool contradict;
+        const char* sorted;
+        std::pair<int, int> firstCall;
+    } cases[] = {
+        // The middle element is the first pivot; the second element meets it first.
+        {false, "0,1,2,3,4,5,6,7,8,9", {8, 4}},
+        // A function that contradicts itself still ends, every element kept.
+        {true, "", {8, 4}},
+    };
+    for (const Case& c : cases) {
+        sortCalls.clear();
+        contradict = c.contradict;
+        std::vector<Value> values;
+        for (int v = 9; v >= 0; --v) values.push_back(N(v));
+        Value a = New("Array", values);
+        Call(a, "sort", {f});
+        ASSERT_FALSE(sortCalls.empty());
+        EXPECT_EQ(sortCalls.front(), c.firstCall);
+        if (*c.sorted) {
+            EXPECT_EQ(Text(a), c.sorted);
+        }
+        EXPECT_EQ(Text(Call(Call(a, "sort", {N(16)}), "join")), "0,1,2,3,4,5,6,7,8,9");  // nothing lost
+    }
+    // Short runs go by insertion: three elements take two calls when already in order.
+    sortCalls.clear();
+    contradict = false;
+    Call(New("Array", {N(1), N(2), N(3)}), "sort", {f});
+    EXPECT_EQ(sortCalls.size(), 2u);
 }
 
 TEST_F(Language, NullCallbacksAreNeverCalled) {
