@@ -9,6 +9,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/lib/xml_values.h"
 #include "flash/avm2/vm/machine.h"
+#include "flash/avm2/vm/method.h"
 
 namespace {
 
@@ -78,6 +79,52 @@ TEST_F(Language, ArrayMethodsMoveOwnElementsAndLeaveHolesToThePrototype) {
     EXPECT_EQ(Read(d), "3,2,1");
 }
 
+// A comparison function for sort: records each call; numeric order, or always "less".
+std::vector<std::pair<int, int>> sortCalls;
+bool contradict = false;
+Value RecordingCompare(Machine& m, const Value&, Args args) {
+    int a = m.ToInt32(args[0]), b = m.ToInt32(args[1]);
+    sortCalls.emplace_back(a, b);
+    return Value::Int(contradict ? -1 : a - b);
+}
+
+TEST_F(Language, SortCallsTheFunctionAsTheReferencePlayersQuicksortDoes) {
+    // Outlives the machine, which may look at it while it frees the function.
+    static MethodInfo method;
+    method.native = RecordingCompare;
+    method.paramCount = 2;
+    Value f = Value::Obj(m.NewFunction(&method, nullptr).get());
+    struct Case {
+        bool contradict;
+        const char* sorted;
+        std::pair<int, int> firstCall;
+    } cases[] = {
+        // The middle element is the first pivot; the second element meets it first.
+        {false, "0,1,2,3,4,5,6,7,8,9", {8, 4}},
+        // A function that contradicts itself still ends, every element kept.
+        {true, "", {8, 4}},
+    };
+    for (const Case& c : cases) {
+        sortCalls.clear();
+        contradict = c.contradict;
+        std::vector<Value> values;
+        for (int v = 9; v >= 0; --v) values.push_back(N(v));
+        Value a = New("Array", values);
+        Call(a, "sort", {f});
+        ASSERT_FALSE(sortCalls.empty());
+        EXPECT_EQ(sortCalls.front(), c.firstCall);
+        if (*c.sorted) {
+            EXPECT_EQ(Text(a), c.sorted);
+        }
+        EXPECT_EQ(Text(Call(Call(a, "sort", {N(16)}), "join")), "0,1,2,3,4,5,6,7,8,9");  // nothing lost
+    }
+    // Short runs go by insertion: three elements take two calls when already in order.
+    sortCalls.clear();
+    contradict = false;
+    Call(New("Array", {N(1), N(2), N(3)}), "sort", {f});
+    EXPECT_EQ(sortCalls.size(), 2u);
+}
+
 TEST_F(Language, NullCallbacksAreNeverCalled) {
     Value v = New("__AS3__.vec::Vector$int");
     Call(v, "push", {N(7)});
@@ -124,6 +171,22 @@ TEST_F(Language, VectorSpliceCountsANegativeLengthFromTheEnd) {
     EXPECT_EQ(Thrown([&] { Call(fixed, "push", {N(1)}); }).substr(0, 23), "RangeError: Error #1126");
     Call(fixed, "splice", {N(0), N(3)});
     EXPECT_EQ(Text(m.Get(fixed, "length")), "2");
+}
+
+TEST_F(Language, VectorConcatTakesVectorsOfItsOwnKind) {
+    Value ints = New("__AS3__.vec::Vector$int");
+    Call(ints, "push", {N(1)});
+    Value more = New("__AS3__.vec::Vector$int");
+    Call(more, "push", {N(2)});
+    EXPECT_EQ(Text(Call(ints, "concat", {more})), "1,2");
+    Value uints = New("__AS3__.vec::Vector$uint");
+    EXPECT_EQ(Thrown([&] { Call(uints, "concat", {ints}); }).substr(0, 22), "TypeError: Error #1034");
+    EXPECT_EQ(Thrown([&] { Call(ints, "concat", {New("Array")}); }).substr(0, 22), "TypeError: Error #1034");
+    // Object vectors take each other's elements, coerced; numeric ones stay apart.
+    Value objects = New("__AS3__.vec::Vector$object");
+    Call(objects, "push", {S("x")});
+    EXPECT_EQ(Text(Call(objects, "concat", {New("__AS3__.vec::Vector$object")})), "x");
+    EXPECT_EQ(Thrown([&] { Call(objects, "concat", {ints}); }).substr(0, 22), "TypeError: Error #1034");
 }
 
 TEST_F(Language, MultiByteEscapesGoThroughUtf8) {

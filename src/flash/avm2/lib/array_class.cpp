@@ -340,16 +340,52 @@ int CompareDefault(Machine& m, const Value& a, const Value& b, uint32_t options)
     return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// The reference player's quicksort, step for step, so that a comparison function sees
+// the same calls in the same order and ties (or an inconsistent function) leave the same
+// order: the middle element is the pivot, runs of three or fewer are sorted by insertion,
+// and the smaller side is sorted first so the nesting stays logarithmic.
+template <typename Less>
+void QuickSort(std::vector<SortKey>& a, ptrdiff_t lo, ptrdiff_t hi, Less& cmp) {
+    while (hi > lo) {
+        ptrdiff_t size = hi - lo + 1;
+        if (size <= 3) {
+            for (ptrdiff_t i = lo + 1; i <= hi; ++i)
+                for (ptrdiff_t j = i; j > lo && cmp(a[j - 1], a[j]) > 0; --j) std::swap(a[j - 1], a[j]);
+            return;
+        }
+        std::swap(a[lo], a[lo + size / 2]);
+        ptrdiff_t i = lo, j = hi + 1;
+        for (;;) {
+            while (++i <= hi && cmp(a[i], a[lo]) <= 0) {
+            }
+            while (--j > lo && cmp(a[j], a[lo]) >= 0) {
+            }
+            if (j < i) break;
+            std::swap(a[i], a[j]);
+        }
+        std::swap(a[lo], a[j]);
+        // Whatever lies between j and i (a comparison function that contradicts itself
+        // can leave some) stays where it is.
+        if (j - 1 - lo < hi - i) {
+            QuickSort(a, lo, j - 1, cmp);
+            lo = i;
+        } else {
+            QuickSort(a, i, hi, cmp);
+            hi = j - 1;
+        }
+    }
+}
+
 // Sorts keys with a comparison of values; returns false when UNIQUESORT found equal ones.
 template <typename Cmp>
 bool SortKeys(std::vector<SortKey>& keys, uint32_t options, Cmp cmp) {
     bool unique = true;
-    std::stable_sort(keys.begin(), keys.end(), [&](const SortKey& a, const SortKey& b) {
+    auto order = [&](const SortKey& a, const SortKey& b) {
         int c = cmp(a.value, b.value);
         if (c == 0) unique = false;
-        if (options & kDescending) c = -c;
-        return c < 0;
-    });
+        return (options & kDescending) ? -c : c;
+    };
+    QuickSort(keys, 0, static_cast<ptrdiff_t>(keys.size()) - 1, order);
     return !((options & kUniqueSort) && !unique);
 }
 

@@ -246,7 +246,15 @@ Value Concat(Machine& m, const Value& self, Args args) {
     if (m.swfVersion <= 10) std::reverse(sources.begin(), sources.end());
     for (const Value& a : sources) {
         auto* other = a.IsObject() ? dynamic_cast<VectorObject*>(a.AsObject()) : nullptr;
-        if (!other) m.Throw(ErrorType::TypeError, 1034, {m.Describe(a), m.ClassName(v->classObject(), true, true)});
+        // The reference player keeps int, uint and Number vectors apart from the object
+        // vectors: an argument must be of the same kind; object elements are coerced one by one.
+        auto kind = [](const VectorObject* x) {
+            switch (x->builtin) {
+            case BuiltinType::Int: case BuiltinType::UInt: case BuiltinType::Number: return x->builtin;
+            default: return BuiltinType::Any;
+            }
+        };
+        if (!other || kind(other) != kind(v)) m.Throw(ErrorType::TypeError, 1034, {m.Describe(a), m.ClassName(v->classObject(), true, true)});
         for (const Value& e : other->elements) out.push_back(v->Coerce(m, e));
     }
     return NewLike(m, v, std::move(out));
