@@ -290,7 +290,8 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
-    // and the characters' format of the text before it.
+    // and the characters' format its text started with (nested fonts inside it do not
+    // reach its end).
     // The characters' format of the last tag opened in a paragraph that has no text yet:
     // an empty paragraph's line break takes it.
     std::optional<TextFormat> emptyFormat;
@@ -299,9 +300,11 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
         TextFormat f = closed;
         bool empty = out.Text().empty() || out.Text().back() == U'\r';
         // A copy: the held empty-paragraph format is dropped here.
-        std::optional<TextFormat> from = empty && emptyFormat ? emptyFormat
-                                       : !out.Text().empty() ? std::optional<TextFormat>(out.FormatAt(out.Text().size() - 1))
-                                                             : std::nullopt;
+        std::optional<TextFormat> from =
+            empty && emptyFormat ? emptyFormat
+            : empty && !out.Text().empty() ? std::optional<TextFormat>(out.FormatAt(out.Text().size() - 1))
+            : !empty ? std::optional<TextFormat>(out.FormatAt(out.ParagraphStart(out.Text().size() - 1)))
+                     : std::nullopt;
         emptyFormat.reset();
         if (from) {
             const TextFormat& last = *from;

@@ -118,7 +118,11 @@ TEST(Avm2TextField, ReplacedAndAppendedTextTakeTheirFormats) {
     t.TraceCall(kGetLocal1, "getTextFormat", {2}, "italic");
     t.Call(kGetLocal1, "appendText", {std::string("Z")});
     t.TraceCall(kGetLocal1, "getTextFormat", {6}, "italic");
-    EXPECT_EQ(t.Run(), "true\nfalse\nfalse\n");
+    // Text only inserted, even between italic letters, takes the format for new text.
+    t.Call(kGetLocal1, "replaceText", {1, 1, std::string("W")});
+    t.TraceCall(kGetLocal1, "getTextFormat", {1}, "italic");
+    t.TraceCall(kGetLocal1, "getTextFormat", {2}, "italic");
+    EXPECT_EQ(t.Run(), "true\nfalse\nfalse\nfalse\ntrue\n");
 }
 
 // Runs are the spans of one format, cut to the range asked for.

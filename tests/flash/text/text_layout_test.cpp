@@ -82,13 +82,15 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.blockIndent, 7);
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
-    // A paragraph's line break takes the format of the text before it; an empty
-    // paragraph's, that of the tag it holds, as the HTML written back gives it.
+    // A paragraph's line break takes the format its text started with, not that of fonts
+    // nested later in it; an empty paragraph's, that of the tag it holds, as the HTML
+    // written back gives it.
     base.font = "Base";
-    FormattedText e = ParseHtmlText("<p><font face='A'>a</font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
-    ASSERT_EQ(Shown(e.Text()), "a||||");
-    const char* fonts[] = {"A", "A", "B", "Base", "Base"};
-    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
+    FormattedText e = ParseHtmlText(
+        "<p><font face='A'>a<font face='N'>n</font></font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
+    ASSERT_EQ(Shown(e.Text()), "an||||");
+    const char* fonts[] = {"A", "N", "A", "B", "Base", "Base"};
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
     // Names too long to sit inside the string itself outlive the tag they came from.
     const std::string face = "A face name long enough to be kept apart";
     FormattedText l = ParseHtmlText("<p><a href='http://example.com/a/long/path'><font face='" + face + "'></font></a></p>", base, true, 10);

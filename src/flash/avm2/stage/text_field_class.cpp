@@ -206,8 +206,9 @@ Value AppendText(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-// replaceText(begin, end, text): the new text takes the format of the character after
-// the span it replaces (at the text's end, of the last one).
+// replaceText(begin, end, text): text put in place of a span takes the format of the
+// character after it (at the text's end, of the last one); text only inserted takes the
+// format for new text, as appended text does.
 Value ReplaceText(Machine& m, const Value& self, Args args) {
     double b = m.ToNumber(args[0]), e = m.ToNumber(args[1]);
     std::u32string text = FieldLines(Text32(m, args[2]));
@@ -216,7 +217,7 @@ Value ReplaceText(Machine& m, const Value& self, Args args) {
     size_t length = c->text.Text().size();
     if (b > double(length)) return Value();
     size_t begin = static_cast<size_t>(b), end = static_cast<size_t>(std::min(e, double(length)));
-    TextFormat format = length == 0 ? c->newFormat : c->text.FormatAt(end);
+    TextFormat format = length == 0 || begin == end ? c->newFormat : c->text.FormatAt(end);
     c->text.Replace(begin, end, text, format);
     return Value();
 }
