@@ -213,8 +213,14 @@ void ActionScriptFrame::QueueEnterFrame() {
                         queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
             if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
                 queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
+            // Newest first, as the player keeps its clips.
+            std::vector<const DisplayObject*> order;
+            order.reserve(o.children.size());
             for (const DisplayObject& child : o.children)
-                if (!child.name.empty()) Visit(child, ChildPath(path, child.name), nesting + 1);
+                if (child.isClip && !child.name.empty()) order.push_back(&child);
+            std::sort(order.begin(), order.end(),
+                      [](const DisplayObject* a, const DisplayObject* b) { return a->serial > b->serial; });
+            for (const DisplayObject* child : order) Visit(*child, ChildPath(path, child->name), nesting + 1);
         }
     } walk{script_.heap, queue_, movie_.limits.maxNesting};
     walk.Visit(state_.root, "_level0", 0);

@@ -598,6 +598,23 @@ TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
 }
 
+TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstWhateverTheDepth) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    for (auto [name, depth] : {std::pair{"a", 2}, std::pair{"b", 1}, std::pair{"c", 3}}) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.depth = uint16_t(depth);
+        p.clipActions = {{EventEnterFrame, Append(name).Build()}};
+        m.Add(PlaceObject2(p));
+    }
+    m.Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "cba");
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
