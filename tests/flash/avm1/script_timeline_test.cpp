@@ -615,6 +615,20 @@ TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstWhateverTheDepth) {
     EXPECT_EQ(Var(movie.state, "order"), "cba");
 }
 
+TEST(ScriptTimeline, ASpriteCountsTheBytesOfItsOwnTags) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 2, {ShowFrame(), ShowFrame()}));  // three tags of 2 bytes with its End
+    m.Add(PlaceObject(5, 1, Matrix{}));
+    A s;
+    s.Push({"clip", 0, "instance1"}).Op(op::GetVariable).Push({"getBytesTotal"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Push({"root", 0, "_root"}).Op(op::GetVariable).Push({"getBytesTotal"}).Op(op::CallMethod).Op(op::SetVariable);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    swftest::Bytes file = m.Build();
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "clip"), "6");
+    EXPECT_EQ(Var(movie.state, "root"), std::to_string(file.size()));
+}
+
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     A s;
     s.Push({250});
