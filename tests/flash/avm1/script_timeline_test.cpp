@@ -213,11 +213,12 @@ TEST(ScriptTimeline, ClipEventsLoadEnterFrameAndUnload) {
     movie.Tick();
     EXPECT_EQ(Var(movie.state, "ticks"), "1");
     EXPECT_EQ(Var(movie.state, "gone"), "undefined");
+    // Frame 3 takes the clip away before the frame's enterFrame handlers run.
     movie.Tick();
-    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+    EXPECT_EQ(Var(movie.state, "ticks"), "1");
     EXPECT_EQ(Var(movie.state, "gone"), "yes");
     movie.Tick(2);
-    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+    EXPECT_EQ(Var(movie.state, "ticks"), "1");
 }
 
 TEST(ScriptTimeline, InitActionsRunOnceBeforeTheirSpriteIsPlaced) {
@@ -598,21 +599,47 @@ TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
 }
 
-TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstWhateverTheDepth) {
+TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstFromTheFrameAfterThePlacement) {
+    // Frame 1 places a, b and c, frame 2 places d and stops; each says its name on enterFrame.
     MovieBuilder m;
     m.Add(DefineSprite(5, 1, {ShowFrame()}));
-    for (auto [name, depth] : {std::pair{"a", 2}, std::pair{"b", 1}, std::pair{"c", 3}}) {
+    auto place = [&](const char* name, int depth) {
         Place p;
         p.characterId = 5;
         p.name = name;
         p.depth = uint16_t(depth);
         p.clipActions = {{EventEnterFrame, Append(name).Build()}};
         m.Add(PlaceObject2(p));
-    }
+    };
+    place("a", 2);
+    place("b", 1);
+    place("c", 3);
     m.Add(ShowFrame());
+    place("d", 4);
+    m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
     auto movie = RunMovie(m);
     movie.Tick();
     EXPECT_EQ(Var(movie.state, "order"), "cba");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "cbadcba");
+}
+
+TEST(ScriptTimeline, AClipHearsEnterFrameBeforeItsParent) {
+    MovieBuilder m;
+    Place inner;
+    inner.characterId = 4;
+    inner.name = "in";
+    inner.clipActions = {{EventEnterFrame, Append("i").Build()}};
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 1, {PlaceObject2(inner), ShowFrame()}));
+    Place outer;
+    outer.characterId = 5;
+    outer.name = "out";
+    outer.clipActions = {{EventEnterFrame, Append("o").Build()}};
+    m.Add(PlaceObject2(outer)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "io");
 }
 
 TEST(ScriptTimeline, ASpriteCountsTheBytesOfItsOwnTags) {
