@@ -519,11 +519,11 @@ TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFra
 }
 
 TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
-    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, and swaps the
-    // timeline's clips a and b; frame 3 jumps back to 2.
+    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, swaps the
+    // timeline's clips a and b, and moves c to the empty timeline depth 6; frame 3 jumps back to 2.
     MovieBuilder m;
     m.Add(DefineSprite(5, 1, {ShowFrame()}));
-    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}}) {
+    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}, std::pair{"c", 4}}) {
         Place p;
         p.characterId = 5;
         p.name = name;
@@ -534,17 +534,20 @@ TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
     make.Push({-5, "low", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
     make.Push({5, "high", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
     make.Push({"b"}).Op(op::GetVariable).Push({1, "a"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({6 - 16384, 1, "c"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
     m.Add(DoAction(make)).Add(ShowFrame());
     m.Add(ShowFrame());
     m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
     auto movie = RunMovie(m);
     ASSERT_NE(Clip(movie.state, "low"), nullptr);
+    ASSERT_NE(movie.state.root.ChildAt(6), nullptr);
     const uint32_t a = Clip(movie.state, "a")->serial, b = Clip(movie.state, "b")->serial;
     movie.Tick(2);
     EXPECT_EQ(movie.state.root.frame, 1u);
     EXPECT_EQ(Clip(movie.state, "low"), nullptr);
     EXPECT_NE(Clip(movie.state, "high"), nullptr);
-    // The swapped clips stay as they are, where the swap put them.
+    // Swapped clips stay where the swap put them while the frame fills that depth too.
+    EXPECT_EQ(movie.state.root.ChildAt(6), nullptr);
     std::vector<std::pair<int32_t, uint32_t>> timeline;
     for (const flash::DisplayObject& o : movie.state.root.children)
         if (o.depth < 3) timeline.push_back({o.depth, o.serial});
