@@ -104,8 +104,9 @@ public:
         size_t drawn = DrawnEdges(state_.root);
         script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         RunTimers();
-        QueueEnterFrame();
         RunQueue();
+        // enterFrame handlers run once the timelines have moved, ahead of the frame's actions.
+        enterFramePending_ = true;
     }
     void RunQueue() override;
     void BindNewFields() { ShowVariables(true); }
@@ -143,6 +144,7 @@ private:
     ScriptQueue& queue_;
     ActionInterpreter vm_;
     const TraceSink* trace_;
+    bool enterFramePending_ = false;
 };
 
 void ActionScriptFrame::RunQueue() {
@@ -152,6 +154,13 @@ void ActionScriptFrame::RunQueue() {
         return;
     }
     script_.rootFrameReached = std::max(script_.rootFrameReached, state_.root.frame);
+    if (enterFramePending_) {
+        enterFramePending_ = false;
+        ScriptQueue waiting = std::move(queue_);
+        queue_.clear();
+        QueueEnterFrame();
+        for (PendingScript& s : waiting) queue_.push_back(std::move(s));
+    }
     // Fields placed in this frame give their variables a first value before any script reads them.
     BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {
@@ -206,15 +215,22 @@ void ActionScriptFrame::QueueEnterFrame() {
         ScriptQueue& queue;
         int maxNesting;
         void Visit(const DisplayObject& o, const std::string& path, int nesting) {
-            if (!o.isClip || o.unloading || nesting > maxNesting) return;
+            // Clips the frame just placed hear enterFrame from the next frame on.
+            if (!o.isClip || o.unloading || (o.placedThisTick && !o.isRoot) || nesting > maxNesting) return;
+            // Children first, newest first, as the player keeps its clips.
+            std::vector<const DisplayObject*> order;
+            order.reserve(o.children.size());
+            for (const DisplayObject& child : o.children)
+                if (child.isClip && !child.name.empty()) order.push_back(&child);
+            std::sort(order.begin(), order.end(),
+                      [](const DisplayObject* a, const DisplayObject* b) { return a->serial > b->serial; });
+            for (const DisplayObject* child : order) Visit(*child, ChildPath(path, child->name), nesting + 1);
             if (o.events)
                 for (const ClipEventAction& e : *o.events)
                     if (e.events & clip_event::EnterFrame)
                         queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
             if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
                 queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
-            for (const DisplayObject& child : o.children)
-                if (!child.name.empty()) Visit(child, ChildPath(path, child.name), nesting + 1);
         }
     } walk{script_.heap, queue_, movie_.limits.maxNesting};
     walk.Visit(state_.root, "_level0", 0);

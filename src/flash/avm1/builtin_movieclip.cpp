@@ -173,7 +173,13 @@ Value RemoveMovieClip(ActionInterpreter& vm, NativeCall& c) {
     return Value{};
 }
 
-Value BytesTotal(ActionInterpreter& vm, NativeCall&) { return Value::Num(vm.movie().header.fileLength); }
+// A sprite counts the bytes of its own tags; the main timeline, the whole file.
+Value BytesTotal(ActionInterpreter& vm, NativeCall& c) {
+    const DisplayObject* d = vm.FindClip(c.self);
+    const auto* sprite = d && !d->isRoot ? std::get_if<SpriteCharacter>(vm.movie().Find(d->characterId)) : nullptr;
+    if (sprite && !sprite->button) return Value::Num(sprite->byteLength);
+    return Value::Num(vm.movie().header.fileLength);
+}
 Value SwfVersion(ActionInterpreter& vm, NativeCall&) { return Value::Num(vm.Version()); }
 Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }

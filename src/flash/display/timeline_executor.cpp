@@ -268,10 +268,11 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         return it != old.end() && it->depth == depth ? size_t(it - old.begin()) : old.size();
     };
     // Objects scripts created, and those waiting for their unload handlers, stay where they are;
-    // ActionScript 1/2 keep those made at the timeline's depths only when they were swapped there.
+    // ActionScript 1/2 keep those at the timeline's depths only when a swap put them at a depth
+    // the frame also fills.
     for (size_t i = 0; i < old.size(); ++i) {
         bool scripts = old[i].createdByScript && (movie_.actionScript3 || old[i].depth >= kScriptDepthOffset ||
-                                                  old[i].depthSwapped);
+                                                  (old[i].depthSwapped && target.ChildAt(old[i].depth)));
         if (scripts || old[i].unloading) {
             kept[i] = true;
             clip.Put(std::move(old[i]));

@@ -100,6 +100,7 @@ struct TextCharacter {
 // Sprites and buttons both show a timeline of their own; a button's is its up state.
 struct SpriteCharacter {
     Timeline timeline;
+    uint32_t byteLength = 0;  // sprites: the bytes of their tags, as getBytesTotal counts them
     bool button = false;
     // Buttons: the records of every state (the hit state too), their actions, and whether
     // the button tracks as a menu item (takes a press that began elsewhere).

@@ -388,7 +388,9 @@ private:
             SpriteCharacter sprite;
             sprite.timeline.declaredFrames = r.U16();
             sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.declaredFrames);
-            ReadTimeline(r.Rest(), sprite.timeline, false);
+            std::span<const uint8_t> tags = r.Rest();
+            sprite.byteLength = static_cast<uint32_t>(tags.size());
+            ReadTimeline(tags, sprite.timeline, false);
             // Older players play the frames a clip holds, whatever count it states.
             if (!movie_.actionScript3)
                 sprite.timeline.frameCount = std::max<uint32_t>(1, sprite.timeline.frames.size());

@@ -213,11 +213,12 @@ TEST(ScriptTimeline, ClipEventsLoadEnterFrameAndUnload) {
     movie.Tick();
     EXPECT_EQ(Var(movie.state, "ticks"), "1");
     EXPECT_EQ(Var(movie.state, "gone"), "undefined");
+    // Frame 3 takes the clip away before the frame's enterFrame handlers run.
     movie.Tick();
-    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+    EXPECT_EQ(Var(movie.state, "ticks"), "1");
     EXPECT_EQ(Var(movie.state, "gone"), "yes");
     movie.Tick(2);
-    EXPECT_EQ(Var(movie.state, "ticks"), "2");
+    EXPECT_EQ(Var(movie.state, "ticks"), "1");
 }
 
 TEST(ScriptTimeline, InitActionsRunOnceBeforeTheirSpriteIsPlaced) {
@@ -518,11 +519,11 @@ TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFra
 }
 
 TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
-    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, and swaps the
-    // timeline's clips a and b; frame 3 jumps back to 2.
+    // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, swaps the
+    // timeline's clips a and b, and moves c to the empty timeline depth 6; frame 3 jumps back to 2.
     MovieBuilder m;
     m.Add(DefineSprite(5, 1, {ShowFrame()}));
-    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}}) {
+    for (auto [name, depth] : {std::pair{"a", 1}, std::pair{"b", 2}, std::pair{"c", 4}}) {
         Place p;
         p.characterId = 5;
         p.name = name;
@@ -533,17 +534,20 @@ TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
     make.Push({-5, "low", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
     make.Push({5, "high", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
     make.Push({"b"}).Op(op::GetVariable).Push({1, "a"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+    make.Push({6 - 16384, 1, "c"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
     m.Add(DoAction(make)).Add(ShowFrame());
     m.Add(ShowFrame());
     m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
     auto movie = RunMovie(m);
     ASSERT_NE(Clip(movie.state, "low"), nullptr);
+    ASSERT_NE(movie.state.root.ChildAt(6), nullptr);
     const uint32_t a = Clip(movie.state, "a")->serial, b = Clip(movie.state, "b")->serial;
     movie.Tick(2);
     EXPECT_EQ(movie.state.root.frame, 1u);
     EXPECT_EQ(Clip(movie.state, "low"), nullptr);
     EXPECT_NE(Clip(movie.state, "high"), nullptr);
-    // The swapped clips stay as they are, where the swap put them.
+    // Swapped clips stay where the swap put them while the frame fills that depth too.
+    EXPECT_EQ(movie.state.root.ChildAt(6), nullptr);
     std::vector<std::pair<int32_t, uint32_t>> timeline;
     for (const flash::DisplayObject& o : movie.state.root.children)
         if (o.depth < 3) timeline.push_back({o.depth, o.serial});
@@ -596,6 +600,63 @@ TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
     std::vector<std::string> names;
     for (const flash::DisplayObject& o : movie.state.root.children) names.push_back(o.name);
     EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
+}
+
+TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstFromTheFrameAfterThePlacement) {
+    // Frame 1 places a, b and c, frame 2 places d and stops; each says its name on enterFrame.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    auto place = [&](const char* name, int depth) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.depth = uint16_t(depth);
+        p.clipActions = {{EventEnterFrame, Append(name).Build()}};
+        m.Add(PlaceObject2(p));
+    };
+    place("a", 2);
+    place("b", 1);
+    place("c", 3);
+    m.Add(ShowFrame());
+    place("d", 4);
+    m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "cba");
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "cbadcba");
+}
+
+TEST(ScriptTimeline, AClipHearsEnterFrameBeforeItsParent) {
+    MovieBuilder m;
+    Place inner;
+    inner.characterId = 4;
+    inner.name = "in";
+    inner.clipActions = {{EventEnterFrame, Append("i").Build()}};
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 1, {PlaceObject2(inner), ShowFrame()}));
+    Place outer;
+    outer.characterId = 5;
+    outer.name = "out";
+    outer.clipActions = {{EventEnterFrame, Append("o").Build()}};
+    m.Add(PlaceObject2(outer)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "io");
+}
+
+TEST(ScriptTimeline, ASpriteCountsTheBytesOfItsOwnTags) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 2, {ShowFrame(), ShowFrame()}));  // three tags of 2 bytes with its End
+    m.Add(PlaceObject(5, 1, Matrix{}));
+    A s;
+    s.Push({"clip", 0, "instance1"}).Op(op::GetVariable).Push({"getBytesTotal"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Push({"root", 0, "_root"}).Op(op::GetVariable).Push({"getBytesTotal"}).Op(op::CallMethod).Op(op::SetVariable);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    swftest::Bytes file = m.Build();
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "clip"), "6");
+    EXPECT_EQ(Var(movie.state, "root"), std::to_string(file.size()));
 }
 
 TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
