@@ -163,7 +163,7 @@ Value SetPixel32(ActionInterpreter& vm, NativeCall& c) {
     BitmapData* b = Mutable(vm, c.self, 1);
     if (!b) return kNoBitmap;
     if (c.Count() >= 3) b->SetPixel32(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
-    return Value{};
+    return Value::Num(0);
 }
 
 Value FillRect(ActionInterpreter& vm, NativeCall& c) {
@@ -228,13 +228,18 @@ ColorTransform TransformOf(ActionInterpreter& vm, const Value& v) {
 }
 
 Value ColorTransformMethod(ActionInterpreter& vm, NativeCall& c) {
-    BitmapData* b = Mutable(vm, c.self);
-    if (!b) return kNoBitmap;
+    if (!Bitmap(vm, c.self)) return kNoBitmap;
+    // The rectangle must name all four fields; the reference player answers -2 when it
+    // does not, -3 for a transform that is no flash.geom.ColorTransform (a plain object with
+    // its fields does nothing), and -1 when the work is done.
+    for (const char* field : {"x", "y", "width", "height"})
+        if (!vm.FindObject(c.Arg(0)) || !vm.Has(c.Arg(0), field)) return Value::Num(-2);
     auto r = RectOf(vm, c.Arg(0));
-    // Only a flash.geom.ColorTransform counts; a plain object with its fields does nothing.
     Value cls = vm.Get(vm.Get(vm.Get(Value::Obj(vm.script().global), "flash"), "geom"), "ColorTransform");
-    if (r && vm.InstanceOf(c.Arg(1), cls)) b->ApplyColorTransform(*r, TransformOf(vm, c.Arg(1)));
-    return Value{};
+    if (!vm.InstanceOf(c.Arg(1), cls)) return Value::Num(-3);
+    BitmapData* b = Mutable(vm, c.self);
+    if (r && b) b->ApplyColorTransform(*r, TransformOf(vm, c.Arg(1)));
+    return Value::Num(-1);
 }
 
 Value ApplyFilter(ActionInterpreter& vm, NativeCall& c) {
@@ -345,14 +350,19 @@ Value Scroll(ActionInterpreter& vm, NativeCall& c) {
     BitmapData* b = Mutable(vm, c.self);
     if (!b) return kNoBitmap;
     if (c.Count() >= 2) b->Scroll(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)));
-    return Value{};
+    return Value::Num(0);
 }
 
 Value FloodFill(ActionInterpreter& vm, NativeCall& c) {
+    if (!Bitmap(vm, c.self)) return kNoBitmap;
+    int x = Int(vm, c.Arg(0)), y = Int(vm, c.Arg(1));
+    uint32_t color = Color(vm, c.Arg(2));
     BitmapData* b = Mutable(vm, c.self);
-    if (!b) return kNoBitmap;
-    if (c.Count() >= 3) b->FloodFill(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
-    return Value{};
+    if (!b || x < 0 || y < 0 || x >= b->Width() || y >= b->Height()) return Value::Num(0);
+    // 1 when the fill changed the pixel it started from.
+    uint32_t before = b->GetPixel32(x, y);
+    b->FloodFill(x, y, color);
+    return Value::Num(b->GetPixel32(x, y) != before ? 1 : 0);
 }
 
 Value GetColorBoundsRect(ActionInterpreter& vm, NativeCall& c) {
