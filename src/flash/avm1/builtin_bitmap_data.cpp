@@ -373,27 +373,41 @@ Value GetColorBoundsRect(ActionInterpreter& vm, NativeCall& c) {
     return RectValue(vm, b->ColorBoundsRect(Color(vm, c.Arg(0)), Color(vm, c.Arg(1)), find));
 }
 
+bool IsPoint(ActionInterpreter& vm, const Value& v) { return vm.FindObject(v) && vm.Has(v, "x") && vm.Has(v, "y"); }
+
+// An alpha threshold: negative ones take everything but fully transparent pixels.
+uint32_t AlphaThreshold(ActionInterpreter& vm, const Value& v) {
+    return uint32_t(std::clamp<int32_t>(ToInt32(vm.ToNumber(v)), 1, 255));
+}
+
+// Codes of the reference player: -2 a first point that is no point, -3 a second object
+// that is neither a bitmap nor a point or rectangle, -4 no point for the second bitmap.
 Value HitTest(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b) return kNoBitmap;
     if (c.Count() < 3) return Value{};
-    Charge(vm, Area(*b));
+    if (!IsPoint(vm, c.Arg(0))) return Value::Num(-2);
     auto [x, y] = PointOf(vm, c.Arg(0));
-    // A fully transparent pixel never hits, whatever the threshold.
-    uint32_t threshold = std::clamp<uint32_t>(Color(vm, c.Arg(1)), 1, 255);
+    uint32_t threshold = AlphaThreshold(vm, c.Arg(1));
     const Value& other = c.Arg(2);
-    if (const BitmapData* o = Bitmap(vm, other)) {
+    if (BitmapId(vm, other)) {
+        if (c.Count() >= 4 && !IsPoint(vm, c.Arg(3))) return Value::Num(-4);
         auto [ox, oy] = PointOf(vm, c.Arg(3));
-        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : std::clamp<uint32_t>(Color(vm, c.Arg(4)), 1, 255);
+        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : AlphaThreshold(vm, c.Arg(4));
+        b = Bitmap(vm, c.self);
+        const BitmapData* o = Bitmap(vm, other);
+        if (!b || !o) return Value{};
+        Charge(vm, Area(*b));
         return Value::Bool(b->HitBitmap(x, y, threshold, *o, ox, oy, t2));
     }
-    if (!vm.FindObject(other)) return Value{};
-    if (vm.Has(other, "width")) {
-        auto r = RectOf(vm, other);
-        return Value::Bool(b->HitRect({r->x - x, r->y - y, r->width, r->height}, threshold));
-    }
-    auto [px, py] = PointOf(vm, other);
-    return Value::Bool(b->HitRect({px - x, py - y, 1, 1}, threshold));
+    if (!IsPoint(vm, other)) return Value::Num(-3);
+    bool rect = vm.Has(other, "width");
+    auto r = RectOf(vm, other);
+    b = Bitmap(vm, c.self);
+    if (!b || !r) return Value{};
+    Charge(vm, Area(*b));
+    if (rect) return Value::Bool(b->HitRect({r->x - x, r->y - y, r->width, r->height}, threshold));
+    return Value::Bool(b->HitRect({r->x - x, r->y - y, 1, 1}, threshold));
 }
 
 Value Compare(ActionInterpreter& vm, NativeCall& c) {

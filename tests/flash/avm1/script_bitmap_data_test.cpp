@@ -144,6 +144,11 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
     Keep(a, "ctNoWidth", "b", "colorTransform", {V("noWidth"), V("ct")});
     Keep(a, "ctNoRect", "b", "colorTransform", {Null{}, V("ct")});
     Keep(a, "ctPlainTransform", "b", "colorTransform", {V("r"), V("loose")});
+    Let(a, "pt", "geom", "Point", {1, 1});
+    Keep(a, "htNoPoint", "b", "hitTest", {Null{}, 100, V("pt")});
+    Keep(a, "htNoTarget", "b", "hitTest", {V("pt"), 100, Null{}});
+    Keep(a, "htNoSecondPoint", "b", "hitTest", {V("pt"), 100, V("b"), Null{}, 100});
+    Keep(a, "htNegativeThreshold", "b", "hitTest", {V("pt"), -1, V("pt")});
     CallOn(a, "b", "dispose", {});
     Keep(a, "ctDisposed", "b", "colorTransform", {Null{}, V("ct")});
     auto m = flashtest::RunMovie(flashtest::OneFrame(a, 8));
@@ -151,6 +156,7 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
         {"set", "0"},        {"scrolled", "0"},    {"filled", "1"},         {"same", "0"},
         {"outside", "0"},    {"ctDone", "-1"},     {"ctLooseRect", "-1"},   {"ctNoWidth", "-2"},
         {"ctNoRect", "-2"},  {"ctPlainTransform", "-3"}, {"ctDisposed", "-1"},
+        {"htNoPoint", "-2"}, {"htNoTarget", "-3"}, {"htNoSecondPoint", "-4"}, {"htNegativeThreshold", "true"},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(Var(m.state, name), value) << name;
 }
