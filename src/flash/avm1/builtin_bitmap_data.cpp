@@ -369,7 +369,7 @@ Value GetColorBoundsRect(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b || c.Count() < 2) return kNoBitmap;
     Charge(vm, Area(*b));
-    bool find = c.Arg(2).IsUndefined() ? true : vm.ToBoolean(c.Arg(2));
+    bool find = c.Count() < 3 || vm.ToBoolean(c.Arg(2));  // an explicit undefined is false
     return RectValue(vm, b->ColorBoundsRect(Color(vm, c.Arg(0)), Color(vm, c.Arg(1)), find));
 }
 

@@ -149,6 +149,11 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
     Keep(a, "htNoTarget", "b", "hitTest", {V("pt"), 100, Null{}});
     Keep(a, "htNoSecondPoint", "b", "hitTest", {V("pt"), 100, V("b"), Null{}, 100});
     Keep(a, "htNegativeThreshold", "b", "hitTest", {V("pt"), -1, V("pt")});
+    // An absent third argument finds the colour; an explicit undefined finds the others.
+    Keep(a, "found", "b", "getColorBoundsRect", {-1, 0x12345678});
+    Read(a, "foundWidth", "found", "width");
+    Keep(a, "others", "b", "getColorBoundsRect", {-1, 0x12345678, Undefined{}});
+    Read(a, "othersWidth", "others", "width");
     CallOn(a, "b", "dispose", {});
     Keep(a, "ctDisposed", "b", "colorTransform", {Null{}, V("ct")});
     auto m = flashtest::RunMovie(flashtest::OneFrame(a, 8));
@@ -157,6 +162,7 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
         {"outside", "0"},    {"ctDone", "-1"},     {"ctLooseRect", "-1"},   {"ctNoWidth", "-2"},
         {"ctNoRect", "-2"},  {"ctPlainTransform", "-3"}, {"ctDisposed", "-1"},
         {"htNoPoint", "-2"}, {"htNoTarget", "-3"}, {"htNoSecondPoint", "-4"}, {"htNegativeThreshold", "true"},
+        {"foundWidth", "0"}, {"othersWidth", "3"},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(Var(m.state, name), value) << name;
 }
