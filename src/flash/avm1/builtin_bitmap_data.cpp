@@ -163,7 +163,7 @@ Value SetPixel32(ActionInterpreter& vm, NativeCall& c) {
     BitmapData* b = Mutable(vm, c.self, 1);
     if (!b) return kNoBitmap;
     if (c.Count() >= 3) b->SetPixel32(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
-    return Value{};
+    return Value::Num(0);
 }
 
 Value FillRect(ActionInterpreter& vm, NativeCall& c) {
@@ -228,13 +228,18 @@ ColorTransform TransformOf(ActionInterpreter& vm, const Value& v) {
 }
 
 Value ColorTransformMethod(ActionInterpreter& vm, NativeCall& c) {
-    BitmapData* b = Mutable(vm, c.self);
-    if (!b) return kNoBitmap;
+    if (!Bitmap(vm, c.self)) return kNoBitmap;
+    // The rectangle must name all four fields; the reference player answers -2 when it
+    // does not, -3 for a transform that is no flash.geom.ColorTransform (a plain object with
+    // its fields does nothing), and -1 when the work is done.
+    for (const char* field : {"x", "y", "width", "height"})
+        if (!vm.FindObject(c.Arg(0)) || !vm.Has(c.Arg(0), field)) return Value::Num(-2);
     auto r = RectOf(vm, c.Arg(0));
-    // Only a flash.geom.ColorTransform counts; a plain object with its fields does nothing.
     Value cls = vm.Get(vm.Get(vm.Get(Value::Obj(vm.script().global), "flash"), "geom"), "ColorTransform");
-    if (r && vm.InstanceOf(c.Arg(1), cls)) b->ApplyColorTransform(*r, TransformOf(vm, c.Arg(1)));
-    return Value{};
+    if (!vm.InstanceOf(c.Arg(1), cls)) return Value::Num(-3);
+    BitmapData* b = Mutable(vm, c.self);
+    if (r && b) b->ApplyColorTransform(*r, TransformOf(vm, c.Arg(1)));
+    return Value::Num(-1);
 }
 
 Value ApplyFilter(ActionInterpreter& vm, NativeCall& c) {
@@ -345,45 +350,64 @@ Value Scroll(ActionInterpreter& vm, NativeCall& c) {
     BitmapData* b = Mutable(vm, c.self);
     if (!b) return kNoBitmap;
     if (c.Count() >= 2) b->Scroll(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)));
-    return Value{};
+    return Value::Num(0);
 }
 
 Value FloodFill(ActionInterpreter& vm, NativeCall& c) {
+    if (!Bitmap(vm, c.self)) return kNoBitmap;
+    int x = Int(vm, c.Arg(0)), y = Int(vm, c.Arg(1));
+    uint32_t color = Color(vm, c.Arg(2));
     BitmapData* b = Mutable(vm, c.self);
-    if (!b) return kNoBitmap;
-    if (c.Count() >= 3) b->FloodFill(Int(vm, c.Arg(0)), Int(vm, c.Arg(1)), Color(vm, c.Arg(2)));
-    return Value{};
+    if (!b || x < 0 || y < 0 || x >= b->Width() || y >= b->Height()) return Value::Num(0);
+    // 1 when the fill changed the pixel it started from.
+    uint32_t before = b->GetPixel32(x, y);
+    b->FloodFill(x, y, color);
+    return Value::Num(b->GetPixel32(x, y) != before ? 1 : 0);
 }
 
 Value GetColorBoundsRect(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b || c.Count() < 2) return kNoBitmap;
     Charge(vm, Area(*b));
-    bool find = c.Arg(2).IsUndefined() ? true : vm.ToBoolean(c.Arg(2));
+    bool find = c.Count() < 3 || vm.ToBoolean(c.Arg(2));  // an explicit undefined is false
     return RectValue(vm, b->ColorBoundsRect(Color(vm, c.Arg(0)), Color(vm, c.Arg(1)), find));
 }
 
+bool IsPoint(ActionInterpreter& vm, const Value& v) { return vm.FindObject(v) && vm.Has(v, "x") && vm.Has(v, "y"); }
+
+// An alpha threshold: negative ones take everything but fully transparent pixels.
+uint32_t AlphaThreshold(ActionInterpreter& vm, const Value& v) {
+    return uint32_t(std::clamp<int32_t>(ToInt32(vm.ToNumber(v)), 1, 255));
+}
+
+// Codes of the reference player: -2 a first point that is no point, -3 a second object
+// that is neither a bitmap nor a point or rectangle, -4 no point for the second bitmap.
 Value HitTest(ActionInterpreter& vm, NativeCall& c) {
     const BitmapData* b = Bitmap(vm, c.self);
     if (!b) return kNoBitmap;
     if (c.Count() < 3) return Value{};
-    Charge(vm, Area(*b));
+    if (!IsPoint(vm, c.Arg(0))) return Value::Num(-2);
     auto [x, y] = PointOf(vm, c.Arg(0));
-    // A fully transparent pixel never hits, whatever the threshold.
-    uint32_t threshold = std::clamp<uint32_t>(Color(vm, c.Arg(1)), 1, 255);
+    uint32_t threshold = AlphaThreshold(vm, c.Arg(1));
     const Value& other = c.Arg(2);
-    if (const BitmapData* o = Bitmap(vm, other)) {
+    if (BitmapId(vm, other)) {
+        if (c.Count() >= 4 && !IsPoint(vm, c.Arg(3))) return Value::Num(-4);
         auto [ox, oy] = PointOf(vm, c.Arg(3));
-        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : std::clamp<uint32_t>(Color(vm, c.Arg(4)), 1, 255);
+        uint32_t t2 = c.Arg(4).IsUndefined() ? 1 : AlphaThreshold(vm, c.Arg(4));
+        b = Bitmap(vm, c.self);
+        const BitmapData* o = Bitmap(vm, other);
+        if (!b || !o) return Value{};
+        Charge(vm, Area(*b));
         return Value::Bool(b->HitBitmap(x, y, threshold, *o, ox, oy, t2));
     }
-    if (!vm.FindObject(other)) return Value{};
-    if (vm.Has(other, "width")) {
-        auto r = RectOf(vm, other);
-        return Value::Bool(b->HitRect({r->x - x, r->y - y, r->width, r->height}, threshold));
-    }
-    auto [px, py] = PointOf(vm, other);
-    return Value::Bool(b->HitRect({px - x, py - y, 1, 1}, threshold));
+    if (!IsPoint(vm, other)) return Value::Num(-3);
+    bool rect = vm.Has(other, "width");
+    auto r = RectOf(vm, other);
+    b = Bitmap(vm, c.self);
+    if (!b || !r) return Value{};
+    Charge(vm, Area(*b));
+    if (rect) return Value::Bool(b->HitRect({r->x - x, r->y - y, r->width, r->height}, threshold));
+    return Value::Bool(b->HitRect({r->x - x, r->y - y, 1, 1}, threshold));
 }
 
 Value Compare(ActionInterpreter& vm, NativeCall& c) {

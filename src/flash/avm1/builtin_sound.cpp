@@ -1,5 +1,7 @@
 // Sound: nothing is ever heard, but a script's settings stay with the clip a Sound object
 // controls, so every Sound object of that clip reads back what any of them set.
+#include <cmath>
+
 #include "flash/avm1/script_builtins.h"
 
 namespace flash {
@@ -98,6 +100,35 @@ Value SetTransform(ActionInterpreter& vm, NativeCall& c) {
     return Value{};
 }
 
+// attachSound: the exported sound's length is known; nothing is heard.
+Value AttachSound(ActionInterpreter& vm, NativeCall& c) {
+    std::string name = vm.ToString(c.Arg(0));
+    auto id = ExportedCharacter(vm, name);
+    // A Sound whose clip cannot be found attaches nothing.
+    if (!id || !SettingsOf(vm, c.self)) return Value{};
+    ScriptObject* o = vm.FindObject(c.self);
+    if (!o) return Value{};
+    auto sound = vm.movie().sounds.find(*id);
+    if (sound == vm.movie().sounds.end()) return Value{};
+    o->soundDuration = std::round(sound->second.sampleCount / sound->second.Rate() * 1000);
+    return Value{};
+}
+
+double AttachedDuration(ActionInterpreter& vm, const Value& self) {
+    const ScriptObject* o = vm.FindObject(self);
+    return o ? o->soundDuration : -1;
+}
+
+Value GetDuration(ActionInterpreter& vm, NativeCall& c) {
+    double d = AttachedDuration(vm, c.self);
+    return d < 0 ? Value{} : Value::Num(d);
+}
+
+// A sound that is never heard stays at its start.
+Value GetPosition(ActionInterpreter& vm, NativeCall& c) {
+    return AttachedDuration(vm, c.self) < 0 ? Value{} : Value::Num(0);
+}
+
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 Value Zero(ActionInterpreter&, NativeCall&) { return Value::Num(0); }
 
@@ -112,10 +143,21 @@ void builtins::InstallSound(ActionInterpreter& vm) {
     Method(vm, sound, "setPan", SetPan);
     Method(vm, sound, "setTransform", SetTransform);
     Method(vm, sound, "setVolume", SetVolume);
-    for (const char* m : {"stop", "attachSound", "start"}) Method(vm, sound, m, Nothing);
-    // Nothing is loaded or attached, so there is no length or place to report.
-    for (const char* m : {"getDuration", "setDuration", "getPosition", "setPosition", "loadSound"})
-        Method(vm, sound, m, Nothing, 6);
+    for (const char* m : {"stop", "start"}) Method(vm, sound, m, Nothing);
+    Method(vm, sound, "attachSound", AttachSound);
+    // Nothing is loaded, so only an attached sound has a length and a place to report.
+    Method(vm, sound, "getDuration", GetDuration, 6);
+    Method(vm, sound, "getPosition", GetPosition, 6);
+    for (const char* m : {"setDuration", "setPosition", "loadSound"}) Method(vm, sound, m, Nothing, 6);
+    if (vm.Version() >= 6) {
+        const std::pair<const char*, NativeFunction> getters[] = {{"duration", GetDuration}, {"position", GetPosition}};
+        for (const auto& [name, fn] : getters) {
+            Property p;
+            p.getter = vm.NewNative(fn);
+            p.flags = Property::DontEnum | Property::DontDelete;
+            vm.Object(sound).properties[name] = p;
+        }
+    }
     Method(vm, sound, "getBytesLoaded", Zero, 6);
     Method(vm, sound, "getBytesTotal", Zero, 6);
 }

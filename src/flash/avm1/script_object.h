@@ -164,6 +164,8 @@ struct ScriptObject {
     std::vector<ObjectId> interfaces;  // a class prototype: the interfaces implements named
     // A BitmapData: its pixels are the stage's script bitmap under this object's id.
     bool bitmapData = false;
+    // A Sound: the length of the sound attachSound gave it, milliseconds; negative for none.
+    double soundDuration = -1;
     // An XMLNode: one entry; empty for every other object.
     std::vector<XmlNodeData> xml;
 };

@@ -662,13 +662,85 @@ Value ReplaceSel(ActionInterpreter& vm, NativeCall& c) {
 }
 Value Self(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
+// TextField.StyleSheet keeps its styles, by name, in a hidden object of copies.
+constexpr const char* kStyles = "_styles";
+
+ObjectId StylesOf(ActionInterpreter& vm, const Value& sheet, bool make) {
+    ObjectId self = SelfObject(vm, sheet);
+    if (!self) return 0;
+    auto it = vm.Object(self).properties.find(kStyles);
+    if (it != vm.Object(self).properties.end() && vm.FindObject(it->second.value)) return it->second.value.object;
+    if (!make) return 0;
+    ObjectId styles = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    Property p;
+    p.value = Value::Obj(styles);
+    p.flags = Property::DontEnum;
+    vm.Object(self).properties[kStyles] = p;
+    return styles;
+}
+
+// A new plain object with the enumerable fields of source.
+Value CopyFields(ActionInterpreter& vm, const Value& source) {
+    Value copy = Value::Obj(vm.NewObject(ObjectKind::Plain, vm.script().protos.object));
+    for (const std::string& key : vm.Keys(source)) vm.Set(copy, key, vm.Get(source, key));
+    return copy;
+}
+
+Value SetStyle(ActionInterpreter& vm, NativeCall& c) {
+    std::string name = vm.ToString(c.Arg(0));
+    Value style = c.Arg(1);
+    ObjectId styles = StylesOf(vm, c.self, true);
+    if (!styles) return Value{};
+    if (style.IsObjectLike()) vm.Set(Value::Obj(styles), name, CopyFields(vm, style));
+    else vm.Delete(Value::Obj(styles), name);  // a style that is no object takes the name away
+    return Value{};
+}
+
+Value GetStyle(ActionInterpreter& vm, NativeCall& c) {
+    ObjectId styles = StylesOf(vm, c.self, false);
+    if (!styles) return Value::NullValue();
+    Value style = vm.Get(Value::Obj(styles), vm.ToString(c.Arg(0)));
+    return style.IsObjectLike() ? CopyFields(vm, style) : Value::NullValue();
+}
+
+Value GetStyleNames(ActionInterpreter& vm, NativeCall& c) {
+    std::vector<Value> names;
+    if (ObjectId styles = StylesOf(vm, c.self, false))
+        for (const std::string& key : vm.Keys(Value::Obj(styles))) names.push_back(Value::Str(key));
+    return Value::Obj(vm.NewArray(std::move(names)));
+}
+
+Value ClearStyles(ActionInterpreter& vm, NativeCall& c) {
+    if (ObjectId self = SelfObject(vm, c.self)) {
+        auto& properties = vm.Object(self).properties;
+        if (auto it = properties.find(kStyles); it != properties.end()) properties.erase(it);
+    }
+    return Value{};
+}
+
 }  // namespace
 
 void builtins::InstallTextField(ActionInterpreter& vm) {
     Prototypes& p = vm.script().protos;
     Method(vm, p.clip, "createTextField", CreateTextField, 6);
     p.textField = vm.NewObject(ObjectKind::Plain, p.object);
-    Class(vm, "TextField", Self, p.textField);
+    ObjectId textFieldClass = Class(vm, "TextField", Self, p.textField);
+    if (vm.Version() >= 7) {
+        ObjectId sheet = vm.NewObject(ObjectKind::Plain, p.object);
+        ObjectId sheetClass = vm.NewNative(Self, textFieldClass, "StyleSheet");
+        Property proto;
+        proto.value = Value::Obj(sheet);
+        proto.flags = Property::DontEnum;
+        vm.Object(sheetClass).properties["prototype"] = proto;
+        Property constructor;
+        constructor.value = Value::Obj(sheetClass);
+        constructor.flags = Property::DontEnum;
+        vm.Object(sheet).properties["constructor"] = constructor;
+        Method(vm, sheet, "setStyle", SetStyle);
+        Method(vm, sheet, "getStyle", GetStyle);
+        Method(vm, sheet, "getStyleNames", GetStyleNames);
+        Method(vm, sheet, "clear", ClearStyles);
+    }
     Method(vm, p.textField, "setTextFormat", SetTextFormat);
     Method(vm, p.textField, "setNewTextFormat", SetNewTextFormat);
     Method(vm, p.textField, "getTextFormat", GetTextFormat);

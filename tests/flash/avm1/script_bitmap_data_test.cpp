@@ -127,6 +127,46 @@ TEST_F(ScriptBitmapData, ScriptsReadWhatTheyWrote) {
     EXPECT_EQ(m.state.bitmaps.size(), 1u);  // the clone's; the disposed one's pixels are gone
 }
 
+TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
+    A a;
+    Let(a, "b", "display", "BitmapData", {3, 3, true, double(0xFF000000u)});
+    Let(a, "r", "geom", "Rectangle", {0, 0, 3, 3});
+    Let(a, "ct", "geom", "ColorTransform", {});
+    a.Push({"loose", "x", 0, "y", 0, "width", 3, "height", 3, 4}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"noWidth", "x", 0, "y", 0, "height", 3, 3}).Op(op::InitObject).Op(op::SetVariable);
+    Keep(a, "set", "b", "setPixel32", {0, 0, double(0xFF112233u)});
+    Keep(a, "scrolled", "b", "scroll", {1, 1});
+    Keep(a, "filled", "b", "floodFill", {2, 2, double(0xFF00FF00u)});
+    Keep(a, "same", "b", "floodFill", {2, 2, double(0xFF00FF00u)});  // already that colour
+    Keep(a, "outside", "b", "floodFill", {-1, 2, double(0xFF0000FFu)});
+    Keep(a, "ctDone", "b", "colorTransform", {V("r"), V("ct")});
+    Keep(a, "ctLooseRect", "b", "colorTransform", {V("loose"), V("ct")});
+    Keep(a, "ctNoWidth", "b", "colorTransform", {V("noWidth"), V("ct")});
+    Keep(a, "ctNoRect", "b", "colorTransform", {Null{}, V("ct")});
+    Keep(a, "ctPlainTransform", "b", "colorTransform", {V("r"), V("loose")});
+    Let(a, "pt", "geom", "Point", {1, 1});
+    Keep(a, "htNoPoint", "b", "hitTest", {Null{}, 100, V("pt")});
+    Keep(a, "htNoTarget", "b", "hitTest", {V("pt"), 100, Null{}});
+    Keep(a, "htNoSecondPoint", "b", "hitTest", {V("pt"), 100, V("b"), Null{}, 100});
+    Keep(a, "htNegativeThreshold", "b", "hitTest", {V("pt"), -1, V("pt")});
+    // An absent third argument finds the colour; an explicit undefined finds the others.
+    Keep(a, "found", "b", "getColorBoundsRect", {-1, 0x12345678});
+    Read(a, "foundWidth", "found", "width");
+    Keep(a, "others", "b", "getColorBoundsRect", {-1, 0x12345678, Undefined{}});
+    Read(a, "othersWidth", "others", "width");
+    CallOn(a, "b", "dispose", {});
+    Keep(a, "ctDisposed", "b", "colorTransform", {Null{}, V("ct")});
+    auto m = flashtest::RunMovie(flashtest::OneFrame(a, 8));
+    const std::pair<const char*, const char*> want[] = {
+        {"set", "0"},        {"scrolled", "0"},    {"filled", "1"},         {"same", "0"},
+        {"outside", "0"},    {"ctDone", "-1"},     {"ctLooseRect", "-1"},   {"ctNoWidth", "-2"},
+        {"ctNoRect", "-2"},  {"ctPlainTransform", "-3"}, {"ctDisposed", "-1"},
+        {"htNoPoint", "-2"}, {"htNoTarget", "-3"}, {"htNoSecondPoint", "-4"}, {"htNegativeThreshold", "true"},
+        {"foundWidth", "0"}, {"othersWidth", "3"},
+    };
+    for (const auto& [name, value] : want) EXPECT_EQ(Var(m.state, name), value) << name;
+}
+
 TEST_F(ScriptBitmapData, PixelWorkSpendsTheFramesBudget) {
     // An endless loop over a large bitmap ends with the frame's budget instead of holding
     // the frame; having spent it, the movie's scripts stay stopped.

@@ -532,3 +532,23 @@ TEST(ScriptGlobals, ArrayMethodsWorkOnArrayLikeObjects) {
         {"inherited elements", 7, inherit, "y\nundefined,undefined\n"},
     });
 }
+
+TEST(ScriptGlobals, StyleSheetsKeepCopiesOfTheirStyles) {
+    // s = new TextField.StyleSheet(); st = {color: "#FF0000"}; s.setStyle("h", st); st.color = "x";
+    A a;
+    a.Push({0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod);
+    a.Push({"s"}).Op(op::StackSwap).Op(op::SetVariable);
+    a.Push({"st", "color", "#FF0000", 1}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"st"}).Op(op::GetVariable).Push({"h", 2, "s"}).Op(op::GetVariable).Push({"setStyle"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"st"}).Op(op::GetVariable).Push({"color", "x"}).Op(op::SetMember);
+    CallMethod(a, {"h"}, 1, "s", "getStyle").Push({"color"}).Op(op::GetMember).Op(op::Trace);
+    CallMethod(a, {}, 0, "s", "getStyleNames").Op(op::Trace);
+    CallMethod(a, {}, 0, "s", "clear").Op(op::Pop);
+    CallMethod(a, {"h"}, 1, "s", "getStyle").Op(op::Trace);
+    A old;
+    old.Push({"TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+    RunCases({
+        {"copies, names and clear", 7, a, "#FF0000\nh\nnull\n"},
+        {"none before SWF 7", 6, old, "undefined\n"},
+    });
+}

@@ -139,4 +139,28 @@ TEST(SoundScript, LengthAndPlaceCameWithSwf6) {
     EXPECT_EQ(TracedBy(a, 6), "function\n");
 }
 
+TEST(SoundScript, AnAttachedSoundHasItsLengthAndStaysAtItsStart) {
+    // 22050 samples at 22 kHz: one second. The Sound's clip must be there when attaching.
+    auto movie = [](bool renameFirst) {
+        A a;
+        MakeClip(a, "clip", "mc", 1);
+        NewSound(a, "s", "clip");
+        a.Push({"s"}).Op(op::GetVariable).Push({"duration"}).Op(op::GetMember).Op(op::Trace);
+        if (renameFirst) a.Push({"clip"}).Op(op::GetVariable).Push({"_name", "other"}).Op(op::SetMember);
+        Call(a, "s", "attachSound", {"tone"}).Op(op::Pop);
+        Call(a, "s", "getDuration").Op(op::Trace);
+        Call(a, "s", "getPosition").Op(op::Trace);
+        a.Push({"s"}).Op(op::GetVariable).Push({"position"}).Op(op::GetMember).Op(op::Trace);
+        MovieBuilder m;
+        m.version = 8;
+        m.frame = {0, 2000, 0, 2000};
+        m.Add(DefineSound(1, SoundFormat{0, 2, false, false}, 22050, Bytes(22050, 0x80)));
+        m.Add(ExportAssets({{1, "tone"}}));
+        m.Add(DoAction(a)).Add(ShowFrame());
+        return flashtest::Traced(m);
+    };
+    EXPECT_EQ(movie(false), "undefined\n1000\n0\n0\n");
+    EXPECT_EQ(movie(true), "undefined\nundefined\nundefined\nundefined\n");
+}
+
 }  // namespace
