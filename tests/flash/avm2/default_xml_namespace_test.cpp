@@ -70,8 +70,9 @@ TEST(DefaultXmlNamespace, UnqualifiedElementNamesReadInItButAttributesDoNot) {
     // stands for the default xml namespace.
     NsSet open{m.PackageNs(u"")};
     auto read = [&](const Value& from, const char16_t* name, bool attribute) {
+        StringRef held = m.NewString(name);
         PropName n;
-        n.name = m.NewString(name).get();
+        n.name = held.get();
         n.nss = &open;
         n.hasPublic = true;
         n.attribute = attribute;
