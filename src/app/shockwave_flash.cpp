@@ -262,9 +262,15 @@ int FlashKeyCode(int qtKey)
     return 0;
 }
 
+void TShockwaveFlash::SetAdvancedByHand(bool byHand)
+{
+    byHand_ = byHand;
+    UpdateClock();
+}
+
 void TShockwaveFlash::UpdateClock()
 {
-    if (player_->Loaded() && player_->IsPlaying()) {
+    if (player_->Loaded() && player_->IsPlaying() && !byHand_) {
         if (!clock_->isActive()) {
             const double rate = player_->PlaybackRate();
             // Tick at the frame rate (the clock passes the real time elapsed, so late ticks catch up).

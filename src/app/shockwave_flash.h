@@ -54,6 +54,11 @@ public:
     // True while PaintTo is painting.
     bool Capturing() const;
 
+    // A movie advanced by hand plays only as far as the player is told (Player().AdvanceFrame),
+    // never from the control's clock, so what it shows does not depend on elapsed time.
+    bool AdvancedByHand() const { return byHand_; }
+    void SetAdvancedByHand(bool byHand);
+
     flash::TFlashPlayer& Player() { return *player_; }
     const flash::TFlashPlayer& Player() const { return *player_; }
     // How many seeks were asked of the control since it was made.
@@ -94,6 +99,7 @@ private:
     int gotoFrameCalls_ = 0;
     bool dirty_ = true;
     bool inputEnabled_ = true;
+    bool byHand_ = false;
 };
 
 // The reference player's key code for a Qt key (65 for Qt::Key_A, 13 for Return); 0 for

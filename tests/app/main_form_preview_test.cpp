@@ -228,6 +228,27 @@ TEST_F(MainFormTest, PlayStopAndTheFollower)
     f.N3Click(f.N3);
 }
 
+// A movie advanced by hand stays on its frame through the message loop until it is told to
+// play on; given back to the control's clock it plays on by itself.
+TEST_F(MainFormTest, AMovieAdvancedByHandMovesOnlyWhenTold)
+{
+    Tf_main& f = *form;
+    StartUp(f);
+    f.LoadMovie(WriteMovie("m.swf", 30));  // 12 frames per second
+    f.ShockwaveFlash1->SetAdvancedByHand(true);
+    f.ShockwaveFlash1->Play();
+    const int from = f.ShockwaveFlash1->CurrentFrame();
+    uitest::PumpFor(250);
+    EXPECT_EQ(f.ShockwaveFlash1->CurrentFrame(), from);
+    EXPECT_TRUE(f.ShockwaveFlash1->IsPlaying());
+    f.ShockwaveFlash1->Player().AdvanceFrame();
+    EXPECT_EQ(f.ShockwaveFlash1->CurrentFrame(), from + 1);
+
+    f.ShockwaveFlash1->SetAdvancedByHand(false);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return f.ShockwaveFlash1->CurrentFrame() > from + 1; }, 60000));
+    f.ShockwaveFlash1->StopPlay();
+}
+
 TEST_F(MainFormTest, PlayWithoutAMovieFailsOnTheMissingFrameRate)
 {
     StartUp(*form);

@@ -1,6 +1,7 @@
 // The screen recording end to end: the start click, one snapshot per tick of tmr1 (ticked
-// by the test, with the test's clock), the stop click that writes the GIF, and what stops a
-// recording early. The GIF is read back with gifsicle and ImageMagick.
+// by the test, with the test's clock, while the movie plays only the frames the test plays),
+// the stop click that writes the GIF, and what stops a recording early. The GIF is read back
+// with gifsicle and ImageMagick.
 #include <QAbstractButton>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,10 @@ protected:
         ::setenv("TMPDIR", temp.c_str(), 1);
         StartUp(*form);
         form->RecordClock = [this] { return now; };
+        // The test ticks tmr1 and plays the movie on itself: a snapshot waits for its picture
+        // in a message pump, and a real tick or a movie frame due by then would slip in.
+        form->tmr1->SetTickedByHand(true);
+        form->ShockwaveFlash1->SetAdvancedByHand(true);
     }
     void TearDown() override
     {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <QTimer>
 
 #include "app/wait_window_form.h"
 #include "utility/wait_window.h"
@@ -14,6 +14,8 @@ TEST(WaitWindowForm, ShowsTwoLinesAndTheTimeUsed)
     utility::ShowWaitWindow("正在检索,请稍等....../m/", "已检索到0个文件", false, nullptr, false, true);
     Tf_qzprogress* f = view.Form();
     ASSERT_NE(f, nullptr);
+    // The test gives the ticks, so none comes late or early under load.
+    f->Timer1->SetTickedByHand(true);
     EXPECT_EQ(f->Width(), 482);
     EXPECT_EQ(f->Height(), 82) << "first line, second line, time line; no bar";
     EXPECT_FALSE(f->pbm->Visible());
@@ -31,11 +33,24 @@ TEST(WaitWindowForm, ShowsTwoLinesAndTheTimeUsed)
     EXPECT_EQ(f->Label3->Caption(), "已用:3秒 ");
     EXPECT_TRUE(f->Timer1->Enabled());
 
-    const auto start = std::chrono::steady_clock::now();
+    // The close waits in a message pump until the next tick acknowledges the stop.
+    int ticksAfterTheStop = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        Tf_qzprogress* g = view.Form();
+        if (g && g->Timer1->Tag != 0 && g->Timer1->Enabled()) {
+            ++ticksAfterTheStop;
+            g->Timer1->Tick();
+            EXPECT_EQ(g->Timer1->Tag, 2);
+            EXPECT_FALSE(g->Timer1->Enabled());
+            g->Timer1->SetEnabled(false);  // a close that still waits fails here instead of hanging
+        }
+    });
+    tick.start(0);
     utility::CloseWaitWindow();
-    const auto waited = std::chrono::steady_clock::now() - start;
+    tick.stop();
     EXPECT_EQ(view.Form(), nullptr);
-    EXPECT_LT(waited, std::chrono::milliseconds(2500)) << "the stop is acknowledged by the next tick";
+    EXPECT_EQ(ticksAfterTheStop, 1) << "the stop is acknowledged by the next tick";
     utility::SetWaitWindowView(nullptr);
 }
 

@@ -29,10 +29,16 @@ void TTimer::SetInterval(int milliseconds)
     Update();
 }
 
+void TTimer::SetTickedByHand(bool byHand)
+{
+    byHand_ = byHand;
+    Update();
+}
+
 void TTimer::Update()
 {
     timer_->stop();
-    if (enabled_ && interval_ > 0)
+    if (enabled_ && interval_ > 0 && !byHand_)
         timer_->start(interval_);
 }
 

@@ -21,6 +21,10 @@ public:
     void SetInterval(int milliseconds);
     // Runs the handler as a tick would.
     void Tick();
+    // A timer ticked by hand keeps its state but never ticks from the message loop, so the
+    // ticks do not depend on how long the work between them took; only Tick runs it.
+    bool TickedByHand() const { return byHand_; }
+    void SetTickedByHand(bool byHand);
     TNotifyEvent OnTimer;
 
 private:
@@ -28,6 +32,7 @@ private:
     std::unique_ptr<QTimer> timer_;
     bool enabled_ = true;
     int interval_ = 1000;
+    bool byHand_ = false;
 };
 
 }  // namespace ui

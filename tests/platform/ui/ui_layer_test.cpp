@@ -23,6 +23,7 @@
 #include "platform/ui/range_controls.h"
 #include "platform/ui/spin_edit.h"
 #include "platform/ui/standard_controls.h"
+#include "platform/ui/timer.h"
 #include "qt_test_environment.h"
 
 using namespace ui;
@@ -378,4 +379,27 @@ TEST(WindowForms, OnlyTheMainFormsCloseEndsTheLoop)
     EXPECT_EQ(closed, 2);
     EXPECT_FALSE(timedOut);
     EXPECT_FALSE(main.Visible());
+}
+
+// A timer ticked by hand keeps its state but leaves the ticking to Tick; given back to the
+// message loop it ticks from there again.
+TEST(WindowTimers, ATimerTickedByHandTicksOnlyWhenTold)
+{
+    TTimer timer(nullptr);
+    int ticks = 0;
+    timer.OnTimer = [&](TComponent*) { ++ticks; };
+    timer.SetTickedByHand(true);
+    timer.SetInterval(1);
+    timer.SetEnabled(false);
+    timer.SetEnabled(true);
+    uitest::PumpFor(30);
+    EXPECT_EQ(ticks, 0);
+    EXPECT_TRUE(timer.Enabled());
+    EXPECT_EQ(timer.Interval(), 1);
+    timer.Tick();
+    EXPECT_EQ(ticks, 1);
+
+    timer.SetTickedByHand(false);
+    EXPECT_TRUE(uitest::PumpUntil([&] { return ticks > 1; }, 60000));
+    timer.SetEnabled(false);
 }
