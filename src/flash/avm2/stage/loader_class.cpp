@@ -239,6 +239,8 @@ void Finish(Machine& m, Ref<LoaderObject> loader, uint64_t load, ContentKind kin
         b.loadedMovies.roots[shown->serial] = Ref<Object>(info);
     info->content = content;
     b.AddChild(loader.get(), shown, 0);
+    // The player made the loaded root, not a script: it plays on from the next frame.
+    if (flash::DisplayObject* node = b.NodeOf(shown)) node->placedThisTick = false;
     // The loaded movie's first frame script runs before init is heard.
     if (!shown->frameScripts.empty() && shown->lastScriptFrame != 0) {
         auto script = shown->frameScripts.find(0);
