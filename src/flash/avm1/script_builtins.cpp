@@ -18,10 +18,11 @@ void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Va
     vm.Object(holder).properties[name] = p;
 }
 
-ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto) {
+ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto,
+               ObjectId holder) {
     ScriptState& s = vm.script();
     if (!proto) proto = vm.NewObject(ObjectKind::Plain, s.protos.object);
-    ObjectId ctor = vm.NewNative(constructor, s.global, name);
+    ObjectId ctor = vm.NewNative(constructor, holder ? holder : s.global, name);
     Property p;
     p.value = Value::Obj(proto);
     p.flags = Property::DontEnum;

@@ -15,8 +15,10 @@ namespace builtins {
 // minVersion: the movie version from which scripts see the method (older movies do not).
 void Method(ActionInterpreter& vm, ObjectId holder, const char* name, NativeFunction fn, int minVersion = 0);
 void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Value& value);
-// A constructor named name on the global object, with prototype proto (made when 0).
-ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto);
+// A constructor named name on holder (the global object when 0), with prototype proto
+// (made when 0).
+ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto,
+               ObjectId holder = 0);
 // The object behind this: an object, or a clip's script object.
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self);
 int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback);

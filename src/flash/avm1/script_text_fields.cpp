@@ -727,15 +727,7 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
     ObjectId textFieldClass = Class(vm, "TextField", Self, p.textField);
     if (vm.Version() >= 7) {
         ObjectId sheet = vm.NewObject(ObjectKind::Plain, p.object);
-        ObjectId sheetClass = vm.NewNative(Self, textFieldClass, "StyleSheet");
-        Property proto;
-        proto.value = Value::Obj(sheet);
-        proto.flags = Property::DontEnum;
-        vm.Object(sheetClass).properties["prototype"] = proto;
-        Property constructor;
-        constructor.value = Value::Obj(sheetClass);
-        constructor.flags = Property::DontEnum;
-        vm.Object(sheet).properties["constructor"] = constructor;
+        Class(vm, "StyleSheet", Self, sheet, textFieldClass);
         Method(vm, sheet, "setStyle", SetStyle);
         Method(vm, sheet, "getStyle", GetStyle);
         Method(vm, sheet, "getStyleNames", GetStyleNames);
