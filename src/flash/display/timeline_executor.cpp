@@ -311,7 +311,7 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
                               uint32_t frame, int nesting) {
-    frame = std::min(frame, std::max<uint32_t>(timeline.frameCount, 1) - 1);
+    frame = std::min(frame, std::max<uint32_t>(timeline.ReachableFrames(), 1) - 1);
     if (frame == clip.frame) return;
     ++clip.moves;
     if (frame > clip.frame) {

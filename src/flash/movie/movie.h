@@ -1,6 +1,7 @@
 #pragma once
 // The loaded movie as a model: header, dictionary of characters and the main timeline.
 // Built once by the loader, read-only afterwards; drawing code reads it, never parses.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -48,6 +49,7 @@ using FrameCommand = std::variant<PlaceCommand, RemoveCommand, BackgroundCommand
 struct Timeline {
     uint32_t frameCount = 1;  // frames the timeline runs through (at least 1)
     uint32_t declaredFrames = 1;  // the count as stored, which may be 0
+    uint32_t shownFrames = 0;     // frames the tags close with a ShowFrame
     // An End tag closed the frames. A clip whose frames stop short of it is still loading as
     // far as the player knows: it waits at its last frame instead of looping.
     bool complete = true;
@@ -66,6 +68,9 @@ struct Timeline {
     // frames without scripts does not look for them. Empty when not worked out.
     std::vector<uint8_t> frameScripts;
     static constexpr uint8_t kFrameActions = 1, kInitActions = 2;
+
+    // A goto reaches every frame the file holds, past a stated count that says fewer.
+    uint32_t ReachableFrames() const { return std::max(frameCount, shownFrames); }
 
     uint8_t ScriptsIn(uint32_t frame) const {
         if (frame >= frames.size()) return 0;

@@ -81,6 +81,7 @@ public:
                 switch (tag.code) {
                 case kShowFrame:
                     timeline.frames.push_back(std::move(frame));
+                    timeline.shownFrames = static_cast<uint32_t>(timeline.frames.size());
                     frame.clear();
                     break;
                 case kPlaceObject:

@@ -736,6 +736,25 @@ TEST(Avm2Stage, ScriptsAddChildrenToTheStageItselfAboveTheRoot) {
 
 }  // namespace
 
+TEST(Avm2Stage, TheRootTakenOffTheStageHasNoStageUntilItIsPutBack) {
+    As3Movie a;
+    uint32_t st = a.Var("st"), stage = a.b.QName("stage");
+    Code onEvent;
+    a.Trace(onEvent, [&](Code& c) { c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+    uint32_t handler = a.Method("onEvent", onEvent, 1);
+    for (const char* type : {"addedToStage", "removedFromStage"}) {
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    }
+    a.ctor.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, stage).Op(kSetProperty, st);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, st).PushByte(0).Op(kCallPropVoid, a.b.QName("removeChildAt"), 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage); });
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, st).Op(kGetLocal0).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage); });
+    // The last is the player's own, once the constructor has returned.
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "removedFromStage\nnull\naddedToStage\n[object Stage]\naddedToStage\n");
+}
+
 TEST(Avm2Stage, ScenesCountFramesFromTheirStartAndJumpsFindLabelsAndNumbers) {
     As3Movie a;
     uint32_t gotoAndStop = a.b.QName("gotoAndStop"), currentScene = a.b.QName("currentScene");

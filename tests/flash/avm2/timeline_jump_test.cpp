@@ -190,4 +190,39 @@ TEST(Avm2TimelineJump, AJumpFromAClipsOwnFrameScriptWaitsForItToReturn) {
     }
 }
 
+// A root whose header counts two frames while the file holds three, with one scene "s"
+// from frame 2 on. The constructor jumps to a frame of "s" and traces where the root then
+// stands: scene, frame in the scene, frames in all.
+std::string WhereAJumpLands(int frame) {
+    As3Movie a;
+    a.ctor.Op(kGetLocal0).PushByte(frame).Op(kPushString, a.b.String("s"));
+    a.ctor.Op(kCallPropVoid, a.b.QName("gotoAndStop"), 2);
+    a.Trace(a.ctor, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentScene")).Op(kGetProperty, a.b.QName("name"));
+        c.Op(kPushString, a.b.String(",")).Op(kAdd).Op(kGetLocal0).Op(kGetProperty, a.b.QName("currentFrame")).Op(kAdd);
+        c.Op(kPushString, a.b.String(",")).Op(kAdd).Op(kGetLocal0).Op(kGetProperty, a.b.QName("totalFrames")).Op(kAdd);
+    });
+    Bytes scenes = {1, 1, 's', 0, 0};  // one scene at frame offset 1, no labels
+    MovieBuilder movie = a.Movie({RawTag(86, scenes)}, 3);
+    movie.frameCount = 2;
+    return Play(movie, 1);
+}
+
+TEST(Avm2TimelineJump, AJumpReachesTheFramesTheFileHoldsPastTheCountItStates) {
+    struct Case {
+        const char* what;
+        int frame;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"the scene's second frame", 2, "s,2,2\n"},
+        {"past the last frame held", 9, "s,2,2\n"},
+        {"the scene's first frame", 1, "s,1,2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WhereAJumpLands(c.frame), c.out);
+    }
+}
+
 }  // namespace

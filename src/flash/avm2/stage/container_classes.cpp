@@ -377,7 +377,7 @@ Value Stop(Machine& m, const Value& self, Args) {
 // (the current one by default), or a label.
 uint32_t FrameArg(Machine& m, const flash::DisplayObject& n, const Value& frame, const Value& sceneName) {
     const Timeline* t = TimelineOf(m, n);
-    uint32_t count = t ? t->frameCount : 1;
+    uint32_t count = t ? t->ReachableFrames() : 1;
     SceneSpan scene = SceneAt(t, StageBinding::Of(m).ShownFrame(n));
     bool named = !sceneName.IsNullish();
     if (named) {

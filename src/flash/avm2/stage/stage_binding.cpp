@@ -236,7 +236,16 @@ bool StageBinding::OnStageList(const flash::DisplayObject& node) const {
 bool StageBinding::OnStage(const flash::DisplayObject& node) {
     if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
     auto it = index_.find(node.serial);
-    return it != index_.end() && it->second.first == &node;
+    if (it == index_.end() || it->second.first != &node) return false;
+    if (!rootOffStage_) return true;
+    // Off the stage with the main timeline, unless under what scripts added to the stage.
+    const flash::DisplayObject* top = &node;
+    for (int i = 0; i < kMaxNesting; ++i) {
+        const flash::DisplayObject* up = ParentOf(*top);
+        if (!up) break;
+        top = up;
+    }
+    return top != &state_->root;
 }
 
 std::string StageBinding::PathOf(const flash::DisplayObject& node) {
@@ -1061,6 +1070,14 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
 void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* child, size_t index) {
     flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
     if (!parentNode) return;
+    // The main timeline only comes back to the stage, under what scripts added there.
+    if (NodeOf(child) == &state_->root) {
+        if (!IsStage(parent) || !rootOffStage_) return;
+        rootOffStage_ = false;
+        DispatchSimple(child, "added", true);
+        DispatchAddedToStage(state_->root, 0);
+        return;
+    }
     // A child on another list leaves it first.
     if (!child->detached) {
         flash::DisplayObject* n = NodeOf(child);
@@ -1132,6 +1149,11 @@ void StageBinding::FocusLeftStage() {
 void StageBinding::RemoveChild(DisplayObjectObject* parent, DisplayObjectObject* child) {
     DispatchSimple(child, "removed", true);
     if (flash::DisplayObject* n = NodeOf(child); n && OnStage(*n)) DispatchRemovedFromStage(*n, 0);
+    if (IsStage(parent) && NodeOf(child) == &state_->root) {
+        rootOffStage_ = true;
+        FocusLeftStage();
+        return;
+    }
     flash::DisplayObject* parentNode = IsStage(parent) ? &state_->root : NodeOf(parent);
     if (!parentNode || child->detached) return;
     auto& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;

@@ -238,6 +238,8 @@ public:
     void Guarded(F&& f);
 
 private:
+    // A script took the main timeline off the stage: it plays on, seen by nothing there.
+    bool rootOffStage_ = false;
     void LoadFrameCode(const Movie& movie, uint32_t frame);
     // The bytecode and links of the frames loaded movies' timelines reached.
     void LoadLoadedFrameCode();
