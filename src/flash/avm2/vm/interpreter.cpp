@@ -62,6 +62,9 @@ struct Interpreter::Frame {
     uint8_t* withs = nullptr;
     uint32_t sp = 0;
     uint32_t scopeDepth = 0;
+    // Run returned an error no handler of the frame took, for the caller to throw: one
+    // frame fewer for the C++ unwinder to search.
+    bool raised = false;
 };
 
 Interpreter::Interpreter(Machine& m)
@@ -413,6 +416,7 @@ Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& s
     f.withs = &withFlags_[base + pc.localCount + pc.maxStack];
     EnterArguments(f, method, self, args, callee);
     Value result = Run(f);
+    if (f.raised) throw ScriptError{std::move(result)};
     ParamType& rt = method->returnType;
     if (rt.name) {
         if (!rt.resolved) {
@@ -1292,7 +1296,10 @@ Value Interpreter::Run(Frame& f) {
             continue;
         }
     raise:
-        if (!catchHere(raised)) throw ScriptError{std::move(raised)};
+        if (!catchHere(raised)) {
+            f.raised = true;
+            return raised;
+        }
     }
 }
 
