@@ -582,9 +582,9 @@ Value Interpreter::Run(Frame& f) {
         return mem->data() + a;
     };
     // The innermost handler whose range holds the instruction that threw and whose type the
-    // value has takes it; the operand and scope stacks start empty there. False when none does.
-    auto catchHere = [&](Value& thrown) -> bool {
-        uint32_t at = ip - 1;
+    // value has takes it; the operand and scope stacks start empty there. Gives where it
+    // starts, or null when none takes it. (ip stays out of the lambda, to stay in a register.)
+    auto catchHere = [&](Value& thrown, uint32_t at) -> const Handler* {
         const Handler* found = nullptr;
         for (const Handler& h : pc.handlers) {
             if (at < h.from || at >= h.to) continue;
@@ -595,15 +595,14 @@ Value Interpreter::Run(Frame& f) {
             found = &h;
             break;
         }
-        if (!found || maxStack == 0) return false;
+        if (!found || maxStack == 0) return nullptr;
         Value value = std::move(thrown);
         for (uint32_t k = 0; k < sp; ++k) stack[k] = Value();
         sp = 0;
         for (uint32_t k = 0; k < f.scopeDepth; ++k) f.scopes[k] = Value();
         f.scopeDepth = 0;
         stack[sp++] = std::move(value);
-        ip = found->target;
-        return true;
+        return found;
     };
 
     for (;;) {
@@ -1292,14 +1291,18 @@ Value Interpreter::Run(Frame& f) {
                 }
             }
         } catch (ScriptError& e) {
-            if (!catchHere(e.value)) throw;
+            const Handler* h = catchHere(e.value, ip - 1);
+            if (!h) throw;
+            ip = h->target;
             continue;
         }
     raise:
-        if (!catchHere(raised)) {
+        const Handler* h = catchHere(raised, ip - 1);
+        if (!h) {
             f.raised = true;
             return raised;
         }
+        ip = h->target;
     }
 }
 
