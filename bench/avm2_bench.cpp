@@ -1,6 +1,7 @@
 // ActionScript 3 in our movie player: the same tight arithmetic loop as the ActionScript
 // 1/2 benchmark (script_bench), 500 sprites moved by their enterFrame handlers, and seeks
-// through a 1,000-frame scripted movie (which replay from the start).
+// through a 1,000-frame scripted movie (which replay from the start), and a loop that
+// throws and catches an error each time round.
 #include <benchmark/benchmark.h>
 
 #include "flash/avm2/abc/opcodes.h"
@@ -36,6 +37,23 @@ AbcBuilder Loop() {
     c.Label("test").Op(kGetLocal1).Op(kPushShort, 10000).Branch(kIfLt, "body").Op(kReturnVoid);
     uint32_t init = b.Method();
     b.Body(init, c, 4, 3, 0, 2);
+    b.Script(init, {});
+    return b;
+}
+
+// var i:int = 0; while (i < 10000) { try { li8(-1); } catch (e:RangeError) {} i++; }
+// Each read outside the domain memory throws a RangeError that the same method catches.
+AbcBuilder ThrowCatchLoop() {
+    AbcBuilder b;
+    Code c;
+    c.Op(kGetLocal0).Op(kPushScope).PushByte(0).Op(kSetLocal1);
+    c.Branch(kJump, "test").Label("body");
+    c.Label("from").PushByte(-1).Op(kLi8).Op(kPop).Label("to").Branch(kJump, "next");
+    c.Label("catch").Op(kPop);
+    c.Label("next").Op(kIncLocalI, 1);
+    c.Label("test").Op(kGetLocal1).Op(kPushShort, 10000).Branch(kIfLt, "body").Op(kReturnVoid);
+    uint32_t init = b.Method();
+    b.Body(init, c, 2, 2, 0, 1, {{c.Offset("from"), c.Offset("to"), c.Offset("catch"), b.QName("RangeError"), 0}});
     b.Script(init, {});
     return b;
 }
@@ -102,6 +120,18 @@ void BM_Avm2ArithmeticLoop(benchmark::State& state) {
     state.SetLabel("loop iterations");
 }
 
+void BM_Avm2ThrowCatchLoop(benchmark::State& state) {
+    testsupport::TempDir dir;
+    std::string path = Save(dir, ThrowCatchLoop(), 1);
+    for (auto _ : state) {
+        flash::TFlashPlayer player;
+        player.SetMovie(path);
+        benchmark::DoNotOptimize(player.CurrentFrame());
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    state.SetLabel("errors thrown and caught");
+}
+
 void BM_Avm2EnterFrameSprites(benchmark::State& state) {
     testsupport::TempDir dir;
     flash::TFlashPlayer player;
@@ -124,6 +154,7 @@ void BM_Avm2ScriptedSeekBackward(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Avm2ArithmeticLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Avm2ThrowCatchLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Avm2EnterFrameSprites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Avm2ScriptedSeekBackward)->Unit(benchmark::kMillisecond);
 

@@ -146,6 +146,53 @@ TEST(Machine, TypedHandlersCatchAndOthersPassThrough) {
     EXPECT_EQ(q.Run(), "uncaught boom\n");
 }
 
+TEST(Machine, ErrorsOfTheMethodsOwnInstructionsReachTheRightHandler) {
+    // try { 1; 2; <code> } catch (e:RangeError) { trace("range " + e) } catch (e) { trace("other " + e) }
+    // The values left on the stack are dropped before a handler runs.
+    struct Case {
+        const char* what;
+        std::function<void(Program&)> code;
+        const char* out;
+    };
+    const std::string range = "range RangeError: Error #1506: The specified range is invalid.\n";
+    const Case cases[] = {
+        {"a read before the memory", [](Program& p) { p.code.PushByte(-1).Op(kLi8); }, range.c_str()},
+        {"a read past its end",
+         [](Program& p) { p.code.Op(kPushShort, 1021).Op(kLf32); }, range.c_str()},
+        {"a write past its end",
+         [](Program& p) { p.code.PushByte(1).Op(kPushShort, 1017).Op(kSf64); }, range.c_str()},
+        {"a thrown value of another type", [](Program& p) { p.code.Op(kPushString, p.b.String("boom")).Op(kThrow); },
+         "other boom\n"},
+        {"a method that raises it without a handler of its own",
+         [](Program& p) {
+             Code fc;
+             fc.PushByte(-1).Op(kLi32).Op(kReturnValue);
+             uint32_t fn = p.b.Function(fc, {});
+             p.code.Op(kNewFunction, fn).Op(kPushNull).Op(kCall, 0);
+         },
+         range.c_str()},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t rangeError = p.b.QName("RangeError");
+        p.code.Label("from").PushByte(1).PushByte(2);
+        c.code(p);
+        p.code.Op(kPop).Op(kPop).Op(kPop).Label("to").Branch(kJump, "after");
+        for (const char* label : {"range", "other"}) {
+            p.code.Label(label).Op(kSetLocal1).Op(kGetLocal0).Op(kPushScope);
+            p.Trace([&](Program& q) {
+                q.code.Op(kPushString, q.b.String(std::string(label) + " ")).Op(kGetLocal1).Op(kAdd);
+            });
+            p.code.Branch(kJump, "after");
+        }
+        p.code.Label("after");
+        p.TraceString("done");
+        p.handlers = {{p.code.Offset("from"), p.code.Offset("to"), p.code.Offset("range"), rangeError, 0},
+                      {p.code.Offset("from"), p.code.Offset("to"), p.code.Offset("other"), 0, 0}};
+        EXPECT_EQ(p.Run(), std::string(c.out) + "done\n") << c.what;
+    }
+}
+
 TEST(Machine, ClosuresKeepTheirActivation) {
     // function counter() { var n = 0; return function() { return ++n; } }
     Program p;

@@ -35,16 +35,16 @@ Object* Allocate(Machine& m, ClassObject* cls) { return new ErrorObject(m, cls);
 
 // The player's own errors (flash.errors) name themselves "Error" in each instance, as
 // their constructors leave Error's name in place: "Error: Error #2030: ...".
-bool IsPlayerError(Machine& m, ErrorObject* e) {
+bool IsPlayerError(ErrorObject* e) {
     static constexpr std::string_view kPlayerErrors[] = {
         "flash.errors::IOError",     "flash.errors::IllegalOperationError", "flash.errors::InvalidSWFError",
         "flash.errors::MemoryError", "flash.errors::ScriptTimeoutError",    "flash.errors::StackOverflowError",
         "flash.errors::DRMManagerError"};
-    Traits* t = e->classObject() ? e->classObject()->instanceTraits() : nullptr;
-    if (!t) return false;
-    for (std::string_view name : kPlayerErrors) {
-        ClassObject* c = m.FindClass(name);
-        if (c && t->IsSubtypeOf(c->instanceTraits())) return true;
+    // The built-in classes along the chain, by name: finding each class costs far more.
+    for (Traits* t = e->classObject() ? e->classObject()->instanceTraits() : nullptr; t; t = t->base) {
+        if (!t->native || !t->native->qname) continue;
+        for (std::string_view name : kPlayerErrors)
+            if (name == t->native->qname) return true;
     }
     return false;
 }
@@ -53,7 +53,7 @@ Value Construct(Machine& m, const Value& self, Args args) {
     auto* e = m.This<ErrorObject>(self, "Error");
     // name is a variable of each error, given its prototype's name when it is made.
     Value name;
-    if (IsPlayerError(m, e)) {
+    if (IsPlayerError(e)) {
         name = Ascii(m, "Error");
     } else {
         PropName n = m.Public(m.names().name.get());

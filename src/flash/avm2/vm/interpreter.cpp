@@ -62,6 +62,9 @@ struct Interpreter::Frame {
     uint8_t* withs = nullptr;
     uint32_t sp = 0;
     uint32_t scopeDepth = 0;
+    // Run returned an error no handler of the frame took, for the caller to throw: one
+    // frame fewer for the C++ unwinder to search.
+    bool raised = false;
 };
 
 Interpreter::Interpreter(Machine& m)
@@ -413,6 +416,7 @@ Value Interpreter::Execute(MethodInfo* method, ScopeChain* scope, const Value& s
     f.withs = &withFlags_[base + pc.localCount + pc.maxStack];
     EnterArguments(f, method, self, args, callee);
     Value result = Run(f);
+    if (f.raised) throw ScriptError{std::move(result)};
     ParamType& rt = method->returnType;
     if (rt.name) {
         if (!rt.resolved) {
@@ -564,11 +568,41 @@ Value Interpreter::Run(Frame& f) {
         }
         slot = std::move(v);
     };
+    // An error raised by an instruction itself; it goes to this frame's handlers without a
+    // C++ throw, which costs far more than the rest of making and catching it.
+    Value raised;
+    // Null, with the RangeError in raised, for an access outside the memory.
     auto memory = [&](const Value& addr, size_t size) -> uint8_t* {
         std::vector<uint8_t>* mem = m.domainMemory;
         int32_t a = m.ToInt32(addr);
-        if (!mem || a < 0 || static_cast<size_t>(a) + size > mem->size()) m.Throw(ErrorType::RangeError, 1506);
+        if (!mem || a < 0 || static_cast<size_t>(a) + size > mem->size()) {
+            raised = m.MakeError(ErrorType::RangeError, 1506);
+            return nullptr;
+        }
         return mem->data() + a;
+    };
+    // The innermost handler whose range holds the instruction that threw and whose type the
+    // value has takes it; the operand and scope stacks start empty there. Gives where it
+    // starts, or null when none takes it. (ip stays out of the lambda, to stay in a register.)
+    auto catchHere = [&](Value& thrown, uint32_t at) -> const Handler* {
+        const Handler* found = nullptr;
+        for (const Handler& h : pc.handlers) {
+            if (at < h.from || at >= h.to) continue;
+            if (h.type) {
+                ClassObject* type = m.ResolveType(h.type, f.method->unit);
+                if (type && !m.IsType(thrown, type)) continue;
+            }
+            found = &h;
+            break;
+        }
+        if (!found || maxStack == 0) return nullptr;
+        Value value = std::move(thrown);
+        for (uint32_t k = 0; k < sp; ++k) stack[k] = Value();
+        sp = 0;
+        for (uint32_t k = 0; k < f.scopeDepth; ++k) f.scopes[k] = Value();
+        f.scopeDepth = 0;
+        stack[sp++] = std::move(value);
+        return found;
     };
 
     for (;;) {
@@ -582,7 +616,9 @@ Value Interpreter::Run(Frame& f) {
                 case kBkpt: case kNop: case kLabel: case kDebug: case kDebugLine: case kDebugFile: case kBkptLine:
                 case kTimestamp:
                     break;
-                case kThrow: throw ScriptError{pop()};
+                case kThrow:
+                    raised = pop();
+                    goto raise;
                 case kGetSuper: {
                     PropName n = name(in.mn);
                     Value obj = superReceiver(pop());
@@ -751,20 +787,28 @@ Value Interpreter::Run(Frame& f) {
                 case kPushString: case kPushInt: case kPushUInt: case kPushDouble: case kPushNamespace:
                     push(pc.constants[in.a]);
                     break;
-                case kLi8: push(Value::Int(*memory(pop(), 1))); break;
+                case kLi8: {
+                    uint8_t* p = memory(pop(), 1);
+                    if (!p) goto raise;
+                    push(Value::Int(*p));
+                    break;
+                }
                 case kLi16: {
                     uint8_t* p = memory(pop(), 2);
+                    if (!p) goto raise;
                     push(Value::Int(p[0] | p[1] << 8));
                     break;
                 }
                 case kLi32: {
                     uint8_t* p = memory(pop(), 4);
+                    if (!p) goto raise;
                     uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
                     push(Value::Int(static_cast<int32_t>(v)));
                     break;
                 }
                 case kLf32: {
                     uint8_t* p = memory(pop(), 4);
+                    if (!p) goto raise;
                     float v;
                     std::memcpy(&v, p, 4);
                     push(Value::Number(v));
@@ -772,6 +816,7 @@ Value Interpreter::Run(Frame& f) {
                 }
                 case kLf64: {
                     uint8_t* p = memory(pop(), 8);
+                    if (!p) goto raise;
                     double v;
                     std::memcpy(&v, p, 8);
                     push(Value::Number(v));
@@ -782,6 +827,7 @@ Value Interpreter::Run(Frame& f) {
                     Value v = pop();
                     size_t size = in.op == kSi8 ? 1 : in.op == kSi16 ? 2 : in.op == kSi32 || in.op == kSf32 ? 4 : 8;
                     uint8_t* p = memory(addr, size);
+                    if (!p) goto raise;
                     if (in.op == kSf32) {
                         float x = static_cast<float>(m.ToNumber(v));
                         std::memcpy(p, &x, 4);
@@ -1245,28 +1291,18 @@ Value Interpreter::Run(Frame& f) {
                 }
             }
         } catch (ScriptError& e) {
-            // The innermost handler whose range holds the instruction that threw and whose
-            // type the value has takes it; the operand and scope stacks start empty there.
-            uint32_t at = ip - 1;
-            const Handler* found = nullptr;
-            for (const Handler& h : pc.handlers) {
-                if (at < h.from || at >= h.to) continue;
-                if (h.type) {
-                    ClassObject* type = m.ResolveType(h.type, f.method->unit);
-                    if (type && !m.IsType(e.value, type)) continue;
-                }
-                found = &h;
-                break;
-            }
-            if (!found || maxStack == 0) throw;
-            Value thrown = std::move(e.value);
-            for (uint32_t k = 0; k < sp; ++k) stack[k] = Value();
-            sp = 0;
-            for (uint32_t k = 0; k < f.scopeDepth; ++k) f.scopes[k] = Value();
-            f.scopeDepth = 0;
-            stack[sp++] = std::move(thrown);
-            ip = found->target;
+            const Handler* h = catchHere(e.value, ip - 1);
+            if (!h) throw;
+            ip = h->target;
+            continue;
         }
+    raise:
+        const Handler* h = catchHere(raised, ip - 1);
+        if (!h) {
+            f.raised = true;
+            return raised;
+        }
+        ip = h->target;
     }
 }
 

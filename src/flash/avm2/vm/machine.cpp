@@ -644,7 +644,15 @@ Value Machine::MakeError(ErrorType type, std::u16string message, int id) {
         int v;
         ~Restore() { r = v; }
     } restore{depthReserve_, savedReserve};
-    ClassObject* cls = FindClass(std::string_view(ErrorTypeName(type)));
+    ClassObject*& cached = errorClasses_[static_cast<size_t>(type)];
+    ClassObject* cls = cached;
+    if (!cls) {
+        std::string_view typeName = ErrorTypeName(type);
+        cls = FindClass(typeName);
+        // Only the built-in class itself is kept: what else the name finds may change.
+        const NativeClass* native = cls ? cls->instanceTraits()->native : nullptr;
+        if (native && native->qname == typeName) cached = cls;
+    }
     if (!cls) cls = FindClass(std::string_view("Error"));
     Value args[2] = {Value::Str(NewString(std::move(message))), Value::Int(id)};
     if (!cls) return args[0];

@@ -287,6 +287,8 @@ private:
     bool bootstrapping_ = false;
     std::unique_ptr<Traits> builtinTraits_;
     std::unordered_map<const NativeClass*, Ref<ClassObject>> nativeClasses_;
+    // The built-in class of each error type, once found (errors are made often).
+    ClassObject* errorClasses_[static_cast<size_t>(ErrorType::IllegalOperationError) + 1] = {};
     std::vector<std::unique_ptr<Traits>> traits_;
     std::vector<std::unique_ptr<MethodInfo>> nativeMethods_;
     std::vector<std::unique_ptr<AbcUnit>> units_;
