@@ -103,6 +103,16 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
              a.Push({0, "t"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
          },
          "true\n0\n"},
+        {"getTextSnapshot builds with whatever _global.TextSnapshot is then, given the clip", 8,
+         [](A& a) {
+             a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod);
+             a.Push({"TextSnapshot"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+             a.Push({"_global"}).Op(op::GetVariable).Push({"TextSnapshot"});
+             a.DefineFunction("", {"clip"}, A().Push({"clip"}).Op(op::GetVariable).Op(op::Trace));
+             a.Op(op::SetMember);
+             a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod).Op(op::Pop);
+         },
+         "true\n_level0\n"},
         {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
          [](A& a) {
              a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);
