@@ -113,6 +113,31 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
              a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod).Op(op::Pop);
          },
          "true\n_level0\n"},
+        {"ExternalInterface writes values as the host's XML and reads its entities back", 8,
+         [](A& a) {
+             auto call = [&](const char* method, std::initializer_list<PushItem> argsReversed, int count) -> A& {
+                 a.Push(argsReversed).Push({count, "flash"}).Op(op::GetVariable).Push({"external"}).Op(op::GetMember);
+                 return a.Push({"ExternalInterface"}).Op(op::GetMember).Push({method}).Op(op::CallMethod);
+             };
+             // [[], true, ""] written whole, as call arguments and as an object
+             for (const char* method : {"_toXML", "_argumentsToXML"}) {
+                 a.Push({"", true, 0}).Op(op::InitArray).Push({3}).Op(op::InitArray);
+                 a.Push({1, "flash"}).Op(op::GetVariable).Push({"external"}).Op(op::GetMember);
+                 a.Push({"ExternalInterface"}).Op(op::GetMember).Push({method}).Op(op::CallMethod).Op(op::Trace);
+             }
+             // {"a&": "<'\">"}: the name goes in as it is, the text escaped
+             a.Push({"a&", "<'\">", 1}).Op(op::InitObject).Push({1, "flash"}).Op(op::GetVariable);
+             a.Push({"external"}).Op(op::GetMember).Push({"ExternalInterface"}).Op(op::GetMember);
+             a.Push({"_toXML"}).Op(op::CallMethod).Op(op::Trace);
+             call("_toXML", {-2.5}, 1).Op(op::Trace);
+             call("_unescapeXML", {"&amp;gt;&Amp;&lt;&#x20;"}, 1).Op(op::Trace);
+             call("_unescapeXML", {""}, 1).Op(op::Trace);
+         },
+         "<array><property id=\"0\"><array></array></property><property id=\"1\"><true/></property>"
+         "<property id=\"2\"><string>null</string></property></array>\n"
+         "<arguments><true/><string>null</string></arguments>\n"
+         "<object><property id=\"a&\"><string>&lt;&apos;&quot;&gt;</string></property></object>\n"
+         "<number>-2.5</number>\n&gt;&Amp;<&#x20;\nnull\n"},
         {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
          [](A& a) {
              a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);
