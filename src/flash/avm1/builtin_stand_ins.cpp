@@ -347,6 +347,57 @@ void InstallExternalInterface(ActionInterpreter& vm) {
     Method(vm, cls, "_objectToXML", [](ActionInterpreter& vm, NativeCall& c) { return Value::Str(XmlWriter(vm).WriteObject(c.Arg(0))); });
 }
 
+// FileReferenceList.browse: no one is there to pick files, but the filters are checked as
+// the reference player checks them, and a valid call reports the dialog as shown. Each
+// filter is an object with its own non-empty description and extension (getters too); a
+// getter that throws makes the list invalid, while a toString that throws is the caller's.
+bool FilterListValid(ActionInterpreter& vm, const Value& filters) {
+    if (!vm.FindObject(filters)) return false;
+    double length = vm.ToNumber(vm.Get(filters, "length"));
+    if (!(length >= 1)) return false;
+    for (double i = 0; i < length; ++i) {
+        Value filter = vm.Get(filters, NumberToString(i));
+        if (!vm.FindObject(filter) || vm.TypeOf(filter) != "object") return false;
+        auto own = [&](const char* name, Value& out) {
+            const ScriptObject* o = vm.FindObject(filter);
+            if (!o || !o->properties.count(name)) return false;
+            try {
+                out = vm.Get(filter, name);
+            } catch (const ScriptThrow&) {
+                return false;
+            }
+            return true;
+        };
+        Value description, extension, macType;
+        if (!own("description", description) || !own("extension", extension)) return false;
+        if (vm.ToString(description).empty() || vm.ToString(extension).empty()) return false;
+        if (own("macType", macType)) vm.ToString(macType);
+    }
+    return true;
+}
+
+Value BrowseFiles(ActionInterpreter& vm, NativeCall& c) {
+    if (c.args.empty()) return Value::Bool(true);
+    return Value::Bool(FilterListValid(vm, c.Arg(0)));
+}
+
+void InstallFileReferenceList(ActionInterpreter& vm) {
+    if (vm.Version() < 8) return;
+    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
+    if (!vm.FindObject(flashPackage)) return;
+    Value net = vm.Get(flashPackage, "net");
+    ObjectId package = vm.FindObject(net) ? net.object : 0;
+    if (!package) {
+        package = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+        Constant(vm, flashPackage.object, "net", Value::Obj(package));
+    }
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    ObjectId cls = vm.NewNative(Self, package, "FileReferenceList");
+    Constant(vm, cls, "prototype", Value::Obj(proto));
+    Constant(vm, proto, "constructor", Value::Obj(cls));
+    Method(vm, proto, "browse", BrowseFiles);
+}
+
 // PrintJob never prints. Its page sizes are read-only and stay 0; its prototype does not
 // inherit from Object, and its methods came with SWF 7.
 void InstallPrintJob(ActionInterpreter& vm) {
@@ -421,6 +472,7 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     InstallPrintJob(vm);
     InstallTextSnapshot(vm);
     InstallExternalInterface(vm);
+    InstallFileReferenceList(vm);
     ObjectId camera = Class(vm, "Camera", Self, 0);
     Method(vm, camera, "get", NullValue);
     ObjectId microphone = Class(vm, "Microphone", Self, 0);

@@ -138,6 +138,36 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
          "<arguments><true/><string>null</string></arguments>\n"
          "<object><property id=\"a&\"><string>&lt;&apos;&quot;&gt;</string></property></object>\n"
          "<number>-2.5</number>\n&gt;&Amp;<&#x20;\nnull\n"},
+        {"FileReferenceList.browse checks its filters", 8,
+         [](A& a) {
+             struct Filter {
+                 std::vector<PushItem> pairs;  // name, value, ... as InitObject takes them
+                 int count;
+             };
+             auto list = [&](std::initializer_list<Filter> filters) {
+                 for (auto it = std::rbegin(filters); it != std::rend(filters); ++it) {
+                     for (const PushItem& p : it->pairs) a.Push({p});
+                     a.Push({it->count}).Op(op::InitObject);
+                 }
+                 a.Push({int(filters.size())}).Op(op::InitArray);
+             };
+             auto call = [&] {
+                 a.Push({1, "l"}).Op(op::GetVariable).Push({"browse"}).Op(op::CallMethod).Op(op::Trace);
+             };
+             a.Push({"l", 0, "flash"}).Op(op::GetVariable).Push({"net"}).Op(op::GetMember);
+             a.Push({"FileReferenceList"}).Op(op::NewMethod).Op(op::SetVariable);
+             list({{{"description", "Text", "extension", "*.txt"}, 2}});
+             call();
+             list({});
+             call();
+             list({{{"description", "", "extension", "*.txt"}, 2}});
+             call();
+             list({{{"extension", "*.txt"}, 1}});
+             call();
+             a.Push({"*.txt"});
+             call();
+         },
+         "true\nfalse\nfalse\nfalse\nfalse\n"},
         {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
          [](A& a) {
              a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);
