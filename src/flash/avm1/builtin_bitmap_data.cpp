@@ -318,13 +318,22 @@ Value Threshold(ActionInterpreter& vm, NativeCall& c) {
     return Value::Num(double(count));
 }
 
+// merge answers -1 when it ran (a rectangle with nothing in it too) and says why it did
+// not otherwise: -2 no source bitmap, -3 a disposed one, -4 no whole rectangle.
 Value Merge(ActionInterpreter& vm, NativeCall& c) {
     if (!Bitmap(vm, c.self)) return kNoBitmap;
+    if (!BitmapId(vm, c.Arg(0))) {
+        const ScriptObject* source = vm.FindObject(c.Arg(0));
+        return Value::Num(source && source->bitmapData ? -3 : -2);
+    }
+    if (!vm.FindObject(c.Arg(1))) return Value::Num(-4);
+    for (const char* side : {"x", "y", "width", "height"})
+        if (vm.Get(c.Arg(1), side).IsUndefined()) return Value::Num(-4);
     auto t = TransferOf(vm, c);
-    if (!t) return Value{};
+    if (!t || !Bitmap(vm, c.self)) return kNoBitmap;
     Mutable(vm, c.self)->Merge(*t->source, t->rect, t->x, t->y, Color(vm, c.Arg(3)), Color(vm, c.Arg(4)),
                                Color(vm, c.Arg(5)), Color(vm, c.Arg(6)));
-    return Value{};
+    return kNoBitmap;
 }
 
 BitmapData::Palette PaletteOf(ActionInterpreter& vm, const Value& v) {
@@ -582,7 +591,7 @@ void builtins::InstallBitmapData(ActionInterpreter& vm) {
         {"perlinNoise", Needs<PerlinNoise, 6>},
         {"pixelDissolve", Needs<PixelDissolve, 3>},
         {"threshold", Needs<Threshold, 5>},
-        {"merge", Needs<Merge, 7>},
+        {"merge", Needs<Merge, 6>},
         {"paletteMap", Needs<PaletteMap, 3>},
         {"scroll", Needs<Scroll, 2>},
         {"floodFill", Needs<FloodFill, 3>},
