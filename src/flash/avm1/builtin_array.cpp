@@ -1,6 +1,7 @@
 // Array and its methods.
 #include <cmath>
-#include <functional>
+#include <utility>
+#include <vector>
 
 #include "flash/avm1/script_builtins.h"
 
@@ -156,20 +157,42 @@ Value Reverse(ActionInterpreter& vm, NativeCall& c) {
     return c.self;
 }
 
-// A merge sort of indices that stays safe with a comparison that contradicts itself.
-void MergeSort(std::vector<size_t>& order, const std::function<bool(size_t, size_t)>& less) {
-    std::vector<size_t> buffer(order.size());
-    for (size_t width = 1; width < order.size(); width *= 2) {
-        for (size_t lo = 0; lo < order.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, order.size()), hi = std::min(lo + 2 * width, order.size());
-            size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) buffer[k++] = less(order[j], order[i]) ? order[j++] : order[i++];
-            while (i < mid) buffer[k++] = order[i++];
-            while (j < hi) buffer[k++] = order[j++];
+// The reference player's quicksort, step for step, so that a comparison function sees
+// the same calls with the same arguments (the pivot first) and ties, or a function that
+// contradicts itself, leave the same order. The first element is the pivot; a run of two
+// takes one comparison. Indices stay in range whatever cmp answers. The ranges wait on a
+// heap stack, left before right as the reference recurses, so a long array in an unlucky
+// order cannot exhaust the native stack.
+template <typename T, typename Compare>
+void QuickSort(std::vector<T>& a, Compare cmp) {
+    std::vector<std::pair<ptrdiff_t, ptrdiff_t>> pending{{0, static_cast<ptrdiff_t>(a.size()) - 1}};
+    while (!pending.empty()) {
+        auto [lo, hi] = pending.back();
+        pending.pop_back();
+        if (hi <= lo) continue;
+        if (hi - lo == 1) {
+            if (cmp(a[lo], a[hi]) > 0) std::swap(a[lo], a[hi]);
+            continue;
         }
-        order.swap(buffer);
+        ptrdiff_t i = lo + 1, j = hi;
+        for (;;) {
+            while (i <= hi && cmp(a[lo], a[i]) > 0) ++i;
+            if (i > hi) {
+                j = hi;  // everything was smaller: no need to look from the right
+                break;
+            }
+            if (i >= j) j = i - 1;
+            while (j > lo && cmp(a[lo], a[j]) <= 0) --j;
+            if (i >= j) break;
+            std::swap(a[i], a[j]);
+        }
+        std::swap(a[lo], a[j]);
+        pending.push_back({j + 1, hi});
+        pending.push_back({lo, j - 1});
     }
 }
+
+constexpr uint64_t kComparisonsPerInstruction = 16;
 
 // The sort behind sort and sortOn: keys(i) gives what element i is compared by.
 Value SortBy(ActionInterpreter& vm, const Value& self, const std::vector<Value>& keys, const Value& compare, int options) {
@@ -195,10 +218,15 @@ Value SortBy(ActionInterpreter& vm, const Value& self, const std::vector<Value>&
         return s < t ? -1 : s > t ? 1 : 0;
     };
     bool duplicate = false;
-    MergeSort(order, [&](size_t x, size_t y) {
+    // The quicksort takes quadratic time on ordered input, as the reference's does, so its
+    // comparisons draw on the frame's budget rather than hang the player on a long array.
+    uint64_t comparisons = 0;
+    QuickSort(order, [&](size_t x, size_t y) {
+        if (++comparisons % kComparisonsPerInstruction == 0) vm.SpendWork(1);
         double d = compareKeys(x, y);
-        if (d == 0) duplicate = true;
-        return (options & Descending) ? d > 0 : d < 0;
+        int c = d < 0 ? -1 : d > 0 ? 1 : 0;  // NaN counts as equal
+        if (c == 0) duplicate = true;
+        return (options & Descending) ? -c : c;
     });
     if ((options & UniqueSort) && duplicate) return Value::Num(0);
     if (options & ReturnIndexedArray) {

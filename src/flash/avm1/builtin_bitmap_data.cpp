@@ -306,10 +306,24 @@ Value PixelDissolve(ActionInterpreter& vm, NativeCall& c) {
                                        int64_t(std::clamp(n, 0.0, 1e12)), fill));
 }
 
+// Why merge and threshold refuse their source and rectangle (the first two arguments):
+// -2 no source bitmap, -3 a disposed one, -4 no whole rectangle; nothing when they take them.
+std::optional<double> TransferRefusal(ActionInterpreter& vm, NativeCall& c) {
+    if (!BitmapId(vm, c.Arg(0))) {
+        const ScriptObject* source = vm.FindObject(c.Arg(0));
+        return source && source->bitmapData ? -3 : -2;
+    }
+    if (!vm.FindObject(c.Arg(1))) return -4;
+    for (const char* side : {"x", "y", "width", "height"})
+        if (vm.Get(c.Arg(1), side).IsUndefined()) return -4;
+    return std::nullopt;
+}
+
 Value Threshold(ActionInterpreter& vm, NativeCall& c) {
     if (!Bitmap(vm, c.self)) return kNoBitmap;
+    if (auto refusal = TransferRefusal(vm, c)) return Value::Num(*refusal);
     auto t = TransferOf(vm, c);
-    if (!t) return Value::Num(0);
+    if (!t || !Bitmap(vm, c.self)) return Value::Num(0);
     std::string op = vm.ToString(c.Arg(3));
     uint32_t mask = c.Arg(6).IsUndefined() ? 0xFFFFFFFFu : Color(vm, c.Arg(6));
     int64_t count = 0;
@@ -318,13 +332,15 @@ Value Threshold(ActionInterpreter& vm, NativeCall& c) {
     return Value::Num(double(count));
 }
 
+// merge answers -1 when it ran, a rectangle with nothing in it too.
 Value Merge(ActionInterpreter& vm, NativeCall& c) {
     if (!Bitmap(vm, c.self)) return kNoBitmap;
+    if (auto refusal = TransferRefusal(vm, c)) return Value::Num(*refusal);
     auto t = TransferOf(vm, c);
-    if (!t) return Value{};
+    if (!t || !Bitmap(vm, c.self)) return kNoBitmap;
     Mutable(vm, c.self)->Merge(*t->source, t->rect, t->x, t->y, Color(vm, c.Arg(3)), Color(vm, c.Arg(4)),
                                Color(vm, c.Arg(5)), Color(vm, c.Arg(6)));
-    return Value{};
+    return kNoBitmap;
 }
 
 BitmapData::Palette PaletteOf(ActionInterpreter& vm, const Value& v) {
@@ -582,7 +598,7 @@ void builtins::InstallBitmapData(ActionInterpreter& vm) {
         {"perlinNoise", Needs<PerlinNoise, 6>},
         {"pixelDissolve", Needs<PixelDissolve, 3>},
         {"threshold", Needs<Threshold, 5>},
-        {"merge", Needs<Merge, 7>},
+        {"merge", Needs<Merge, 6>},
         {"paletteMap", Needs<PaletteMap, 3>},
         {"scroll", Needs<Scroll, 2>},
         {"floodFill", Needs<FloodFill, 3>},

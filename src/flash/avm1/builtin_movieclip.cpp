@@ -47,6 +47,13 @@ Value GetDepth(ActionInterpreter& vm, NativeCall& c) {
     return d && !d->isRoot ? Value::Num(d->depth - kScriptDepthOffset) : Value{};
 }
 
+// A snapshot of the clip's text, made by whatever _global.TextSnapshot is at the time.
+Value GetTextSnapshot(ActionInterpreter& vm, NativeCall& c) {
+    if (!vm.FindClip(c.self)) return Value{};
+    Value constructor = vm.Get(Value::Obj(vm.script().global), "TextSnapshot");
+    return vm.Construct(constructor, {c.self});
+}
+
 // A script depth as a timeline depth, refused outside what the player allows.
 std::optional<int32_t> DepthArg(ActionInterpreter& vm, const Value& v) {
     double d = vm.ToNumber(v);
@@ -373,6 +380,7 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "getBytesTotal", BytesTotal);
     Method(vm, m, "getSWFVersion", SwfVersion, 7);
     Method(vm, m, "getBounds", GetBounds);
+    Method(vm, m, "getTextSnapshot", GetTextSnapshot, 6);
     Method(vm, m, "getRect", GetBounds, 8);
     Method(vm, m, "localToGlobal", LocalToGlobal);
     Method(vm, m, "globalToLocal", GlobalToLocal);

@@ -2,6 +2,7 @@
 // on, hearing no sound and loading nothing.
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "flash/avm1/script_builtins.h"
 #include "flash/display/hit_test.h"
@@ -205,6 +206,198 @@ void InstallTextSnapshot(ActionInterpreter& vm) {
     }
 }
 
+// ExternalInterface: no host page is ever there, but its helpers that write values as
+// the XML the host reads, and read such text back, work as in the reference player.
+std::string EscapeXml(const std::string& s) {
+    std::string out;
+    for (char ch : s) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+// Only the five entities, spelt in lower case, and in a single pass.
+std::string UnescapeXml(const std::string& s) {
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        bool replaced = false;
+        if (s[i] == '&') {
+            for (const auto& [entity, ch] : kEntities) {
+                if (s.compare(i, std::strlen(entity), entity) == 0) {
+                    out += ch;
+                    i += std::strlen(entity);
+                    replaced = true;
+                    break;
+                }
+            }
+        }
+        if (!replaced) out += s[i++];
+    }
+    return out;
+}
+
+class XmlWriter {
+public:
+    explicit XmlWriter(ActionInterpreter& vm) : vm_(vm) {}
+
+    std::string Write(const Value& v) {
+        switch (v.kind) {
+        case Value::Undefined: return "<undefined/>";
+        case Value::Null: return "<null/>";
+        case Value::Boolean: return v.boolean ? "<true/>" : "<false/>";
+        case Value::Number: return "<number>" + NumberToString(v.number) + "</number>";
+        default: break;
+        }
+        std::string type = vm_.TypeOf(v);
+        if (type == "string") {
+            std::string s = vm_.ToString(v);
+            return "<string>" + (s.empty() ? std::string("null") : EscapeXml(s)) + "</string>";
+        }
+        if (type == "function") return "<null/>";
+        const ScriptObject* o = vm_.FindObject(v);
+        return o && o->kind == ObjectKind::Array ? WriteArray(v) : WriteObject(v);
+    }
+
+    std::string WriteArray(const Value& v) {
+        Nest nest(*this);
+        std::string out = "<array>";
+        double length = vm_.ToNumber(vm_.Get(v, "length"));
+        for (double i = 0; i < length; ++i) {
+            std::string id = NumberToString(i);
+            Append(out, "<property id=\"" + id + "\">" + Write(vm_.Get(v, id)) + "</property>");
+        }
+        return out + "</array>";
+    }
+
+    // The elements after the first, as the host's call arguments.
+    std::string WriteArguments(const Value& v) {
+        Nest nest(*this);
+        std::string out = "<arguments>";
+        double length = vm_.ToNumber(vm_.Get(v, "length"));
+        for (double i = 1; i < length; ++i) Append(out, Write(vm_.Get(v, NumberToString(i))));
+        return out + "</arguments>";
+    }
+
+    // Names go into the id as they are, unescaped, as the reference writes them.
+    std::string WriteObject(const Value& v) {
+        Nest nest(*this);
+        std::string out = "<object>";
+        if (vm_.FindObject(v))
+            for (const std::string& name : vm_.Keys(v))
+                Append(out, "<property id=\"" + name + "\">" + Write(vm_.Get(v, name)) + "</property>");
+        return out + "</object>";
+    }
+
+private:
+    // An object that holds itself would nest for ever.
+    struct Nest {
+        explicit Nest(XmlWriter& w) : w(w) {
+            if (++w.depth_ > kMaxDepth) throw ScriptAbort{};
+        }
+        ~Nest() { --w.depth_; }
+        XmlWriter& w;
+    };
+    static constexpr int kMaxDepth = 256;
+
+    void Append(std::string& out, const std::string& part) {
+        out += part;
+        if (out.size() > vm_.Limits().stringBytes) throw ScriptAbort{};
+        vm_.SpendWork(1);
+    }
+
+    ActionInterpreter& vm_;
+    int depth_ = 0;
+};
+
+void InstallExternalInterface(ActionInterpreter& vm) {
+    if (vm.Version() < 8) return;
+    ObjectId object = vm.script().protos.object;
+    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
+    ObjectId holder = vm.FindObject(flashPackage) ? flashPackage.object : 0;
+    if (!holder) {
+        holder = vm.NewObject(ObjectKind::Plain, object);
+        Constant(vm, vm.script().global, "flash", Value::Obj(holder));
+    }
+    ObjectId package = vm.NewObject(ObjectKind::Plain, object);
+    Constant(vm, holder, "external", Value::Obj(package));
+    ObjectId cls = vm.NewNative(Self, package, "ExternalInterface");
+    Constant(vm, cls, "available", Value::Bool(false));
+    Method(vm, cls, "addCallback", False);
+    Method(vm, cls, "call", NullValue);
+    Method(vm, cls, "_escapeXML", [](ActionInterpreter& vm, NativeCall& c) {
+        return c.args.empty() ? Value::NullValue() : Value::Str(EscapeXml(vm.ToString(c.Arg(0))));
+    });
+    Method(vm, cls, "_unescapeXML", [](ActionInterpreter& vm, NativeCall& c) {
+        std::string s = c.args.empty() ? std::string() : vm.ToString(c.Arg(0));
+        return s.empty() ? Value::NullValue() : Value::Str(UnescapeXml(s));
+    });
+    Method(vm, cls, "_toXML", [](ActionInterpreter& vm, NativeCall& c) { return Value::Str(XmlWriter(vm).Write(c.Arg(0))); });
+    Method(vm, cls, "_arrayToXML", [](ActionInterpreter& vm, NativeCall& c) { return Value::Str(XmlWriter(vm).WriteArray(c.Arg(0))); });
+    Method(vm, cls, "_argumentsToXML",
+           [](ActionInterpreter& vm, NativeCall& c) { return Value::Str(XmlWriter(vm).WriteArguments(c.Arg(0))); });
+    Method(vm, cls, "_objectToXML", [](ActionInterpreter& vm, NativeCall& c) { return Value::Str(XmlWriter(vm).WriteObject(c.Arg(0))); });
+}
+
+// FileReferenceList.browse: no one is there to pick files, but the filters are checked as
+// the reference player checks them, and a valid call reports the dialog as shown. Each
+// filter is an object with its own non-empty description and extension (getters too); a
+// getter that throws makes the list invalid, while a toString that throws is the caller's.
+bool FilterListValid(ActionInterpreter& vm, const Value& filters) {
+    if (!vm.FindObject(filters)) return false;
+    double length = vm.ToNumber(vm.Get(filters, "length"));
+    if (!(length >= 1)) return false;
+    for (double i = 0; i < length; ++i) {
+        Value filter = vm.Get(filters, NumberToString(i));
+        if (!vm.FindObject(filter) || vm.TypeOf(filter) != "object") return false;
+        auto own = [&](const char* name, Value& out) {
+            const ScriptObject* o = vm.FindObject(filter);
+            if (!o || !o->properties.count(name)) return false;
+            try {
+                out = vm.Get(filter, name);
+            } catch (const ScriptThrow&) {
+                return false;
+            }
+            return true;
+        };
+        Value description, extension, macType;
+        if (!own("description", description) || !own("extension", extension)) return false;
+        if (vm.ToString(description).empty() || vm.ToString(extension).empty()) return false;
+        if (own("macType", macType)) vm.ToString(macType);
+    }
+    return true;
+}
+
+Value BrowseFiles(ActionInterpreter& vm, NativeCall& c) {
+    if (c.args.empty()) return Value::Bool(true);
+    return Value::Bool(FilterListValid(vm, c.Arg(0)));
+}
+
+void InstallFileReferenceList(ActionInterpreter& vm) {
+    if (vm.Version() < 8) return;
+    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
+    if (!vm.FindObject(flashPackage)) return;
+    Value net = vm.Get(flashPackage, "net");
+    ObjectId package = vm.FindObject(net) ? net.object : 0;
+    if (!package) {
+        package = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+        Constant(vm, flashPackage.object, "net", Value::Obj(package));
+    }
+    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
+    ObjectId cls = vm.NewNative(Self, package, "FileReferenceList");
+    Constant(vm, cls, "prototype", Value::Obj(proto));
+    Constant(vm, proto, "constructor", Value::Obj(cls));
+    Method(vm, proto, "browse", BrowseFiles);
+}
+
 // PrintJob never prints. Its page sizes are read-only and stay 0; its prototype does not
 // inherit from Object, and its methods came with SWF 7.
 void InstallPrintJob(ActionInterpreter& vm) {
@@ -278,6 +471,8 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     InstallContextMenu(vm);
     InstallPrintJob(vm);
     InstallTextSnapshot(vm);
+    InstallExternalInterface(vm);
+    InstallFileReferenceList(vm);
     ObjectId camera = Class(vm, "Camera", Self, 0);
     Method(vm, camera, "get", NullValue);
     ObjectId microphone = Class(vm, "Microphone", Self, 0);

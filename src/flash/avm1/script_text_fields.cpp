@@ -124,6 +124,14 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
         out = Value::Bool(f->password);
     } else if (name == "embedFonts") {
         out = Value::Bool(f->useOutlines);
+    } else if (name == "antiAliasType") {
+        out = Value::Str(f->advancedAntiAlias ? "advanced" : "normal");
+    } else if (name == "gridFitType") {
+        out = Value::Str(f->gridFit == 0 ? "none" : f->gridFit == 2 ? "subpixel" : "pixel");
+    } else if (name == "thickness") {
+        out = Value::Num(f->thickness);
+    } else if (name == "sharpness") {
+        out = Value::Num(f->sharpness);
     } else if (name == "variable") {
         out = f->variableName.empty() ? Value::NullValue() : Value::Str(f->variableName);
     } else if (name == "autoSize") {
@@ -170,12 +178,13 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         if (d) ChangeField(movie_, *d).autoSize = mode;
         return true;
     }
-    if (name == "text" || name == "htmlText" || name == "variable") kind = Text;
+    if (name == "text" || name == "htmlText" || name == "variable" || name == "antiAliasType" || name == "gridFitType")
+        kind = Text;
     else if (name == "html" || name == "border" || name == "background" || name == "wordWrap" ||
              name == "multiline" || name == "embedFonts" || name == "password")
         kind = Bool;
     else if (name == "borderColor" || name == "backgroundColor" || name == "textColor") kind = Colour;
-    else if (name == "scroll" || name == "hscroll") kind = Number;
+    else if (name == "scroll" || name == "hscroll" || name == "thickness" || name == "sharpness") kind = Number;
     else if (name == "textWidth" || name == "textHeight" || name == "length" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
         return true;  // read-only
@@ -218,6 +227,12 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         f.variableName = text;
         if (!text.empty()) script_.boundFields = 1;
     }
+    // Names these settings do not know leave them as they were; numbers are kept as given.
+    else if (name == "antiAliasType" && (text == "normal" || text == "advanced")) f.advancedAntiAlias = text == "advanced";
+    else if (name == "gridFitType" && (text == "none" || text == "pixel" || text == "subpixel"))
+        f.gridFit = text == "none" ? 0 : text == "pixel" ? 1 : 2;
+    else if (name == "thickness") f.thickness = number;
+    else if (name == "sharpness") f.sharpness = number;
     else if (name == "html") f.html = flag;
     else if (name == "border") f.border = flag;
     else if (name == "background") f.background = flag;

@@ -133,6 +133,10 @@ struct EditTextCharacter {
     int16_t leading = 0;
     std::string variableName;
     std::string initialText;
+    // Anti-aliasing settings a CSMTextSettings tag gives; scripts read and set them.
+    bool advancedAntiAlias = false;
+    uint8_t gridFit = 1;  // 0 none, 1 pixel, 2 subpixel
+    double thickness = 0, sharpness = 0;
 };
 
 // DefineVideoStream with every VideoFrame the movie holds for it, wherever they stand.

@@ -20,7 +20,7 @@ enum TagCode : uint16_t {
     kDefineShape4 = 83, kDefineMorphShape2 = 84, kDefineBitsJpeg4 = 90, kDoAction = 12, kExportAssets = 56,
     kDoInitAction = 59, kDefineVideoStream = 60, kVideoFrame = 61, kFileAttributes = 69, kDoAbc = 72,
     kSymbolClass = 76, kDoAbc2 = 82, kScriptLimits = 65, kDefineBinaryData = 87, kDefineSceneAndFrameLabelData = 86,
-    kDefineSound = 14,
+    kDefineSound = 14, kCsmTextSettings = 74,
 };
 
 ShapeGeometry GlyphGeometry(const ShapeData& glyph) {
@@ -349,6 +349,21 @@ private:
         case kDefineEditText: {
             uint16_t id = r.U16();
             Define(id, ParseEditText(r));
+            break;
+        }
+        case kCsmTextSettings: {
+            // Anti-aliasing settings of a text field defined before; static text draws as usual.
+            uint16_t id = r.U16();
+            auto it = movie_.dictionary.find(id);
+            const auto* known = it != movie_.dictionary.end() ? std::get_if<EditTextCharacter>(it->second.get()) : nullptr;
+            if (!known) break;
+            EditTextCharacter f = *known;
+            uint8_t flags = r.U8();
+            f.advancedAntiAlias = (flags >> 6) == 1;
+            f.gridFit = static_cast<uint8_t>(std::min((flags >> 3) & 7, 2));
+            f.thickness = r.Float32();
+            f.sharpness = r.Float32();
+            movie_.dictionary[id] = std::make_unique<const Character>(std::move(f));
             break;
         }
         case kDefineButton:

@@ -154,6 +154,16 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
     Read(a, "foundWidth", "found", "width");
     Keep(a, "others", "b", "getColorBoundsRect", {-1, 0x12345678, Undefined{}});
     Read(a, "othersWidth", "others", "width");
+    Let(a, "src", "display", "BitmapData", {3, 3, true, double(0x80FF0000u)});
+    Let(a, "gone", "display", "BitmapData", {3, 3, true, 0});
+    CallOn(a, "gone", "dispose", {});
+    Keep(a, "mergeDone", "b", "merge", {V("src"), V("r"), V("pt"), 128, 128, 128, 128});
+    Keep(a, "mergeNoSource", "b", "merge", {Null{}, V("r"), V("pt"), 128, 128, 128, 128});
+    Keep(a, "mergeDisposedSource", "b", "merge", {V("gone"), V("r"), V("pt"), 128, 128, 128, 128});
+    Keep(a, "mergeNoWidth", "b", "merge", {V("src"), V("noWidth"), V("pt"), 128, 128, 128, 128});
+    Keep(a, "thresholdNoSource", "b", "threshold", {Undefined{}, V("r"), V("pt"), "==", 0, 0, 0, true});
+    Keep(a, "thresholdDisposedSource", "b", "threshold", {V("gone"), V("r"), V("pt"), "==", 0, 0, 0, true});
+    Keep(a, "thresholdNoRect", "b", "threshold", {V("src"), Null{}, V("pt"), "==", 0, 0, 0, true});
     CallOn(a, "b", "dispose", {});
     Keep(a, "ctDisposed", "b", "colorTransform", {Null{}, V("ct")});
     auto m = flashtest::RunMovie(flashtest::OneFrame(a, 8));
@@ -163,6 +173,8 @@ TEST_F(ScriptBitmapData, MethodsAnswerTheReferencePlayersCodes) {
         {"ctNoRect", "-2"},  {"ctPlainTransform", "-3"}, {"ctDisposed", "-1"},
         {"htNoPoint", "-2"}, {"htNoTarget", "-3"}, {"htNoSecondPoint", "-4"}, {"htNegativeThreshold", "true"},
         {"foundWidth", "0"}, {"othersWidth", "3"},
+        {"mergeDone", "-1"}, {"mergeNoSource", "-2"}, {"mergeDisposedSource", "-3"}, {"mergeNoWidth", "-4"},
+        {"thresholdNoSource", "-2"}, {"thresholdDisposedSource", "-3"}, {"thresholdNoRect", "-4"},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(Var(m.state, name), value) << name;
 }

@@ -103,6 +103,71 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
              a.Push({0, "t"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
          },
          "true\n0\n"},
+        {"getTextSnapshot builds with whatever _global.TextSnapshot is then, given the clip", 8,
+         [](A& a) {
+             a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod);
+             a.Push({"TextSnapshot"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+             a.Push({"_global"}).Op(op::GetVariable).Push({"TextSnapshot"});
+             a.DefineFunction("", {"clip"}, A().Push({"clip"}).Op(op::GetVariable).Op(op::Trace));
+             a.Op(op::SetMember);
+             a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod).Op(op::Pop);
+         },
+         "true\n_level0\n"},
+        {"ExternalInterface writes values as the host's XML and reads its entities back", 8,
+         [](A& a) {
+             auto call = [&](const char* method, std::initializer_list<PushItem> argsReversed, int count) -> A& {
+                 a.Push(argsReversed).Push({count, "flash"}).Op(op::GetVariable).Push({"external"}).Op(op::GetMember);
+                 return a.Push({"ExternalInterface"}).Op(op::GetMember).Push({method}).Op(op::CallMethod);
+             };
+             // [[], true, ""] written whole, as call arguments and as an object
+             for (const char* method : {"_toXML", "_argumentsToXML"}) {
+                 a.Push({"", true, 0}).Op(op::InitArray).Push({3}).Op(op::InitArray);
+                 a.Push({1, "flash"}).Op(op::GetVariable).Push({"external"}).Op(op::GetMember);
+                 a.Push({"ExternalInterface"}).Op(op::GetMember).Push({method}).Op(op::CallMethod).Op(op::Trace);
+             }
+             // {"a&": "<'\">"}: the name goes in as it is, the text escaped
+             a.Push({"a&", "<'\">", 1}).Op(op::InitObject).Push({1, "flash"}).Op(op::GetVariable);
+             a.Push({"external"}).Op(op::GetMember).Push({"ExternalInterface"}).Op(op::GetMember);
+             a.Push({"_toXML"}).Op(op::CallMethod).Op(op::Trace);
+             call("_toXML", {-2.5}, 1).Op(op::Trace);
+             call("_unescapeXML", {"&amp;gt;&Amp;&lt;&#x20;"}, 1).Op(op::Trace);
+             call("_unescapeXML", {""}, 1).Op(op::Trace);
+         },
+         "<array><property id=\"0\"><array></array></property><property id=\"1\"><true/></property>"
+         "<property id=\"2\"><string>null</string></property></array>\n"
+         "<arguments><true/><string>null</string></arguments>\n"
+         "<object><property id=\"a&\"><string>&lt;&apos;&quot;&gt;</string></property></object>\n"
+         "<number>-2.5</number>\n&gt;&Amp;<&#x20;\nnull\n"},
+        {"FileReferenceList.browse checks its filters", 8,
+         [](A& a) {
+             struct Filter {
+                 std::vector<PushItem> pairs;  // name, value, ... as InitObject takes them
+                 int count;
+             };
+             auto list = [&](std::initializer_list<Filter> filters) {
+                 for (auto it = std::rbegin(filters); it != std::rend(filters); ++it) {
+                     for (const PushItem& p : it->pairs) a.Push({p});
+                     a.Push({it->count}).Op(op::InitObject);
+                 }
+                 a.Push({int(filters.size())}).Op(op::InitArray);
+             };
+             auto call = [&] {
+                 a.Push({1, "l"}).Op(op::GetVariable).Push({"browse"}).Op(op::CallMethod).Op(op::Trace);
+             };
+             a.Push({"l", 0, "flash"}).Op(op::GetVariable).Push({"net"}).Op(op::GetMember);
+             a.Push({"FileReferenceList"}).Op(op::NewMethod).Op(op::SetVariable);
+             list({{{"description", "Text", "extension", "*.txt"}, 2}});
+             call();
+             list({});
+             call();
+             list({{{"description", "", "extension", "*.txt"}, 2}});
+             call();
+             list({{{"extension", "*.txt"}, 1}});
+             call();
+             a.Push({"*.txt"});
+             call();
+         },
+         "true\nfalse\nfalse\nfalse\nfalse\n"},
         {"Selection: listeners hear focus changes, and the selection is set, read and replaced", 8,
          [](A& a) {
              a.Push({20, 100, 0, 0, 1, "t", 6, "createTextField"}).Op(op::CallFunction).Op(op::Pop);

@@ -1,6 +1,10 @@
 // Text fields through ActionScript 1/2: the text and its formats (TextFormat spans, the
 // format new text takes, htmlText written back), the measures of the laid-out text, and
-// TextFormat.getTextExtent, read back from the variables the scripts leave.
+// TextFormat.getTextExtent, read back from the variables the scripts leave; and the
+// fields' anti-aliasing settings.
+#include <cstring>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "flash/avm1/script_test_util.h"
@@ -217,6 +221,73 @@ TEST(ScriptTextFormat, MembersConvertWhatScriptsStore) {
     EXPECT_EQ(flashtest::Var(s, "gMargin"), "-10");
     EXPECT_EQ(flashtest::Var(s, "tab0"), "4");
     EXPECT_EQ(flashtest::Var(s, "tab1"), "2");
+}
+
+}  // namespace
+
+namespace {
+
+// A named field "t" (id 1); with settings, a CSMTextSettings tag follows its definition.
+MovieBuilder FieldMovie(const A& script, std::optional<Bytes> settings) {
+    MovieBuilder m;
+    m.version = 8;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.text = "abc";
+    m.Add(DefineEditText(1, field));
+    if (settings) m.Add(RawTag(74, *settings));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
+    return m;
+}
+
+Bytes CsmTextSettings(uint8_t flags, float thickness, float sharpness) {
+    Bytes b = {1, 0, flags};
+    for (float v : {thickness, sharpness}) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    }
+    b.push_back(0);
+    return b;
+}
+
+// trace(t.antiAliasType + " " + t.gridFitType + " " + t.thickness + " " + t.sharpness)
+A& TraceSettings(A& a) {
+    bool first = true;
+    for (const char* member : {"antiAliasType", "gridFitType", "thickness", "sharpness"}) {
+        a.Push({"t"}).Op(op::GetVariable).Push({member}).Op(op::GetMember);
+        if (!first) a.Op(op::StringAdd);
+        a.Push({" "}).Op(op::StringAdd);
+        first = false;
+    }
+    return a.Op(op::Trace);
+}
+
+TEST(ScriptTextFields, AntiAliasSettingsComeFromTheMovieAndScripts) {
+    struct Case {
+        const char* name;
+        std::optional<Bytes> settings;
+        std::vector<std::pair<const char*, PushItem>> writes;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"no settings tag", std::nullopt, {}, "normal pixel 0 0 "},
+        {"advanced, subpixel", CsmTextSettings(0x40 | 0x10, 1.5f, -100.0f), {}, "advanced subpixel 1.5 -100 "},
+        {"no grid fitting", CsmTextSettings(0x00, 0, 0), {}, "normal none 0 0 "},
+        {"known names are taken", std::nullopt, {{"antiAliasType", "advanced"}, {"gridFitType", "none"}}, "advanced none 0 0 "},
+        {"unknown names leave them", std::nullopt, {{"antiAliasType", "aaaaa"}, {"gridFitType", "Subpixel"}}, "normal pixel 0 0 "},
+        {"numbers are kept as given", std::nullopt, {{"thickness", -539}, {"sharpness", "x"}}, "normal pixel -539 NaN "},
+    };
+    for (const Case& c : cases) {
+        A a;
+        for (const auto& [member, value] : c.writes) Write(a, "t", member, value);
+        TraceSettings(a);
+        EXPECT_EQ(flashtest::Traced(FieldMovie(a, c.settings)), std::string(c.want) + "\n") << c.name;
+    }
 }
 
 }  // namespace
