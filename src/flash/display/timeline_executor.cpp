@@ -22,15 +22,16 @@ void ApplyProperties(DisplayObject& o, const PlaceCommand& p) {
     if (p.events) o.events = p.events;
 }
 
-// Properties a backward jump gives back to an object that stays.
-void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
+// Properties a backward jump gives back to an object that stays. An ActionScript 1/2 clip
+// keeps the name it has: scripts still reach it by that name.
+void CopyPlacement(DisplayObject& to, const DisplayObject& from, bool keepName) {
     if (!to.scriptTransformed) {
         to.matrix = from.matrix;
         to.colorTransform = from.colorTransform;
     }
     to.ratio = from.ratio;
     to.clipDepth = from.clipDepth;
-    if (!from.name.empty()) to.name = from.name;
+    if (!from.name.empty() && !keepName) to.name = from.name;
     to.blendMode = from.blendMode;
     to.filters = from.filters;
     to.cacheAsBitmap = from.cacheAsBitmap;
@@ -153,9 +154,8 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
                     if (e.events & clip_event::Construct)
                         QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
             }
-        } else {
-            QueueEvents(*queue_, object, path, clip_event::Construct);
         }
+        // A clip a script makes has its on(construct) run by that script, at once.
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }
@@ -209,6 +209,9 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     DisplayObject* existing = clip.ChildAt(p.depth);
     const Movie& movie = clip.MovieOr(movie_);
     if (p.move && existing) {
+        // A clip swapDepths moved, even back where it was, is the script's: moves of the
+        // timeline pass it by.
+        if (existing->depthSwapped) return;
         // The player changes the character only between shapes, texts and the like; a movie
         // clip or button on either side stays what it is.
         if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
@@ -281,17 +284,15 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
     for (DisplayObject& wanted : target.children) {
         if (clip.ChildAt(wanted.depth)) continue;
         size_t i = findOld(wanted.depth);
-        // An object stays when the same placement made it. ActionScript 1/2 players make anew
-        // what a later placement of the same character put there; ActionScript 3 players keep
-        // an object of the same character as long as its ratio, which authoring tools give
-        // each timeline instance, is the one the frame wants.
-        bool samePlacement = i < old.size() && (movie_.actionScript3 ? old[i].ratio == wanted.ratio
-                                                                        : old[i].placedFrame == wanted.placedFrame);
+        // An object of the same character stays as long as its ratio, which authoring tools
+        // give each timeline instance, is the one the frame wants: a later placement with
+        // another ratio is made anew.
+        bool samePlacement = i < old.size() && old[i].ratio == wanted.ratio;
         if (i < old.size() && !kept[i] && !old[i].createdByScript && old[i].characterId == wanted.characterId &&
             samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
-            CopyPlacement(stays, wanted);
+            CopyPlacement(stays, wanted, !movie_.actionScript3);
             clip.Put(std::move(stays));
         } else if (budget_ > 0) {
             --budget_;
