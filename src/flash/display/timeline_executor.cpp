@@ -278,7 +278,8 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
                                                   (old[i].depthSwapped && target.ChildAt(old[i].depth)));
         if (scripts || old[i].unloading) {
             kept[i] = true;
-            clip.Put(std::move(old[i]));
+            if (old[i].unloading) clip.PutBeside(std::move(old[i]));
+            else clip.Put(std::move(old[i]));
         }
     }
     for (DisplayObject& wanted : target.children) {
@@ -482,7 +483,8 @@ void TimelineExecutor::Linger(DisplayObject& parent, DisplayObject&& object) {
     object.unloading = true;
     object.playing = false;
     ++state_->unloading;
-    parent.Put(std::move(object));
+    // Clips taken from the same depth in one frame all linger there.
+    parent.PutBeside(std::move(object));
 }
 
 void TimelineExecutor::DropUnloaded(DisplayObject& clip) {

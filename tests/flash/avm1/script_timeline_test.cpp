@@ -616,6 +616,37 @@ TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFra
     }
 }
 
+TEST(ScriptTimeline, ClipsAJumpPlacesAndTakesFromOneDepthAllLinger) {
+    // Frame 1 jumps to 6 over frames placing a at depth 1, removing it, placing b there and
+    // removing it; both have unload handlers, so both stay at depth -2 for the frame.
+    MovieBuilder m;
+    m.version = 7;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    A s;
+    s.SetVar("/:order", "");
+    s.GotoFrame(5);
+    s.Push({"da", 0, "a"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Push({"db", 0, "b"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Op(op::Stop);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    for (const char* name : {"a", "b"}) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.clipActions = {{EventUnload, Append(name).Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(ShowFrame());
+    }
+    m.Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "da"), "-16386");
+    EXPECT_EQ(Var(movie.state, "db"), "-16386");
+    EXPECT_EQ(Var(movie.state, "order"), "ab");
+    movie.Tick();
+    EXPECT_EQ(Clip(movie.state, "a"), nullptr);
+    EXPECT_EQ(Clip(movie.state, "b"), nullptr);
+}
+
 TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
     // Frame 1 makes clips at script depths -5 (timeline depth 16379) and 5, swaps the
     // timeline's clips a and b, and moves c to the empty timeline depth 6; frame 3 jumps back to 2.
