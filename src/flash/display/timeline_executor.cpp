@@ -214,14 +214,21 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
         if (existing->depthSwapped) return;
         // The player changes the character only between shapes, texts and the like; a movie
         // clip or button on either side stays what it is.
-        if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
-            !movie.TimelineOf(existing->characterId) && !movie.TimelineOf(*p.characterId)) {
+        const bool otherCharacter = p.characterId && *p.characterId != existing->characterId;
+        if (otherCharacter && !existing->isClip && !movie.TimelineOf(existing->characterId) &&
+            !movie.TimelineOf(*p.characterId)) {
             // Replacing keeps the placement and starts the new character afresh.
             existing->characterId = *p.characterId;
             if (!dry) {
                 if (existing->name.empty() && Scriptable(movie, existing->characterId)) existing->name = NewInstanceName();
                 Start(*existing, PathOf(path, existing->name), nesting + 1);
             }
+        } else if (otherCharacter && !movie_.actionScript3 && p.name) {
+            // An ActionScript 1/2 clip that stays keeps its name: scripts still reach it by it.
+            PlaceCommand moved = p;
+            moved.name.reset();
+            ApplyProperties(*existing, moved);
+            return;
         }
         ApplyProperties(*existing, p);
         return;

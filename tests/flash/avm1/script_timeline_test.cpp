@@ -511,6 +511,32 @@ TEST(ScriptTimeline, AButtonIsAnObjectAndItsCopyTakesNoInitObject) {
     EXPECT_EQ(Var(movie.state, "xmc2"), "4");
 }
 
+TEST(ScriptTimeline, AMoveNamingAnotherSpriteMovesTheClipThereKeepingItsName) {
+    // Frame 2 moves depth 1 with sprite 6 and the name "other": the clip of sprite 5 stays,
+    // moved, under its own name.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DefineSprite(6, 1, {ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.matrix = Matrix{};
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    Place move;
+    move.move = true;
+    move.characterId = 6;
+    move.name = "other";
+    move.matrix = Matrix::Translate(1000, 0);
+    m.Add(PlaceObject2(move)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(1);
+    const flash::DisplayObject* mc = Clip(movie.state, "mc");
+    ASSERT_NE(mc, nullptr);
+    EXPECT_EQ(mc->characterId, 5);
+    EXPECT_EQ(mc->matrix.tx, 1000);
+    EXPECT_EQ(Clip(movie.state, "other"), nullptr);
+}
+
 TEST(ScriptTimeline, TheTimelineNoLongerMovesAClipSwapDepthsMoved) {
     // Frame 1 swaps the clip away and back when asked; frame 2 moves it to x 50.
     for (bool swapped : {false, true}) {
