@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "flash/display/hit_test.h"
+
 namespace flash {
 namespace {
 
@@ -132,6 +134,8 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
     const Timeline* timeline = TimelineFor(object);
     // Clips nested deeper than the limit stay empty, which also ends self-containing clips.
     if (nesting > movie_.limits.maxNesting) return;
+    // Clip event handlers belong to movie clips: a button placed with some never runs them.
+    if (object.events && IsButton(movie_, object)) object.events.reset();
     if (object.isClip && !object.isRoot) {
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
@@ -231,6 +235,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
             return;
         }
         ApplyProperties(*existing, p);
+        if (existing->events && IsButton(movie, *existing)) existing->events.reset();
         return;
     }
     // A new object for a depth already taken is refused: the one there stays.

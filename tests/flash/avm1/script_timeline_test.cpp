@@ -511,6 +511,24 @@ TEST(ScriptTimeline, AButtonIsAnObjectAndItsCopyTakesNoInitObject) {
     EXPECT_EQ(Var(movie.state, "xmc2"), "4");
 }
 
+TEST(ScriptTimeline, AButtonPlacedWithClipEventsRunsNone) {
+    constexpr uint32_t kEventInitialize = 0x200;
+    constexpr uint32_t kEventConstruct = 0x40000;
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
+    m.Add(DoAction(A().SetVar("/:order", "")));
+    Place p;
+    p.characterId = 3;
+    p.name = "b";
+    p.clipActions = {{kEventInitialize, Append("i").Build()}, {kEventConstruct, Append("c").Build()},
+                     {EventLoad, Append("l").Build()}, {EventEnterFrame, Append("e").Build()}};
+    m.Add(PlaceObject2(p)).Add(ShowFrame()).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "");
+}
+
 TEST(ScriptTimeline, AMoveNamingAnotherSpriteMovesTheClipThereKeepingItsName) {
     // Frame 2 moves depth 1 with sprite 6 and the name "other": the clip of sprite 5 stays,
     // moved, under its own name.
