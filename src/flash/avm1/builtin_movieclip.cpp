@@ -3,6 +3,7 @@
 
 #include "flash/avm1/script_builtins.h"
 #include "flash/display/display_bounds.h"
+#include "flash/display/hit_test.h"
 
 namespace flash {
 namespace {
@@ -118,6 +119,22 @@ void Initialize(ActionInterpreter& vm, const Value& clip, const Value& init) {
     for (const std::string& key : vm.Keys(init)) vm.Set(clip, key, vm.Get(init, key));
 }
 
+// A clip a script makes or copies is built before the call returns: the init object's
+// properties first, then its registered class or else its on(construct) handlers.
+void BuildMadeClip(ActionInterpreter& vm, const Value& clip, const Value& init, uint16_t character) {
+    // A copy of a button takes no init object: only movie clips do.
+    if (const DisplayObject* d = vm.FindClip(clip); d && !IsButton(vm.movie(), *d)) Initialize(vm, clip, init);
+    if (auto linkage = vm.timeline().RegisteredClass(character)) {
+        vm.ConstructClip(clip, *linkage);
+        return;
+    }
+    const DisplayObject* d = vm.FindClip(clip);
+    if (!d || !d->events) return;
+    std::shared_ptr<const ClipEventList> events = d->events;
+    for (const ClipEventAction& e : *events)
+        if (e.events & clip_event::Construct) vm.RunInClip(e.program, clip);
+}
+
 Value NewClip(ActionInterpreter& vm, const std::string& parentPath, const std::string& name, uint16_t id,
               int32_t depth, const Value& init) {
     DisplayObject* parent = vm.FindClip(parentPath);
@@ -125,9 +142,7 @@ Value NewClip(ActionInterpreter& vm, const std::string& parentPath, const std::s
     DisplayObject* made = vm.timeline().CreateClip(*parent, parentPath, id, depth, name);
     if (!made) return Value{};
     Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
-    // The init object's properties are there before the registered class builds the clip.
-    Initialize(vm, clip, init);
-    if (auto linkage = vm.timeline().RegisteredClass(id)) vm.ConstructClip(clip, *linkage);
+    BuildMadeClip(vm, clip, init, id);
     return clip;
 }
 
@@ -163,8 +178,7 @@ Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
     if (!made) return Value{};
     uint16_t character = made->characterId;
     Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
-    Initialize(vm, clip, c.Arg(2));
-    if (auto linkage = vm.timeline().RegisteredClass(character)) vm.ConstructClip(clip, *linkage);
+    BuildMadeClip(vm, clip, c.Arg(2), character);
     return clip;
 }
 

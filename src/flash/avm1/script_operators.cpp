@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "flash/avm1/action_interpreter.h"
+#include "flash/display/hit_test.h"
 
 namespace flash {
 namespace {
@@ -149,7 +150,8 @@ std::string ActionInterpreter::TypeOf(const Value& v) {
     case Value::String: return "string";
     case Value::Clip: {
         const DisplayObject* d = FindClip(v);
-        return d && !d->isClip ? "object" : "movieclip";
+        // Buttons and text fields are objects to scripts; only clips are movie clips.
+        return d && (!d->isClip || IsButton(movie_, *d)) ? "object" : "movieclip";
     }
     case Value::Object: return IsFunctionKind(FindObject(v)) ? "function" : "object";
     }

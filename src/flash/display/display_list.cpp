@@ -45,6 +45,12 @@ DisplayObject& DisplayObject::Put(DisplayObject&& object) {
     return *children.insert(it, std::move(object));
 }
 
+DisplayObject& DisplayObject::PutBeside(DisplayObject&& object) {
+    auto it = std::upper_bound(children.begin(), children.end(), object.depth,
+                               [](int32_t d, const DisplayObject& o) { return d < o.depth; });
+    return *children.insert(it, std::move(object));
+}
+
 Drawing& DisplayObject::Draw(size_t maxEdges) {
     if (!drawing) drawing = std::make_shared<Drawing>(maxEdges);
     else if (drawing.use_count() > 1) drawing = std::make_shared<Drawing>(*drawing);

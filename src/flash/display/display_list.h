@@ -111,6 +111,8 @@ struct DisplayObject {
     bool IsLoadedRoot() const { return movie && isClip && characterId == 0 && !isRoot; }
     // Inserts keeping depth order, replacing any object at the same depth.
     DisplayObject& Put(DisplayObject&& object);
+    // Inserts keeping depth order after any objects at the same depth, replacing none.
+    DisplayObject& PutBeside(DisplayObject&& object);
     void RemoveAt(int32_t d);
 };
 

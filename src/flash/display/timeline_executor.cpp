@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "flash/display/hit_test.h"
+
 namespace flash {
 namespace {
 
@@ -22,15 +24,16 @@ void ApplyProperties(DisplayObject& o, const PlaceCommand& p) {
     if (p.events) o.events = p.events;
 }
 
-// Properties a backward jump gives back to an object that stays.
-void CopyPlacement(DisplayObject& to, const DisplayObject& from) {
+// Properties a backward jump gives back to an object that stays. An ActionScript 1/2 clip
+// keeps the name it has: scripts still reach it by that name.
+void CopyPlacement(DisplayObject& to, const DisplayObject& from, bool keepName) {
     if (!to.scriptTransformed) {
         to.matrix = from.matrix;
         to.colorTransform = from.colorTransform;
     }
     to.ratio = from.ratio;
     to.clipDepth = from.clipDepth;
-    if (!from.name.empty()) to.name = from.name;
+    if (!from.name.empty() && !keepName) to.name = from.name;
     to.blendMode = from.blendMode;
     to.filters = from.filters;
     to.cacheAsBitmap = from.cacheAsBitmap;
@@ -131,6 +134,8 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
     const Timeline* timeline = TimelineFor(object);
     // Clips nested deeper than the limit stay empty, which also ends self-containing clips.
     if (nesting > movie_.limits.maxNesting) return;
+    // Clip event handlers belong to movie clips: a button placed with some never runs them.
+    if (object.events && IsButton(movie_, object)) object.events.reset();
     if (object.isClip && !object.isRoot) {
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
@@ -153,9 +158,8 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
                     if (e.events & clip_event::Construct)
                         QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
             }
-        } else {
-            QueueEvents(*queue_, object, path, clip_event::Construct);
         }
+        // A clip a script makes has its on(construct) run by that script, at once.
         QueueEvents(*queue_, object, path, clip_event::Load);
         if (movie_.hasScripts) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onLoad"});
     }
@@ -209,18 +213,29 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     DisplayObject* existing = clip.ChildAt(p.depth);
     const Movie& movie = clip.MovieOr(movie_);
     if (p.move && existing) {
+        // A clip swapDepths moved, even back where it was, is the script's: moves of the
+        // timeline pass it by.
+        if (existing->depthSwapped) return;
         // The player changes the character only between shapes, texts and the like; a movie
         // clip or button on either side stays what it is.
-        if (p.characterId && *p.characterId != existing->characterId && !existing->isClip &&
-            !movie.TimelineOf(existing->characterId) && !movie.TimelineOf(*p.characterId)) {
+        const bool otherCharacter = p.characterId && *p.characterId != existing->characterId;
+        if (otherCharacter && !existing->isClip && !movie.TimelineOf(existing->characterId) &&
+            !movie.TimelineOf(*p.characterId)) {
             // Replacing keeps the placement and starts the new character afresh.
             existing->characterId = *p.characterId;
             if (!dry) {
                 if (existing->name.empty() && Scriptable(movie, existing->characterId)) existing->name = NewInstanceName();
                 Start(*existing, PathOf(path, existing->name), nesting + 1);
             }
+        } else if (otherCharacter && !movie_.actionScript3 && p.name) {
+            // An ActionScript 1/2 clip that stays keeps its name: scripts still reach it by it.
+            PlaceCommand moved = p;
+            moved.name.reset();
+            ApplyProperties(*existing, moved);
+            return;
         }
         ApplyProperties(*existing, p);
+        if (existing->events && IsButton(movie, *existing)) existing->events.reset();
         return;
     }
     // A new object for a depth already taken is refused: the one there stays.
@@ -275,23 +290,22 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
                                                   (old[i].depthSwapped && target.ChildAt(old[i].depth)));
         if (scripts || old[i].unloading) {
             kept[i] = true;
-            clip.Put(std::move(old[i]));
+            if (old[i].unloading) clip.PutBeside(std::move(old[i]));
+            else clip.Put(std::move(old[i]));
         }
     }
     for (DisplayObject& wanted : target.children) {
         if (clip.ChildAt(wanted.depth)) continue;
         size_t i = findOld(wanted.depth);
-        // An object stays when the same placement made it. ActionScript 1/2 players make anew
-        // what a later placement of the same character put there; ActionScript 3 players keep
-        // an object of the same character as long as its ratio, which authoring tools give
-        // each timeline instance, is the one the frame wants.
-        bool samePlacement = i < old.size() && (movie_.actionScript3 ? old[i].ratio == wanted.ratio
-                                                                        : old[i].placedFrame == wanted.placedFrame);
+        // An object of the same character stays as long as its ratio, which authoring tools
+        // give each timeline instance, is the one the frame wants: a later placement with
+        // another ratio is made anew.
+        bool samePlacement = i < old.size() && old[i].ratio == wanted.ratio;
         if (i < old.size() && !kept[i] && !old[i].createdByScript && old[i].characterId == wanted.characterId &&
             samePlacement) {
             kept[i] = true;
             DisplayObject stays = std::move(old[i]);
-            CopyPlacement(stays, wanted);
+            CopyPlacement(stays, wanted, !movie_.actionScript3);
             clip.Put(std::move(stays));
         } else if (budget_ > 0) {
             --budget_;
@@ -481,7 +495,8 @@ void TimelineExecutor::Linger(DisplayObject& parent, DisplayObject&& object) {
     object.unloading = true;
     object.playing = false;
     ++state_->unloading;
-    parent.Put(std::move(object));
+    // Clips taken from the same depth in one frame all linger there.
+    parent.PutBeside(std::move(object));
 }
 
 void TimelineExecutor::DropUnloaded(DisplayObject& clip) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "flash/avm1/script_test_util.h"
 #include "flash/movie/action_reader.h"
@@ -161,19 +162,37 @@ TEST(ScriptTimeline, AMethodsTimelineActionsActWhereItWasDefinedFromSwf6) {
     }
 }
 
-TEST(ScriptTimeline, ABackwardJumpMakesAnewWhatALaterPlacementPutThere) {
+TEST(ScriptTimeline, ABackwardJumpKeepsALaterPlacementOnlyWithTheRatioTheFrameWants) {
     // Sprite 5 says "c" when it starts; frame 2 places it, 3 removes it, 4 places it again
-    // and 5 jumps back to frame 2.
-    MovieBuilder m;
-    m.Add(DefineSprite(5, 1, {DoAction(Append("c")), ShowFrame()}));
-    m.Add(ShowFrame());
-    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
-    m.Add(RemoveObject2(1)).Add(ShowFrame());
-    m.Add(PlaceObject(5, 1, Matrix{})).Add(ShowFrame());
-    m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
-    auto movie = RunMovie(m);
-    movie.Tick(4);
-    EXPECT_EQ(Var(movie.state, "order"), "ccc");
+    // and 5 jumps back to frame 2. Authoring tools give each timeline instance its own ratio.
+    struct Case {
+        std::optional<uint16_t> first, later;
+        const char* order;
+    };
+    for (const Case& c : std::vector<Case>{{1, 3, "ccc"}, {std::nullopt, std::nullopt, "cc"}, {2, 2, "cc"}}) {
+        auto place = [](std::optional<uint16_t> ratio, const char* name) {
+            Place p;
+            p.characterId = 5;
+            p.matrix = Matrix{};
+            p.ratio = ratio;
+            p.name = name;
+            return PlaceObject2(p);
+        };
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {DoAction(Append("c")), ShowFrame()}));
+        m.Add(ShowFrame());
+        m.Add(place(c.first, "first")).Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(ShowFrame());
+        m.Add(place(c.later, "later")).Add(ShowFrame());
+        m.Add(DoAction(A().GotoFrame(1).Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick(4);
+        const bool kept = std::string(c.order) == "cc";
+        EXPECT_EQ(Var(movie.state, "order"), c.order) << c.order;
+        // A clip that stays keeps the name scripts know it by.
+        EXPECT_EQ(Clip(movie.state, "later") != nullptr, kept) << c.order;
+        EXPECT_EQ(Clip(movie.state, "first") != nullptr, !kept) << c.order;
+    }
 }
 
 TEST(ScriptTimeline, ATransformSetByAScriptIsNoLongerTheTimelines) {
@@ -441,6 +460,129 @@ TEST(ScriptTimeline, OnConstructRunsFirstWithinTheClassesConstruction) {
     }
 }
 
+TEST(ScriptTimeline, AClipAScriptCopiesIsBuiltBeforeTheCallReturns) {
+    constexpr uint32_t kEventConstruct = 0x40000;
+    // The placed clip says "c" when built; the frame's action copies it, then says "r".
+    for (bool action : {false, true}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{kEventConstruct, Append("c").Build()}};
+        m.Add(PlaceObject2(p));
+        A s;
+        if (action) s.Push({"mc", "copy", 16384 + 3}).Op(op::CloneSprite);
+        else s.Push({3, "copy", 2, "mc"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+        s.Raw(Append("r").Body());
+        m.Add(DoAction(s)).Add(ShowFrame());
+        EXPECT_EQ(Var(RunMovie(m).state, "order"), "ccr") << action;
+    }
+}
+
+TEST(ScriptTimeline, AButtonIsAnObjectAndItsCopyTakesNoInitObject) {
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    for (auto [id, depth, name] : {std::tuple{3, 1, "b"}, std::tuple{5, 2, "mc"}}) {
+        Place p;
+        p.characterId = uint16_t(id);
+        p.depth = uint16_t(depth);
+        p.name = name;
+        m.Add(PlaceObject2(p));
+    }
+    A s;
+    s.Push({"tb", "b"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
+    s.Push({"tm", "mc"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
+    for (const char* source : {"b", "mc"}) {
+        const std::string copy = std::string(source) + "2";
+        s.Push({"x", 4, 1}).Op(op::InitObject);
+        s.Push({source == std::string("b") ? 5 : 6, copy.c_str(), 3, source}).Op(op::GetVariable);
+        s.Push({"duplicateMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+        s.Push({("x" + copy).c_str(), copy.c_str()}).Op(op::GetVariable).Push({"x"}).Op(op::GetMember).Op(op::SetVariable);
+    }
+    m.Add(DoAction(s)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "tb"), "object");
+    EXPECT_EQ(Var(movie.state, "tm"), "movieclip");
+    ASSERT_NE(Clip(movie.state, "b2"), nullptr);
+    EXPECT_EQ(Var(movie.state, "xb2"), "undefined");
+    EXPECT_EQ(Var(movie.state, "xmc2"), "4");
+}
+
+TEST(ScriptTimeline, AButtonPlacedWithClipEventsRunsNone) {
+    constexpr uint32_t kEventInitialize = 0x200;
+    constexpr uint32_t kEventConstruct = 0x40000;
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+    m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
+    m.Add(DoAction(A().SetVar("/:order", "")));
+    Place p;
+    p.characterId = 3;
+    p.name = "b";
+    p.clipActions = {{kEventInitialize, Append("i").Build()}, {kEventConstruct, Append("c").Build()},
+                     {EventLoad, Append("l").Build()}, {EventEnterFrame, Append("e").Build()}};
+    m.Add(PlaceObject2(p)).Add(ShowFrame()).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "");
+}
+
+TEST(ScriptTimeline, AMoveNamingAnotherSpriteMovesTheClipThereKeepingItsName) {
+    // Frame 2 moves depth 1 with sprite 6 and the name "other": the clip of sprite 5 stays,
+    // moved, under its own name.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DefineSprite(6, 1, {ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.matrix = Matrix{};
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    Place move;
+    move.move = true;
+    move.characterId = 6;
+    move.name = "other";
+    move.matrix = Matrix::Translate(1000, 0);
+    m.Add(PlaceObject2(move)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(1);
+    const flash::DisplayObject* mc = Clip(movie.state, "mc");
+    ASSERT_NE(mc, nullptr);
+    EXPECT_EQ(mc->characterId, 5);
+    EXPECT_EQ(mc->matrix.tx, 1000);
+    EXPECT_EQ(Clip(movie.state, "other"), nullptr);
+}
+
+TEST(ScriptTimeline, TheTimelineNoLongerMovesAClipSwapDepthsMoved) {
+    // Frame 1 swaps the clip away and back when asked; frame 2 moves it to x 50.
+    for (bool swapped : {false, true}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.matrix = Matrix{};
+        m.Add(PlaceObject2(p));
+        A s;
+        if (swapped) {
+            s.Push({5, 1, "mc"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+            s.Push({1 - 16384, 1, "mc"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+        }
+        m.Add(DoAction(s)).Add(ShowFrame());
+        Place move;
+        move.move = true;
+        move.matrix = Matrix::Translate(1000, 0);
+        m.Add(PlaceObject2(move)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick(1);
+        ASSERT_NE(Clip(movie.state, "mc"), nullptr);
+        EXPECT_EQ(Clip(movie.state, "mc")->depth, 1);
+        EXPECT_EQ(Clip(movie.state, "mc")->matrix.tx, swapped ? 0 : 1000) << swapped;
+    }
+}
+
 TEST(ScriptTimeline, APlacedClipIsInitializedAndBuiltBeforeTheScriptsWaiting) {
     constexpr uint32_t kEventInitialize = 0x200;
     constexpr uint32_t kEventConstruct = 0x40000;
@@ -516,6 +658,37 @@ TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFra
         EXPECT_EQ(Var(movie.state, "d3"), "undefined") << c.handler;
         EXPECT_EQ(Clip(movie.state, "mc"), nullptr) << c.handler;
     }
+}
+
+TEST(ScriptTimeline, ClipsAJumpPlacesAndTakesFromOneDepthAllLinger) {
+    // Frame 1 jumps to 6 over frames placing a at depth 1, removing it, placing b there and
+    // removing it; both have unload handlers, so both stay at depth -2 for the frame.
+    MovieBuilder m;
+    m.version = 7;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    A s;
+    s.SetVar("/:order", "");
+    s.GotoFrame(5);
+    s.Push({"da", 0, "a"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Push({"db", 0, "b"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::CallMethod).Op(op::SetVariable);
+    s.Op(op::Stop);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    for (const char* name : {"a", "b"}) {
+        Place p;
+        p.characterId = 5;
+        p.name = name;
+        p.clipActions = {{EventUnload, Append(name).Build()}};
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(ShowFrame());
+    }
+    m.Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "da"), "-16386");
+    EXPECT_EQ(Var(movie.state, "db"), "-16386");
+    EXPECT_EQ(Var(movie.state, "order"), "ab");
+    movie.Tick();
+    EXPECT_EQ(Clip(movie.state, "a"), nullptr);
+    EXPECT_EQ(Clip(movie.state, "b"), nullptr);
 }
 
 TEST(ScriptTimeline, ABackwardJumpKeepsOnlyScriptClipsAboveTheTimelinesDepths) {
