@@ -210,6 +210,11 @@ public:
             case MemberKind::Var:
             case MemberKind::Const:
                 member.kind = nm.kind == MemberKind::Const ? Member::Kind::Constant : Member::Kind::Variable;
+                if (nm.flags & kDeclaredAccessor) {
+                    member.kind = Member::Kind::Accessor;
+                    member.readable = true;
+                    member.writable = nm.kind == MemberKind::Var;
+                }
                 if (nm.returnType) break;
                 if (const char* declared = BuiltinTypeName(nm.type)) {
                     member.type = Utf8ToUtf16(declared);

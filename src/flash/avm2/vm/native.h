@@ -30,6 +30,9 @@ enum MemberFlag : uint8_t {
     // A getter (with its setter) that the reference declares as a variable: reflection
     // lists it so.
     kDeclaredVariable = 16,
+    // A Var (readwrite) or instance Const (readonly) that the reference declares as an
+    // accessor: reflection lists it so.
+    kDeclaredAccessor = 32,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
