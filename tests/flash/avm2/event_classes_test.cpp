@@ -94,4 +94,83 @@ TEST_F(EventClasses, CloneAndToStringCarryTheFields) {
     EXPECT_EQ(Text(m.Get(m.CallMethod(full, "clone", Args()), "fullScreen")), "true");
 }
 
+TEST_F(EventClasses, ErrorAndProgressEventsCloneWithTheirFields) {
+    struct Case {
+        const char* cls;
+        std::vector<const char*> fields;
+    };
+    const Case cases[] = {
+        {"flash.events::ErrorEvent", {"text", "errorID"}},
+        {"flash.events::IOErrorEvent", {"text", "errorID"}},
+        {"flash.events::TextEvent", {"text"}},
+        {"flash.events::ProgressEvent", {"bytesLoaded", "bytesTotal"}},
+        {"flash.events::HTTPStatusEvent", {"status"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Value> args = {S("x"), Value::Bool(true), Value::Bool(false)};
+        for (size_t i = 0; i < c.fields.size(); ++i) args.push_back(Value::Int(int(40 + i)));
+        Value e = New(c.cls, args);
+        Value copy = m.CallMethod(e, "clone", Args());
+        EXPECT_EQ(copy.AsObject()->classObject(), Class(c.cls).AsObject()) << c.cls;
+        for (size_t i = 0; i < c.fields.size(); ++i)
+            EXPECT_EQ(Text(m.Get(copy, c.fields[i])), std::to_string(40 + i)) << c.cls << "." << c.fields[i];
+    }
+    // errorID is the constructor's to set: scripts only read it.
+    Value e = New("flash.events::ErrorEvent", {S("error"), Value::Bool(false), Value::Bool(false), S("t"), Value::Int(7)});
+    EXPECT_THROW(m.Set(e, "errorID", Value::Int(8)), ScriptError);
+    EXPECT_EQ(Text(m.Get(e, "errorID")), "7");
+    EXPECT_NE(Describe("flash.events::IOErrorEvent")
+                  .find(R"(<accessor name="errorID" access="readonly" type="int" declaredBy="flash.events::ErrorEvent"/>)"),
+              std::string::npos);
+}
+
+// Whether reading the property finds it (a sealed object throws for a name it lacks).
+bool Has(Machine& m, const Value& obj, const char* name) {
+    try {
+        return !m.Get(obj, name).IsUndefined();
+    } catch (const ScriptError&) {
+        return false;
+    }
+}
+
+// Members a later player added are missing from older movies' classes, and reflection
+// agrees; members only the desktop runtime had are never there.
+TEST(EventClassVersions, MembersAppearFromTheVersionThatAddedThem) {
+    struct Case {
+        int version;
+        const char* cls;
+        const char* member;
+        bool present;
+    };
+    const Case cases[] = {
+        {12, "flash.events::MouseEvent", "RIGHT_CLICK", false},
+        {15, "flash.events::MouseEvent", "RIGHT_CLICK", true},
+        {12, "flash.events::MouseEvent", "CLICK", true},
+        {30, "flash.events::HTTPStatusEvent", "HTTP_RESPONSE_STATUS", false},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.swfVersion = c.version;
+        m.AddNatives(StageNatives());
+        m.ResetBudget();
+        Value cls = Value::Obj(m.FindClass(std::string_view(c.cls)));
+        EXPECT_EQ(Has(m, cls, c.member), c.present) << c.version << " " << c.cls << "." << c.member;
+        Value describe = lib::DefinitionByName(m, Value::Str(m.Str("flash.utils.describeType")));
+        std::string xml =
+            m.ToString(m.CallMethod(m.Call(describe, Value::Null(), Args(std::vector<Value>{cls})), "toXMLString", Args()))
+                ->ToUtf8();
+        EXPECT_EQ(xml.find(std::string("name=\"") + c.member + "\"") != std::string::npos, c.present)
+            << c.version << " " << c.cls << "." << c.member;
+    }
+    // Instance members too: a desktop-only field is no property of the player's events.
+    Machine m;
+    m.swfVersion = 30;
+    m.AddNatives(StageNatives());
+    m.ResetBudget();
+    Value e = m.Construct(Value::Obj(m.FindClass(std::string_view("flash.events::KeyboardEvent"))),
+                          Args(std::vector<Value>{Value::Str(m.Str("keyDown"))}));
+    EXPECT_FALSE(Has(m, e, "commandKey"));
+    EXPECT_TRUE(Has(m, e, "ctrlKey"));
+}
+
 }  // namespace

@@ -183,7 +183,7 @@ public:
     void AddNative(const NativeClass& spec, bool statics, const std::u16string& declaredBy) {
         for (const NativeMember& nm : spec.members) {
             if ((nm.flags & kProto) && !(nm.flags & kAS3)) continue;
-            if (bool(nm.flags & kStatic) != statics) continue;
+            if (bool(nm.flags & kStatic) != statics || nm.since > m_.swfVersion) continue;
             Member member;
             member.name = Utf8ToUtf16(nm.name);
             member.uri = nm.ns ? Utf8ToUtf16(nm.ns) : (nm.flags & kAS3) && !statics ? u"http://adobe.com/AS3/2006/builtin" : u"";

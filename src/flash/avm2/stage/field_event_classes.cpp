@@ -69,21 +69,6 @@ const EventInfo& InfoOf(Machine& m, const Value& self) {
     return none;
 }
 
-// Stores a field, readonly ones included, as the constructor does: straight into its slot,
-// converted to the slot's type.
-void InitField(Machine& m, const Value& self, const std::string& name, const Value& v) {
-    Object* o = self.AsObject();
-    StringRef key = m.Str(name);
-    const Binding* b = o->traits()->FindQ(key.get(), m.publicNs());
-    if (b && (b->kind == BindingKind::Var || b->kind == BindingKind::Const)) {
-        const SlotInfo& slot = o->traits()->slots[b->index];
-        o->slots()[b->index] =
-            slot.builtin == BuiltinType::Class ? v : m.CoerceTo(v, slot.builtin, nullptr);
-        return;
-    }
-    m.Set(self, name, v);
-}
-
 Value Construct(Machine& m, const Value& self, Args args) {
     EventObject* e = m.This<EventObject>(self, "Event");
     e->type = args.size() ? Value::Str(m.ToString(args[0])) : Value::Str(m.names().empty);
@@ -91,7 +76,7 @@ Value Construct(Machine& m, const Value& self, Args args) {
     e->cancelable = Machine::ToBoolean(args[2]);
     const EventInfo& info = InfoOf(m, self);
     for (size_t i = 0; i < info.order.size() && 3 + i < args.size(); ++i)
-        if (info.order[i] != "-") InitField(m, self, info.order[i], args[3 + i]);
+        if (info.order[i] != "-") InitSlot(m, self, info.order[i], args[3 + i]);
     return Value();
 }
 
@@ -102,7 +87,10 @@ Value Clone(Machine& m, const Value& self, Args) {
     for (const std::string& f : info.order) args.push_back(f == "-" ? Value() : m.Get(self, f));
     // Arguments no field keeps end the list, so the constructor's defaults apply to them.
     while (args.size() > 3 && args.back().IsUndefined()) args.pop_back();
-    return m.Construct(Value::Obj(e->classObject()), Args(args));
+    // As Event's own: a subclass that does not override clone gets its nearest built-in class.
+    ClassObject* cls = e->classObject();
+    while (cls && !cls->native && cls->base()) cls = cls->base();
+    return m.Construct(Value::Obj(cls), Args(args));
 }
 
 Value ToString(Machine& m, const Value& self, Args) {

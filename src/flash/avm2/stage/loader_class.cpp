@@ -67,7 +67,7 @@ void Progress(Machine& m, LoaderInfoObject* info) {
 void IoError(Machine& m, LoaderInfoObject* info, std::u16string text, int32_t id) {
     Ref<EventObject> e = StageBinding::Of(m).NewEvent("ioError", false, "flash.events::IOErrorEvent");
     m.Set(Value::Obj(e.get()), "text", Str(m, std::move(text)));
-    m.Set(Value::Obj(e.get()), "errorID", Value::Int(id));
+    lib::InitSlot(m, Value::Obj(e.get()), "errorID", Value::Int(id));
     DispatchOn(m, info, e);
 }
 

@@ -635,7 +635,9 @@ AVM2_NATIVES(shader_classes) {
     event.length = 6;
     event.members = {
         Constant("COMPLETE", Name<kComplete>),
-        Variable("bitmapData", Null), Variable("byteArray", Null), Variable("vector", Null),
+        Returns(Variable("bitmapData", Null, BuiltinType::Any, kDeclaredAccessor), "flash.display::BitmapData"),
+        Returns(Variable("byteArray", Null, BuiltinType::Any, kDeclaredAccessor), "flash.utils::ByteArray"),
+        Returns(Variable("vector", Null, BuiltinType::Any, kDeclaredAccessor), "__AS3__.vec::Vector.<Number>"),
         Declared(Method("clone", CloneEvent), "flash.events::Event", ""), Declared(Method("toString", EventToString), "String", ""),
     };
     registry.Add(std::move(event));

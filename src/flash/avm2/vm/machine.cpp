@@ -195,7 +195,7 @@ Traits* Machine::MakeInstanceTraits(const NativeClass& spec, Traits* base) {
     if (spec.addition) t->addition = spec.addition;
     if (spec.descendants) t->descendants = spec.descendants;
     for (const NativeMember& member : spec.members) {
-        if (member.flags & kStatic) continue;
+        if ((member.flags & kStatic) || member.since > swfVersion) continue;
         bool as3 = member.flags & kAS3;
         bool proto = member.flags & kProto;
         if (proto && !as3) continue;
@@ -217,7 +217,7 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
     ct->native = nullptr;
     ct->allocate = nullptr;
     for (const NativeMember& member : spec.members) {
-        if (!(member.flags & kStatic)) continue;
+        if (!(member.flags & kStatic) || member.since > swfVersion) continue;
         Namespace* ns = member.ns ? PackageNs(Ascii(member.ns)) : publicNs_;
         bool method = member.kind == MemberKind::Method || member.kind == MemberKind::Getter ||
                       member.kind == MemberKind::Setter;
@@ -267,7 +267,9 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
 void Machine::InstallProtoMembers(const NativeClass& spec, ClassObject* cls) {
     Object* proto = cls->prototype();
     for (const NativeMember& member : spec.members) {
-        if (!(member.flags & kProto) || (member.flags & kStatic) || member.kind != MemberKind::Method) continue;
+        if (!(member.flags & kProto) || (member.flags & kStatic) || member.kind != MemberKind::Method ||
+            member.since > swfVersion)
+            continue;
         Ref<FunctionObject> f = NewNativeFunction(member.fn, member.name, member.length);
         f->method()->declaringClass = cls;
         f->method()->role = MethodInfo::Role::Method;

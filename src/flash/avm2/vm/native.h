@@ -50,6 +50,9 @@ struct NativeMember {
     // Method: the declared parameter types for reflection, comma-separated, an optional
     // one ending in "=" ("String,int="); null: length untyped parameters.
     const char* params = nullptr;
+    // The first movie version that sees the member; 0: every version. Older movies build
+    // the class without it, so lookups pay nothing for it.
+    uint8_t since = 0;
 };
 
 // Helpers that read like a member table.
@@ -87,6 +90,15 @@ inline NativeMember Returns(NativeMember m, const char* type) {
 inline NativeMember Declared(NativeMember m, const char* returnType, const char* params) {
     m.returnType = returnType;
     m.params = params;
+    return m;
+}
+
+// The version of members the desktop runtime has and the browser player never had.
+constexpr uint8_t kDesktopOnly = 255;
+
+// A member that movies of an older version than the given one do not see.
+inline NativeMember Since(NativeMember m, uint8_t version) {
+    m.since = version;
     return m;
 }
 
