@@ -162,6 +162,23 @@ TEST(EventClassVersions, MembersAppearFromTheVersionThatAddedThem) {
         EXPECT_EQ(xml.find(std::string("name=\"") + c.member + "\"") != std::string::npos, c.present)
             << c.version << " " << c.cls << "." << c.member;
     }
+    // The third dimension of display objects came with version 10.
+    for (int version : {9, 10}) {
+        Machine v;
+        v.swfVersion = version;
+        v.AddNatives(StageNatives());
+        v.ResetBudget();
+        Value describe = lib::DefinitionByName(v, Value::Str(v.Str("flash.utils.describeType")));
+        Value cls = Value::Obj(v.FindClass(std::string_view("flash.display::DisplayObject")));
+        std::string xml =
+            v.ToString(v.CallMethod(v.Call(describe, Value::Null(), Args(std::vector<Value>{cls})), "toXMLString", Args()))
+                ->ToUtf8();
+        for (const char* member : {"rotationX", "z", "scaleZ", "blendShader"})
+            EXPECT_EQ(xml.find(std::string("name=\"") + member + "\"") != std::string::npos, version >= 10)
+                << version << " " << member;
+        EXPECT_NE(xml.find(R"(<accessor name="scrollRect" access="readwrite" type="flash.geom::Rectangle")"),
+                  std::string::npos);
+    }
     // Instance members too: a desktop-only field is no property of the player's events.
     Machine m;
     m.swfVersion = 30;
@@ -171,6 +188,37 @@ TEST(EventClassVersions, MembersAppearFromTheVersionThatAddedThem) {
                           Args(std::vector<Value>{Value::Str(m.Str("keyDown"))}));
     EXPECT_FALSE(Has(m, e, "commandKey"));
     EXPECT_TRUE(Has(m, e, "ctrlKey"));
+}
+
+// A class a later player added is no name in an older movie's scripts, though the player
+// itself still builds it.
+TEST(EventClassVersions, ClassesAppearFromTheVersionThatAddedThem) {
+    struct Case {
+        int version;
+        const char* name;
+        bool nameable;
+    };
+    const Case cases[] = {
+        {9, "flash.display.GraphicsPath", false},  {10, "flash.display.GraphicsPath", true},
+        {9, "flash.display.Shader", false},        {12, "flash.display.Stage3D", false},
+        {13, "flash.display.Stage3D", true},       {9, "flash.display.Sprite", true},
+    };
+    for (const Case& c : cases) {
+        Machine m;
+        m.swfVersion = c.version;
+        m.AddNatives(StageNatives());
+        m.ResetBudget();
+        bool found = true;
+        try {
+            found = lib::DefinitionByName(m, Value::Str(m.Str(c.name))).IsObject();
+        } catch (const ScriptError&) {
+            found = false;
+        }
+        EXPECT_EQ(found, c.nameable) << c.version << " " << c.name;
+        std::string qname = c.name;
+        qname.replace(qname.rfind('.'), 1, "::");
+        EXPECT_NE(m.FindClass(std::string_view(qname)), nullptr) << c.version << " " << c.name;
+    }
 }
 
 }  // namespace

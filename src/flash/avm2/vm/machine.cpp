@@ -400,6 +400,8 @@ Object* Machine::FindBuiltin(const PropName& n) {
         for (const NativeRegistry* r : registries_) {
             const NativeRegistry::Entry* e = r->Find(q);
             if (!e) continue;
+            // A class a later player added is no name in an older movie.
+            if (e->kind == NativeRegistry::Entry::Class && r->ClassAt(e->index).since > swfVersion) return nullptr;
             return InstallBuiltin(*r, *e, n.name, ns);
         }
         return nullptr;
@@ -440,7 +442,15 @@ ClassObject* Machine::FindClass(std::u16string_view qname) {
         return nullptr;
     }
     Object* holder = FindDefinition(n);
-    if (!holder) return nullptr;
+    if (!holder) {
+        // A class the movie's version hides from its scripts, wanted by the player itself.
+        for (const NativeRegistry* r : registries_) {
+            const NativeRegistry::Entry* e = r->Find(qname);
+            if (e && e->kind == NativeRegistry::Entry::Class && r->ClassAt(e->index).since > swfVersion)
+                return BuildNativeClass(r->ClassAt(e->index));
+        }
+        return nullptr;
+    }
     Value v;
     if (!TryGetProperty(Value::Obj(holder), n, v) || !v.IsObject()) return nullptr;
     return dynamic_cast<ClassObject*>(v.AsObject());

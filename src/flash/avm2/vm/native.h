@@ -135,7 +135,16 @@ struct NativeClass {
     BuiltinType builtin = BuiltinType::Class;  // the core types coerce without a class test
     // A generic class (Vector): the class for one type parameter (null: any).
     Ref<ClassObject> (*apply)(Machine& m, ClassObject& generic, ClassObject* param) = nullptr;
+    // The first movie version whose scripts can name the class; 0: every version. The
+    // player's own code still reaches it.
+    uint8_t since = 0;
 };
+
+// A class that movies of an older version than the given one cannot name.
+inline NativeClass Since(NativeClass c, uint8_t version) {
+    c.since = version;
+    return c;
+}
 
 struct NativeFunction {
     const char* qname = nullptr;  // "trace", "flash.utils::getTimer"
