@@ -463,7 +463,7 @@ AVM2_NATIVES(display_object_class) {
     drawable.flags = kInterface;
     registry.Add(std::move(drawable));
     NativeClass shape = Leaf("flash.display::Shape", "flash.display::DisplayObject");
-    shape.members = {Getter("graphics", GraphicsOf)};
+    shape.members = {Returns(Getter("graphics", GraphicsOf), "flash.display::Graphics")};
     registry.Add(std::move(shape));
     NativeClass morph = Leaf("flash.display::MorphShape", "flash.display::DisplayObject");
     // Only the timelines make morph shapes.
@@ -511,17 +511,19 @@ AVM2_NATIVES(display_object_class) {
         return Value();
     };
     button.length = 4;
+    button.constructorParams = "flash.display::DisplayObject=,flash.display::DisplayObject=,flash.display::DisplayObject=,"
+                               "flash.display::DisplayObject=";
     button.members = {
-        Variable("enabled", True, BuiltinType::Boolean),
-        Variable("useHandCursor", True, BuiltinType::Boolean),
-        Variable("trackAsMenu", False, BuiltinType::Boolean),
-        Getter("upState", ButtonState<0>),
+        Variable("enabled", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("useHandCursor", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("trackAsMenu", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Returns(Getter("upState", ButtonState<0>), "flash.display::DisplayObject"),
         Setter("upState", SetButtonState<0>),
-        Getter("overState", ButtonState<1>),
+        Returns(Getter("overState", ButtonState<1>), "flash.display::DisplayObject"),
         Setter("overState", SetButtonState<1>),
-        Getter("downState", ButtonState<2>),
+        Returns(Getter("downState", ButtonState<2>), "flash.display::DisplayObject"),
         Setter("downState", SetButtonState<2>),
-        Getter("hitTestState", ButtonState<3>),
+        Returns(Getter("hitTestState", ButtonState<3>), "flash.display::DisplayObject"),
         Setter("hitTestState", SetButtonState<3>),
     };
     registry.Add(std::move(button));
