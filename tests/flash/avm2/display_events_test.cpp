@@ -140,6 +140,7 @@ TEST(Avm2DisplayEvents, RemoveChildrenTakesRangesAndRefusesEndsPastTheList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.children << " children, " << c.args.size() << " arguments");
         As3Movie a;
+        a.version = 13;  // removeChildren came with version 13
         for (int i = 0; i < c.children; ++i) {
             a.ctor.Op(kGetLocal0);
             New(a, a.ctor, "flash.display", "Shape", {});

@@ -183,7 +183,7 @@ public:
     void AddNative(const NativeClass& spec, bool statics, const std::u16string& declaredBy) {
         for (const NativeMember& nm : spec.members) {
             if ((nm.flags & kProto) && !(nm.flags & kAS3)) continue;
-            if (bool(nm.flags & kStatic) != statics) continue;
+            if (bool(nm.flags & kStatic) != statics || nm.since > m_.swfVersion) continue;
             Member member;
             member.name = Utf8ToUtf16(nm.name);
             member.uri = nm.ns ? Utf8ToUtf16(nm.ns) : (nm.flags & kAS3) && !statics ? u"http://adobe.com/AS3/2006/builtin" : u"";
@@ -210,6 +210,11 @@ public:
             case MemberKind::Var:
             case MemberKind::Const:
                 member.kind = nm.kind == MemberKind::Const ? Member::Kind::Constant : Member::Kind::Variable;
+                if (nm.flags & kDeclaredAccessor) {
+                    member.kind = Member::Kind::Accessor;
+                    member.readable = true;
+                    member.writable = nm.kind == MemberKind::Var;
+                }
                 if (nm.returnType) break;
                 if (const char* declared = BuiltinTypeName(nm.type)) {
                     member.type = Utf8ToUtf16(declared);

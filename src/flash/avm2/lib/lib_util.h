@@ -41,6 +41,11 @@ inline double RelativeIndex(double rel, double length) {
 uint32_t LengthOf(Machine& m, const Value& self);
 // self[i] for any object.
 Value GetIndex(Machine& m, const Value& self, uint32_t i);
+
+// Stores v in obj's slot of that public name, converted to the slot's type, even when the
+// slot is a constant: how a constructor fills a field scripts may only read. Without such
+// a slot, an ordinary set.
+void InitSlot(Machine& m, const Value& obj, std::string_view name, const Value& v);
 bool HasIndex(Machine& m, const Value& self, uint32_t i);
 void SetIndex(Machine& m, const Value& self, uint32_t i, const Value& v);
 void DeleteIndex(Machine& m, const Value& self, uint32_t i);

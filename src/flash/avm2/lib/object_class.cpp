@@ -21,6 +21,18 @@ PropName IndexName(Machine& m, uint32_t i) {
 }
 }  // namespace
 
+void InitSlot(Machine& m, const Value& obj, std::string_view name, const Value& v) {
+    Object* o = obj.AsObject();
+    StringRef key = m.Str(name);
+    const Binding* b = o->traits()->FindQ(key.get(), m.publicNs());
+    if (b && (b->kind == BindingKind::Var || b->kind == BindingKind::Const)) {
+        const SlotInfo& slot = o->traits()->slots[b->index];
+        o->slots()[b->index] = slot.builtin == BuiltinType::Class ? v : m.CoerceTo(v, slot.builtin, nullptr);
+        return;
+    }
+    m.Set(obj, name, v);
+}
+
 Value GetIndex(Machine& m, const Value& self, uint32_t i) {
     if (self.IsObject())
         if (auto* a = dynamic_cast<ArrayObject*>(self.AsObject())) {

@@ -801,22 +801,22 @@ AVM2_NATIVES(bitmap_classes) {
         Declared(Method("lock", Nothing), "void", ""),
         Declared(Method("unlock", Nothing, 1), "void", "flash.geom::Rectangle="),
         Required(Declared(Method("draw", Draw, 6), "void", "flash.display::IBitmapDrawable,flash.geom::Matrix=,flash.geom::ColorTransform=,String=,flash.geom::Rectangle=,Boolean="), 1),
-        Required(Method("drawWithQuality", Draw, 7), 1),
+        Since(Required(Method("drawWithQuality", Draw, 7), 1), 16),
         Required(Declared(Method("getPixels", GetPixels, 1), "flash.utils::ByteArray", "flash.geom::Rectangle"), 1),
-        Required(Method("copyPixelsToByteArray", CopyPixelsToByteArray, 2), 2),
+        Since(Required(Method("copyPixelsToByteArray", CopyPixelsToByteArray, 2), 2), 17),
         Required(Declared(Method("setPixels", SetPixels, 2), "void", "flash.geom::Rectangle,flash.utils::ByteArray"), 2),
-        Required(Method("getVector", GetVector, 1), 1),
-        Required(Method("setVector", SetVector, 2), 2),
+        Since(Required(Method("getVector", GetVector, 1), 1), 10),
+        Since(Required(Method("setVector", SetVector, 2), 2), 10),
     };
     registry.Add(std::move(d));
 
     NativeClass channel;
     channel.qname = "flash.display::BitmapDataChannel";
     channel.flags = kFinal;
-    channel.members = {Constant("RED", [](Machine&) { return Value::UInt(kRedChannel); }),
-                       Constant("GREEN", [](Machine&) { return Value::UInt(kGreenChannel); }),
-                       Constant("BLUE", [](Machine&) { return Value::UInt(kBlueChannel); }),
-                       Constant("ALPHA", [](Machine&) { return Value::UInt(kAlphaChannel); })};
+    channel.members = {Returns(Constant("RED", [](Machine&) { return Value::UInt(kRedChannel); }), "uint"),
+                       Returns(Constant("GREEN", [](Machine&) { return Value::UInt(kGreenChannel); }), "uint"),
+                       Returns(Constant("BLUE", [](Machine&) { return Value::UInt(kBlueChannel); }), "uint"),
+                       Returns(Constant("ALPHA", [](Machine&) { return Value::UInt(kAlphaChannel); }), "uint")};
     registry.Add(std::move(channel));
 
     NativeClass bitmap;

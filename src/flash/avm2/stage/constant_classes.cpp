@@ -51,10 +51,16 @@ AVM2_NATIVES(constant_classes) {
     registry.Add(Constants("flash.text::AntiAliasType", {Const<"ADVANCED", "advanced">(), Const<"NORMAL", "normal">()}));
     registry.Add(Constants("flash.text::GridFitType",
                            {Const<"NONE", "none">(), Const<"PIXEL", "pixel">(), Const<"SUBPIXEL", "subpixel">()}));
-    registry.Add(Constants("flash.display::GraphicsPathWinding",
-                           {Const<"EVEN_ODD", "evenOdd">(), Const<"NON_ZERO", "nonZero">()}));
-    registry.Add(Constants("flash.display::TriangleCulling",
-                           {Const<"NEGATIVE", "negative">(), Const<"NONE", "none">(), Const<"POSITIVE", "positive">()}));
+    registry.Add(Constants("flash.display::ActionScriptVersion", {UIntConst<"ACTIONSCRIPT2", 2>(), UIntConst<"ACTIONSCRIPT3", 3>()}));
+    registry.Add(Constants("flash.display::SWFVersion",
+                           {UIntConst<"FLASH1", 1>(), UIntConst<"FLASH2", 2>(), UIntConst<"FLASH3", 3>(),
+                            UIntConst<"FLASH4", 4>(), UIntConst<"FLASH5", 5>(), UIntConst<"FLASH6", 6>(),
+                            UIntConst<"FLASH7", 7>(), UIntConst<"FLASH8", 8>(), UIntConst<"FLASH9", 9>(),
+                            UIntConst<"FLASH10", 10>(), UIntConst<"FLASH11", 11>(), UIntConst<"FLASH12", 12>()}));
+    registry.Add(Since(Constants("flash.display::GraphicsPathWinding",
+                           {Const<"EVEN_ODD", "evenOdd">(), Const<"NON_ZERO", "nonZero">()}), 10));
+    registry.Add(Since(Constants("flash.display::TriangleCulling",
+                           {Const<"NEGATIVE", "negative">(), Const<"NONE", "none">(), Const<"POSITIVE", "positive">()}), 10));
     registry.Add(Constants("flash.filters::BitmapFilterType",
                            {Const<"FULL", "full">(), Const<"INNER", "inner">(), Const<"OUTER", "outer">()}));
     registry.Add(Constants("flash.filters::DisplacementMapFilterMode",

@@ -25,6 +25,17 @@ NativeMember Const() {
     return Constant(Name.text, Text<Val>);
 }
 
+template <uint32_t N>
+Value UIntValue(Machine&) {
+    return Value::UInt(N);
+}
+
+// A uint constant, typed so for reflection.
+template <Literal Name, uint32_t N>
+NativeMember UIntConst() {
+    return Returns(Constant(Name.text, UIntValue<N>), "uint");
+}
+
 // A final class holding only the given constants.
 inline NativeClass Constants(const char* qname, std::vector<NativeMember> members) {
     NativeClass c;

@@ -689,7 +689,7 @@ AVM2_NATIVES(container_classes) {
         Declared(Method("addChildAt", AddChildAtMethod, 2), "flash.display::DisplayObject", "flash.display::DisplayObject,int"),
         Declared(Method("removeChild", RemoveChild, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
         Declared(Method("removeChildAt", RemoveChildAt, 1), "flash.display::DisplayObject", "int"),
-        Method("removeChildren", RemoveChildren, 2),
+        Since(Method("removeChildren", RemoveChildren, 2), 13),
         Declared(Method("getChildAt", GetChildAt, 1), "flash.display::DisplayObject", "int"),
         Declared(Method("getChildByName", GetChildByName, 1), "flash.display::DisplayObject", "String"),
         Declared(Method("getChildIndex", GetChildIndex, 1), "int", "flash.display::DisplayObject"),
@@ -699,9 +699,9 @@ AVM2_NATIVES(container_classes) {
         Declared(Method("contains", Contains, 1), "Boolean", "flash.display::DisplayObject"),
         Declared(Method("getObjectsUnderPoint", GetObjectsUnderPoint, 1), "Array", "flash.geom::Point"),
         Declared(Method("areInaccessibleObjectsUnderPoint", [](Machine&, const Value&, Args) { return Value::Bool(false); }, 1), "Boolean", "flash.geom::Point"),
-        Method("stopAllMovieClips", StopAllMovieClips),
-        Variable("mouseChildren", True, BuiltinType::Boolean),
-        Variable("tabChildren", True, BuiltinType::Boolean),
+        Since(Method("stopAllMovieClips", StopAllMovieClips), 21),
+        Variable("mouseChildren", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("tabChildren", True, BuiltinType::Boolean, kDeclaredAccessor),
     };
     registry.Add(std::move(c));
     NativeClass s;
@@ -709,9 +709,9 @@ AVM2_NATIVES(container_classes) {
     s.base = "flash.display::DisplayObjectContainer";
     s.members = {
         Returns(Getter("graphics", GraphicsOf), "flash.display::Graphics"),
-        Variable("buttonMode", False, BuiltinType::Boolean),
-        Variable("useHandCursor", True, BuiltinType::Boolean),
-        Variable("hitArea", Null),
+        Variable("buttonMode", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("useHandCursor", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Returns(Variable("hitArea", Null, BuiltinType::Any, kDeclaredAccessor), "flash.display::Sprite"),
         Declared(Method("startDrag", Ignore, 2), "void", "Boolean=,flash.geom::Rectangle="),
         Declared(Method("stopDrag", Ignore, 0), "void", ""),
         Returns(Getter("soundTransform", GetSoundTransform), "flash.media::SoundTransform"),
@@ -727,11 +727,11 @@ AVM2_NATIVES(container_classes) {
         Returns(Getter("totalFrames", TotalFrames), "int"),
         Returns(Getter("framesLoaded", FramesLoaded), "int"),
         Returns(Getter("currentLabel", CurrentLabel), "String"),
-        Getter("currentFrameLabel", CurrentFrameLabel),
+        Since(Getter("currentFrameLabel", CurrentFrameLabel), 10),
         Returns(Getter("currentLabels", CurrentLabels), "Array"),
         Returns(Getter("currentScene", CurrentScene), "flash.display::Scene"),
         Returns(Getter("scenes", Scenes), "Array"),
-        Getter("isPlaying", IsPlaying),
+        Since(Getter("isPlaying", IsPlaying), 10),
         Declared(Method("play", Play), "void", ""),
         Declared(Method("stop", Stop), "void", ""),
         Declared(Method("gotoAndPlay", GotoFrame<true>, 2), "void", "Object,String="),
@@ -741,8 +741,8 @@ AVM2_NATIVES(container_classes) {
         Declared(Method("nextScene", StepScene<1>), "void", ""),
         Declared(Method("prevScene", StepScene<-1>), "void", ""),
         Declared(Method("addFrameScript", AddFrameScript, 2), "void", ""),
-        Variable("enabled", True, BuiltinType::Boolean),
-        Variable("trackAsMenu", False, BuiltinType::Boolean),
+        Variable("enabled", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("trackAsMenu", False, BuiltinType::Boolean, kDeclaredAccessor),
     };
     registry.Add(std::move(mc));
     NativeClass st;

@@ -377,27 +377,29 @@ std::vector<NativeMember> DisplayMembers() {
         Returns(Getter("stage", GetStage), "flash.display::Stage"),
         Returns(Getter("mouseX", MouseX), "Number"),
         Returns(Getter("mouseY", MouseY), "Number"),
-        Getter("z", Zero),
-        Setter("z", Ignore),
+        // The third dimension came with version 10.
+        Since(Returns(Getter("z", Zero), "Number"), 10),
+        Since(Setter("z", Ignore), 10),
         Returns(Getter("blendMode", GetBlendMode), "String"),
         Setter("blendMode", SetBlendMode),
-        Setter("blendShader", SetBlendShader),
+        Since(Setter("blendShader", SetBlendShader), 10),
         Returns(Getter("cacheAsBitmap", GetCacheAsBitmap), "Boolean"),
         Setter("cacheAsBitmap", SetCacheAsBitmap),
         Returns(Getter("filters", GetFilters), "Array"),
         Setter("filters", SetFilters),
         Returns(Getter("mask", GetMask), "flash.display::DisplayObject"),
         Setter("mask", SetMask),
-        Variable("scrollRect", Null),
+        Returns(Variable("scrollRect", Null, BuiltinType::Any, kDeclaredAccessor), "flash.geom::Rectangle"),
         Returns(Getter("opaqueBackground", GetOpaqueBackground), "Object"),
         Setter("opaqueBackground", SetOpaqueBackground),
         Returns(Getter("loaderInfo", GetLoaderInfo), "flash.display::LoaderInfo"),
-        Variable("accessibilityProperties", Null),
-        Variable("rotationX", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
-        Variable("rotationY", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
-        Variable("rotationZ", [](Machine&) { return Value::Number(0); }, BuiltinType::Number),
-        Variable("scaleZ", [](Machine&) { return Value::Number(1); }, BuiltinType::Number),
-        Variable("scale9Grid", Null),
+        Returns(Variable("accessibilityProperties", Null, BuiltinType::Any, kDeclaredAccessor),
+                "flash.accessibility::AccessibilityProperties"),
+        Since(Variable("rotationX", [](Machine&) { return Value::Number(0); }, BuiltinType::Number, kDeclaredAccessor), 10),
+        Since(Variable("rotationY", [](Machine&) { return Value::Number(0); }, BuiltinType::Number, kDeclaredAccessor), 10),
+        Since(Variable("rotationZ", [](Machine&) { return Value::Number(0); }, BuiltinType::Number, kDeclaredAccessor), 10),
+        Since(Variable("scaleZ", [](Machine&) { return Value::Number(1); }, BuiltinType::Number, kDeclaredAccessor), 10),
+        Returns(Variable("scale9Grid", Null, BuiltinType::Any, kDeclaredAccessor), "flash.geom::Rectangle"),
     };
 }
 
@@ -437,20 +439,22 @@ AVM2_NATIVES(display_object_class) {
     d.members = DisplayMembers();
     for (NativeMember& g : DisplayGeometryMembers()) d.members.push_back(g);
     // What the authoring tool's component inspector attached; scripts may set it.
-    d.members.push_back(Variable("metaData", [](Machine&) { return Value::Null(); }));
+    d.members.push_back(Since(Returns(Variable("metaData", [](Machine&) { return Value::Null(); }, BuiltinType::Any,
+                                               kDeclaredAccessor), "Object"), 10));
     d.interfaces = {"flash.display::IBitmapDrawable"};
     registry.Add(std::move(d));
     NativeClass i;
     i.qname = "flash.display::InteractiveObject";
     i.base = "flash.display::DisplayObject";
     i.members = {
-        Variable("mouseEnabled", True, BuiltinType::Boolean),
-        Variable("doubleClickEnabled", False, BuiltinType::Boolean),
-        Variable("tabEnabled", False, BuiltinType::Boolean),
-        Variable("tabIndex", [](Machine&) { return Value::Int(-1); }, BuiltinType::Int),
-        Variable("focusRect", Null),
-        Variable("contextMenu", Null),
-        Variable("accessibilityImplementation", Null),
+        Variable("mouseEnabled", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("doubleClickEnabled", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("tabEnabled", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("tabIndex", [](Machine&) { return Value::Int(-1); }, BuiltinType::Int, kDeclaredAccessor),
+        Returns(Variable("focusRect", Null, BuiltinType::Any, kDeclaredAccessor), "Object"),
+        Returns(Variable("contextMenu", Null, BuiltinType::Any, kDeclaredAccessor), "flash.ui::ContextMenu"),
+        Returns(Variable("accessibilityImplementation", Null, BuiltinType::Any, kDeclaredAccessor),
+                "flash.accessibility::AccessibilityImplementation"),
     };
     registry.Add(std::move(i));
     NativeClass drawable;
@@ -459,7 +463,7 @@ AVM2_NATIVES(display_object_class) {
     drawable.flags = kInterface;
     registry.Add(std::move(drawable));
     NativeClass shape = Leaf("flash.display::Shape", "flash.display::DisplayObject");
-    shape.members = {Getter("graphics", GraphicsOf)};
+    shape.members = {Returns(Getter("graphics", GraphicsOf), "flash.display::Graphics")};
     registry.Add(std::move(shape));
     NativeClass morph = Leaf("flash.display::MorphShape", "flash.display::DisplayObject");
     // Only the timelines make morph shapes.
@@ -507,17 +511,19 @@ AVM2_NATIVES(display_object_class) {
         return Value();
     };
     button.length = 4;
+    button.constructorParams = "flash.display::DisplayObject=,flash.display::DisplayObject=,flash.display::DisplayObject=,"
+                               "flash.display::DisplayObject=";
     button.members = {
-        Variable("enabled", True, BuiltinType::Boolean),
-        Variable("useHandCursor", True, BuiltinType::Boolean),
-        Variable("trackAsMenu", False, BuiltinType::Boolean),
-        Getter("upState", ButtonState<0>),
+        Variable("enabled", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("useHandCursor", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("trackAsMenu", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Returns(Getter("upState", ButtonState<0>), "flash.display::DisplayObject"),
         Setter("upState", SetButtonState<0>),
-        Getter("overState", ButtonState<1>),
+        Returns(Getter("overState", ButtonState<1>), "flash.display::DisplayObject"),
         Setter("overState", SetButtonState<1>),
-        Getter("downState", ButtonState<2>),
+        Returns(Getter("downState", ButtonState<2>), "flash.display::DisplayObject"),
         Setter("downState", SetButtonState<2>),
-        Getter("hitTestState", ButtonState<3>),
+        Returns(Getter("hitTestState", ButtonState<3>), "flash.display::DisplayObject"),
         Setter("hitTestState", SetButtonState<3>),
     };
     registry.Add(std::move(button));

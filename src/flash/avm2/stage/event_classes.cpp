@@ -154,6 +154,20 @@ Value Clone(Machine& m, const Value& self, Args) {
     return m.Construct(Value::Obj(cls), Args(args, 3));
 }
 
+}  // namespace
+
+Value CloneEventWith(Machine& m, const Value& self, std::initializer_list<const char*> fields) {
+    EventObject* e = m.This<EventObject>(self, "Event");
+    std::vector<Value> args = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable)};
+    for (const char* f : fields) args.push_back(m.Get(self, f));
+    // As Event's own: a subclass that does not override clone gets its nearest built-in class.
+    ClassObject* cls = e->classObject();
+    while (cls && !cls->native && cls->base()) cls = cls->base();
+    return m.Construct(Value::Obj(cls), Args(args));
+}
+
+namespace {
+
 // [ClassName type="..." bubbles=false ...] with the named properties.
 Value FormatToString(Machine& m, const Value& self, Args args) {
     std::u16string out = u"[" + Text(m, args[0]);
@@ -178,16 +192,17 @@ struct EventConstant {
     const char* value;
 };
 constexpr EventConstant kEventTypes[] = {
-    {"ACTIVATE", "activate"}, {"ADDED", "added"}, {"ADDED_TO_STAGE", "addedToStage"}, {"CANCEL", "cancel"},
+    {"ACTIVATE", "activate"}, {"ADDED", "added"}, {"ADDED_TO_STAGE", "addedToStage"}, {"BROWSER_ZOOM_CHANGE", "browserZoomChange"}, {"CANCEL", "cancel"},
     {"CHANGE", "change"}, {"CLEAR", "clear"}, {"CLOSE", "close"}, {"COMPLETE", "complete"}, {"CONNECT", "connect"},
     {"CONTEXT3D_CREATE", "context3DCreate"},
     {"COPY", "copy"}, {"CUT", "cut"}, {"DEACTIVATE", "deactivate"}, {"ENTER_FRAME", "enterFrame"},
-    {"EXIT_FRAME", "exitFrame"}, {"FRAME_CONSTRUCTED", "frameConstructed"}, {"FULLSCREEN", "fullScreen"},
+    {"EXIT_FRAME", "exitFrame"}, {"FRAME_CONSTRUCTED", "frameConstructed"}, {"FRAME_LABEL", "frameLabel"}, {"FULLSCREEN", "fullScreen"},
     {"ID3", "id3"}, {"INIT", "init"}, {"MOUSE_LEAVE", "mouseLeave"}, {"OPEN", "open"}, {"PASTE", "paste"},
     {"REMOVED", "removed"}, {"REMOVED_FROM_STAGE", "removedFromStage"}, {"RENDER", "render"},
     {"RESIZE", "resize"}, {"SCROLL", "scroll"}, {"SELECT", "select"}, {"SELECT_ALL", "selectAll"},
     {"SOUND_COMPLETE", "soundComplete"}, {"TAB_CHILDREN_CHANGE", "tabChildrenChange"},
-    {"TAB_ENABLED_CHANGE", "tabEnabledChange"}, {"TAB_INDEX_CHANGE", "tabIndexChange"}, {"UNLOAD", "unload"},
+    {"TAB_ENABLED_CHANGE", "tabEnabledChange"}, {"TAB_INDEX_CHANGE", "tabIndexChange"}, {"TEXT_INTERACTION_MODE_CHANGE", "textInteractionModeChange"},
+    {"TEXTURE_READY", "textureReady"}, {"UNLOAD", "unload"},
 };
 
 // TextEvent(type, bubbles, cancelable, text) and ErrorEvent(..., text, id).
@@ -199,9 +214,19 @@ Value ConstructTextEvent(Machine& m, const Value& self, Args args) {
 
 Value ConstructErrorEvent(Machine& m, const Value& self, Args args) {
     ConstructTextEvent(m, self, args);
-    m.Set(self, "errorID", Value::Int(args.size() > 4 ? m.ToInt32(args[4]) : 0));
+    InitSlot(m, self, "errorID", Value::Int(args.size() > 4 ? m.ToInt32(args[4]) : 0));
     return Value();
 }
+Value CloneTextEvent(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"text"}); }
+Value CloneErrorEvent(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"text", "errorID"}); }
+Value CloneNetStatusEvent(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"info"}); }
+template <const char* Name>
+Value TextEventToString(Machine& m, const Value& self, Args) {
+    Value args[6] = {Ascii(m, Name), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
+                     Ascii(m, "eventPhase"), Ascii(m, "text")};
+    return FormatToString(m, self, Args(args, 6));
+}
+constexpr char kTextEventName[] = "TextEvent", kErrorEventName[] = "ErrorEvent";
 
 // NetStatusEvent(type, bubbles, cancelable, info).
 Value ConstructNetStatusEvent(Machine& m, const Value& self, Args args) {
@@ -312,7 +337,9 @@ AVM2_NATIVES(event_classes) {
     text.construct = ConstructTextEvent;
     text.length = 4;
     text.members = {
-        Variable("text", EmptyString, BuiltinType::String),
+        Variable("text", EmptyString, BuiltinType::String, kDeclaredAccessor),
+        Declared(Method("clone", CloneTextEvent), "flash.events::Event", ""),
+        Declared(Method("toString", TextEventToString<kTextEventName>), "String", ""),
         Constant("LINK", LinkType),
         Constant("TEXT_INPUT", TextInputType),
     };
@@ -324,7 +351,9 @@ AVM2_NATIVES(event_classes) {
     error.construct = ConstructErrorEvent;
     error.length = 5;
     error.members = {
-        Variable("errorID", ZeroId, BuiltinType::Int),
+        Returns(Constant("errorID", ZeroId, kDeclaredAccessor), "int"),
+        Declared(Method("clone", CloneErrorEvent), "flash.events::Event", ""),
+        Declared(Method("toString", TextEventToString<kErrorEventName>), "String", ""),
         Constant("ERROR", ErrorEventType),
     };
     registry.Add(std::move(error));
@@ -335,7 +364,8 @@ AVM2_NATIVES(event_classes) {
     netStatus.construct = ConstructNetStatusEvent;
     netStatus.length = 4;
     netStatus.members = {
-        Variable("info", [](Machine&) { return Value::Null(); }),
+        Returns(Variable("info", [](Machine&) { return Value::Null(); }, BuiltinType::Any, kDeclaredAccessor), "Object"),
+        Declared(Method("clone", CloneNetStatusEvent), "flash.events::Event", ""),
         Declared(Method("toString", NetStatusEventToString), "String", ""),
         Constant("NET_STATUS", [](Machine& m) { return Ascii(m, "netStatus"); }),
     };
@@ -347,8 +377,8 @@ AVM2_NATIVES(event_classes) {
     netFilter.construct = ConstructNetFilterEvent;
     netFilter.length = 5;
     netFilter.members = {
-        Variable("header", [](Machine&) { return Value::Null(); }),
-        Variable("data", [](Machine&) { return Value::Null(); }),
+        Returns(Variable("header", [](Machine&) { return Value::Null(); }), "flash.utils::ByteArray"),
+        Returns(Variable("data", [](Machine&) { return Value::Null(); }), "flash.utils::ByteArray"),
         Declared(Method("clone", NetFilterEventClone), "flash.events::Event", ""),
         Declared(Method("toString", NetFilterEventToString), "String", ""),
     };

@@ -166,20 +166,20 @@ NativeClass Interface(const char* qname) {
 AVM2_NATIVES(graphics_data_classes) {
     for (const char* i : {"flash.display::IGraphicsData", "flash.display::IGraphicsFill", "flash.display::IGraphicsPath",
                           "flash.display::IGraphicsStroke"})
-        registry.Add(Interface(i));
+        registry.Add(Since(Interface(i), 10));
     const char* data = "flash.display::IGraphicsData";
     const char* fill = "flash.display::IGraphicsFill";
-    registry.Add(Holder<kSolid, std::size(kSolid)>("flash.display::GraphicsSolidFill", {data, fill}));
-    registry.Add(Holder<kGradient, std::size(kGradient)>("flash.display::GraphicsGradientFill", {data, fill}));
-    registry.Add(Holder<kBitmap, std::size(kBitmap)>("flash.display::GraphicsBitmapFill", {data, fill}));
-    registry.Add(Holder<kShader, std::size(kShader)>("flash.display::GraphicsShaderFill", {data, fill}));
-    registry.Add(Holder<kStroke, std::size(kStroke)>("flash.display::GraphicsStroke",
-                                                     {data, "flash.display::IGraphicsStroke"}));
+    registry.Add(Since(Holder<kSolid, std::size(kSolid)>("flash.display::GraphicsSolidFill", {data, fill}), 10));
+    registry.Add(Since(Holder<kGradient, std::size(kGradient)>("flash.display::GraphicsGradientFill", {data, fill}), 10));
+    registry.Add(Since(Holder<kBitmap, std::size(kBitmap)>("flash.display::GraphicsBitmapFill", {data, fill}), 10));
+    registry.Add(Since(Holder<kShader, std::size(kShader)>("flash.display::GraphicsShaderFill", {data, fill}), 10));
+    registry.Add(Since(Holder<kStroke, std::size(kStroke)>("flash.display::GraphicsStroke",
+                                                     {data, "flash.display::IGraphicsStroke"}), 10));
     NativeClass end;
     end.qname = "flash.display::GraphicsEndFill";
     end.flags = kFinal;
     end.interfaces = {data, fill};
-    registry.Add(std::move(end));
+    registry.Add(Since(std::move(end), 10));
 
     NativeClass path;
     path.qname = "flash.display::GraphicsPath";
@@ -200,7 +200,7 @@ AVM2_NATIVES(graphics_data_classes) {
         Method("wideLineTo", Append<5, 2, true>, 2),
         Method("cubicCurveTo", Append<6, 6>, 6),
     };
-    registry.Add(std::move(path));
+    registry.Add(Since(std::move(path), 10));
 
     NativeClass triangles;
     triangles.qname = "flash.display::GraphicsTrianglePath";
@@ -216,7 +216,7 @@ AVM2_NATIVES(graphics_data_classes) {
         Getter("culling", GetCulling),
         Setter("culling", SetCulling),
     };
-    registry.Add(std::move(triangles));
+    registry.Add(Since(std::move(triangles), 10));
 
     NativeClass commands;
     commands.qname = "flash.display::GraphicsPathCommand";
@@ -230,7 +230,7 @@ AVM2_NATIVES(graphics_data_classes) {
         Constant("WIDE_LINE_TO", [](Machine&) { return Value::Int(5); }),
         Constant("CUBIC_CURVE_TO", [](Machine&) { return Value::Int(6); }),
     };
-    registry.Add(std::move(commands));
+    registry.Add(Since(std::move(commands), 10));
 }
 
 }  // namespace flash::avm2

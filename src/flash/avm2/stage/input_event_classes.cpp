@@ -103,27 +103,26 @@ Value CloneKeyboard(Machine& m, const Value& self, Args) {
     return m.Construct(Value::Obj(e->classObject()), Args(args, 9));
 }
 
-// FocusEvent(type, bubbles = true, cancelable = false, relatedObject, shiftKey, keyCode, direction)
+// FocusEvent(type, bubbles = true, cancelable = false, relatedObject, shiftKey, keyCode)
 Value ConstructFocus(Machine& m, const Value& self, Args args) {
     Init(m, self, args, true);
     if (args.size() > 3) m.Set(self, "relatedObject", args[3]);
     if (args.size() > 4) m.Set(self, "shiftKey", Value::Bool(Machine::ToBoolean(args[4])));
     if (args.size() > 5) m.Set(self, "keyCode", Value::UInt(m.ToUint32(args[5])));
-    if (args.size() > 6) m.Set(self, "direction", Value::Str(m.ToString(args[6])));
     return Value();
 }
 
 Value CloneFocus(Machine& m, const Value& self, Args) {
     EventObject* e = Self(m, self);
-    Value args[7] = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable), m.Get(self, "relatedObject"),
-                     m.Get(self, "shiftKey"), m.Get(self, "keyCode"), m.Get(self, "direction")};
-    return m.Construct(Value::Obj(e->classObject()), Args(args, 7));
+    Value args[6] = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable), m.Get(self, "relatedObject"),
+                     m.Get(self, "shiftKey"), m.Get(self, "keyCode")};
+    return m.Construct(Value::Obj(e->classObject()), Args(args, 6));
 }
 
 Value FocusToString(Machine& m, const Value& self, Args) {
     Value args[] = {Ascii(m, "FocusEvent"), Ascii(m, "type"),          Ascii(m, "bubbles"),
                     Ascii(m, "cancelable"), Ascii(m, "eventPhase"),    Ascii(m, "relatedObject"),
-                    Ascii(m, "shiftKey"),   Ascii(m, "keyCode"),       Ascii(m, "direction")};
+                    Ascii(m, "shiftKey"),   Ascii(m, "keyCode")};
     return m.CallMethod(self, "formatToString", Args(args, std::size(args)));
 }
 
@@ -138,14 +137,16 @@ Value KeyboardToString(Machine& m, const Value& self, Args) {
 struct TypeName {
     const char* name;
     const char* value;
+    uint8_t since = 0;  // the first movie version that has it
 };
 constexpr TypeName kMouseTypes[] = {
     {"CLICK", "click"},           {"DOUBLE_CLICK", "doubleClick"}, {"MOUSE_DOWN", "mouseDown"},
     {"MOUSE_MOVE", "mouseMove"},  {"MOUSE_OUT", "mouseOut"},       {"MOUSE_OVER", "mouseOver"},
     {"MOUSE_UP", "mouseUp"},      {"MOUSE_WHEEL", "mouseWheel"},   {"ROLL_OUT", "rollOut"},
-    {"ROLL_OVER", "rollOver"},    {"MIDDLE_CLICK", "middleClick"}, {"MIDDLE_MOUSE_DOWN", "middleMouseDown"},
-    {"MIDDLE_MOUSE_UP", "middleMouseUp"}, {"RIGHT_CLICK", "rightClick"}, {"RIGHT_MOUSE_DOWN", "rightMouseDown"},
-    {"RIGHT_MOUSE_UP", "rightMouseUp"}, {"CONTEXT_MENU", "contextMenu"}, {"RELEASE_OUTSIDE", "releaseOutside"},
+    {"ROLL_OVER", "rollOver"},    {"MIDDLE_CLICK", "middleClick", 15},
+    {"MIDDLE_MOUSE_DOWN", "middleMouseDown", 15}, {"MIDDLE_MOUSE_UP", "middleMouseUp", 15},
+    {"RIGHT_CLICK", "rightClick", 15}, {"RIGHT_MOUSE_DOWN", "rightMouseDown", 15},
+    {"RIGHT_MOUSE_UP", "rightMouseUp", 15}, {"CONTEXT_MENU", "contextMenu", 15}, {"RELEASE_OUTSIDE", "releaseOutside"},
 };
 constexpr TypeName kKeyTypes[] = {{"KEY_DOWN", "keyDown"}, {"KEY_UP", "keyUp"}};
 constexpr TypeName kFocusTypes[] = {{"FOCUS_IN", "focusIn"},
@@ -160,7 +161,7 @@ Value TypeValue(Machine& m) {
 
 template <const TypeName* List, size_t... I>
 void AddTypes(std::vector<NativeMember>& members, std::index_sequence<I...>) {
-    (members.push_back(Constant(List[I].name, TypeValue<List, I>)), ...);
+    (members.push_back(Since(Constant(List[I].name, TypeValue<List, I>), List[I].since)), ...);
 }
 
 }  // namespace
@@ -214,23 +215,23 @@ AVM2_NATIVES(input_event_classes) {
     registry.Add(std::move(item));
     NativeClass mouse;
     mouse.qname = "flash.events::MouseEvent";
-    mouse.constructorParams = "String,Boolean=,int=,Boolean=,Boolean=,Number=,Number=,flash.display::InteractiveObject=,Boolean=,Boolean=,Boolean=";
+    mouse.constructorParams = "String,Boolean=,Boolean=,Number=,Number=,flash.display::InteractiveObject=,Boolean=,Boolean=,Boolean=,Boolean=,int=";
     mouse.base = "flash.events::Event";
     mouse.construct = ConstructMouse;
     mouse.length = 1;
     mouse.members = {
-        Variable("localX", Zero, BuiltinType::Number),
-        Variable("localY", Zero, BuiltinType::Number),
-        Variable("relatedObject", Null),
-        Variable("ctrlKey", False, BuiltinType::Boolean),
-        Variable("altKey", False, BuiltinType::Boolean),
-        Variable("shiftKey", False, BuiltinType::Boolean),
-        Variable("buttonDown", False, BuiltinType::Boolean),
-        Variable("commandKey", False, BuiltinType::Boolean),
-        Variable("controlKey", False, BuiltinType::Boolean),
-        Variable("clickCount", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
-        Variable("delta", [](Machine&) { return Value::Int(0); }, BuiltinType::Int),
-        Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean),
+        Variable("localX", Zero, BuiltinType::Number, kDeclaredAccessor),
+        Variable("localY", Zero, BuiltinType::Number, kDeclaredAccessor),
+        Returns(Variable("relatedObject", Null, BuiltinType::Any, kDeclaredAccessor), "flash.display::InteractiveObject"),
+        Variable("ctrlKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("altKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("shiftKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("buttonDown", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Since(Variable("commandKey", False, BuiltinType::Boolean), kDesktopOnly),
+        Since(Variable("controlKey", False, BuiltinType::Boolean), kDesktopOnly),
+        Since(Variable("clickCount", [](Machine&) { return Value::Int(0); }, BuiltinType::Int), kDesktopOnly),
+        Variable("delta", [](Machine&) { return Value::Int(0); }, BuiltinType::Int, kDeclaredAccessor),
+        Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean, kDeclaredAccessor),
         Returns(Getter("stageX", StageX), "Number"),
         Returns(Getter("stageY", StageY), "Number"),
         Declared(Method("updateAfterEvent", Ignore), "void", ""),
@@ -247,14 +248,14 @@ AVM2_NATIVES(input_event_classes) {
     key.construct = ConstructKeyboard;
     key.length = 1;
     key.members = {
-        Variable("charCode", NoInt, BuiltinType::UInt),
-        Variable("keyCode", NoInt, BuiltinType::UInt),
-        Variable("keyLocation", NoInt, BuiltinType::UInt),
-        Variable("ctrlKey", False, BuiltinType::Boolean),
-        Variable("altKey", False, BuiltinType::Boolean),
-        Variable("shiftKey", False, BuiltinType::Boolean),
-        Variable("commandKey", False, BuiltinType::Boolean),
-        Variable("controlKey", False, BuiltinType::Boolean),
+        Variable("charCode", NoInt, BuiltinType::UInt, kDeclaredAccessor),
+        Variable("keyCode", NoInt, BuiltinType::UInt, kDeclaredAccessor),
+        Variable("keyLocation", NoInt, BuiltinType::UInt, kDeclaredAccessor),
+        Variable("ctrlKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("altKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("shiftKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Since(Variable("commandKey", False, BuiltinType::Boolean), kDesktopOnly),
+        Since(Variable("controlKey", False, BuiltinType::Boolean), kDesktopOnly),
         Declared(Method("updateAfterEvent", Ignore), "void", ""),
         Declared(Method("clone", CloneKeyboard), "flash.events::Event", ""),
         Declared(Method("toString", KeyboardToString), "String", ""),
@@ -269,11 +270,11 @@ AVM2_NATIVES(input_event_classes) {
     focus.construct = ConstructFocus;
     focus.length = 1;
     focus.members = {
-        Variable("relatedObject", Null),
-        Variable("shiftKey", False, BuiltinType::Boolean),
-        Variable("keyCode", NoInt, BuiltinType::UInt),
-        Variable("direction", [](Machine& m) { return Ascii(m, "none"); }, BuiltinType::String),
-        Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean),
+        Returns(Variable("relatedObject", Null, BuiltinType::Any, kDeclaredAccessor), "flash.display::InteractiveObject"),
+        Variable("shiftKey", False, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("keyCode", NoInt, BuiltinType::UInt, kDeclaredAccessor),
+        Since(Variable("direction", [](Machine& m) { return Ascii(m, "none"); }, BuiltinType::String), kDesktopOnly),
+        Variable("isRelatedObjectInaccessible", False, BuiltinType::Boolean, kDeclaredAccessor),
         Declared(Method("clone", CloneFocus), "flash.events::Event", ""),
         Declared(Method("toString", FocusToString), "String", ""),
     };

@@ -67,7 +67,7 @@ void Progress(Machine& m, LoaderInfoObject* info) {
 void IoError(Machine& m, LoaderInfoObject* info, std::u16string text, int32_t id) {
     Ref<EventObject> e = StageBinding::Of(m).NewEvent("ioError", false, "flash.events::IOErrorEvent");
     m.Set(Value::Obj(e.get()), "text", Str(m, std::move(text)));
-    m.Set(Value::Obj(e.get()), "errorID", Value::Int(id));
+    lib::InitSlot(m, Value::Obj(e.get()), "errorID", Value::Int(id));
     DispatchOn(m, info, e);
 }
 
@@ -388,7 +388,7 @@ AVM2_NATIVES(loader_class) {
         Declared(Method("loadBytes", LoadBytes, 2), "void", "flash.utils::ByteArray,flash.system::LoaderContext="),
         Declared(Method("load", Load, 2), "void", "flash.net::URLRequest,flash.system::LoaderContext="),
         Declared(Method("unload", UnloadMethod), "void", ""),
-        Method("unloadAndStop", UnloadMethod, 1),
+        Since(Method("unloadAndStop", UnloadMethod, 1), 10),
         Declared(Method("close", Close), "void", ""),
         Declared(Method("addChild", NotForLoader, 1), "flash.display::DisplayObject", "flash.display::DisplayObject"),
         Declared(Method("addChildAt", NotForLoader, 2), "flash.display::DisplayObject", "flash.display::DisplayObject,int"),

@@ -176,7 +176,7 @@ AVM2_NATIVES(loader_info_class) {
         Returns(Getter("isURLInaccessible", False), "Boolean"),
         Returns(Getter("parameters", Parameters), "Object"),
         Returns(Getter("sharedEvents", SharedEvents), "flash.events::EventDispatcher"),
-        Getter("uncaughtErrorEvents", UncaughtErrorEvents),
+        Since(Getter("uncaughtErrorEvents", UncaughtErrorEvents), 10),
         Returns(Getter("applicationDomain", Domain), "flash.system::ApplicationDomain"),
     };
     registry.Add(std::move(l));

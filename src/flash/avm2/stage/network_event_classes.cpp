@@ -31,7 +31,7 @@ Value ConstructWith(Machine& m, const Value& self, Args args, std::initializer_l
     e->cancelable = Machine::ToBoolean(args[2]);
     size_t i = 3;
     for (const char* f : fields) {
-        if (i < args.size()) m.Set(self, f, args[i]);
+        if (i < args.size()) InitSlot(m, self, f, args[i]);
         ++i;
     }
     return Value();
@@ -49,13 +49,20 @@ Value ConstructUncaught(Machine& m, const Value& self, Args args) {
     e->type = args.size() ? Value::Str(m.ToString(args[0])) : Ascii(m, kUncaughtError);
     e->bubbles = args.size() > 1 ? Machine::ToBoolean(args[1]) : true;
     e->cancelable = args.size() > 2 ? Machine::ToBoolean(args[2]) : true;
-    if (args.size() > 3) m.Set(self, "error", args[3]);
+    if (args.size() > 3) InitSlot(m, self, "error", args[3]);
     return Value();
 }
 
 Value ConstructStatus(Machine& m, const Value& self, Args args) {
-    return ConstructWith(m, self, args, {"status", "redirected"});
+    return ConstructWith(m, self, args, {"status"});
 }
+
+Value CloneProgress(Machine& m, const Value& self, Args) {
+    return CloneEventWith(m, self, {"bytesLoaded", "bytesTotal"});
+}
+Value CloneError(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"text", "errorID"}); }
+Value CloneStatus(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"status"}); }
+Value CloneUncaught(Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {"error"}); }
 
 // toString: [Class type=... bubbles=... cancelable=... eventPhase=... and the fields].
 template <const char* Name, const char* First, const char* Second>
@@ -68,6 +75,7 @@ Value Describe(Machine& m, const Value& self, Args) {
 
 constexpr char kProgressEvent[] = "ProgressEvent", kIoErrorEvent[] = "IOErrorEvent",
                kHttpStatusEvent[] = "HTTPStatusEvent", kSecurityErrorEvent[] = "SecurityErrorEvent",
+               kUncaughtErrorEvent[] = "UncaughtErrorEvent", kError[] = "error",
                kBytesLoaded[] = "bytesLoaded", kBytesTotal[] = "bytesTotal", kText[] = "text", kStatus[] = "status",
                kNone[] = "";
 
@@ -81,8 +89,9 @@ AVM2_NATIVES(network_event_classes) {
     progress.construct = ConstructProgress;
     progress.length = 5;
     progress.members = {
-        Variable("bytesLoaded", Zero, BuiltinType::Number),
-        Variable("bytesTotal", Zero, BuiltinType::Number),
+        Variable("bytesLoaded", Zero, BuiltinType::Number, kDeclaredAccessor),
+        Variable("bytesTotal", Zero, BuiltinType::Number, kDeclaredAccessor),
+        Declared(Method("clone", CloneProgress), "flash.events::Event", ""),
         Constant("PROGRESS", Type<kProgress>),
         Constant("SOCKET_DATA", Type<kSocketData>),
         Declared(Method("toString", Describe<kProgressEvent, kBytesLoaded, kBytesTotal>), "String", ""),
@@ -99,6 +108,7 @@ AVM2_NATIVES(network_event_classes) {
         Constant("NETWORK_ERROR", Type<kNetworkError>),
         Constant("DISK_ERROR", Type<kDiskError>),
         Constant("VERIFY_ERROR", Type<kVerifyError>),
+        Declared(Method("clone", CloneError), "flash.events::Event", ""),
         Declared(Method("toString", Describe<kIoErrorEvent, kText, kNone>), "String", ""),
     };
     registry.Add(std::move(io));
@@ -110,6 +120,7 @@ AVM2_NATIVES(network_event_classes) {
     security.length = 5;
     security.members = {
         Constant("SECURITY_ERROR", Type<kSecurityError>),
+        Declared(Method("clone", CloneError), "flash.events::Event", ""),
         Declared(Method("toString", Describe<kSecurityErrorEvent, kText, kNone>), "String", ""),
     };
     registry.Add(std::move(security));
@@ -120,11 +131,12 @@ AVM2_NATIVES(network_event_classes) {
     http.construct = ConstructStatus;
     http.length = 5;
     http.members = {
-        Variable("status", ZeroInt, BuiltinType::Int),
-        Variable("redirected", [](Machine&) { return Value::Bool(false); }, BuiltinType::Boolean),
-        Variable("responseURL", [](Machine&) { return Value::Null(); }),
+        Returns(Constant("status", ZeroInt, kDeclaredAccessor), "int"),
+        Declared(Method("clone", CloneStatus), "flash.events::Event", ""),
+        Since(Variable("redirected", [](Machine&) { return Value::Bool(false); }, BuiltinType::Boolean), kDesktopOnly),
+        Since(Variable("responseURL", [](Machine&) { return Value::Null(); }), kDesktopOnly),
         Constant("HTTP_STATUS", Type<kHttpStatus>),
-        Constant("HTTP_RESPONSE_STATUS", Type<kHttpResponseStatus>),
+        Since(Constant("HTTP_RESPONSE_STATUS", Type<kHttpResponseStatus>), kDesktopOnly),
         Declared(Method("toString", Describe<kHttpStatusEvent, kStatus, kNone>), "String", ""),
     };
     registry.Add(std::move(http));
@@ -135,7 +147,9 @@ AVM2_NATIVES(network_event_classes) {
     uncaught.construct = ConstructUncaught;
     uncaught.length = 4;
     uncaught.members = {
-        Variable("error", [](Machine&) { return Value::Null(); }),
+        Constant("error", [](Machine&) { return Value::Null(); }, kDeclaredAccessor),
+        Declared(Method("clone", CloneUncaught), "flash.events::Event", ""),
+        Declared(Method("toString", Describe<kUncaughtErrorEvent, kError, kNone>), "String", ""),
         Constant("UNCAUGHT_ERROR", Type<kUncaughtError>),
     };
     registry.Add(std::move(uncaught));

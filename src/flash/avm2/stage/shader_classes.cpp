@@ -560,7 +560,7 @@ AVM2_NATIVES(shader_classes) {
         Setter("byteCode", SetByteCode), Getter("data", GetData), Setter("data", PutData),
         Getter("precisionHint", GetPrecision), Setter("precisionHint", PutPrecision),
     };
-    registry.Add(std::move(shader));
+    registry.Add(Since(std::move(shader), 10));
 
     NativeClass data;
     data.qname = "flash.display::ShaderData";
@@ -568,7 +568,7 @@ AVM2_NATIVES(shader_classes) {
     data.alloc = Allocate<ShaderDataObject>;
     data.construct = ConstructData;
     data.length = 1;
-    registry.Add(std::move(data));
+    registry.Add(Since(std::move(data), 10));
 
     NativeClass param;
     param.qname = "flash.display::ShaderParameter";
@@ -578,7 +578,7 @@ AVM2_NATIVES(shader_classes) {
         Getter("index", ParamIndex), Getter("type", ParameterTypeName),
         Getter("value", ParamValue), Setter("value", PutParamValue),
     };
-    registry.Add(std::move(param));
+    registry.Add(Since(std::move(param), 10));
 
     NativeClass input;
     input.qname = "flash.display::ShaderInput";
@@ -590,7 +590,7 @@ AVM2_NATIVES(shader_classes) {
         Getter("height", InputHeight), Setter("height", PutInputHeight),
         Getter("input", InputInput), Setter("input", PutInputInput),
     };
-    registry.Add(std::move(input));
+    registry.Add(Since(std::move(input), 10));
 
     NativeClass job;
     job.qname = "flash.display::ShaderJob";
@@ -606,7 +606,7 @@ AVM2_NATIVES(shader_classes) {
         Getter("height", JobHeight), Setter("height", PutJobHeight),
         Getter("progress", JobProgress),
     };
-    registry.Add(std::move(job));
+    registry.Add(Since(std::move(job), 10));
 
     NativeClass type;
     type.qname = "flash.display::ShaderParameterType";
@@ -619,13 +619,13 @@ AVM2_NATIVES(shader_classes) {
         Constant("BOOL", Name<kBool>), Constant("BOOL2", Name<kBool2>), Constant("BOOL3", Name<kBool3>),
         Constant("BOOL4", Name<kBool4>),
     };
-    registry.Add(std::move(type));
+    registry.Add(Since(std::move(type), 10));
 
     NativeClass precision;
     precision.qname = "flash.display::ShaderPrecision";
     precision.flags = kFinal;
     precision.members = {Constant("FULL", Name<kFull>), Constant("FAST", Name<kFast>)};
-    registry.Add(std::move(precision));
+    registry.Add(Since(std::move(precision), 10));
 
     NativeClass event;
     event.qname = "flash.events::ShaderEvent";
@@ -635,7 +635,9 @@ AVM2_NATIVES(shader_classes) {
     event.length = 6;
     event.members = {
         Constant("COMPLETE", Name<kComplete>),
-        Variable("bitmapData", Null), Variable("byteArray", Null), Variable("vector", Null),
+        Returns(Variable("bitmapData", Null, BuiltinType::Any, kDeclaredAccessor), "flash.display::BitmapData"),
+        Returns(Variable("byteArray", Null, BuiltinType::Any, kDeclaredAccessor), "flash.utils::ByteArray"),
+        Returns(Variable("vector", Null, BuiltinType::Any, kDeclaredAccessor), "__AS3__.vec::Vector.<Number>"),
         Declared(Method("clone", CloneEvent), "flash.events::Event", ""), Declared(Method("toString", EventToString), "String", ""),
     };
     registry.Add(std::move(event));

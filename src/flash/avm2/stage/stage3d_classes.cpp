@@ -883,7 +883,7 @@ Value Stage3DList(Machine& m, const Value&, Args) {
 }
 
 AVM2_NATIVES(stage3d_classes) {
-    registry.Add(Final("flash.display::Stage3D", "flash.events::EventDispatcher", AllocateAs<Stage3DObject>,
+    registry.Add(Since(Final("flash.display::Stage3D", "flash.events::EventDispatcher", AllocateAs<Stage3DObject>,
                        {
                            Getter("x", GetX),
                            Setter("x", SetX),
@@ -894,7 +894,7 @@ AVM2_NATIVES(stage3d_classes) {
                            Getter("context3D", GetContext),
                            Method("requestContext3D", RequestContext3D, 2),
                            Required(Method("requestContext3DMatchingProfiles", RequestContext3DMatchingProfiles, 1), 1),
-                       }));
+                       }), 13));
     NativeClass context = Final(
         "flash.display3D::Context3D", "flash.events::EventDispatcher", AllocateAs<Context3DObject>,
         {

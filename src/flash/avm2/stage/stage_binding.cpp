@@ -117,6 +117,8 @@ void EventObject::ClearRefs() {
 
 StageBinding::StageBinding(const Movie& movie) : movie_(movie), machine_(std::make_unique<Machine>(LimitsFor(movie))) {
     machine_->host = this;
+    // Classes are built with the members the movie's version has.
+    machine_->swfVersion = movie.header.version;
     machine_->AddNatives(StageNatives());
     machine_->embeddedBytes = [this](ClassObject* cls) -> const std::vector<uint8_t>* {
         for (ClassObject* c = cls; c; c = c->base()) {

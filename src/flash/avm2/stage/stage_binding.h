@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -382,6 +383,10 @@ Value GraphicsOf(Machine& m, const Value& self, Args args);
 // A class name as a linkage or SymbolClass tag gives it ("pkg.Name") in the machine's
 // qualified form ("pkg::Name").
 std::u16string QualifiedFromDotted(const std::string& name);
+
+// An event's clone that passes the named fields after (type, bubbles, cancelable), as its
+// constructor takes them.
+Value CloneEventWith(Machine& m, const Value& self, std::initializer_list<const char*> fields);
 
 // Registers the display, event and text classes of the binding.
 const NativeRegistry& StageNatives();

@@ -121,6 +121,8 @@ AVM2_NATIVES(timer_classes) {
         Constant("TIMER", TimerType),
         Constant("TIMER_COMPLETE", TimerCompleteType),
         Declared(Method("updateAfterEvent", Ignore), "void", ""),
+        Declared(Method("clone", [](Machine& m, const Value& self, Args) { return CloneEventWith(m, self, {}); }),
+                 "flash.events::Event", ""),
         Declared(Method("toString", TimerEventToString), "String", ""),
     };
     registry.Add(std::move(e));

@@ -195,7 +195,7 @@ Traits* Machine::MakeInstanceTraits(const NativeClass& spec, Traits* base) {
     if (spec.addition) t->addition = spec.addition;
     if (spec.descendants) t->descendants = spec.descendants;
     for (const NativeMember& member : spec.members) {
-        if (member.flags & kStatic) continue;
+        if ((member.flags & kStatic) || member.since > swfVersion) continue;
         bool as3 = member.flags & kAS3;
         bool proto = member.flags & kProto;
         if (proto && !as3) continue;
@@ -217,7 +217,7 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
     ct->native = nullptr;
     ct->allocate = nullptr;
     for (const NativeMember& member : spec.members) {
-        if (!(member.flags & kStatic)) continue;
+        if (!(member.flags & kStatic) || member.since > swfVersion) continue;
         Namespace* ns = member.ns ? PackageNs(Ascii(member.ns)) : publicNs_;
         bool method = member.kind == MemberKind::Method || member.kind == MemberKind::Getter ||
                       member.kind == MemberKind::Setter;
@@ -267,7 +267,9 @@ ClassObject* Machine::MakeClassObject(const NativeClass& spec, Traits* it, Class
 void Machine::InstallProtoMembers(const NativeClass& spec, ClassObject* cls) {
     Object* proto = cls->prototype();
     for (const NativeMember& member : spec.members) {
-        if (!(member.flags & kProto) || (member.flags & kStatic) || member.kind != MemberKind::Method) continue;
+        if (!(member.flags & kProto) || (member.flags & kStatic) || member.kind != MemberKind::Method ||
+            member.since > swfVersion)
+            continue;
         Ref<FunctionObject> f = NewNativeFunction(member.fn, member.name, member.length);
         f->method()->declaringClass = cls;
         f->method()->role = MethodInfo::Role::Method;
@@ -398,6 +400,8 @@ Object* Machine::FindBuiltin(const PropName& n) {
         for (const NativeRegistry* r : registries_) {
             const NativeRegistry::Entry* e = r->Find(q);
             if (!e) continue;
+            // A class a later player added is no name in an older movie.
+            if (e->kind == NativeRegistry::Entry::Class && r->ClassAt(e->index).since > swfVersion) return nullptr;
             return InstallBuiltin(*r, *e, n.name, ns);
         }
         return nullptr;
@@ -438,7 +442,15 @@ ClassObject* Machine::FindClass(std::u16string_view qname) {
         return nullptr;
     }
     Object* holder = FindDefinition(n);
-    if (!holder) return nullptr;
+    if (!holder) {
+        // A class the movie's version hides from its scripts, wanted by the player itself.
+        for (const NativeRegistry* r : registries_) {
+            const NativeRegistry::Entry* e = r->Find(qname);
+            if (e && e->kind == NativeRegistry::Entry::Class && r->ClassAt(e->index).since > swfVersion)
+                return BuildNativeClass(r->ClassAt(e->index));
+        }
+        return nullptr;
+    }
     Value v;
     if (!TryGetProperty(Value::Obj(holder), n, v) || !v.IsObject()) return nullptr;
     return dynamic_cast<ClassObject*>(v.AsObject());

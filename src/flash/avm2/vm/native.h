@@ -30,6 +30,9 @@ enum MemberFlag : uint8_t {
     // A getter (with its setter) that the reference declares as a variable: reflection
     // lists it so.
     kDeclaredVariable = 16,
+    // A Var (readwrite) or instance Const (readonly) that the reference declares as an
+    // accessor: reflection lists it so.
+    kDeclaredAccessor = 32,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
@@ -47,6 +50,9 @@ struct NativeMember {
     // Method: the declared parameter types for reflection, comma-separated, an optional
     // one ending in "=" ("String,int="); null: length untyped parameters.
     const char* params = nullptr;
+    // The first movie version that sees the member; 0: every version. Older movies build
+    // the class without it, so lookups pay nothing for it.
+    uint8_t since = 0;
 };
 
 // Helpers that read like a member table.
@@ -87,6 +93,15 @@ inline NativeMember Declared(NativeMember m, const char* returnType, const char*
     return m;
 }
 
+// The version of members the desktop runtime has and the browser player never had.
+constexpr uint8_t kDesktopOnly = 255;
+
+// A member that movies of an older version than the given one do not see.
+inline NativeMember Since(NativeMember m, uint8_t version) {
+    m.since = version;
+    return m;
+}
+
 // Makes an instance of cls: an Object (or subclass) with cls's instance traits and
 // prototype. Null: the base's allocator.
 using Allocator = Object* (*)(Machine& m, ClassObject* cls);
@@ -120,7 +135,16 @@ struct NativeClass {
     BuiltinType builtin = BuiltinType::Class;  // the core types coerce without a class test
     // A generic class (Vector): the class for one type parameter (null: any).
     Ref<ClassObject> (*apply)(Machine& m, ClassObject& generic, ClassObject* param) = nullptr;
+    // The first movie version whose scripts can name the class; 0: every version. The
+    // player's own code still reaches it.
+    uint8_t since = 0;
 };
+
+// A class that movies of an older version than the given one cannot name.
+inline NativeClass Since(NativeClass c, uint8_t version) {
+    c.since = version;
+    return c;
+}
 
 struct NativeFunction {
     const char* qname = nullptr;  // "trace", "flash.utils::getTimer"
