@@ -310,14 +310,7 @@ std::vector<FilterRecord> FiltersFromScript(ActionInterpreter& vm, const Value& 
 void InstallFilters(ActionInterpreter& vm) {
     if (vm.Version() < 8) return;
     ObjectId object = vm.script().protos.object;
-    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
-    ObjectId holder = vm.FindObject(flashPackage) ? flashPackage.object : 0;
-    if (!holder) {
-        holder = vm.NewObject(ObjectKind::Plain, object);
-        Constant(vm, vm.script().global, "flash", Value::Obj(holder));
-    }
-    ObjectId package = vm.NewObject(ObjectKind::Plain, object);
-    Constant(vm, holder, "filters", Value::Obj(package));
+    ObjectId package = FlashPackage(vm, "filters");
     // BitmapFilter holds clone for every filter.
     ObjectId base = vm.NewObject(ObjectKind::Plain, object);
     ObjectId baseClass = vm.NewNative([](ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; },

@@ -320,15 +320,7 @@ private:
 
 void InstallExternalInterface(ActionInterpreter& vm) {
     if (vm.Version() < 8) return;
-    ObjectId object = vm.script().protos.object;
-    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
-    ObjectId holder = vm.FindObject(flashPackage) ? flashPackage.object : 0;
-    if (!holder) {
-        holder = vm.NewObject(ObjectKind::Plain, object);
-        Constant(vm, vm.script().global, "flash", Value::Obj(holder));
-    }
-    ObjectId package = vm.NewObject(ObjectKind::Plain, object);
-    Constant(vm, holder, "external", Value::Obj(package));
+    ObjectId package = FlashPackage(vm, "external");
     ObjectId cls = vm.NewNative(Self, package, "ExternalInterface");
     Constant(vm, cls, "available", Value::Bool(false));
     Method(vm, cls, "addCallback", False);
@@ -383,14 +375,7 @@ Value BrowseFiles(ActionInterpreter& vm, NativeCall& c) {
 
 void InstallFileReferenceList(ActionInterpreter& vm) {
     if (vm.Version() < 8) return;
-    Value flashPackage = vm.Get(Value::Obj(vm.script().global), "flash");
-    if (!vm.FindObject(flashPackage)) return;
-    Value net = vm.Get(flashPackage, "net");
-    ObjectId package = vm.FindObject(net) ? net.object : 0;
-    if (!package) {
-        package = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-        Constant(vm, flashPackage.object, "net", Value::Obj(package));
-    }
+    ObjectId package = FlashPackage(vm, "net");
     ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
     ObjectId cls = vm.NewNative(Self, package, "FileReferenceList");
     Constant(vm, cls, "prototype", Value::Obj(proto));

@@ -34,6 +34,21 @@ ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction construct
     return ctor;
 }
 
+ObjectId FlashPackage(ActionInterpreter& vm, const char* name) {
+    ObjectId object = vm.script().protos.object;
+    Value flash = vm.Get(Value::Obj(vm.script().global), "flash");
+    ObjectId holder = vm.FindObject(flash) ? flash.object : 0;
+    if (!holder) {
+        holder = vm.NewObject(ObjectKind::Plain, object);
+        Constant(vm, vm.script().global, "flash", Value::Obj(holder));
+    }
+    Value existing = vm.Get(Value::Obj(holder), name);
+    if (vm.FindObject(existing)) return existing.object;
+    ObjectId package = vm.NewObject(ObjectKind::Plain, object);
+    Constant(vm, holder, name, Value::Obj(package));
+    return package;
+}
+
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self) {
     if (self.kind == Value::Object) return vm.script().heap.Find(self.object) ? self.object : 0;
     if (self.kind == Value::Clip) return vm.ClipObject(self);

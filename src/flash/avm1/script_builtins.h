@@ -19,6 +19,8 @@ void Constant(ActionInterpreter& vm, ObjectId holder, const char* name, const Va
 // (made when 0).
 ObjectId Class(ActionInterpreter& vm, const char* name, NativeFunction constructor, ObjectId proto,
                ObjectId holder = 0);
+// The package object flash.<name>, made with flash itself when missing.
+ObjectId FlashPackage(ActionInterpreter& vm, const char* name);
 // The object behind this: an object, or a clip's script object.
 ObjectId SelfObject(ActionInterpreter& vm, const Value& self);
 int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback);
