@@ -94,6 +94,7 @@ Members MembersOf(Machine& m, Object* o, bool withSealed) {
 }
 
 void Emit(Machine& m, ByteArrayObject* out, const void* data, size_t n) {
+    if (n == 0) return;  // an empty ByteArray's data may be null, which memcpy must not see
     uint64_t end = uint64_t(out->position) + n;
     if (end > out->bytes.size()) out->Resize(m, end);
     std::memcpy(out->bytes.data() + out->position, data, n);
