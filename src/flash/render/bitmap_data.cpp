@@ -132,8 +132,7 @@ void BitmapData::CopyPixels(const BitmapData& source, const PixelRect& rect, int
     int dx = destX, dy = destY;
     if (!ClipTransfer(r, dx, dy, source.width_, source.height_, width_, height_)) return;
     // The alpha bitmap's point moves with the clipped corner.
-    alphaX += r.x - rect.x;
-    alphaY += r.y - rect.y;
+    const int64_t alphaLeft = int64_t(alphaX) + r.x - rect.x, alphaTop = int64_t(alphaY) + r.y - rect.y;
     std::vector<uint32_t> from(size_t(r.width) * r.height);
     for (int y = 0; y < r.height; ++y)
         std::copy_n(source.pixels_.data() + size_t(r.y + y) * source.width_ + r.x, r.width, &from[size_t(y) * r.width]);
@@ -142,9 +141,9 @@ void BitmapData::CopyPixels(const BitmapData& source, const PixelRect& rect, int
             uint32_t s = from[size_t(y) * r.width + x];
             if (!source.transparent_) s |= 0xFF000000u;
             if (alpha) {
-                int ax = alphaX + x, ay = alphaY + y;
+                const int64_t ax = alphaLeft + x, ay = alphaTop + y;
                 uint32_t k = ax >= 0 && ay >= 0 && ax < alpha->width_ && ay < alpha->height_
-                                 ? (alpha->transparent_ ? alpha->Premultiplied(ax, ay) >> 24 : 255)
+                                 ? (alpha->transparent_ ? alpha->Premultiplied(int(ax), int(ay)) >> 24 : 255)
                                  : 0;
                 if (k != 255) {
                     auto m = [k](uint32_t c) { return (c * k + 127) / 255; };
@@ -213,8 +212,11 @@ void BitmapData::ApplyFilter(const BitmapData& source, const PixelRect& rect, in
                              const BitmapFilter& filter) {
     PixelRect r = Clip(rect, source.width_, source.height_);
     if (r.width <= 0) return;
-    destX += r.x - rect.x;
-    destY += r.y - rect.y;
+    // The destination moves with the clipped corner; one moved past any bitmap gets nothing.
+    const int64_t left = int64_t(destX) + r.x - rect.x, top = int64_t(destY) + r.y - rect.y;
+    if (left > INT32_MAX || top > INT32_MAX) return;
+    destX = int(left);
+    destY = int(top);
     if (&source == this) {
         ApplyFilterToBitmap(View(), r, View(), destX, destY, filter, !transparent_);
     } else {

@@ -83,6 +83,8 @@ TEST(BitmapData, FillRectAndCopiesClipToBothBitmaps) {
     EXPECT_EQ(Hex(dest->GetPixel32(2, 1)), "00000000");
     // Huge rectangles and points do not overflow.
     dest->CopyPixels(*src, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, INT32_MAX, INT32_MAX);
+    dest->CopyPixels(*src, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0, 0, src.get(), INT32_MAX, INT32_MAX);
+    dest->ApplyFilter(*src, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, INT32_MAX, INT32_MAX, flash::BlurFilter{});
     dest->FillRect({INT32_MAX - 1, 0, INT32_MAX, 5}, 0xffffffff);
 }
 
