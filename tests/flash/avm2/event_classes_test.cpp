@@ -6,23 +6,18 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/vm/machine.h"
+#include "machine_fixture.h"
 
 namespace {
 
 using namespace flash::avm2;
 
-class EventClasses : public ::testing::Test {
+class EventClasses : public MachineTest {
 protected:
     EventClasses() {
         m.AddNatives(StageNatives());
         m.ResetBudget();
     }
-    Machine m;
-
-    Value S(const std::string& s) { return Value::Str(m.NewString(Utf8ToUtf16(s))); }
-    Value Class(const char* name) { return Value::Obj(m.FindClass(std::string_view(name))); }
-    Value New(const char* cls, std::vector<Value> args) { return m.Construct(Class(cls), Args(args)); }
-    std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
     std::string Describe(const char* cls) {
         Value describe = lib::DefinitionByName(m, S("flash.utils.describeType"));
         Value x = m.Call(describe, Value::Null(), Args(std::vector<Value>{Class(cls)}));

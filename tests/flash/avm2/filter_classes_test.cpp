@@ -6,6 +6,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/filter_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
+#include "machine_fixture.h"
 
 namespace {
 
@@ -13,21 +14,16 @@ using namespace as3test;
 using flash::avm2::lib::Ascii;
 using flash::avm2::lib::SetIndex;
 
-class Filters : public ::testing::Test {
+class Filters : public MachineTest {
 protected:
     Filters() {
         m.AddNatives(StageNatives());
         m.ResetBudget();
     }
-    Machine m;
-
-    Value Class(const std::string& name) { return Value::Obj(m.FindClass(std::string_view(name))); }
     Value New(const std::string& cls, std::vector<Value> args = {}) {
-        return m.Construct(Class("flash.filters::" + cls), Args(args));
+        return MachineTest::New("flash.filters::" + cls, std::move(args));
     }
     Value Array(std::vector<Value> elements) { return Value::Obj(m.NewArray(std::move(elements))); }
-    static Value N(double d) { return Value::Number(d); }
-    std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
 };
 
 TEST_F(Filters, ConstructorsTakeArgumentsInOrderAndDefaultTheRest) {

@@ -10,44 +10,24 @@
 #include "flash/avm2/lib/xml_values.h"
 #include "flash/avm2/vm/machine.h"
 #include "flash/avm2/vm/method.h"
+#include "machine_fixture.h"
 
 namespace {
 
 using namespace flash::avm2;
 
-class Language : public ::testing::Test {
+class Language : public MachineTest {
 protected:
-    Machine m;
-
-    void SetUp() override { m.ResetBudget(); }
-    Value S(const std::u16string& s) { return Value::Str(m.NewString(s)); }
-    Value S(const std::string& s) { return Value::Str(m.NewString(Utf8ToUtf16(s))); }
-    Value N(double d) { return Value::Number(d); }
-    Value Class(const char* name) { return Value::Obj(m.FindClass(std::string_view(name))); }
-    Value New(const char* cls, std::vector<Value> args = {}) { return m.Construct(Class(cls), Args(args)); }
-    Value Call(const Value& obj, const char* method, std::vector<Value> args = {}) {
-        return m.CallMethod(obj, method, Args(args));
-    }
     Value Global(const char* name, std::vector<Value> args) {
         Value f = lib::DefinitionByName(m, S(std::string(name)));
         return m.Call(f, Value::Null(), Args(args));
     }
-    std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
     // Every element 0..length-1 as read, holes through the prototype.
     std::string Read(const Value& array) {
         std::string out;
         uint32_t n = m.ToUint32(m.Get(array, "length"));
         for (uint32_t i = 0; i < n; ++i) out += (i ? "," : "") + Text(m.Get(array, std::to_string(i)));
         return out;
-    }
-    template <typename F>
-    std::string Thrown(F&& f) {
-        try {
-            f();
-        } catch (const ScriptError& e) {
-            return Text(e.value);
-        }
-        return "";
     }
 };
 

@@ -6,38 +6,13 @@
 
 #include "flash/avm2/vm/array_object.h"
 #include "flash/avm2/vm/machine.h"
+#include "machine_fixture.h"
 
 namespace {
 
 using namespace flash::avm2;
 
-class Library : public ::testing::Test {
-protected:
-    Machine m;
-
-    Value S(const std::string& s) { return Value::Str(m.NewString(Utf8ToUtf16(s))); }
-    Value N(double d) { return Value::Number(d); }
-    Value Class(const char* name) { return Value::Obj(m.FindClass(std::string_view(name))); }
-    Value New(const char* cls, std::vector<Value> args = {}) { return m.Construct(Class(cls), Args(args)); }
-    Value Call(const Value& obj, const char* method, std::vector<Value> args = {}) {
-        return m.CallMethod(obj, method, Args(args));
-    }
-    std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
-    // What a call throws, as the error's text; "" when it throws nothing.
-    template <typename F>
-    std::string Thrown(F&& f) {
-        try {
-            f();
-        } catch (const ScriptError& e) {
-            return Text(e.value);
-        }
-        return "";
-    }
-};
-
-}  // namespace
-
-namespace {
+using Library = MachineTest;
 
 TEST_F(Library, DatesReadAndChangeLocalTimeInTheFixedZone) {
     m.ResetBudget();
