@@ -648,6 +648,10 @@ private:
             if (it == names_.end()) Fail("reference to non-existent subpattern", node.offset);
             node.group = it->group;
         }
+        // The count made before parsing can take a "(" in an extended-mode comment for a
+        // group; a reference to a group the pattern turned out not to have is an error.
+        if (node.kind == NodeKind::Backref && node.group > captures_)
+            Fail("reference to non-existent subpattern", node.offset);
         for (auto& child : node.children) ResolveNames(*child);
     }
 

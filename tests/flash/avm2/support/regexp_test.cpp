@@ -182,6 +182,8 @@ TEST(RegExpExecTest, ExtendedModeSkipsSpaceAndComments) {
         {"a +", "x", "aaa", "0:aaa"},
         {"a(?#note)b", "", "ab", "0:ab"},
         {"(?x) a b", "", "ab", "0:ab"},
+        // A "(" in a comment makes no group to refer back to.
+        {"a\\1 # (b\n", "x", "a", "error"},
     };
     RunTable(std::begin(cases), std::end(cases));
 }
