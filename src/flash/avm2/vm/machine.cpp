@@ -272,7 +272,11 @@ void Machine::InstallProtoMembers(const NativeClass& spec, ClassObject* cls) {
             continue;
         Ref<FunctionObject> f = NewNativeFunction(member.fn, member.name, member.length);
         f->method()->declaringClass = cls;
+        // The reference defines these as closures that raise their errors through
+        // Error.throwError, and its stack traces name them so.
         f->method()->role = MethodInfo::Role::Method;
+        f->method()->throwsViaThrowError = true;
+        f->method()->tracedAsClosure = true;
         f->method()->traitName = f->method()->name;
         StringRef name = String::FromAscii(member.name);
         PropName n = Public(name.get());
@@ -519,6 +523,7 @@ std::u16string Machine::MethodName(MethodInfo* m) {
     case MethodInfo::Role::Function: return u"Function/<anonymous>()";
     default: break;
     }
+    if (m->tracedAsClosure) return u"Function/<anonymous>()";
     std::u16string local = m->traitName ? m->traitName->text() : m->name ? m->name->text() : u"<anonymous>";
     if (m->traitNs && m->traitNs->type() == NsType::Public && !m->traitNs->uri()->empty())
         local = m->traitNs->uri()->text() + u"::" + local;
