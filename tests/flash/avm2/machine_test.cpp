@@ -1082,3 +1082,18 @@ TEST(Machine, AWriteToAConstantNamesItsNamespaceWhenItHasAUri) {
             << c.uri << ": " << out;
     }
 }
+
+TEST(Machine, DatesPrototypeIsAnInvalidDateWithDatesMethods) {
+    Program p;
+    uint32_t date = p.b.QName("Date"), proto = p.b.QName("prototype");
+    uint32_t as3ValueOf = p.b.QName("valueOf", p.b.Namespace(0x08, "http://adobe.com/AS3/2006/builtin"));
+    p.Trace([&](Program& q) { q.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kCallProperty, q.b.QName("toString"), 0); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kCallProperty, as3ValueOf, 0); });
+    // The method is a trait of the prototype itself: writing over it is refused.
+    p.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kPushNull).Op(kSetProperty, as3ValueOf);
+    EXPECT_EQ(p.Run(),
+              "Invalid Date\n"
+              "NaN\n"
+              "uncaught ReferenceError: Error #1037: Cannot assign to a method "
+              "http://adobe.com/AS3/2006/builtin::valueOf on Date.\n");
+}
