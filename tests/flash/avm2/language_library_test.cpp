@@ -367,3 +367,20 @@ TEST_F(Language, TheBuiltinsGlobalIsDynamicAndMakesItsDefinitionsWhenRead) {
     EXPECT_EQ(Text(Call(global, "parseFloat", {S("2.5")})), "2.5");
     EXPECT_TRUE(m.Get(global, "noSuchName").IsUndefined());
 }
+
+TEST_F(Language, ABuiltinsArgumentCoercionFailsBeforeItsFrameIsEntered) {
+    m.swfVersion = 18;
+    auto stackOf = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ScriptError& e) {
+            return Text(Call(e.value, "getStackTrace"));
+        }
+        return std::string();
+    };
+    // A listener that is no function: the coercion's error shows no frame of forEach.
+    EXPECT_EQ(stackOf([&] { Call(New("Array"), "forEach", {N(5)}); }),
+              "TypeError: Error #1034: Type Coercion failed: cannot convert 5 to Function.");
+    // Other errors of a built-in still show it.
+    EXPECT_NE(stackOf([&] { Call(N(1), "toFixed", {N(99)}); }).find("\n\tat "), std::string::npos);
+}

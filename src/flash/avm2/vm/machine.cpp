@@ -673,6 +673,16 @@ Value Machine::MakeError(ErrorType type, std::u16string message, int id) {
     if (!cls) cls = FindClass(std::string_view("Error"));
     Value args[2] = {Value::Str(NewString(std::move(message))), Value::Int(id)};
     if (!cls) return args[0];
+    // A built-in's arguments are coerced to its declared types before it runs: its frame is
+    // not yet on the stack a coercion failure records.
+    MethodInfo* coercing = id == 1034 && !stack_.empty() && stack_.back()->native ? stack_.back() : nullptr;
+    if (!coercing) return Construct(Value::Obj(cls), Args(args, 2));
+    stack_.pop_back();
+    struct Repush {
+        std::vector<MethodInfo*>& stack;
+        MethodInfo* top;
+        ~Repush() { stack.push_back(top); }
+    } repush{stack_, coercing};
     return Construct(Value::Obj(cls), Args(args, 2));
 }
 
