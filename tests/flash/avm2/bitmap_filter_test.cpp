@@ -102,7 +102,6 @@ TEST(Avm2ApplyFilter, FiltersReachThePixelsAndBadArgumentsRaise) {
               "\tat flash.display::BitmapData/applyFilter()\n"
               "\tat Main/frame1()\n"
               "TypeError: Error #1034: Type Coercion failed: cannot convert 5 to flash.filters.BitmapFilter.\n"
-              "\tat flash.display::BitmapData/applyFilter()\n"
               "\tat Main/frame2()\n"
               "4278190112\n"
               "4278190144\n");

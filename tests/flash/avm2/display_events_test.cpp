@@ -534,3 +534,27 @@ TEST(Avm2DisplayEvents, AnEventOffTheListIsTargetedOnlyWhenHeardAndKeepsItsTarge
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Avm2DisplayEvents, AListenerThatIsNoMethodRunsOnTheBuiltinsGlobal) {
+    // addEventListener("x", function(e) { trace(typeof this.parseFloat); }); dispatchEvent(new Event("x")).
+    As3Movie a;
+    AbcBuilder& b = a.b;
+    AbcBuilder::MethodSpec spec;
+    spec.params.assign(1, 0);
+    uint32_t listener = b.Method(spec);
+    Code body;
+    a.Trace(body, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, b.QName("parseFloat")).Op(kTypeOf); });
+    body.Op(kReturnVoid);
+    b.Body(listener, body, 4, 2, 0, 1);
+    Code& c = a.ctor;
+    c.Op(kGetLocal0).Op(kPushString, b.String("x")).Op(kNewFunction, listener);
+    c.Op(kCallPropVoid, b.QName("addEventListener"), 2);
+    uint32_t event = b.QName("Event", b.PackageNs("flash.events"));
+    c.Op(kGetLocal0).Op(kFindPropStrict, event).Op(kPushString, b.String("x")).Op(kConstructProp, event, 1);
+    c.Op(kCallPropVoid, b.QName("dispatchEvent"), 1);
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "function\n");
+}
+
+}  // namespace

@@ -296,3 +296,91 @@ TEST_F(Language, XmlNamespacesAsTheReferencePlayerWritesThem) {
 }
 
 }  // namespace
+
+TEST_F(Language, PrototypeValueOfTakesOnlyValuesOfItsOwnType) {
+    // What Type.prototype.valueOf.call(value) gives, or the start of what it throws.
+    auto valueOf = [&](const char* type, const Value& value) {
+        Value f = m.Get(m.Get(Class(type), "prototype"), "valueOf");
+        std::string thrown = Thrown([&] { Call(f, "call", {value}); });
+        return thrown.empty() ? Text(Call(f, "call", {value})) : thrown.substr(0, thrown.find(" was"));
+    };
+    struct Case {
+        const char* type;
+        Value value;
+        const char* result;
+    } cases[] = {
+        {"Number", N(1.5), "1.5"},
+        {"int", N(2), "2"},
+        {"int", N(-2), "-2"},
+        {"int", N(1.5), "TypeError: Error #1004: Method int.prototype.valueOf"},
+        {"int", N(4294967295.0), "TypeError: Error #1004: Method int.prototype.valueOf"},
+        {"uint", N(4294967295.0), "4294967295"},
+        {"uint", N(-2), "TypeError: Error #1004: Method uint.prototype.valueOf"},
+        {"uint", N(0.5), "TypeError: Error #1004: Method uint.prototype.valueOf"},
+        {"Boolean", N(1), "TypeError: Error #1004: Method Boolean.prototype.valueOf"},
+        // A null receiver stands for the global object, which no primitive's valueOf takes.
+        {"Number", Value::Null(), "TypeError: Error #1004: Method Number.prototype.valueOf"},
+        {"Object", Value::Null(), "[object global]"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(valueOf(c.type, c.value), c.result) << c.type << " " << Text(c.value);
+}
+
+TEST_F(Language, PrototypeFunctionsShowInStackTracesAsTheReferencesClosures) {
+    m.swfVersion = 18;
+    Value f = m.Get(m.Get(Class("Boolean"), "prototype"), "valueOf");
+    std::string trace;
+    try {
+        Call(f, "call", {N(1)});
+    } catch (const ScriptError& e) {
+        trace = Text(Call(e.value, "getStackTrace"));
+    }
+    EXPECT_NE(trace.find("\n\tat Error$/throwError()\n\tat Function/<anonymous>()"), std::string::npos) << trace;
+}
+
+TEST_F(Language, ErrorsPrototypeIsAnErrorWhoseVariablesItsHeirsDoNotSee) {
+    Value proto = m.Get(Class("Error"), "prototype");
+    Value objectToString = m.Get(m.Get(Class("Object"), "prototype"), "toString");
+    EXPECT_EQ(Text(Call(objectToString, "call", {proto})), "[object Error]");
+    EXPECT_EQ(Text(m.Get(proto, "name")), "Error");
+    EXPECT_EQ(Text(m.Get(proto, "message")), "Error");
+    EXPECT_EQ(Text(Call(proto, "toString")), "Error: Error");
+    // A subclass's prototype is a plain object: the variables are not inherited through it.
+    Value typeProto = m.Get(Class("TypeError"), "prototype");
+    EXPECT_EQ(Text(Call(objectToString, "call", {typeProto})), "[object Object]");
+    EXPECT_EQ(Text(m.Get(typeProto, "name")), "TypeError");
+    EXPECT_TRUE(m.Get(typeProto, "message").IsUndefined());
+    // Instances still get their names and empty messages.
+    struct Case {
+        const char* cls;
+        const char* text;
+    } cases[] = {{"Error", "Error"}, {"TypeError", "TypeError"}, {"flash.errors::IOError", "Error"}};
+    for (const Case& c : cases) {
+        Value e = New(c.cls);
+        EXPECT_EQ(Text(e), c.text) << c.cls;
+        EXPECT_EQ(Text(m.Get(e, "message")), "") << c.cls;
+    }
+}
+
+TEST_F(Language, TheBuiltinsGlobalIsDynamicAndMakesItsDefinitionsWhenRead) {
+    Value global = Value::Obj(m.builtins());
+    EXPECT_TRUE(m.Get(global, "parseFloat").IsObject());
+    EXPECT_EQ(Text(Call(global, "parseFloat", {S("2.5")})), "2.5");
+    EXPECT_TRUE(m.Get(global, "noSuchName").IsUndefined());
+}
+
+TEST_F(Language, ABuiltinsArgumentCoercionFailsBeforeItsFrameIsEntered) {
+    m.swfVersion = 18;
+    auto stackOf = [&](const std::function<void()>& f) {
+        try {
+            f();
+        } catch (const ScriptError& e) {
+            return Text(Call(e.value, "getStackTrace"));
+        }
+        return std::string();
+    };
+    // A listener that is no function: the coercion's error shows no frame of forEach.
+    EXPECT_EQ(stackOf([&] { Call(New("Array"), "forEach", {N(5)}); }),
+              "TypeError: Error #1034: Type Coercion failed: cannot convert 5 to Function.");
+    // Other errors of a built-in still show it.
+    EXPECT_NE(stackOf([&] { Call(N(1), "toFixed", {N(99)}); }).find("\n\tat "), std::string::npos);
+}

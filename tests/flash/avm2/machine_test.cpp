@@ -1032,3 +1032,68 @@ TEST(Machine, ErrorThrowErrorThrowsItsTypeWithThePlayersMessage) {
         EXPECT_EQ(p.Run(), c.printed) << c.id;
     }
 }
+
+TEST(Machine, TheShellsDescribeTypeHonoursItsFlags) {
+    // flash.utils' form always hides Object; avmplus' form takes the flags it is given.
+    struct Case {
+        const char* package;
+        int32_t flags;  // < 0: not passed
+        bool listsObjectMethods;
+    } cases[] = {
+        {"flash.utils", -1, false},
+        {"avmplus", 0x05FF & ~0x0400, true},  // FLASH10_FLAGS without HIDE_OBJECT
+        {"avmplus", 0x05FF, false},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t describe = p.b.QName("describeType", p.b.PackageNs(c.package));
+        p.Trace([&](Program& q) {
+            q.code.Op(kFindPropStrict, describe).Op(kNewObject, 0);
+            if (c.flags >= 0) PushInt(q, c.flags);
+            q.code.Op(kCallProperty, describe, c.flags >= 0 ? 2 : 1);
+        });
+        std::string out = p.Run();
+        EXPECT_EQ(out.find("<method name=\"hasOwnProperty\" declaredBy=\"Object\" returnType=\"Boolean\" "
+                           "uri=\"http://adobe.com/AS3/2006/builtin\">") != std::string::npos,
+                  c.listsObjectMethods)
+            << c.package << " " << c.flags << "\n" << out;
+    }
+}
+
+TEST(Machine, AWriteToAConstantNamesItsNamespaceWhenItHasAUri) {
+    struct Case {
+        uint8_t nsKind;
+        const char* uri;
+        const char* named;
+    } cases[] = {
+        {0x16, "", "c"},
+        {0x16, "pkg", "pkg::c"},
+        {0x17, "pkg:ns1", "pkg:ns1::c"},  // a namespace declared in a package without a uri
+        {0x17, "", "c"},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        uint32_t name = p.b.QName("c", p.b.Namespace(c.nsKind, c.uri));
+        p.scriptTraits = {{name, 6, 0, 1}};
+        p.code.Op(kGetGlobalScope).Op(kPushByte, 1).Op(kSetProperty, name);
+        std::string out = p.Run();
+        EXPECT_NE(out.find(std::string("Error #1074: Illegal write to read-only property ") + c.named + " on "),
+                  std::string::npos)
+            << c.uri << ": " << out;
+    }
+}
+
+TEST(Machine, DatesPrototypeIsAnInvalidDateWithDatesMethods) {
+    Program p;
+    uint32_t date = p.b.QName("Date"), proto = p.b.QName("prototype");
+    uint32_t as3ValueOf = p.b.QName("valueOf", p.b.Namespace(0x08, "http://adobe.com/AS3/2006/builtin"));
+    p.Trace([&](Program& q) { q.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kCallProperty, q.b.QName("toString"), 0); });
+    p.Trace([&](Program& q) { q.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kCallProperty, as3ValueOf, 0); });
+    // The method is a trait of the prototype itself: writing over it is refused.
+    p.code.Op(kGetLex, date).Op(kGetProperty, proto).Op(kPushNull).Op(kSetProperty, as3ValueOf);
+    EXPECT_EQ(p.Run(),
+              "Invalid Date\n"
+              "NaN\n"
+              "uncaught ReferenceError: Error #1037: Cannot assign to a method "
+              "http://adobe.com/AS3/2006/builtin::valueOf on Date.\n");
+}

@@ -45,7 +45,7 @@ DateObject* Self(Machine& m, const Value& self, const char* method) {
 void Setup(Machine& m, ClassObject& cls) {
     Ref<Object> old(cls.prototype());
     if (!old) return;
-    Ref<DateObject> proto(new DateObject(m, old->traits(), m.objectPrototype()));
+    Ref<DateObject> proto(new DateObject(m, cls.instanceTraits(), m.objectPrototype()));
     cls.SetPrototype(proto.get());
     PropName cn = m.Public(m.names().constructor.get());
     Value ctor;

@@ -504,10 +504,9 @@ std::u16string TraitsXml(const Description& d) {
     return s + MetadataXml(d.metadata);
 }
 
-Value DescribeTypeXml(Machine& m, const Value&, Args args) {
-    const Value& v = args[0];
+Value DescribeTypeXmlWithFlags(Machine& m, const Value& v, uint32_t flags) {
     Description d;
-    Describe(m, v, kFlash10Flags, d);
+    Describe(m, v, flags, d);
     std::u16string s = u"<type" + Attr("name", d.name);
     if (!d.base.empty()) s += Attr("base", d.base);
     s += Attr("isDynamic", d.isDynamic ? u"true" : u"false") + Attr("isFinal", d.isFinal ? u"true" : u"false") +
@@ -515,7 +514,7 @@ Value DescribeTypeXml(Machine& m, const Value&, Args args) {
     s += TraitsXml(d);
     if (d.isStatic) {
         Description factory;
-        Describe(m, v, kFlash10Flags | kUseItraits, factory);
+        Describe(m, v, flags | kUseItraits, factory);
         s += u"<factory" + Attr("type", factory.name) + u">" + TraitsXml(factory) + u"</factory>";
     }
     s += u"</type>";
@@ -523,12 +522,19 @@ Value DescribeTypeXml(Machine& m, const Value&, Args args) {
     return m.Construct(Value::Obj(m.FindClass("XML")), Args(&text, 1));
 }
 
+Value DescribeTypeXml(Machine& m, const Value&, Args args) { return DescribeTypeXmlWithFlags(m, args[0], kFlash10Flags); }
+
+// The shell's form takes the flags that describeType fixes.
+Value DescribeTypeXmlFlags(Machine& m, const Value&, Args args) {
+    return DescribeTypeXmlWithFlags(m, args[0], args.size() > 1 ? m.ToUint32(args[1]) : kFlash10Flags);
+}
+
 }  // namespace
 
 AVM2_NATIVES(describe_type) {
     registry.Add(NativeFunction{"avmplus::describeTypeJSON", DescribeTypeJson, 2});
     registry.Add(NativeFunction{"flash.utils::describeType", DescribeTypeXml, 1});
-    registry.Add(NativeFunction{"avmplus::describeType", DescribeTypeXml, 1});
+    registry.Add(NativeFunction{"avmplus::describeType", DescribeTypeXmlFlags, 1});
     registry.Add(NativeValue{"avmplus::HIDE_NSURI_METHODS", [](Machine&) { return Value::Int(kHideNsUriMethods); }});
     registry.Add(NativeValue{"avmplus::INCLUDE_BASES", [](Machine&) { return Value::Int(kIncludeBases); }});
     registry.Add(NativeValue{"avmplus::INCLUDE_INTERFACES", [](Machine&) { return Value::Int(kIncludeInterfaces); }});

@@ -10,7 +10,8 @@ using namespace lib;
 
 class ErrorObject final : public Object {
 public:
-    ErrorObject(Machine& m, ClassObject* cls) : Object(m, cls->instanceTraits(), cls->prototype()) {
+    ErrorObject(Machine& m, ClassObject* cls) : ErrorObject(m, cls, cls->prototype()) {}
+    ErrorObject(Machine& m, ClassObject* cls, Object* proto) : Object(m, cls->instanceTraits(), proto) {
         // The calls active when the error was made, innermost first, without the
         // constructors of the error itself.
         std::vector<MethodInfo*> stack = m.CallStack();
@@ -58,7 +59,14 @@ Value Construct(Machine& m, const Value& self, Args args) {
     } else {
         PropName n = m.Public(m.names().name.get());
         Object* p = e->proto();
-        for (int hops = 0; p && hops < 10000 && !p->GetDynamic(m, n, name); ++hops) p = p->proto();
+        for (int hops = 0; p && hops < 10000 && !p->GetDynamic(m, n, name); ++hops) {
+            // Error's prototype is an error itself: its name is its own variable.
+            if (dynamic_cast<ErrorObject*>(p)) {
+                name = m.Get(Value::Obj(p), "name");
+                break;
+            }
+            p = p->proto();
+        }
     }
     m.Set(self, "name", name);
     if (args.size() > 0 && !args[0].IsUndefined()) m.Set(self, "message", Value::Str(m.ToString(args[0])));
@@ -144,11 +152,18 @@ void SetName(Machine& m, ClassObject& cls) {
     proto->SetEnumerable(m, n, false);
 }
 
+// Error's prototype is an Error named "Error" with the message "Error"; being variables,
+// neither is seen through the prototype by objects that inherit from it.
 void SetupError(Machine& m, ClassObject& cls) {
-    SetName(m, cls);
-    PropName n = m.Public(m.names().message.get());
-    cls.prototype()->SetDynamic(m, n, Value::Str(m.names().empty));
-    cls.prototype()->SetEnumerable(m, n, false);
+    Object* plain = cls.prototype();
+    Ref<ErrorObject> proto(new ErrorObject(m, &cls, plain->proto()));
+    PropName constructor = m.Public(m.names().constructor.get());
+    proto->SetDynamic(m, constructor, Value::Obj(&cls));
+    proto->SetEnumerable(m, constructor, false);
+    cls.SetPrototype(proto.get());
+    Value self = Value::Obj(proto.get());
+    m.Set(self, "name", Ascii(m, "Error"));
+    m.Set(self, "message", Ascii(m, "Error"));
 }
 
 NativeClass ErrorClass(const char* qname, const char* base) {

@@ -37,6 +37,24 @@ Value NumberToString(Machine& m, const Value& self, Args args) {
 
 Value ValueOf(Machine& m, const Value& self, Args) { return Value::Number(Self(m, self, "Number.prototype.valueOf")); }
 
+// int's and uint's take only the numbers their type holds: 1.5 is no int, -2 no uint.
+Value IntValueOf(Machine& m, const Value& self, Args) {
+    if (self.IsNumber()) {
+        double d = self.AsNumber();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0 && d == std::trunc(d)))
+            m.Throw(ErrorType::TypeError, 1004, {u"int.prototype.valueOf"});
+    }
+    return Value::Number(Self(m, self, "int.prototype.valueOf"));
+}
+Value UIntValueOf(Machine& m, const Value& self, Args) {
+    if (self.IsNumber()) {
+        double d = self.AsNumber();
+        if (!(d >= 0 && d <= 4294967295.0 && d == std::trunc(d)))
+            m.Throw(ErrorType::TypeError, 1004, {u"uint.prototype.valueOf"});
+    }
+    return Value::Number(Self(m, self, "uint.prototype.valueOf"));
+}
+
 // The digit counts outside their ranges are RangeError #1002.
 Value Formatted(Machine& m, const std::optional<std::u16string>& text) {
     if (!text) m.Throw(ErrorType::RangeError, 1002);
@@ -78,18 +96,18 @@ Value MinInt(Machine&) { return Value::Int(-2147483647 - 1); }
 Value MaxUInt(Machine&) { return Value::UInt(4294967295u); }
 Value Zero(Machine&) { return Value::Int(0); }
 
-std::vector<NativeMember> Methods() {
+std::vector<NativeMember> Methods(NativeFn valueOf) {
     return {
         Method("toString", NumberToString, 1, kAS3 | kProto),
         Method("toLocaleString", NumberToString, 0, kProto),
-        Method("valueOf", ValueOf, 0, kAS3 | kProto),
+        Method("valueOf", valueOf, 0, kAS3 | kProto),
         Method("toFixed", ToFixed, 1, kAS3 | kProto),
         Method("toExponential", ToExponential, 1, kAS3 | kProto),
         Method("toPrecision", ToPrecision, 1, kAS3 | kProto),
     };
 }
 
-NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create) {
+NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create, NativeFn valueOf) {
     NativeClass c;
     c.qname = name;
     c.flags = kFinal;
@@ -97,7 +115,7 @@ NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create) 
     c.create = create;
     c.call = create;
     c.length = 1;
-    c.members = Methods();
+    c.members = Methods(valueOf);
     return c;
 }
 
@@ -106,18 +124,18 @@ NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create) 
 std::vector<NativeMember> MathMembers();
 
 AVM2_NATIVES(number_classes) {
-    NativeClass n = NumberClass("Number", BuiltinType::Number, CreateNumber);
+    NativeClass n = NumberClass("Number", BuiltinType::Number, CreateNumber, ValueOf);
     for (NativeMember c : {Constant("MAX_VALUE", MaxNumber), Constant("MIN_VALUE", MinNumber), Constant("NaN", NaNValue),
                            Constant("NEGATIVE_INFINITY", NegInf), Constant("POSITIVE_INFINITY", PosInf)})
         n.members.push_back(c);
     // Newer players give Number Math's constants and functions as statics.
     for (const NativeMember& c : MathMembers()) n.members.push_back(c);
     registry.Add(std::move(n));
-    NativeClass i = NumberClass("int", BuiltinType::Int, CreateInt);
+    NativeClass i = NumberClass("int", BuiltinType::Int, CreateInt, IntValueOf);
     i.members.push_back(Constant("MAX_VALUE", MaxInt));
     i.members.push_back(Constant("MIN_VALUE", MinInt));
     registry.Add(std::move(i));
-    NativeClass u = NumberClass("uint", BuiltinType::UInt, CreateUInt);
+    NativeClass u = NumberClass("uint", BuiltinType::UInt, CreateUInt, UIntValueOf);
     u.members.push_back(Constant("MAX_VALUE", MaxUInt));
     u.members.push_back(Constant("MIN_VALUE", Zero));
     registry.Add(std::move(u));

@@ -1226,16 +1226,18 @@ bool CallListenerList(Machine& m, EventDispatcherObject* current, EventObject* e
                       const std::vector<EventDispatcherObject::Listener>& found) {
     e->currentTarget = Value::Obj(current);
     Value ev = Value::Obj(e);
+    // A listener that is no method is called on the built-ins' global, not its script's.
+    Value self = m.builtins() ? Value::Obj(m.builtins()) : Value::Null();
     if (found.size() == 1) {
         // The usual single listener, kept without copying a list.
         EventDispatcherObject::Listener l = found.front();
-        if (l.capture == capture) m.Call(l.function, Value::Null(), Args(&ev, 1));
+        if (l.capture == capture) m.Call(l.function, self, Args(&ev, 1));
         return !e->stopped;
     }
     std::vector<EventDispatcherObject::Listener> list = found;
     for (const auto& l : list) {
         if (l.capture != capture) continue;
-        m.Call(l.function, Value::Null(), Args(&ev, 1));
+        m.Call(l.function, self, Args(&ev, 1));
         if (e->stoppedNow) break;
     }
     return !e->stopped;

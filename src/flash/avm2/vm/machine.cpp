@@ -272,7 +272,11 @@ void Machine::InstallProtoMembers(const NativeClass& spec, ClassObject* cls) {
             continue;
         Ref<FunctionObject> f = NewNativeFunction(member.fn, member.name, member.length);
         f->method()->declaringClass = cls;
+        // The reference defines these as closures that raise their errors through
+        // Error.throwError, and its stack traces name them so.
         f->method()->role = MethodInfo::Role::Method;
+        f->method()->throwsViaThrowError = true;
+        f->method()->tracedAsClosure = true;
         f->method()->traitName = f->method()->name;
         StringRef name = String::FromAscii(member.name);
         PropName n = Public(name.get());
@@ -519,6 +523,7 @@ std::u16string Machine::MethodName(MethodInfo* m) {
     case MethodInfo::Role::Function: return u"Function/<anonymous>()";
     default: break;
     }
+    if (m->tracedAsClosure) return u"Function/<anonymous>()";
     std::u16string local = m->traitName ? m->traitName->text() : m->name ? m->name->text() : u"<anonymous>";
     if (m->traitNs && m->traitNs->type() == NsType::Public && !m->traitNs->uri()->empty())
         local = m->traitNs->uri()->text() + u"::" + local;
@@ -668,6 +673,16 @@ Value Machine::MakeError(ErrorType type, std::u16string message, int id) {
     if (!cls) cls = FindClass(std::string_view("Error"));
     Value args[2] = {Value::Str(NewString(std::move(message))), Value::Int(id)};
     if (!cls) return args[0];
+    // A built-in's arguments are coerced to its declared types before it runs: its frame is
+    // not yet on the stack a coercion failure records.
+    MethodInfo* coercing = id == 1034 && !stack_.empty() && stack_.back()->native ? stack_.back() : nullptr;
+    if (!coercing) return Construct(Value::Obj(cls), Args(args, 2));
+    stack_.pop_back();
+    struct Repush {
+        std::vector<MethodInfo*>& stack;
+        MethodInfo* top;
+        ~Repush() { stack.push_back(top); }
+    } repush{stack_, coercing};
     return Construct(Value::Obj(cls), Args(args, 2));
 }
 

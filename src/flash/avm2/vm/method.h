@@ -33,6 +33,7 @@ struct MethodInfo {
     const AbcBody* body = nullptr;
     NativeFn native = nullptr;
     bool throwsViaThrowError = false;  // a native whose errors show Error.throwError's frame
+    bool tracedAsClosure = false;      // a prototype's native: stack traces call it "Function/<anonymous>()"
     StringRef name;
     uint32_t paramCount = 0;
     uint32_t optionalCount = 0;

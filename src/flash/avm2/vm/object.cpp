@@ -218,6 +218,9 @@ Value FunctionObject::Call(Machine& m, const Value& self, Args args) {
     // A function called without a receiver gets the global object of where it was made.
     if (self.IsNullish() && scope_ && !scope_->entries.empty())
         return m.Invoke(method_, scope_.get(), scope_->entries.front().value, args, this);
+    // The built-ins' own functions were made where the built-ins' global is.
+    if (self.IsNullish() && method_->native && m.builtins())
+        return m.Invoke(method_, scope_.get(), Value::Obj(m.builtins()), args, this);
     return m.Invoke(method_, scope_.get(), self, args, this);
 }
 

@@ -34,7 +34,7 @@ String* Machine::KeyString(PropName& n) {
 std::u16string Machine::NameOf(const PropName& n, Namespace* found) {
     std::u16string local = n.name ? n.name->text() : (n.keyString ? n.keyString->text() : u"*");
     Namespace* ns = found ? found : n.nss ? nullptr : n.ns;
-    if (ns && ns->uri() && !ns->uri()->empty() && ns->type() == NsType::Public) return ns->uri()->text() + u"::" + local;
+    if (ns && ns->uri() && !ns->uri()->empty() && (ns->type() == NsType::Public || ns->type() == NsType::PackageInternal)) return ns->uri()->text() + u"::" + local;
     return local;
 }
 
@@ -88,6 +88,10 @@ bool Machine::TryGetProperty(const Value& obj, PropName& n, Value& out) {
     if (obj.IsObject() && obj.AsObject()->GetDynamic(*this, n, out)) return true;
     bool found = false;
     out = GetFromPrototypes(PrototypeOf(obj), n, found);
+    // The built-ins' global makes its definitions on first use.
+    if (!found && obj.IsObject() && obj.AsObject() == builtins_.get() && builtinTraits_->Find(n) == nullptr &&
+        FindBuiltin(n) && builtinTraits_->Find(n))
+        return TryGetProperty(obj, n, out);
     return found;
 }
 
@@ -95,7 +99,7 @@ Value Machine::GetProperty(const Value& obj, PropName& n) {
     Value out;
     if (TryGetProperty(obj, n, out)) return out;
     // Reading a name nobody has is an error on sealed objects, undefined on dynamic ones.
-    if (obj.IsObject() && obj.AsObject()->traits()->dynamic) return Value();
+    if (obj.IsObject() && (obj.AsObject()->traits()->dynamic || obj.AsObject() == builtins_.get())) return Value();
     KeyString(n);
     ClassObject* c = obj.IsObject() && obj.AsObject()->traits()->isClassTraits ? obj.AsObject()->classObject() : ClassOf(obj);
     Throw(ErrorType::ReferenceError, 1069, {NameOf(n), ClassName(c, true, true)});
