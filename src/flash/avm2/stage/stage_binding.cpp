@@ -624,6 +624,10 @@ void StageBinding::AdvanceOrphans() {
 
 void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
     std::vector<uint32_t>* outer = scriptQueue_;
+    size_t* outerWalked = scriptQueueWalked_;
+    // A pass inside another (a jump's own frame) runs what the outer pass had queued in
+    // tree order: those entries are walked ones now, run only if their turn has not come.
+    if (outer && outerWalked) *outerWalked = outer->size();
     // Scripts may move the node (onto a list or off it): it is found again by serial.
     const uint32_t rootSerial = start.serial;
     bool anyRan = false;
@@ -651,13 +655,17 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
         walk.Visit(root, 0);
         if (due.empty()) break;
         scriptQueue_ = &due;
+        // Those given a script during the pass run it when their queued turn comes, even
+        // when the walk reached them first and ran the same script.
+        size_t walked = due.size();
+        scriptQueueWalked_ = &walked;
         bool ran = false;
         for (size_t i = 0; i < due.size(); ++i) {
             auto it = objects_.find(due[i]);
             if (it == objects_.end()) continue;
             Ref<DisplayObjectObject> o = it->second;
             flash::DisplayObject* n = NodeOf(o.get());
-            if (!n || o->RanScriptOf(*n)) continue;
+            if (!n || (i < walked && o->RanScriptOf(*n))) continue;
             auto script = o->frameScripts.find(n->frame);
             if (script == o->frameScripts.end()) continue;
             o->lastScriptFrame = n->frame;
@@ -674,6 +682,7 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
             }
         }
         scriptQueue_ = outer;
+        scriptQueueWalked_ = outerWalked;
         if (!ran) break;
         anyRan = true;
     }

@@ -286,6 +286,7 @@ private:
     uint64_t listenerOrder_ = 0;
     bool inFrameScripts_ = false;
     std::vector<uint32_t>* scriptQueue_ = nullptr;
+    size_t* scriptQueueWalked_ = nullptr;  // how many of its entries the tree walk gave
     std::vector<DisplayObjectObject*> runningScripts_;  // clips whose frame script is running  // the running pass's clips, while one runs
     int constructing_ = 0;  // construction passes in progress
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
