@@ -262,4 +262,33 @@ TEST(Avm2TimelineJump, AScriptGivenForAFrameDuringThePhaseRunsAtItsQueuedTurnUnl
     }
 }
 
+TEST(Avm2TimelineJump, AScriptGivenOutsideThePhaseForTheFrameShownRunsAgainInTheComingPhase) {
+    // A one-frame root whose enterFrame gives its frame a script (the same one again): the
+    // frame shown has a fresh script, due though the frame ran one already. A script for
+    // another frame changes nothing now.
+    struct Case {
+        int frame;
+        const char* out;
+    };
+    const Case cases[] = {
+        {0, "frame 1\nframe 1\n"},
+        {1, "frame 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        As3Movie a;
+        uint32_t addFrameScript = a.b.QName("addFrameScript");
+        Code f1, onEnter;
+        a.TraceString(f1, "frame 1");
+        uint32_t frame1 = a.Method("frame1", f1);
+        onEnter.Op(kGetLocal0).PushByte(c.frame).Op(kGetLocal0).Op(kGetProperty, frame1);
+        onEnter.Op(kCallPropVoid, addFrameScript, 2);
+        uint32_t handler = a.Method("onEnter", onEnter, 1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).Op(kCallPropVoid, addFrameScript, 2);
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+        EXPECT_EQ(Play(a.Movie({}, 1), 2), c.out);
+    }
+}
+
 }  // namespace

@@ -193,6 +193,7 @@ public:
     // addFrameScript gave a clip a script for the frame it shows: during the frame-script
     // phase it runs after those queued before it.
     void FrameScriptAdded(DisplayObjectObject* clip);
+    bool InFrameScripts() const { return inFrameScripts_; }
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
     // Whether node is a SimpleButton's, whose children are its shown state.
