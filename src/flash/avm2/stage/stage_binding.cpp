@@ -389,6 +389,8 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     d->timelinePlaced = !node.createdByScript && !node.isRoot;
     objects_[serial] = d;
     Value self = Value::Obj(d);
+    // A timeline button has its states built before its constructor runs.
+    if (IsButton(cls) && !node.createdByScript) BuildButtonStates(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
     // From version 10 on, a button made during the frame-script phase runs the scripts
     // due in the tree it was made in.
@@ -463,7 +465,7 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     flash::DisplayObject* node = NodeOf(o);
     if (!node || ForeignScripts(*node)) return;
     if (IsButton(o->classObject())) {
-        BuildButtonStates(o);
+        if (!o->statesBuilt) BuildButtonStates(o);
         return;
     }
     std::vector<uint32_t> serials;
@@ -1374,6 +1376,7 @@ bool StageBinding::HitsButtonState(const flash::DisplayObject& button, double x,
 }
 
 void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
+    button->statesBuilt = true;
     flash::DisplayObject* node = NodeOf(button);
     const Character* c = node ? node->MovieOr(movie_).Find(node->characterId) : nullptr;
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
@@ -1458,10 +1461,30 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
     ShowButtonState(button);
     // Each state, shown or not, runs its first frame's scripts as the button is built.
     std::array<Value, 4> states = button->buttonStates;
+    // From version 10 on, states holding a movie clip have a frame of their own as they are
+    // built: frameConstructed and exitFrame are heard everywhere, and in the frame-script
+    // phase the scripts due anywhere run with theirs.
+    ClassObject* movieClip = machine_->FindClass(std::string_view("flash.display::MovieClip"));
+    auto isMovieClip = [&](const DisplayObjectObject* o) {
+        return o && movieClip && o->classObject() && o->classObject()->instanceTraits()->IsSubtypeOf(movieClip->instanceTraits());
+    };
+    bool clipState = false;
+    for (const Value& state : states) {
+        auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
+        flash::DisplayObject* n = o ? NodeOf(o) : nullptr;
+        if (!n) continue;
+        clipState = clipState || isMovieClip(o);
+        for (const flash::DisplayObject& c : n->children) clipState = clipState || isMovieClip(ExistingObject(c.serial));
+    }
+    const bool ownFrame = clipState && movie_.header.version >= 10 && rootConstructed_;
+    if (ownFrame) Broadcast("frameConstructed");
     for (const Value& state : states) {
         auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
         if (flash::DisplayObject* n = o ? NodeOf(o) : nullptr) RunFrameScripts(*n, 0);
     }
+    if (!ownFrame) return;
+    if (inFrameScripts_) RunFrameScripts(state_->root, 0);
+    Broadcast("exitFrame");
 }
 
 void StageBinding::SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state) {

@@ -94,6 +94,7 @@ public:
     // script sees the button as its parent); the others keep theirs detached.
     std::array<Value, 4> buttonStates;
     uint32_t stateOf = 0;  // serial of the timeline button whose state this object was built as
+    bool statesBuilt = false;  // a timeline button's records became its states' objects
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
