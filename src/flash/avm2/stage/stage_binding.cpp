@@ -390,7 +390,7 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     objects_[serial] = d;
     Value self = Value::Obj(d);
     // A timeline button has its states built before its constructor runs.
-    if (IsButton(cls) && !node.createdByScript) BuildButtonStates(d);
+    if (!node.createdByScript && IsButton(cls)) BuildButtonStates(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
     // From version 10 on, a button made during the frame-script phase runs the scripts
     // due in the tree it was made in.
