@@ -1050,7 +1050,8 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     }
     if (ownFrame) {
         ++gotoFrames_;
-        if (!inFrameScripts_) {
+        // While objects are being built, only what the jump placed is (above).
+        if (!inFrameScripts_ && constructing_ == 0) {
             bool wasAwaiting = awaitingConstruction_;
             awaitingConstruction_ = false;
             ConstructNew(state_->root, 0);
@@ -1462,8 +1463,8 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
     // Each state, shown or not, runs its first frame's scripts as the button is built.
     std::array<Value, 4> states = button->buttonStates;
     // From version 10 on, states holding a movie clip have a frame of their own as they are
-    // built: frameConstructed and exitFrame are heard everywhere, and in the frame-script
-    // phase the scripts due anywhere run with theirs.
+    // built: frameConstructed and exitFrame are heard everywhere, and the scripts due
+    // anywhere run with theirs.
     ClassObject* movieClip = machine_->FindClass(std::string_view("flash.display::MovieClip"));
     auto isMovieClip = [&](const DisplayObjectObject* o) {
         return o && movieClip && o->classObject() && o->classObject()->instanceTraits()->IsSubtypeOf(movieClip->instanceTraits());
@@ -1483,7 +1484,7 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
         if (flash::DisplayObject* n = o ? NodeOf(o) : nullptr) RunFrameScripts(*n, 0);
     }
     if (!ownFrame) return;
-    if (inFrameScripts_) RunFrameScripts(state_->root, 0);
+    RunFrameScripts(state_->root, 0);
     Broadcast("exitFrame");
 }
 
