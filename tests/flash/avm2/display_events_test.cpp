@@ -404,6 +404,23 @@ TEST(Avm2DisplayEvents, NewTimelineObjectsCountBeforeTheyAreBuiltButAreNullUntil
     EXPECT_EQ(Play(movie, 2), "2\nnull\n[object Child]\n");
 }
 
+TEST(Avm2DisplayEvents, AJumpInAConstructorBuildsOnlyWhatItPlacedNotTheSiblingsStillWaiting) {
+    // Frame 2 places a clip whose constructor jumps to its frame 2, then a sibling: the jump's
+    // own frame leaves the sibling to its turn, so the constructor still sees it null.
+    As3Movie a;
+    Bytes jumper = ClassAbc("Jumper", "flash.display", "MovieClip", 0, "", [](AbcBuilder& b, Code& c) {
+        uint32_t trace = b.QName("trace");
+        c.Op(kGetLocal0).PushByte(2).Op(kCallPropVoid, b.QName("gotoAndStop"), 1);
+        c.Op(kFindPropStrict, trace).Op(kGetLocal0).Op(kGetProperty, b.QName("parent")).PushByte(1);
+        c.Op(kCallProperty, b.QName("getChildAt"), 1).Op(kCallPropVoid, trace, 1);
+    });
+    MovieBuilder movie = a.Movie({DefineSprite(2, 2, {ShowFrame(), ShowFrame()}), DefineSprite(3, 1, {ShowFrame()}),
+                                  abctest::DoAbcTag(jumper, "jumper", 1), abctest::SymbolClassTag({{2, "Jumper"}})},
+                                 1);
+    movie.Add(PlaceObject(2, 1, Matrix{})).Add(PlaceObject(3, 2, Matrix{})).Add(ShowFrame());
+    EXPECT_EQ(Play(movie, 2), "null\n");
+}
+
 TEST(Avm2DisplayEvents, TheStageMeasuresWhatItHoldsAndButtonsTakeTheirStatesWhenMade) {
     As3Movie a;
     uint32_t stage = a.b.QName("stage");

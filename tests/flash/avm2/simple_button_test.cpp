@@ -211,4 +211,41 @@ TEST(Avm2SimpleButton, HiddenStatesPlayWithTheButton) {
               "2 2\n");
 }
 
+TEST(Avm2SimpleButton, StatesHoldingAMovieClipHaveAFrameOfTheirOwnAsTheButtonIsBuilt) {
+    // Frame 2 places a button whose up state is a clip or a shape: with a clip, building it
+    // broadcasts frameConstructed, runs the scripts due (the root's for frame 2) and
+    // broadcasts exitFrame, before the frame's own.
+    struct Case {
+        bool clip;
+        const char* out;
+    };
+    const Case cases[] = {
+        {true, "frameConstructed\nexitFrame\nframeConstructed\nframe 2\nexitFrame\nframeConstructed\nexitFrame\n"},
+        {false, "frameConstructed\nexitFrame\nframeConstructed\nframe 2\nexitFrame\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        As3Movie a;
+        Code onEvent;
+        a.Trace(onEvent, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("type")); });
+        uint32_t handler = a.Method("onEvent", onEvent, 1);
+        for (const char* type : {"frameConstructed", "exitFrame"}) {
+            a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String(type)).Op(kGetLocal0).Op(kGetProperty, handler);
+            a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+        }
+        Code f2;
+        a.TraceString(f2, "frame 2");
+        uint32_t frame2 = a.Method("frame2", f2);
+        a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+        using R = swftest::ButtonRecord;
+        Tag state = c.clip ? DefineSprite(2, 1, {ShowFrame()}) : RectangleShape(2, 0, 0, 400, 400, kGreen);
+        MovieBuilder movie = a.Movie({state, DefineButton2(4, {{R::Up, 2, 1, {}}})}, 1);
+        Place btn;
+        btn.characterId = 4;
+        movie.Add(PlaceObject2(btn)).Add(ShowFrame());
+        EXPECT_EQ(Play(movie, 2), c.out);
+    }
+}
+
 }  // namespace

@@ -225,4 +225,70 @@ TEST(Avm2TimelineJump, AJumpReachesTheFramesTheFileHoldsPastTheCountItStates) {
     }
 }
 
+TEST(Avm2TimelineJump, AScriptGivenForAFrameDuringThePhaseRunsAtItsQueuedTurnUnlessAJumpRanThePhase) {
+    // The constructor gives the child "kid" a script for its frame; the root's frame script,
+    // which runs first, replaces it. The walk runs the new script at kid's turn and the queue
+    // runs it again, unless the root jumped to its own frame meanwhile: that jump's frame
+    // runs what is due in tree order, and the queue is spent.
+    struct Case {
+        bool jump;
+        const char* out;
+    };
+    const Case cases[] = {
+        {false, "root\nkid 2\nkid 2\n"},
+        {true, "root\nkid 2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.jump);
+        As3Movie a;
+        uint32_t kid = a.Var("kid");
+        uint32_t addFrameScript = a.b.QName("addFrameScript");
+        Code k1, k2, f1;
+        a.TraceString(k1, "kid 1");
+        a.TraceString(k2, "kid 2");
+        uint32_t kid1 = a.Method("kid1", k1), kid2 = a.Method("kid2", k2);
+        a.TraceString(f1, "root");
+        f1.Op(kGetLocal0).Op(kGetProperty, kid).PushByte(0).Op(kGetLocal0).Op(kGetProperty, kid2);
+        f1.Op(kCallPropVoid, addFrameScript, 2);
+        if (c.jump) f1.Op(kGetLocal0).PushByte(1).Op(kCallPropVoid, a.b.QName("gotoAndPlay"), 1);
+        uint32_t frame1 = a.Method("frame1", f1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).Op(kCallPropVoid, addFrameScript, 2);
+        a.ctor.Op(kGetLocal0).Op(kGetProperty, kid).PushByte(0).Op(kGetLocal0).Op(kGetProperty, kid1);
+        a.ctor.Op(kCallPropVoid, addFrameScript, 2);
+        Place place;
+        place.characterId = 2;
+        place.name = "kid";
+        EXPECT_EQ(Play(a.Movie({DefineSprite(2, 1, {ShowFrame()}), PlaceObject2(place)}, 1), 1), c.out);
+    }
+}
+
+TEST(Avm2TimelineJump, AScriptGivenOutsideThePhaseForTheFrameShownRunsAgainInTheComingPhase) {
+    // A one-frame root whose enterFrame gives its frame a script (the same one again): the
+    // frame shown has a fresh script, due though the frame ran one already. A script for
+    // another frame changes nothing now.
+    struct Case {
+        int frame;
+        const char* out;
+    };
+    const Case cases[] = {
+        {0, "frame 1\nframe 1\n"},
+        {1, "frame 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        As3Movie a;
+        uint32_t addFrameScript = a.b.QName("addFrameScript");
+        Code f1, onEnter;
+        a.TraceString(f1, "frame 1");
+        uint32_t frame1 = a.Method("frame1", f1);
+        onEnter.Op(kGetLocal0).PushByte(c.frame).Op(kGetLocal0).Op(kGetProperty, frame1);
+        onEnter.Op(kCallPropVoid, addFrameScript, 2);
+        uint32_t handler = a.Method("onEnter", onEnter, 1);
+        a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).Op(kCallPropVoid, addFrameScript, 2);
+        a.ctor.Op(kGetLocal0).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, handler);
+        a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+        EXPECT_EQ(Play(a.Movie({}, 1), 2), c.out);
+    }
+}
+
 }  // namespace

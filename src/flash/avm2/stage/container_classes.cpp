@@ -468,8 +468,11 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
         else d->frameScripts[f] = args[i + 1];
         // A script given for the frame shown, before that frame had its turn, runs in this
         // frame's script phase.
-        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f && d->lastScriptFrame != f) {
-            if (callable) StageBinding::Of(m).FrameScriptAdded(d);
+        if (flash::DisplayObject* n = StageBinding::Of(m).NodeOf(d); n && n->frame == f && callable) {
+            if (d->lastScriptFrame != f) StageBinding::Of(m).FrameScriptAdded(d);
+            // Outside the phase, a script given for the frame shown is due in the coming
+            // phase even when that frame's script ran already.
+            else if (!StageBinding::Of(m).InFrameScripts()) d->lastScriptFrame = -1;
         }
     }
     return Value();

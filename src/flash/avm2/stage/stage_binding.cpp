@@ -389,6 +389,8 @@ DisplayObjectObject* StageBinding::ObjectOf(flash::DisplayObject& node) {
     d->timelinePlaced = !node.createdByScript && !node.isRoot;
     objects_[serial] = d;
     Value self = Value::Obj(d);
+    // A timeline button has its states built before its constructor runs.
+    if (!node.createdByScript && IsButton(cls)) BuildButtonStates(d);
     Guarded([&] { machine_->Invoke(cls->init, cls->scope(), self, Args()); });
     // From version 10 on, a button made during the frame-script phase runs the scripts
     // due in the tree it was made in.
@@ -463,7 +465,7 @@ void StageBinding::ConstructChildren(DisplayObjectObject* o) {
     flash::DisplayObject* node = NodeOf(o);
     if (!node || ForeignScripts(*node)) return;
     if (IsButton(o->classObject())) {
-        BuildButtonStates(o);
+        if (!o->statesBuilt) BuildButtonStates(o);
         return;
     }
     std::vector<uint32_t> serials;
@@ -624,6 +626,10 @@ void StageBinding::AdvanceOrphans() {
 
 void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
     std::vector<uint32_t>* outer = scriptQueue_;
+    size_t* outerWalked = scriptQueueWalked_;
+    // A pass inside another (a jump's own frame) runs what the outer pass had queued in
+    // tree order: those entries are walked ones now, run only if their turn has not come.
+    if (outer && outerWalked) *outerWalked = outer->size();
     // Scripts may move the node (onto a list or off it): it is found again by serial.
     const uint32_t rootSerial = start.serial;
     bool anyRan = false;
@@ -651,13 +657,17 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
         walk.Visit(root, 0);
         if (due.empty()) break;
         scriptQueue_ = &due;
+        // Those given a script during the pass run it when their queued turn comes, even
+        // when the walk reached them first and ran the same script.
+        size_t walked = due.size();
+        scriptQueueWalked_ = &walked;
         bool ran = false;
         for (size_t i = 0; i < due.size(); ++i) {
             auto it = objects_.find(due[i]);
             if (it == objects_.end()) continue;
             Ref<DisplayObjectObject> o = it->second;
             flash::DisplayObject* n = NodeOf(o.get());
-            if (!n || o->RanScriptOf(*n)) continue;
+            if (!n || (i < walked && o->RanScriptOf(*n))) continue;
             auto script = o->frameScripts.find(n->frame);
             if (script == o->frameScripts.end()) continue;
             o->lastScriptFrame = n->frame;
@@ -674,6 +684,7 @@ void StageBinding::RunFrameScripts(flash::DisplayObject& start, int) {
             }
         }
         scriptQueue_ = outer;
+        scriptQueueWalked_ = outerWalked;
         if (!ran) break;
         anyRan = true;
     }
@@ -1039,7 +1050,8 @@ void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
     }
     if (ownFrame) {
         ++gotoFrames_;
-        if (!inFrameScripts_) {
+        // While objects are being built, only what the jump placed is (above).
+        if (!inFrameScripts_ && constructing_ == 0) {
             bool wasAwaiting = awaitingConstruction_;
             awaitingConstruction_ = false;
             ConstructNew(state_->root, 0);
@@ -1367,6 +1379,7 @@ bool StageBinding::HitsButtonState(const flash::DisplayObject& button, double x,
 }
 
 void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
+    button->statesBuilt = true;
     flash::DisplayObject* node = NodeOf(button);
     const Character* c = node ? node->MovieOr(movie_).Find(node->characterId) : nullptr;
     const auto* sprite = c ? std::get_if<SpriteCharacter>(c) : nullptr;
@@ -1451,10 +1464,30 @@ void StageBinding::BuildButtonStates(DisplayObjectObject* button) {
     ShowButtonState(button);
     // Each state, shown or not, runs its first frame's scripts as the button is built.
     std::array<Value, 4> states = button->buttonStates;
+    // From version 10 on, states holding a movie clip have a frame of their own as they are
+    // built: frameConstructed and exitFrame are heard everywhere, and the scripts due
+    // anywhere run with theirs.
+    ClassObject* movieClip = machine_->FindClass(std::string_view("flash.display::MovieClip"));
+    auto isMovieClip = [&](const DisplayObjectObject* o) {
+        return o && movieClip && o->classObject() && o->classObject()->instanceTraits()->IsSubtypeOf(movieClip->instanceTraits());
+    };
+    bool clipState = false;
+    for (const Value& state : states) {
+        auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
+        flash::DisplayObject* n = o ? NodeOf(o) : nullptr;
+        if (!n) continue;
+        clipState = clipState || isMovieClip(o);
+        for (const flash::DisplayObject& c : n->children) clipState = clipState || isMovieClip(ExistingObject(c.serial));
+    }
+    const bool ownFrame = clipState && movie_.header.version >= 10 && rootConstructed_;
+    if (ownFrame) Broadcast("frameConstructed");
     for (const Value& state : states) {
         auto* o = state.IsObject() ? dynamic_cast<DisplayObjectObject*>(state.AsObject()) : nullptr;
         if (flash::DisplayObject* n = o ? NodeOf(o) : nullptr) RunFrameScripts(*n, 0);
     }
+    if (!ownFrame) return;
+    RunFrameScripts(state_->root, 0);
+    Broadcast("exitFrame");
 }
 
 void StageBinding::SetButtonStateObject(DisplayObjectObject* button, size_t which, const Value& state) {

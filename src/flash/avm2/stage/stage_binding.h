@@ -94,6 +94,7 @@ public:
     // script sees the button as its parent); the others keep theirs detached.
     std::array<Value, 4> buttonStates;
     uint32_t stateOf = 0;  // serial of the timeline button whose state this object was built as
+    bool statesBuilt = false;  // a timeline button's records became its states' objects
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 };
@@ -193,6 +194,7 @@ public:
     // addFrameScript gave a clip a script for the frame it shows: during the frame-script
     // phase it runs after those queued before it.
     void FrameScriptAdded(DisplayObjectObject* clip);
+    bool InFrameScripts() const { return inFrameScripts_; }
     // A jump of a clip's timeline (0-based); new children are constructed.
     void Goto(DisplayObjectObject* clip, uint32_t frame, bool play);
     // Whether node is a SimpleButton's, whose children are its shown state.
@@ -286,6 +288,7 @@ private:
     uint64_t listenerOrder_ = 0;
     bool inFrameScripts_ = false;
     std::vector<uint32_t>* scriptQueue_ = nullptr;
+    size_t* scriptQueueWalked_ = nullptr;  // how many of its entries the tree walk gave
     std::vector<DisplayObjectObject*> runningScripts_;  // clips whose frame script is running  // the running pass's clips, while one runs
     int constructing_ = 0;  // construction passes in progress
     std::unordered_map<uint32_t, uint32_t> lastParents_;  // serial -> parent serial, before the move
