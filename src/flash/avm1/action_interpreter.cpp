@@ -159,6 +159,7 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     a.scope.push_back(clip);
     size_t base = stack_.size();
     int depth = depth_;
+    pendingThrow_ = false;
     try {
         Run(a, 0, static_cast<uint32_t>(program->records.size()));
     } catch (const ScriptAbort&) {
@@ -321,6 +322,10 @@ void ActionInterpreter::Run(Activation& a, uint32_t begin, uint32_t end) {
         Spend();
         const ActionRecord& r = records[a.pc++];
         Step(a, r);
+        if (pendingThrow_) [[unlikely]] {
+            pendingThrow_ = false;
+            throw ScriptThrow{std::move(pending_)};
+        }
     }
 }
 

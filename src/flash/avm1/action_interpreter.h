@@ -188,6 +188,10 @@ private:
     int depth_ = 0;
     int maxDepth_ = 0;  // nested calls allowed
     ObjectId running_ = 0;  // the script function running now
+    // A value thrown while an object was turned into text: the action finishes with the
+    // object's type as its text and then throws it.
+    bool pendingThrow_ = false;
+    Value pending_;
 };
 
 }  // namespace flash

@@ -166,12 +166,15 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::Add2: {
-        Value b = Pop(), c = Pop();
-        // A clip is no string here: clip + 1 adds numbers.
-        c = c.kind == Value::Clip ? c : ToPrimitive(c);
-        b = b.kind == Value::Clip ? b : ToPrimitive(b);
-        if (b.kind == Value::String || c.kind == Value::String) Push(MakeString(ToString(c) + ToString(b)));
-        else Push(Value::Num(ToNumber(c) + ToNumber(b)));
+        Value right = Pop(), left = Pop();
+        // The right operand is converted first. A clip is no string here: clip + 1 adds
+        // numbers. An object whose valueOf gave an object is converted again from itself.
+        Value b = right.kind == Value::Clip ? right : ToPrimitive(right);
+        Value c = left.kind == Value::Clip ? left : ToPrimitive(left);
+        if (b.kind == Value::String || c.kind == Value::String)
+            Push(MakeString(ToString(c.kind == Value::Object ? left : c) + ToString(b.kind == Value::Object ? right : b)));
+        else
+            Push(Value::Num(ToNumber(c.kind == Value::Object ? left : c) + ToNumber(b.kind == Value::Object ? right : b)));
         break;
     }
     case op::Increment: Push(Value::Num(ToNumber(Pop()) + 1)); break;

@@ -110,6 +110,47 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
     RunCases(cases);
 }
 
+// o = {}; o[method] = a function returning what body leaves on the stack.
+A ObjectWith(const char* name, const char* method, const A& body) {
+    A a;
+    a.Push({name, 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({name}).Op(op::GetVariable).Push({method}).DefineFunction("", {}, A(body).Op(op::Return)).Op(op::SetMember);
+    return a;
+}
+
+TEST(ScriptConversions, ObjectsConvertByOneMethod) {
+    A objectValue = ObjectWith("o", "valueOf", A().Push({0}).Op(op::InitObject));
+    A noText = ObjectWith("o", "toString", A().Push({Undefined{}}));
+    A numberText = ObjectWith("o", "toString", A().Push({5}));
+    // o.toString is a getter that throws; trace(o) in a try that traces what it caught.
+    A getter;  // o.addProperty("toString", function () { throw "thrown"; }, null)
+    getter.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    getter.Push({Null{}}).DefineFunction("", {}, A().Push({"thrown"}).Op(op::Throw));
+    getter.Push({"toString", 3, "o"}).Op(op::GetVariable).Push({"addProperty"}).Op(op::CallMethod).Op(op::Pop);
+    A trace = A().Push({"o"}).Op(op::GetVariable).Op(op::Trace).Push({"after"}).Op(op::Trace);
+    A handler = A().Push({"caught "}).Push({"e"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace);
+    getter.Try(trace, "e", &handler, nullptr);
+    RunCases({
+        {"typed add converts the right operand first", 7,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Trace),
+         "3\nRL\n"},
+        {"a plain object is its own value, so it adds as NaN", 8,
+         A().Push({0}).Op(op::InitObject).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
+        {"valueOf giving an object adds as NaN without asking toString", 8,
+         A(objectValue).Push({"o"}).Op(op::GetVariable).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
+        {"but joins text by the object's own toString", 8,
+         A(objectValue).Push({"o"}).Op(op::GetVariable).Push({"x"}).Op(op::Add2).Op(op::Trace), "[object Object]x\n"},
+        {"toString giving nothing prints the type", 8, A(noText).Push({"o"}).Op(op::GetVariable).Op(op::Trace),
+         "[type Object]\n"},
+        {"toString giving a number prints it", 8, A(numberText).Push({"o"}).Op(op::GetVariable).Op(op::Trace), "5\n"},
+        {"a throwing toString getter lets the trace print the type first", 8, getter,
+         "[type Object]\ncaught thrown\n"},
+    });
+}
+
 TEST(ScriptConversions, TraceAndEnumeration) {
     // o = {}; o.x = 1; o.y = 2; o.z = 3; delete o.y; o.y = 4; for (k in o) trace(k);
     A forIn;
