@@ -267,12 +267,30 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Push(MakeString(c + ToString(right)));
         break;
     }
+    // From SWF 6 text is counted, cut and coded in UTF-16 units, as the player holds it;
+    // the first scripting versions count characters.
     case op::StringLength:
-    case op::MBStringLength: Push(Value::Num(static_cast<double>(DecodeUtf8(ToString(Pop())).size()))); break;
+    case op::MBStringLength: {
+        std::string text = ToString(Pop());
+        size_t n = version >= 6 ? script_support::Utf8ToUtf16(text).size() : DecodeUtf8(text).size();
+        Push(Value::Num(static_cast<double>(n)));
+        break;
+    }
     case op::StringExtract:
     case op::MBStringExtract: {
         double count = ToNumber(Pop()), index = ToNumber(Pop());
-        std::u32string s = DecodeUtf8(ToString(Pop()));
+        std::string text = ToString(Pop());
+        if (version >= 6) {
+            // 1-based; both numbers wrap to 32 bits; a negative count takes the rest.
+            std::u16string s = script_support::Utf8ToUtf16(text);
+            int64_t from = std::max<int64_t>(int64_t(ToInt32(index)) - 1, 0);
+            int64_t n = ToInt32(count);
+            if (n < 0) n = int64_t(s.size());
+            std::u16string out = from < int64_t(s.size()) ? s.substr(size_t(from), size_t(n)) : std::u16string();
+            Push(MakeString(script_support::Utf16ToUtf8(out)));
+            break;
+        }
+        std::u32string s = DecodeUtf8(text);
         // 1-based index; out of range parts give an empty string.
         // Numbers are brought into range before they become indices.
         int64_t from = std::isfinite(index) ? int64_t(std::clamp(index - 1, 0.0, 4294967295.0)) : 0;
@@ -284,7 +302,15 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     }
     case op::CharToAscii:
     case op::MBCharToAscii: {
-        std::u32string s = DecodeUtf8(ToString(Pop()));
+        std::string text = ToString(Pop());
+        if (version >= 6) {
+            // The first unit; half of a pair reads as the replacement character.
+            std::u16string s = script_support::Utf8ToUtf16(text);
+            if (s.empty()) Push(Value::Num(kNaN));
+            else Push(Value::Num(s[0] >= 0xD800 && s[0] < 0xE000 ? 0xFFFD : s[0]));
+            break;
+        }
+        std::u32string s = DecodeUtf8(text);
         Push(s.empty() ? Value::Num(kNaN) : Value::Num(s[0]));
         break;
     }
@@ -292,7 +318,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::MBAsciiToChar: {
         double code = ToNumber(Pop());
         std::string out;
-        if (std::isfinite(code) && code > 0 && code < 0x110000) AppendUtf8(out, static_cast<char32_t>(code));
+        if (version >= 6) {
+            // One unit: the code wraps to 16 bits, 0 gives nothing, a surrogate the
+            // replacement character.
+            uint16_t unit = static_cast<uint16_t>(static_cast<uint32_t>(ToInt32(code)));
+            if (unit) AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        } else if (std::isfinite(code) && code > 0 && code < 0x110000) {
+            AppendUtf8(out, static_cast<char32_t>(code));
+        }
         Push(Value::Str(out));
         break;
     }

@@ -38,7 +38,13 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
         if (hops == 0) {
             if (name == "__proto__") {
                 found = true;
-                return o->proto ? Value::Obj(o->proto) : Value{};
+                ObjectId proto = o->proto;
+                // super stands for the prototype its lookups start at: its link is that one's.
+                if (o->kind == ObjectKind::Super) {
+                    const ScriptObject* start = heap.Find(proto);
+                    proto = start ? start->proto : 0;
+                }
+                return proto ? Value::Obj(proto) : Value{};
             }
             // A property addProperty put on an array stands before its elements and length.
             if (o->kind == ObjectKind::Array && (o->properties.empty() || !HasOwnGetter(*o, name))) {
