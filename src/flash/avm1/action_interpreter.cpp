@@ -67,9 +67,13 @@ void ActionInterpreter::Push(Value v) {
     stack_.push_back(std::move(v));
 }
 
-std::pair<double, double> ActionInterpreter::PopNumbers() {
+std::pair<double, double> ActionInterpreter::PopNumbers(bool rightFirst) {
     Value right = Pop();
     Value left = Pop();
+    if (rightFirst) {
+        double r = ToNumber(right);
+        return {ToNumber(left), r};
+    }
     double l = ToNumber(left);
     return {l, ToNumber(right)};
 }

@@ -147,8 +147,9 @@ private:
     Value Pop();
     void Push(Value v);
     std::vector<Value> PopArgs();
-    // The two operands of a binary operator as numbers, the left one converted first.
-    std::pair<double, double> PopNumbers();
+    // The two operands of a binary operator as numbers, the left one converted first
+    // unless rightFirst.
+    std::pair<double, double> PopNumbers(bool rightFirst = false);
 
     Value GetVariable(Activation& a, const std::string& name);
     void SetVariable(Activation& a, const std::string& name, const Value& value);

@@ -48,6 +48,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         bool play = r.number & 1;
         uint32_t bias = r.number >> 8;
+        if (frame.kind == Value::Object) frame = MakeString(ToString(frame));  // an object names its frame
         if (frame.kind == Value::String) {
             GotoClip(a.TargetClip(), frame, play);
         } else {
@@ -101,12 +102,21 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     // Nothing a movie names is ever fetched; only the host command quit is heard.
     case op::GetURL: NoteHostCommand(r.text); break;
     case op::GetURL2: {
-        Pop();
+        // Objects are read as text, the target first.
+        Value target = Pop();
+        if (target.kind == Value::Object) ToString(target);
         Value url = Pop();
+        if (url.kind == Value::Object) url = MakeString(ToString(url));
         if (url.kind == Value::String) NoteHostCommand(url.text);
         break;
     }
-    case op::Call: CallFrame(a, Pop()); break;
+    case op::Call: {
+        // An object names its frame by its text.
+        Value frame = Pop();
+        if (frame.kind == Value::Object) frame = MakeString(ToString(frame));
+        CallFrame(a, frame);
+        break;
+    }
 
     // Stack and registers.
     case op::Push:
@@ -156,7 +166,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::Multiply:
     case op::Divide:
     case op::Modulo: {
-        auto [c, b] = PopNumbers();
+        // The reference player converts the right operand first for these two only.
+        auto [c, b] = PopNumbers(r.code == op::Subtract || r.code == op::Divide);
         double v = r.code == op::Subtract ? c - b
                  : r.code == op::Multiply ? c * b
                  : r.code == op::Divide   ? (b == 0 && version < 5 ? kNaN : c / b)
@@ -255,16 +266,18 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::StringEquals:
     case op::StringLess:
     case op::StringGreater: {
-        Value right = Pop();
-        std::string c = ToString(Pop()), b = ToString(right);
+        // The right operand is converted first.
+        std::string b = ToString(Pop());
+        std::string c = ToString(Pop());
         bool v = r.code == op::StringEquals ? c == b : r.code == op::StringLess ? c < b : c > b;
         Push(truth(v));
         break;
     }
     case op::StringAdd: {
-        Value right = Pop();
+        // The right operand is converted first.
+        std::string b = ToString(Pop());
         std::string c = ToString(Pop());
-        Push(MakeString(c + ToString(right)));
+        Push(MakeString(c + b));
         break;
     }
     // From SWF 6 text is counted, cut and coded in UTF-16 units, as the player holds it;

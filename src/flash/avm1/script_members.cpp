@@ -216,10 +216,12 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
 }
 
 std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
-    // Newest first, as the reference player lists them: an object's own properties, a
-    // clip's named children (placed before scripts could set anything on it), then what
-    // the prototypes add.
+    // As the reference player lists them: what the farthest prototype adds first, the
+    // object's own last; in each object the newest first, a clip's named children
+    // (placed before scripts could set anything on it) after its properties. A name
+    // belongs to the nearest object that has it.
     std::vector<std::string> keys;
+    std::vector<size_t> levelStart;
     PropertyMap seen(PropertyNameLess{script_.heap.IgnoreCase()});
     auto add = [&](const std::string& name, bool enumerable) {
         if (seen.count(name)) return;
@@ -239,6 +241,7 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
         const ScriptObject* o = script_.heap.Find(id);
         if (!o) break;
+        levelStart.push_back(keys.size());
         if (hops == 0 && o->kind == ObjectKind::Array)
             for (size_t i = o->elements.size(); i-- > 0;) add(std::to_string(i), true);
         for (const auto* entry : o->properties.NewestFirst()) add(entry->first, !(entry->second.flags & Property::DontEnum));
@@ -249,7 +252,14 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         }
         id = o->proto;
     }
-    return keys;
+    std::vector<std::string> ordered;
+    ordered.reserve(keys.size());
+    size_t end = keys.size();
+    for (size_t level = levelStart.size(); level-- > 0;) {
+        for (size_t i = levelStart[level]; i < end; ++i) ordered.push_back(std::move(keys[i]));
+        end = levelStart[level];
+    }
+    return ordered;
 }
 
 bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {

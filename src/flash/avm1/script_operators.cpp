@@ -66,8 +66,8 @@ std::string ActionInterpreter::ToString(const Value& v) {
     case Value::Clip: return FindClip(v) ? v.text : std::string();  // a removed clip names nothing
     case Value::Object: {
         if (IsFunctionKind(FindObject(v))) return "[type Function]";
-        // Only toString is asked; without one, or when it gives no text, the object prints
-        // as its type.
+        // Only toString is asked; without one, or when it gives anything but a string, the
+        // object prints as its type.
         Value f;
         try {
             f = Get(v, "toString");
@@ -78,7 +78,7 @@ std::string ActionInterpreter::ToString(const Value& v) {
         }
         if (!IsFunctionKind(FindObject(f))) return "[type Object]";
         Value p = Call(f, v, {});
-        return p.IsObjectLike() || p.IsUndefined() ? "[type Object]" : ToString(p);
+        return p.kind == Value::String ? p.text : "[type Object]";
     }
     }
     return {};

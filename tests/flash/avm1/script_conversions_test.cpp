@@ -81,12 +81,18 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
         {"_global equals undefined", 6, A().Push({"_global"}).Op(op::GetVariable).Push({Undefined{}}).Op(op::Equals2).Op(op::Trace), "true\n"},
         {"SWF 5 has no _global", 5, A().Push({"_global"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
         {"SWF 4 has no NaN", 4, A().Push({"NaN"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
-        {"the left operand converts first", 6,
+        {"multiply converts the left operand first", 6,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Multiply)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
+         "2LR\n"},
+        {"subtract the right one", 6,
          A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
              .Push({"log", ""}).Op(op::SetVariable)
              .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Subtract)
              .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
-         "-1LR\n"},
+         "-1RL\n"},
         {"SWF 5 compares two objects by value", 5,
          A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 1).Body())
              .Push({"log", ""}).Op(op::SetVariable)
@@ -145,9 +151,36 @@ TEST(ScriptConversions, ObjectsConvertByOneMethod) {
          A(objectValue).Push({"o"}).Op(op::GetVariable).Push({"x"}).Op(op::Add2).Op(op::Trace), "[object Object]x\n"},
         {"toString giving nothing prints the type", 8, A(noText).Push({"o"}).Op(op::GetVariable).Op(op::Trace),
          "[type Object]\n"},
-        {"toString giving a number prints it", 8, A(numberText).Push({"o"}).Op(op::GetVariable).Op(op::Trace), "5\n"},
+        {"so does toString giving a number", 8, A(numberText).Push({"o"}).Op(op::GetVariable).Op(op::Trace),
+         "[type Object]\n"},
         {"a throwing toString getter lets the trace print the type first", 8, getter,
          "[type Object]\ncaught thrown\n"},
+    });
+}
+
+TEST(ScriptConversions, ClipPropertyActionsReadObjectsOnce) {
+    // t names its clip by toString, logging "T"; v gives 5 by valueOf, logging "V".
+    auto logging = [](const char* name, const char* method, const char* mark, PushItem result) {
+        A a;
+        a.Push({name, 0}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({name}).Op(op::GetVariable).Push({method});
+        a.DefineFunction("", {}, A().Push({"log", "log"}).Op(op::GetVariable).Push({mark}).Op(op::Add2).Op(op::SetVariable)
+                                     .Push({result}).Op(op::Return));
+        a.Op(op::SetMember);
+        return a;
+    };
+    A setup = A(logging("t", "toString", "T", "nowhere")).Raw(logging("v", "valueOf", "V", 5).Body());
+    setup.Push({"log", ""}).Op(op::SetVariable);
+    A traceLog = A().Push({"log"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({
+        {"setProperty reads the target once, then the value, though no clip has that name", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({0, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
+         "TV\n"},
+        {"getProperty reads the target once", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({0}).Op(op::GetProperty).Op(op::Pop).Raw(traceLog.Body()), "T\n"},
+        {"a read-only text property takes no value", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({15, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
+         "T\n"},
     });
 }
 
@@ -161,11 +194,19 @@ TEST(ScriptConversions, TraceAndEnumeration) {
     forIn.Push({"o"}).Op(op::GetVariable).Push({"x", 5}).Op(op::SetMember);  // set again: keeps its place
     forIn.Push({"o"}).Op(op::GetVariable).Op(op::Enumerate2);
     forIn.Label("loop").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("loop");
+    // Object.prototype.p = 1; o = {a: 1}; o.b = 1; for (k in o) trace(k);
+    A inherited;
+    inherited.Push({"Object"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"p", 1}).Op(op::SetMember);
+    inherited.Push({"o", "a", 1, 1}).Op(op::InitObject).Op(op::SetVariable);
+    inherited.Push({"o"}).Op(op::GetVariable).Push({"b", 1}).Op(op::SetMember);
+    inherited.Push({"o"}).Op(op::GetVariable).Op(op::Enumerate2);
+    inherited.Label("loop").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("loop");
     std::vector<Case> cases = {
         {"undefined prints its name before SWF 7", 6, A().Push({Undefined{}}).Op(op::Trace), "undefined\n"},
         {"but joins as empty text", 6, A().Push({"a", Undefined{}}).Op(op::Add2).Op(op::Trace), "a\n"},
         {"every carriage return ends a line", 7, A().Push({"a\rb\r\nc"}).Op(op::Trace), "a\nb\n\nc\n"},
         {"for..in lists the newest first and ends with undefined", 6, forIn, "y\nz\nx\nundefined\n"},
+        {"for..in lists what the prototype adds before the object's own", 7, inherited, "p\nb\na\nundefined\n"},
     };
     RunCases(cases);
 }
