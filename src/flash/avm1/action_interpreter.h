@@ -167,6 +167,10 @@ private:
     bool ResizeTextField(const Value& clip, bool width, double pixels);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
+    // __proto__, its case ignored where names ignore case.
+    bool IsProtoName(const std::string& name) const;
+    // __proto__ set to a value: an object links the chain, anything else is only kept.
+    void SetProtoLink(ScriptObject& o, const Value& value);
     // The same past the object's watchers.
     void StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
 

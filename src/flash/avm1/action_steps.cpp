@@ -515,7 +515,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         for (size_t i = 0; i < count; ++i) {
             Value value = Pop();
             std::string key = ToString(Pop());
-            if (key == "__proto__") Object(id).proto = value.kind == Value::Object ? value.object : 0;
+            if (IsProtoName(key)) SetProtoLink(Object(id), value);
             else Object(id).properties[key].value = std::move(value);
         }
         Push(Value::Obj(id));

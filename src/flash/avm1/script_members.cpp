@@ -28,6 +28,15 @@ bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
 
 }  // namespace
 
+bool ActionInterpreter::IsProtoName(const std::string& name) const {
+    return name.size() == 9 && SameName(name, "__proto__", script_.heap.IgnoreCase());
+}
+
+void ActionInterpreter::SetProtoLink(ScriptObject& o, const Value& value) {
+    o.proto = value.kind == Value::Object ? value.object : 0;
+    o.protoValue = value.kind == Value::Object ? Value{} : value;
+}
+
 Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
     found = false;
     ObjectHeap& heap = script_.heap;
@@ -36,8 +45,9 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
         ScriptObject* o = heap.Find(current);
         if (!o) break;
         if (hops == 0) {
-            if (name == "__proto__") {
+            if (IsProtoName(name)) {
                 found = true;
+                if (!o->proto && o->kind != ObjectKind::Super) return o->protoValue;
                 ObjectId proto = o->proto;
                 // super stands for the prototype its lookups start at: its link is that one's.
                 if (o->kind == ObjectKind::Super) {
@@ -92,10 +102,6 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
 void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return;
-    if (name == "__proto__") {
-        o->proto = value.kind == Value::Object ? value.object : 0;
-        return;
-    }
     if (o->kind == ObjectKind::Array) {
         const size_t limit = movie_.limits.script.arrayLength;
         if (name == "length") {
@@ -139,6 +145,10 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
 void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return;
+    if (IsProtoName(name)) {
+        SetProtoLink(*o, value);
+        return;
+    }
     // A property with a setter anywhere up the chain takes the value.
     ObjectId current = id;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
@@ -209,6 +219,12 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
                                                  : 0;
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return false;
+    if (IsProtoName(name) && o->kind != ObjectKind::Super) {
+        // The link goes; lookups then end at the object.
+        bool had = o->proto || !o->protoValue.IsUndefined();
+        SetProtoLink(*o, Value{});
+        return had;
+    }
     auto it = o->properties.find(name);
     if (it == o->properties.end() || (it->second.flags & Property::DontDelete)) return false;
     o->properties.erase(it);

@@ -184,6 +184,27 @@ TEST(ScriptConversions, ClipPropertyActionsReadObjectsOnce) {
     });
 }
 
+TEST(ScriptConversions, ProtoLinkKeepsWhatWasStored) {
+    auto readProto = [](const char* name) { return A().Push({"o"}).Op(op::GetVariable).Push({name}).Op(op::GetMember); };
+    A number = A().Push({"o", "__proto__", 123, 1}).Op(op::InitObject).Op(op::SetVariable);
+    A plain = A().Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    A deleted = A(plain).Push({"o"}).Op(op::GetVariable).Push({"__proto__"}).Op(op::Delete).Op(op::Pop);
+    A watched = A(plain).DefineFunction("", {}, A().Push({"watched"}).Op(op::Trace).Push({Null{}}).Op(op::Return))
+                    .Push({"__proto__", 2, "o"}).Op(op::GetVariable).Push({"watch"}).Op(op::CallMethod).Op(op::Pop);
+    watched.Push({"o"}).Op(op::GetVariable).Push({"__proto__", 5}).Op(op::SetMember);
+    RunCases({
+        {"a number stored reads back as itself", 6, A(number).Raw(readProto("__proto__").Op(op::TypeOf).Op(op::Trace).Body()),
+         "number\n"},
+        {"the name ignores case before SWF 7", 6, A(plain).Raw(readProto("__PROTO__").Op(op::Trace).Body()),
+         "[object Object]\n"},
+        {"but not from SWF 7", 7, A(plain).Raw(readProto("__PROTO__").Op(op::Trace).Body()), "undefined\n"},
+        {"delete unlinks the chain", 7, A(deleted).Raw(readProto("toString").Op(op::TypeOf).Op(op::Trace).Body()),
+         "undefined\n"},
+        {"a watcher sees the link set", 7, A(watched).Raw(readProto("__proto__").Op(op::Trace).Body()),
+         "watched\nnull\n"},
+    });
+}
+
 TEST(ScriptConversions, TraceAndEnumeration) {
     // o = {}; o.x = 1; o.y = 2; o.z = 3; delete o.y; o.y = 4; for (k in o) trace(k);
     A forIn;
