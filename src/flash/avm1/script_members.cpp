@@ -279,8 +279,14 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
 }
 
 bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {
-    if (constructor.kind != Value::Object) return false;
-    ObjectId proto = PrototypeOf(constructor.object);
+    ObjectId proto = 0;
+    if (constructor.kind == Value::Object) {
+        proto = PrototypeOf(constructor.object);
+    } else if (constructor.kind == Value::Clip) {
+        // A clip given a prototype property serves as a class too.
+        Value p = Get(constructor, "prototype");
+        proto = p.kind == Value::Object ? p.object : 0;
+    }
     if (!proto) return false;
     ObjectId current = 0;
     if (object.kind == Value::Object) {

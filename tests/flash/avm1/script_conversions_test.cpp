@@ -205,6 +205,16 @@ TEST(ScriptConversions, ProtoLinkKeepsWhatWasStored) {
     });
 }
 
+TEST(ScriptConversions, AClipWithAPrototypeServesAsAClass) {
+    // _root.prototype = Object.prototype; trace({} instanceof _root);
+    A a;
+    a.Push({"_root"}).Op(op::GetVariable).Push({"prototype", "Object"}).Op(op::GetVariable).Push({"prototype"})
+        .Op(op::GetMember).Op(op::SetMember);
+    a.Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+    A plain = A().Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+    RunCases({{"with a prototype", 7, a, "true\n"}, {"without one", 7, plain, "false\n"}});
+}
+
 TEST(ScriptConversions, TraceAndEnumeration) {
     // o = {}; o.x = 1; o.y = 2; o.z = 3; delete o.y; o.y = 4; for (k in o) trace(k);
     A forIn;
