@@ -67,9 +67,13 @@ void ActionInterpreter::Push(Value v) {
     stack_.push_back(std::move(v));
 }
 
-std::pair<double, double> ActionInterpreter::PopNumbers() {
+std::pair<double, double> ActionInterpreter::PopNumbers(bool rightFirst) {
     Value right = Pop();
     Value left = Pop();
+    if (rightFirst) {
+        double r = ToNumber(right);
+        return {ToNumber(left), r};
+    }
     double l = ToNumber(left);
     return {l, ToNumber(right)};
 }
@@ -159,6 +163,7 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     a.scope.push_back(clip);
     size_t base = stack_.size();
     int depth = depth_;
+    pendingThrow_ = false;
     try {
         Run(a, 0, static_cast<uint32_t>(program->records.size()));
     } catch (const ScriptAbort&) {
@@ -321,6 +326,10 @@ void ActionInterpreter::Run(Activation& a, uint32_t begin, uint32_t end) {
         Spend();
         const ActionRecord& r = records[a.pc++];
         Step(a, r);
+        if (pendingThrow_) [[unlikely]] {
+            pendingThrow_ = false;
+            throw ScriptThrow{std::move(pending_)};
+        }
     }
 }
 

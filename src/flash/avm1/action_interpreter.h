@@ -147,8 +147,9 @@ private:
     Value Pop();
     void Push(Value v);
     std::vector<Value> PopArgs();
-    // The two operands of a binary operator as numbers, the left one converted first.
-    std::pair<double, double> PopNumbers();
+    // The two operands of a binary operator as numbers, the left one converted first
+    // unless rightFirst.
+    std::pair<double, double> PopNumbers(bool rightFirst = false);
 
     Value GetVariable(Activation& a, const std::string& name);
     void SetVariable(Activation& a, const std::string& name, const Value& value);
@@ -166,6 +167,10 @@ private:
     bool ResizeTextField(const Value& clip, bool width, double pixels);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
+    // __proto__, its case ignored where names ignore case.
+    bool IsProtoName(const std::string& name) const;
+    // __proto__ set to a value: an object links the chain, anything else is only kept.
+    void SetProtoLink(ScriptObject& o, const Value& value);
     // The same past the object's watchers.
     void StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self);
 
@@ -188,6 +193,10 @@ private:
     int depth_ = 0;
     int maxDepth_ = 0;  // nested calls allowed
     ObjectId running_ = 0;  // the script function running now
+    // A value thrown while an object was turned into text: the action finishes with the
+    // object's type as its text and then throws it.
+    bool pendingThrow_ = false;
+    Value pending_;
 };
 
 }  // namespace flash

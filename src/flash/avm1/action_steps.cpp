@@ -48,6 +48,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         bool play = r.number & 1;
         uint32_t bias = r.number >> 8;
+        if (frame.kind == Value::Object) frame = MakeString(ToString(frame));  // an object names its frame
         if (frame.kind == Value::String) {
             GotoClip(a.TargetClip(), frame, play);
         } else {
@@ -101,12 +102,21 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     // Nothing a movie names is ever fetched; only the host command quit is heard.
     case op::GetURL: NoteHostCommand(r.text); break;
     case op::GetURL2: {
-        Pop();
+        // Objects are read as text, the target first.
+        Value target = Pop();
+        if (target.kind == Value::Object) ToString(target);
         Value url = Pop();
+        if (url.kind == Value::Object) url = MakeString(ToString(url));
         if (url.kind == Value::String) NoteHostCommand(url.text);
         break;
     }
-    case op::Call: CallFrame(a, Pop()); break;
+    case op::Call: {
+        // An object names its frame by its text.
+        Value frame = Pop();
+        if (frame.kind == Value::Object) frame = MakeString(ToString(frame));
+        CallFrame(a, frame);
+        break;
+    }
 
     // Stack and registers.
     case op::Push:
@@ -156,7 +166,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::Multiply:
     case op::Divide:
     case op::Modulo: {
-        auto [c, b] = PopNumbers();
+        // The reference player converts the right operand first for these two only.
+        auto [c, b] = PopNumbers(r.code == op::Subtract || r.code == op::Divide);
         double v = r.code == op::Subtract ? c - b
                  : r.code == op::Multiply ? c * b
                  : r.code == op::Divide   ? (b == 0 && version < 5 ? kNaN : c / b)
@@ -166,12 +177,15 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::Add2: {
-        Value b = Pop(), c = Pop();
-        // A clip is no string here: clip + 1 adds numbers.
-        c = c.kind == Value::Clip ? c : ToPrimitive(c);
-        b = b.kind == Value::Clip ? b : ToPrimitive(b);
-        if (b.kind == Value::String || c.kind == Value::String) Push(MakeString(ToString(c) + ToString(b)));
-        else Push(Value::Num(ToNumber(c) + ToNumber(b)));
+        Value right = Pop(), left = Pop();
+        // The right operand is converted first. A clip is no string here: clip + 1 adds
+        // numbers. An object whose valueOf gave an object is converted again from itself.
+        Value b = right.kind == Value::Clip ? right : ToPrimitive(right);
+        Value c = left.kind == Value::Clip ? left : ToPrimitive(left);
+        if (b.kind == Value::String || c.kind == Value::String)
+            Push(MakeString(ToString(c.kind == Value::Object ? left : c) + ToString(b.kind == Value::Object ? right : b)));
+        else
+            Push(Value::Num(ToNumber(c.kind == Value::Object ? left : c) + ToNumber(b.kind == Value::Object ? right : b)));
         break;
     }
     case op::Increment: Push(Value::Num(ToNumber(Pop()) + 1)); break;
@@ -252,24 +266,44 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::StringEquals:
     case op::StringLess:
     case op::StringGreater: {
-        Value right = Pop();
-        std::string c = ToString(Pop()), b = ToString(right);
+        // The right operand is converted first.
+        std::string b = ToString(Pop());
+        std::string c = ToString(Pop());
         bool v = r.code == op::StringEquals ? c == b : r.code == op::StringLess ? c < b : c > b;
         Push(truth(v));
         break;
     }
     case op::StringAdd: {
-        Value right = Pop();
+        // The right operand is converted first.
+        std::string b = ToString(Pop());
         std::string c = ToString(Pop());
-        Push(MakeString(c + ToString(right)));
+        Push(MakeString(c + b));
         break;
     }
+    // From SWF 6 text is counted, cut and coded in UTF-16 units, as the player holds it;
+    // the first scripting versions count characters.
     case op::StringLength:
-    case op::MBStringLength: Push(Value::Num(static_cast<double>(DecodeUtf8(ToString(Pop())).size()))); break;
+    case op::MBStringLength: {
+        std::string text = ToString(Pop());
+        size_t n = version >= 6 ? script_support::Utf8ToUtf16(text).size() : DecodeUtf8(text).size();
+        Push(Value::Num(static_cast<double>(n)));
+        break;
+    }
     case op::StringExtract:
     case op::MBStringExtract: {
         double count = ToNumber(Pop()), index = ToNumber(Pop());
-        std::u32string s = DecodeUtf8(ToString(Pop()));
+        std::string text = ToString(Pop());
+        if (version >= 6) {
+            // 1-based; both numbers wrap to 32 bits; a negative count takes the rest.
+            std::u16string s = script_support::Utf8ToUtf16(text);
+            int64_t from = std::max<int64_t>(int64_t(ToInt32(index)) - 1, 0);
+            int64_t n = ToInt32(count);
+            if (n < 0) n = int64_t(s.size());
+            std::u16string out = from < int64_t(s.size()) ? s.substr(size_t(from), size_t(n)) : std::u16string();
+            Push(MakeString(script_support::Utf16ToUtf8(out)));
+            break;
+        }
+        std::u32string s = DecodeUtf8(text);
         // 1-based index; out of range parts give an empty string.
         // Numbers are brought into range before they become indices.
         int64_t from = std::isfinite(index) ? int64_t(std::clamp(index - 1, 0.0, 4294967295.0)) : 0;
@@ -281,7 +315,15 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     }
     case op::CharToAscii:
     case op::MBCharToAscii: {
-        std::u32string s = DecodeUtf8(ToString(Pop()));
+        std::string text = ToString(Pop());
+        if (version >= 6) {
+            // The first unit; half of a pair reads as the replacement character.
+            std::u16string s = script_support::Utf8ToUtf16(text);
+            if (s.empty()) Push(Value::Num(kNaN));
+            else Push(Value::Num(s[0] >= 0xD800 && s[0] < 0xE000 ? 0xFFFD : s[0]));
+            break;
+        }
+        std::u32string s = DecodeUtf8(text);
         Push(s.empty() ? Value::Num(kNaN) : Value::Num(s[0]));
         break;
     }
@@ -289,7 +331,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::MBAsciiToChar: {
         double code = ToNumber(Pop());
         std::string out;
-        if (std::isfinite(code) && code > 0 && code < 0x110000) AppendUtf8(out, static_cast<char32_t>(code));
+        if (version >= 6) {
+            // One unit: the code wraps to 16 bits, 0 gives nothing, a surrogate the
+            // replacement character.
+            uint16_t unit = static_cast<uint16_t>(static_cast<uint32_t>(ToInt32(code)));
+            if (unit) AppendUtf8(out, unit >= 0xD800 && unit < 0xE000 ? 0xFFFD : unit);
+        } else if (std::isfinite(code) && code > 0 && code < 0x110000) {
+            AppendUtf8(out, static_cast<char32_t>(code));
+        }
         Push(Value::Str(out));
         break;
     }
@@ -466,7 +515,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         for (size_t i = 0; i < count; ++i) {
             Value value = Pop();
             std::string key = ToString(Pop());
-            if (key == "__proto__") Object(id).proto = value.kind == Value::Object ? value.object : 0;
+            if (IsProtoName(key)) SetProtoLink(Object(id), value);
             else Object(id).properties[key].value = std::move(value);
         }
         Push(Value::Obj(id));

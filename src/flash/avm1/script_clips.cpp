@@ -310,8 +310,9 @@ bool ActionInterpreter::SetDisplayMember(const Value& clip, const std::string& n
 Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Activation& a) {
     auto property = ClipPropertyAt(index);
     if (!property) return Value{};
-    bool empty = target.kind != Value::Clip && ToString(target).empty();
-    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, target);
+    Value named = target.kind == Value::Object ? MakeString(ToString(target)) : target;  // read once
+    bool empty = named.kind != Value::Clip && ToString(named).empty();
+    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, named);
     if (!path) return Value{};
     bool found = false;
     static constexpr const char* kNames[] = {
@@ -319,22 +320,36 @@ Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Acti
         "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
-    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    Value clip = empty ? a.TargetClip() : named.kind == Value::Clip ? named : Value::ClipAt(*path);
     return GetClipMember(clip, kNames[static_cast<int>(*property)], found);
 }
 
-void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& value, Activation& a) {
+void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& given, Activation& a) {
     auto property = ClipPropertyAt(index);
     if (!property) return;
-    bool empty = target.kind != Value::Clip && ToString(target).empty();
-    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, target);
+    // The target is read as text once, then the value is converted as the property takes
+    // it, whether or not the target names a clip.
+    Value named = target.kind == Value::Object ? MakeString(ToString(target)) : target;
+    Value value = given;
+    if (value.kind == Value::Object) {
+        switch (*property) {
+        case ClipProperty::Name:
+        case ClipProperty::Quality: value = MakeString(ToString(given)); break;
+        case ClipProperty::Target:
+        case ClipProperty::DropTarget:
+        case ClipProperty::Url: break;
+        default: value = Value::Num(ToNumber(given)); break;
+        }
+    }
+    bool empty = named.kind != Value::Clip && ToString(named).empty();
+    auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, named);
     if (!path) return;
     static constexpr const char* kNames[] = {
         "_x", "_y", "_xscale", "_yscale", "_currentframe", "_totalframes", "_alpha", "_visible", "_width",
         "_height", "_rotation", "_target", "_framesloaded", "_name", "_droptarget", "_url", "_highquality",
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
-    Value clip = empty ? a.TargetClip() : target.kind == Value::Clip ? target : Value::ClipAt(*path);
+    Value clip = empty ? a.TargetClip() : named.kind == Value::Clip ? named : Value::ClipAt(*path);
     SetClipMember(clip, kNames[static_cast<int>(*property)], value);
 }
 

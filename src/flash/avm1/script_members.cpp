@@ -28,6 +28,15 @@ bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
 
 }  // namespace
 
+bool ActionInterpreter::IsProtoName(const std::string& name) const {
+    return name.size() == 9 && SameName(name, "__proto__", script_.heap.IgnoreCase());
+}
+
+void ActionInterpreter::SetProtoLink(ScriptObject& o, const Value& value) {
+    o.proto = value.kind == Value::Object ? value.object : 0;
+    o.protoValue = value.kind == Value::Object ? Value{} : value;
+}
+
 Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found) {
     found = false;
     ObjectHeap& heap = script_.heap;
@@ -36,9 +45,16 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
         ScriptObject* o = heap.Find(current);
         if (!o) break;
         if (hops == 0) {
-            if (name == "__proto__") {
+            if (IsProtoName(name)) {
                 found = true;
-                return o->proto ? Value::Obj(o->proto) : Value{};
+                if (!o->proto && o->kind != ObjectKind::Super) return o->protoValue;
+                ObjectId proto = o->proto;
+                // super stands for the prototype its lookups start at: its link is that one's.
+                if (o->kind == ObjectKind::Super) {
+                    const ScriptObject* start = heap.Find(proto);
+                    proto = start ? start->proto : 0;
+                }
+                return proto ? Value::Obj(proto) : Value{};
             }
             // A property addProperty put on an array stands before its elements and length.
             if (o->kind == ObjectKind::Array && (o->properties.empty() || !HasOwnGetter(*o, name))) {
@@ -86,10 +102,6 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
 void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return;
-    if (name == "__proto__") {
-        o->proto = value.kind == Value::Object ? value.object : 0;
-        return;
-    }
     if (o->kind == ObjectKind::Array) {
         const size_t limit = movie_.limits.script.arrayLength;
         if (name == "length") {
@@ -133,6 +145,10 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
 void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const Value& value, const Value& self) {
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return;
+    if (IsProtoName(name)) {
+        SetProtoLink(*o, value);
+        return;
+    }
     // A property with a setter anywhere up the chain takes the value.
     ObjectId current = id;
     for (int hops = 0; current && hops < kMaxProtoHops; ++hops) {
@@ -203,6 +219,12 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
                                                  : 0;
     ScriptObject* o = script_.heap.Find(id);
     if (!o) return false;
+    if (IsProtoName(name) && o->kind != ObjectKind::Super) {
+        // The link goes; lookups then end at the object.
+        bool had = o->proto || !o->protoValue.IsUndefined();
+        SetProtoLink(*o, Value{});
+        return had;
+    }
     auto it = o->properties.find(name);
     if (it == o->properties.end() || (it->second.flags & Property::DontDelete)) return false;
     o->properties.erase(it);
@@ -210,10 +232,12 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
 }
 
 std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
-    // Newest first, as the reference player lists them: an object's own properties, a
-    // clip's named children (placed before scripts could set anything on it), then what
-    // the prototypes add.
+    // As the reference player lists them: what the farthest prototype adds first, the
+    // object's own last; in each object the newest first, a clip's named children
+    // (placed before scripts could set anything on it) after its properties. A name
+    // belongs to the nearest object that has it.
     std::vector<std::string> keys;
+    std::vector<size_t> levelStart;
     PropertyMap seen(PropertyNameLess{script_.heap.IgnoreCase()});
     auto add = [&](const std::string& name, bool enumerable) {
         if (seen.count(name)) return;
@@ -233,6 +257,7 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
         const ScriptObject* o = script_.heap.Find(id);
         if (!o) break;
+        levelStart.push_back(keys.size());
         if (hops == 0 && o->kind == ObjectKind::Array)
             for (size_t i = o->elements.size(); i-- > 0;) add(std::to_string(i), true);
         for (const auto* entry : o->properties.NewestFirst()) add(entry->first, !(entry->second.flags & Property::DontEnum));
@@ -243,12 +268,25 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         }
         id = o->proto;
     }
-    return keys;
+    std::vector<std::string> ordered;
+    ordered.reserve(keys.size());
+    size_t end = keys.size();
+    for (size_t level = levelStart.size(); level-- > 0;) {
+        for (size_t i = levelStart[level]; i < end; ++i) ordered.push_back(std::move(keys[i]));
+        end = levelStart[level];
+    }
+    return ordered;
 }
 
 bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {
-    if (constructor.kind != Value::Object) return false;
-    ObjectId proto = PrototypeOf(constructor.object);
+    ObjectId proto = 0;
+    if (constructor.kind == Value::Object) {
+        proto = PrototypeOf(constructor.object);
+    } else if (constructor.kind == Value::Clip) {
+        // A clip given a prototype property serves as a class too.
+        Value p = Get(constructor, "prototype");
+        proto = p.kind == Value::Object ? p.object : 0;
+    }
     if (!proto) return false;
     ObjectId current = 0;
     if (object.kind == Value::Object) {

@@ -146,6 +146,9 @@ struct ScriptObject {
     bool live = false;
     bool marked = false;
     ObjectId proto = 0;  // __proto__
+    // What a script stored in __proto__ when that was no object (a number, a string, null):
+    // read back as it was; lookups then end at this object.
+    Value protoValue;
     PropertyMap properties;
     std::vector<Value> elements;  // Array
     Value primitive;              // Boolean, Number, String, Date (milliseconds); Color's target

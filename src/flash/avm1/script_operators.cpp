@@ -46,19 +46,12 @@ Value ActionInterpreter::ToPrimitive(const Value& v, bool preferString) {
     if (!o) return v.kind == Value::Object ? Value{} : v;
     if (IsFunctionKind(o)) return Value::Str("[type Function]");
     if (o->kind == ObjectKind::Date) preferString = true;
-    bool methods = false;
-    for (int pass = 0; pass < 2; ++pass) {
-        const char* method = (pass == 0) != preferString ? "valueOf" : "toString";
-        Value f = Get(v, method);
-        if (!IsFunctionKind(FindObject(f))) continue;
-        methods = true;
-        Value result = Call(f, v, {});
-        if (!result.IsObjectLike()) return result;
-    }
-    // An object with neither method (its prototype taken away) is undefined to arithmetic
-    // and comparisons, and prints as its type.
-    if (!methods) return preferString ? Value::Str("[type Object]") : Value{};
-    return Value::Str(o->kind == ObjectKind::Array ? "" : "[object Object]");
+    // One method only, with no second try: valueOf (a date's toString). Its result may
+    // be an object, which callers read as NaN or as the object's own text; without the
+    // method the value is undefined.
+    Value f = Get(v, preferString ? "toString" : "valueOf");
+    if (!IsFunctionKind(FindObject(f))) return Value{};
+    return Call(f, v, {});
 }
 
 std::string ActionInterpreter::ToString(const Value& v) {
@@ -72,8 +65,20 @@ std::string ActionInterpreter::ToString(const Value& v) {
     case Value::String: return v.text;
     case Value::Clip: return FindClip(v) ? v.text : std::string();  // a removed clip names nothing
     case Value::Object: {
-        Value p = ToPrimitive(v, true);
-        return p.kind == Value::Object ? "[object Object]" : ToString(p);
+        if (IsFunctionKind(FindObject(v))) return "[type Function]";
+        // Only toString is asked; without one, or when it gives anything but a string, the
+        // object prints as its type.
+        Value f;
+        try {
+            f = Get(v, "toString");
+        } catch (ScriptThrow& thrown) {
+            if (!pendingThrow_) pending_ = std::move(thrown.value);
+            pendingThrow_ = true;
+            return "[type Object]";
+        }
+        if (!IsFunctionKind(FindObject(f))) return "[type Object]";
+        Value p = Call(f, v, {});
+        return p.kind == Value::String ? p.text : "[type Object]";
     }
     }
     return {};
@@ -95,8 +100,11 @@ double ActionInterpreter::ToNumber(const Value& v) {
         return StringToNumber(v.text, Version());
     case Value::Clip: return kNaN;
     case Value::Object: {
-        Value p = ToPrimitive(v);
-        return p.kind == Value::Object ? kNaN : ToNumber(p);
+        ScriptObject* o = FindObject(v);
+        if (!o || IsFunctionKind(o)) return kNaN;
+        Value f = Get(v, "valueOf");
+        Value p = IsFunctionKind(FindObject(f)) ? Call(f, v, {}) : Value{};
+        return p.IsObjectLike() ? kNaN : ToNumber(p);
     }
     }
     return kNaN;
@@ -218,6 +226,8 @@ Value ActionInterpreter::LessThan(const Value& a, const Value& b) {
     // A clip is no string to compare: it reads as NaN.
     Value pa = a.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(a);
     Value pb = b.kind == Value::Clip ? Value::Num(kNaN) : ToPrimitive(b);
+    if (pa.IsObjectLike()) pa = Value::Num(kNaN);
+    if (pb.IsObjectLike()) pb = Value::Num(kNaN);
     if (pa.kind == Value::String && pb.kind == Value::String) return Value::Bool(StringLess(pa.text, pb.text));
     double x = ToNumber(pa), y = ToNumber(pb);
     if (std::isnan(x) || std::isnan(y)) return Value{};

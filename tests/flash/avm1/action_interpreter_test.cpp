@@ -78,6 +78,16 @@ TEST(ActionInterpreter, OperatorsFollowTheMovieVersion) {
         {"a string is true when it is not empty from SWF 7", 7, R([](A& a) { a.Push({"abc"}).Op(op::Not); }), "false"},
         {"extract counts from 1", 6, R([](A& a) { a.Push({"hello", 2, 3}).Op(op::StringExtract); }), "ell"},
         {"string length counts characters", 6, R([](A& a) { a.Push({"h\xC3\xA9llo"}).Op(op::StringLength); }), "5"},
+        {"a character past the basic plane is two units from SWF 6", 6,
+         R([](A& a) { a.Push({"\xF0\x9F\x98\x8Bx"}).Op(op::StringLength); }), "3"},
+        {"and one character in SWF 5", 5, R([](A& a) { a.Push({"\xF0\x9F\x98\x8Bx"}).Op(op::MBStringLength); }), "2"},
+        {"extract cuts units, its numbers wrapping to 32 bits", 6,
+         R([](A& a) { a.Push({"\xF0\x9F\x98\x8Btesting", 4294967299.0, -4294967294.0}).Op(op::StringExtract); }), "te"},
+        {"ord of half a pair is the replacement character", 6,
+         R([](A& a) { a.Push({"\xF0\x9F\x98\x8B"}).Op(op::CharToAscii); }), "65533"},
+        {"chr wraps its code to 16 bits", 6, R([](A& a) { a.Push({65616}).Op(op::AsciiToChar); }), "P"},
+        {"chr of a surrogate is the replacement character", 6,
+         R([](A& a) { a.Push({0xD801}).Op(op::MBAsciiToChar); }), "\xEF\xBF\xBD"},
         {"typeof a function", 6, R([](A& a) { a.Push({"Math"}).Op(op::GetVariable).Push({"floor"}).Op(op::GetMember).Op(op::TypeOf); }), "function"},
         {"typeof the root", 6, R([](A& a) { a.Push({"_root"}).Op(op::GetVariable).Op(op::TypeOf); }), "movieclip"},
         {"constant pool", 6, R([](A& a) { a.ConstantPool({"zero", "one"}).Push({Const{1}}); }), "one"},
@@ -238,6 +248,20 @@ TEST(ActionInterpreter, ObjectsArraysAndBuiltIns) {
              a.Push({0, 5, 1, "Derived"}).Op(op::NewObject).Push({"describe"}).Op(op::CallMethod);
          }),
          "BA10"},
+        {"super's __proto__ is the link of the prototype it starts at", 6,
+         R([](A& a) {
+             // Derived's method reads super.__proto__: Base.prototype's link, Object.prototype.
+             a.DefineFunction("Base", {}, A());
+             a.DefineFunction("Derived", {}, A());
+             a.Push({"Derived"}).Op(op::GetVariable).Push({"Base"}).Op(op::GetVariable).Op(op::Extends);
+             a.Push({"Derived"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"up"});
+             a.DefineFunction("", {}, A().Push({"super"}).Op(op::GetVariable).Push({"__proto__"}).Op(op::GetMember)
+                                          .Push({"Object"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember)
+                                          .Op(op::StrictEquals).Op(op::Return));
+             a.Op(op::SetMember);
+             a.Push({0, 0, "Derived"}).Op(op::NewObject).Push({"up"}).Op(op::CallMethod);
+         }),
+         "true"},
         {"Function.call passes this", 6,
          R([](A& a) {
              a.Push({"k", 9, 1}).Op(op::InitObject).StoreRegister(1).Op(op::Pop);

@@ -81,12 +81,18 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
         {"_global equals undefined", 6, A().Push({"_global"}).Op(op::GetVariable).Push({Undefined{}}).Op(op::Equals2).Op(op::Trace), "true\n"},
         {"SWF 5 has no _global", 5, A().Push({"_global"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
         {"SWF 4 has no NaN", 4, A().Push({"NaN"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::Trace), "undefined\n"},
-        {"the left operand converts first", 6,
+        {"multiply converts the left operand first", 6,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Multiply)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
+         "2LR\n"},
+        {"subtract the right one", 6,
          A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
              .Push({"log", ""}).Op(op::SetVariable)
              .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Subtract)
              .Push({"log"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace),
-         "-1LR\n"},
+         "-1RL\n"},
         {"SWF 5 compares two objects by value", 5,
          A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 1).Body())
              .Push({"log", ""}).Op(op::SetVariable)
@@ -110,6 +116,105 @@ TEST(ScriptConversions, EqualityAndOperandOrder) {
     RunCases(cases);
 }
 
+// o = {}; o[method] = a function returning what body leaves on the stack.
+A ObjectWith(const char* name, const char* method, const A& body) {
+    A a;
+    a.Push({name, 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({name}).Op(op::GetVariable).Push({method}).DefineFunction("", {}, A(body).Op(op::Return)).Op(op::SetMember);
+    return a;
+}
+
+TEST(ScriptConversions, ObjectsConvertByOneMethod) {
+    A objectValue = ObjectWith("o", "valueOf", A().Push({0}).Op(op::InitObject));
+    A noText = ObjectWith("o", "toString", A().Push({Undefined{}}));
+    A numberText = ObjectWith("o", "toString", A().Push({5}));
+    // o.toString is a getter that throws; trace(o) in a try that traces what it caught.
+    A getter;  // o.addProperty("toString", function () { throw "thrown"; }, null)
+    getter.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    getter.Push({Null{}}).DefineFunction("", {}, A().Push({"thrown"}).Op(op::Throw));
+    getter.Push({"toString", 3, "o"}).Op(op::GetVariable).Push({"addProperty"}).Op(op::CallMethod).Op(op::Pop);
+    A trace = A().Push({"o"}).Op(op::GetVariable).Op(op::Trace).Push({"after"}).Op(op::Trace);
+    A handler = A().Push({"caught "}).Push({"e"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace);
+    getter.Try(trace, "e", &handler, nullptr);
+    RunCases({
+        {"typed add converts the right operand first", 7,
+         A(ObjectLogging("p", "L", 1)).Raw(ObjectLogging("q", "R", 2).Body())
+             .Push({"log", ""}).Op(op::SetVariable)
+             .Push({"p"}).Op(op::GetVariable).Push({"q"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace)
+             .Push({"log"}).Op(op::GetVariable).Op(op::Trace),
+         "3\nRL\n"},
+        {"a plain object is its own value, so it adds as NaN", 8,
+         A().Push({0}).Op(op::InitObject).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
+        {"valueOf giving an object adds as NaN without asking toString", 8,
+         A(objectValue).Push({"o"}).Op(op::GetVariable).Push({1}).Op(op::Add2).Op(op::Trace), "NaN\n"},
+        {"but joins text by the object's own toString", 8,
+         A(objectValue).Push({"o"}).Op(op::GetVariable).Push({"x"}).Op(op::Add2).Op(op::Trace), "[object Object]x\n"},
+        {"toString giving nothing prints the type", 8, A(noText).Push({"o"}).Op(op::GetVariable).Op(op::Trace),
+         "[type Object]\n"},
+        {"so does toString giving a number", 8, A(numberText).Push({"o"}).Op(op::GetVariable).Op(op::Trace),
+         "[type Object]\n"},
+        {"a throwing toString getter lets the trace print the type first", 8, getter,
+         "[type Object]\ncaught thrown\n"},
+    });
+}
+
+TEST(ScriptConversions, ClipPropertyActionsReadObjectsOnce) {
+    // t names its clip by toString, logging "T"; v gives 5 by valueOf, logging "V".
+    auto logging = [](const char* name, const char* method, const char* mark, PushItem result) {
+        A a;
+        a.Push({name, 0}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({name}).Op(op::GetVariable).Push({method});
+        a.DefineFunction("", {}, A().Push({"log", "log"}).Op(op::GetVariable).Push({mark}).Op(op::Add2).Op(op::SetVariable)
+                                     .Push({result}).Op(op::Return));
+        a.Op(op::SetMember);
+        return a;
+    };
+    A setup = A(logging("t", "toString", "T", "nowhere")).Raw(logging("v", "valueOf", "V", 5).Body());
+    setup.Push({"log", ""}).Op(op::SetVariable);
+    A traceLog = A().Push({"log"}).Op(op::GetVariable).Op(op::Trace);
+    RunCases({
+        {"setProperty reads the target once, then the value, though no clip has that name", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({0, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
+         "TV\n"},
+        {"getProperty reads the target once", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({0}).Op(op::GetProperty).Op(op::Pop).Raw(traceLog.Body()), "T\n"},
+        {"a read-only text property takes no value", 8,
+         A(setup).Push({"t"}).Op(op::GetVariable).Push({15, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
+         "T\n"},
+    });
+}
+
+TEST(ScriptConversions, ProtoLinkKeepsWhatWasStored) {
+    auto readProto = [](const char* name) { return A().Push({"o"}).Op(op::GetVariable).Push({name}).Op(op::GetMember); };
+    A number = A().Push({"o", "__proto__", 123, 1}).Op(op::InitObject).Op(op::SetVariable);
+    A plain = A().Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    A deleted = A(plain).Push({"o"}).Op(op::GetVariable).Push({"__proto__"}).Op(op::Delete).Op(op::Pop);
+    A watched = A(plain).DefineFunction("", {}, A().Push({"watched"}).Op(op::Trace).Push({Null{}}).Op(op::Return))
+                    .Push({"__proto__", 2, "o"}).Op(op::GetVariable).Push({"watch"}).Op(op::CallMethod).Op(op::Pop);
+    watched.Push({"o"}).Op(op::GetVariable).Push({"__proto__", 5}).Op(op::SetMember);
+    RunCases({
+        {"a number stored reads back as itself", 6, A(number).Raw(readProto("__proto__").Op(op::TypeOf).Op(op::Trace).Body()),
+         "number\n"},
+        {"the name ignores case before SWF 7", 6, A(plain).Raw(readProto("__PROTO__").Op(op::Trace).Body()),
+         "[object Object]\n"},
+        {"but not from SWF 7", 7, A(plain).Raw(readProto("__PROTO__").Op(op::Trace).Body()), "undefined\n"},
+        {"delete unlinks the chain", 7, A(deleted).Raw(readProto("toString").Op(op::TypeOf).Op(op::Trace).Body()),
+         "undefined\n"},
+        {"a watcher sees the link set", 7, A(watched).Raw(readProto("__proto__").Op(op::Trace).Body()),
+         "watched\nnull\n"},
+    });
+}
+
+TEST(ScriptConversions, AClipWithAPrototypeServesAsAClass) {
+    // _root.prototype = Object.prototype; trace({} instanceof _root);
+    A a;
+    a.Push({"_root"}).Op(op::GetVariable).Push({"prototype", "Object"}).Op(op::GetVariable).Push({"prototype"})
+        .Op(op::GetMember).Op(op::SetMember);
+    a.Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+    A plain = A().Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+    RunCases({{"with a prototype", 7, a, "true\n"}, {"without one", 7, plain, "false\n"}});
+}
+
 TEST(ScriptConversions, TraceAndEnumeration) {
     // o = {}; o.x = 1; o.y = 2; o.z = 3; delete o.y; o.y = 4; for (k in o) trace(k);
     A forIn;
@@ -120,11 +225,19 @@ TEST(ScriptConversions, TraceAndEnumeration) {
     forIn.Push({"o"}).Op(op::GetVariable).Push({"x", 5}).Op(op::SetMember);  // set again: keeps its place
     forIn.Push({"o"}).Op(op::GetVariable).Op(op::Enumerate2);
     forIn.Label("loop").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("loop");
+    // Object.prototype.p = 1; o = {a: 1}; o.b = 1; for (k in o) trace(k);
+    A inherited;
+    inherited.Push({"Object"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"p", 1}).Op(op::SetMember);
+    inherited.Push({"o", "a", 1, 1}).Op(op::InitObject).Op(op::SetVariable);
+    inherited.Push({"o"}).Op(op::GetVariable).Push({"b", 1}).Op(op::SetMember);
+    inherited.Push({"o"}).Op(op::GetVariable).Op(op::Enumerate2);
+    inherited.Label("loop").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("loop");
     std::vector<Case> cases = {
         {"undefined prints its name before SWF 7", 6, A().Push({Undefined{}}).Op(op::Trace), "undefined\n"},
         {"but joins as empty text", 6, A().Push({"a", Undefined{}}).Op(op::Add2).Op(op::Trace), "a\n"},
         {"every carriage return ends a line", 7, A().Push({"a\rb\r\nc"}).Op(op::Trace), "a\nb\n\nc\n"},
         {"for..in lists the newest first and ends with undefined", 6, forIn, "y\nz\nx\nundefined\n"},
+        {"for..in lists what the prototype adds before the object's own", 7, inherited, "p\nb\na\nundefined\n"},
     };
     RunCases(cases);
 }
