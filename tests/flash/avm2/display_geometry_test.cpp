@@ -108,6 +108,22 @@ TEST(Avm2DisplayGeometry, AnObjectOffTheStageMeasuresFiveTimesItsSizeUntilAdded)
               "(a=1, b=0, c=0, d=1, tx=10, ty=0)\n(x=10, y=0, w=20, h=20)\n20\n");
 }
 
+TEST(Avm2DisplayGeometry, ATextFieldsPixelBoundsAreAnEmptyBoxAtItsOrigin) {
+    As3Movie a;
+    Code& c = a.ctor;
+    New(a, c, "flash.text", "TextField", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(12).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal1).PushByte(30).Op(kSetProperty, a.b.QName("y"));
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("transform")).Op(kGetProperty, a.b.QName("pixelBounds"));
+    });
+    // Its bounds still cover the field.
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetLocal0).Op(kCallProperty, a.b.QName("getBounds"), 1); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "(x=12, y=30, w=0, h=0)\n(x=12, y=30, w=100, h=100)\n");
+}
+
 TEST(Avm2DisplayGeometry, ObjectsUnderAPointAreWhatDrawsThereBackToFront) {
     // The document holds a sprite at x 100 drawing a 50 px square, and in it a shape drawing
     // a 10 px square at (20, 20).

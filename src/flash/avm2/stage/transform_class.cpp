@@ -270,6 +270,13 @@ Value GetPixelBounds(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = OwnerObject(m, self);
     if (!d) return New(m, "flash.geom::Rectangle", {});
     StageBinding& b = StageBinding::Of(m);
+    // A text field covers no pixels of its own here: an empty box at its origin.
+    flash::DisplayObject* n = b.IsStage(d) ? nullptr : b.NodeOf(d);
+    const Character* c = n ? n->MovieOr(b.movie()).Find(n->characterId) : nullptr;
+    if (n && (n->field || (c && std::holds_alternative<EditTextCharacter>(*c)))) {
+        flash::Matrix at = Concatenated(b, d);
+        return New(m, "flash.geom::Rectangle", {Value::Number(std::ceil(at.tx / 20)), Value::Number(std::ceil(at.ty / 20))});
+    }
     flash::Bounds r = BoundsIn(m, d, nullptr);
     if (r.empty) return New(m, "flash.geom::Rectangle", {});
     if (!b.IsStage(d)) r = r.Transformed(Concatenated(b, d));
