@@ -91,9 +91,13 @@ FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* cont
     return out;
 }
 
-double MaxScrollH(const FieldLayout& laid, bool wordWrap) {
+double MaxScrollH(const FieldLayout& laid, bool wordWrap, bool input) {
     if (wordWrap) return 0;
-    double over = laid.layout.textWidth + 2 * kTextGutter - laid.settings.width;
+    // A field narrower than its gutters scrolls as if it had no room inside them.
+    double inner = std::max(0.0, laid.settings.width - 2 * kTextGutter);
+    double over = laid.layout.textWidth - inner;
+    // An input field may scroll on until a quarter of its room is left empty after the text.
+    if (input) over += std::floor(inner / 4);
     return over > 0 ? std::trunc(over) : 0;
 }
 

@@ -38,8 +38,8 @@ struct FieldLayout {
     double scrollH = 0;  // pixels the text is moved left by, within what its width leaves
 };
 // How far a field's text can move left: what sticks out past its right gutter (none when
-// it wraps).
-double MaxScrollH(const FieldLayout& laid, bool wordWrap);
+// it wraps); an input field a quarter of its width further.
+double MaxScrollH(const FieldLayout& laid, bool wordWrap, bool input = false);
 // content null: the definition's own text.
 FieldLayout LayOutField(const EditTextCharacter& field, const FieldContent* content, const Movie& movie);
 

@@ -87,6 +87,7 @@ TEST(Avm2DisplayEvents, TheStageRefusesWhatItDoesNotImplementAndKeepsTheRest) {
 
 TEST(Avm2DisplayEvents, TheStageColourIsTheBackgroundAndAlwaysOpaque) {
     As3Movie a;
+    a.version = 16;  // the full-screen flags came with it
     uint32_t stage = a.b.QName("stage"), color = a.b.QName("color");
     a.Trace(a.ctor, [&](Code& c) { c.Op(kGetLocal0).Op(kGetProperty, stage).Op(kGetProperty, color); });
     a.ctor.Op(kGetLocal0).Op(kGetProperty, stage).Op(kPushInt, a.b.Int(0x22CCAA55)).Op(kSetProperty, color);

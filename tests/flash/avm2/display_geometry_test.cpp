@@ -83,6 +83,47 @@ TEST(Avm2DisplayGeometry, HitTestPointByShapeNeedsTheOutlineAndTheStage) {
     EXPECT_EQ(Play(a.Movie({}, 1), 1), "true\nfalse\ntrue\nfalse\nfalse\ntrue\n");
 }
 
+TEST(Avm2DisplayGeometry, AnObjectOffTheStageMeasuresFiveTimesItsSizeUntilAdded) {
+    // A sprite at x 10 drawing a 20 px square, read off the display list and then on it.
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t transform = a.b.QName("transform");
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(10).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(0).Op(kCallPropVoid, a.b.QName("beginFill"), 1);
+    c.Op(kGetLocal1).Op(kGetProperty, a.b.QName("graphics")).PushByte(0).PushByte(0).PushByte(20).PushByte(20);
+    c.Op(kCallPropVoid, a.b.QName("drawRect"), 4);
+    auto measure = [&] {
+        for (const char* what : {"concatenatedMatrix", "pixelBounds"})
+            a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, a.b.QName(what)); });
+    };
+    measure();
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    measure();
+    // Its own measures never change.
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("width")); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1),
+              "(a=5, b=0, c=0, d=5, tx=50, ty=0)\n(x=50, y=0, w=100, h=100)\n"
+              "(a=1, b=0, c=0, d=1, tx=10, ty=0)\n(x=10, y=0, w=20, h=20)\n20\n");
+}
+
+TEST(Avm2DisplayGeometry, ATextFieldsPixelBoundsAreAnEmptyBoxAtItsOrigin) {
+    As3Movie a;
+    Code& c = a.ctor;
+    New(a, c, "flash.text", "TextField", {});
+    c.Op(kSetLocal1);
+    c.Op(kGetLocal1).PushByte(12).Op(kSetProperty, a.b.QName("x"));
+    c.Op(kGetLocal1).PushByte(30).Op(kSetProperty, a.b.QName("y"));
+    c.Op(kGetLocal0).Op(kGetLocal1).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    a.Trace(c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, a.b.QName("transform")).Op(kGetProperty, a.b.QName("pixelBounds"));
+    });
+    // Its bounds still cover the field.
+    a.Trace(c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetLocal0).Op(kCallProperty, a.b.QName("getBounds"), 1); });
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "(x=12, y=30, w=0, h=0)\n(x=12, y=30, w=100, h=100)\n");
+}
+
 TEST(Avm2DisplayGeometry, ObjectsUnderAPointAreWhatDrawsThereBackToFront) {
     // The document holds a sprite at x 100 drawing a 50 px square, and in it a shape drawing
     // a 10 px square at (20, 20).

@@ -11,6 +11,7 @@ using namespace as3test;
 // The document class takes the first Stage3D, asks it for a context and, once it comes,
 // presents a red 64 x 32 back buffer with the Stage3D at x = 10 (hidden when asked).
 MovieBuilder PresentingMovie(As3Movie& a, bool hidden) {
+    a.version = 13;  // the stage's Stage3D list came with it
     uint32_t s3d = a.Var("s3d");
     auto name = [&](const char* n) { return a.b.QName(n); };
     Code exit, create;

@@ -3,6 +3,8 @@
 // embedded fonts listed by Font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <variant>
 
 #include "as3_movie.h"
@@ -254,6 +256,31 @@ TEST(Avm2TextField, HorizontalScrollStaysWithinTheTextsWidth) {
     s.TraceGet(kGetLocal1, "maxScrollH");
     s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("scrollH")).PushByte(50).Op(kGreaterThan); });
     EXPECT_EQ(s.Run(), "0\ntrue\n15\ntrue\n0\ntrue\n");
+}
+
+// An input field scrolls further than a dynamic one: until a quarter of the room inside its
+// gutters is left empty after the text. A field narrower than its gutters has no room.
+TEST(Avm2TextField, InputFieldsScrollSidewaysAQuarterOfTheirRoomFurther) {
+    struct Case {
+        int32_t width;
+        bool input;
+    };
+    const Case cases[] = {{2, false}, {2, true}, {5, true}, {50, false}, {50, true}, {300, true}, {300, false}};
+    for (const Case& k : cases) {
+        FieldScript s;
+        if (k.input) s.Set(kGetLocal1, "type", std::string("input"));
+        s.Set(kGetLocal1, "width", k.width);
+        s.Set(kGetLocal1, "text", std::string("a line of text somewhat wider than most fields here"));
+        s.TraceGet(kGetLocal1, "maxScrollH");
+        s.TraceGet(kGetLocal1, "textWidth");
+        std::string out = s.Run();
+        size_t split = out.find('\n');
+        ASSERT_NE(split, std::string::npos) << out;
+        double max = std::stod(out.substr(0, split)), textWidth = std::stod(out.substr(split + 1));
+        double inner = std::max(0, k.width - 4);
+        double over = textWidth - inner + (k.input ? std::floor(inner / 4) : 0);
+        EXPECT_EQ(max, over > 0 ? std::trunc(over) : 0) << k.width << (k.input ? " input" : " dynamic");
+    }
 }
 
 // setSelection keeps its range in order and within the text; the caret sits at its end.

@@ -181,8 +181,11 @@ public:
     }
 
     void AddNative(const NativeClass& spec, bool statics, const std::u16string& declaredBy) {
+        if (!statics)
+            for (const char* name : spec.redeclares) redeclared_.emplace(Utf8ToUtf16(name), declaredBy);
         for (const NativeMember& nm : spec.members) {
             if ((nm.flags & kProto) && !(nm.flags & kAS3)) continue;
+            if (nm.flags & kUndeclared) continue;
             if (bool(nm.flags & kStatic) != statics || nm.since > m_.swfVersion) continue;
             Member member;
             member.name = Utf8ToUtf16(nm.name);
@@ -237,6 +240,8 @@ private:
         std::u16string key = member.uri + u"::" + member.name;
         auto it = index_.find(key);
         if (it == index_.end()) {
+            if (member.uri.empty())
+                if (auto r = redeclared_.find(member.name); r != redeclared_.end()) member.declaredBy = r->second;
             index_.emplace(key, members_.size());
             members_.push_back(std::move(member));
             return;
@@ -256,6 +261,8 @@ private:
     Machine& m_;
     std::vector<Member> members_;
     std::map<std::u16string, size_t> index_;
+    // Names a more derived class redeclares, and that class (the most derived one wins).
+    std::map<std::u16string, std::u16string> redeclared_;
 };
 
 // The instance side of cls (statics false) or its class object's side.

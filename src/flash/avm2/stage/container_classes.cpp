@@ -478,30 +478,6 @@ Value AddFrameScript(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-// A Sprite's sound transform is kept as a copy and given out as one.
-Value CopySoundTransform(Machine& m, const Value& from) {
-    ClassObject* c = m.FindClass(std::string_view("flash.media::SoundTransform"));
-    Value copy = m.Construct(Value::Obj(c), Args());
-    if (!from.IsNullish())
-        for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
-            m.Set(copy, field, m.Get(from, field));
-    return copy;
-}
-
-Value GetSoundTransform(Machine& m, const Value& self, Args) {
-    return CopySoundTransform(m, m.This<DisplayObjectObject>(self, "Sprite")->soundTransform);
-}
-
-Value SetSoundTransform(Machine& m, const Value& self, Args args) {
-    auto* d = m.This<DisplayObjectObject>(self, "Sprite");
-    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"soundTransform"});
-    // The player keeps the levels in whole hundredths.
-    Value copy = CopySoundTransform(m, args[0]);
-    for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
-        m.Set(copy, field, Value::Number(m.ToInt32(Value::Number(m.ToNumber(m.Get(copy, field)) * 100)) / 100.0));
-    d->soundTransform = copy;
-    return Value();
-}
 
 Value FramesLoaded(Machine& m, const Value& self, Args a) { return TotalFrames(m, self, a); }
 
@@ -682,6 +658,30 @@ Value StageColorCorrection(Machine& m, const Value&, Args args) {
 
 }  // namespace
 
+static Value CopySoundTransform(Machine& m, const Value& from) {
+    ClassObject* c = m.FindClass(std::string_view("flash.media::SoundTransform"));
+    Value copy = m.Construct(Value::Obj(c), Args());
+    if (!from.IsNullish())
+        for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
+            m.Set(copy, field, m.Get(from, field));
+    return copy;
+}
+
+Value GetSoundTransform(Machine& m, const Value& self, Args) {
+    return CopySoundTransform(m, m.This<DisplayObjectObject>(self, "Sprite")->soundTransform);
+}
+
+Value SetSoundTransform(Machine& m, const Value& self, Args args) {
+    auto* d = m.This<DisplayObjectObject>(self, "Sprite");
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"soundTransform"});
+    // The player keeps the levels in whole hundredths.
+    Value copy = CopySoundTransform(m, args[0]);
+    for (const char* field : {"volume", "leftToLeft", "leftToRight", "rightToLeft", "rightToRight"})
+        m.Set(copy, field, Value::Number(m.ToInt32(Value::Number(m.ToNumber(m.Get(copy, field)) * 100)) / 100.0));
+    d->soundTransform = copy;
+    return Value();
+}
+
 AVM2_NATIVES(container_classes) {
     NativeClass c;
     c.qname = "flash.display::DisplayObjectContainer";
@@ -705,6 +705,7 @@ AVM2_NATIVES(container_classes) {
         Since(Method("stopAllMovieClips", StopAllMovieClips), 21),
         Variable("mouseChildren", True, BuiltinType::Boolean, kDeclaredAccessor),
         Variable("tabChildren", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Returns(Getter("textSnapshot", TextSnapshotOf), "flash.text::TextSnapshot"),
     };
     registry.Add(std::move(c));
     NativeClass s;
@@ -719,6 +720,8 @@ AVM2_NATIVES(container_classes) {
         Declared(Method("stopDrag", Ignore, 0), "void", ""),
         Returns(Getter("soundTransform", GetSoundTransform), "flash.media::SoundTransform"),
         Setter("soundTransform", SetSoundTransform),
+        // Nothing is dragged here, so nothing is dropped on.
+        Returns(Getter("dropTarget", StageNull), "flash.display::DisplayObject"),
     };
     registry.Add(std::move(s));
     NativeClass mc;
@@ -756,42 +759,54 @@ AVM2_NATIVES(container_classes) {
         Setter("stageWidth", StageCannot),
         Returns(Getter("stageHeight", StageHeight), "int"),
         Setter("stageHeight", StageCannot),
-        Getter("color", StageColor),
-        Setter("color", SetStageColor),
-        Getter("allowsFullScreen", StageTrue),
-        Getter("allowsFullScreenInteractive", StageFalse),
-        Getter("browserZoomFactor", StageOne),
-        Getter("contentsScaleFactor", StageOne),
-        Getter("colorCorrection", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("default")); }),
-        Setter("colorCorrection", StageColorCorrection),
-        Getter("colorCorrectionSupport", [](Machine& m, const Value&, Args) {
+        Since(Getter("color", StageColor), 10),
+        Since(Setter("color", SetStageColor), 10),
+        Since(Getter("allowsFullScreen", StageTrue), 16),
+        Since(Getter("allowsFullScreenInteractive", StageFalse), 16),
+        Since(Getter("browserZoomFactor", StageOne), 26),
+        Since(Getter("contentsScaleFactor", StageOne), 18),
+        Since(Getter("colorCorrection", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("default")); }), 10),
+        Since(Setter("colorCorrection", StageColorCorrection), 10),
+        Since(Getter("colorCorrectionSupport", [](Machine& m, const Value&, Args) {
             return Value::Str(m.Str("unsupported"));
-        }),
-        Getter("scrollRect", StageNull),
-        Setter("scrollRect", StageScrollRect, kScripted),
+        }), 10),
+        Getter("scrollRect", StageNull, kUndeclared),
+        Setter("scrollRect", StageScrollRect, kScripted | kUndeclared),
         Returns(Getter("textSnapshot", StageCannot, kScripted), "flash.text::TextSnapshot"),
         Returns(Getter("frameRate", FrameRate), "Number"),
         Setter("frameRate", Ignore),
-        Variable("scaleMode", [](Machine& m) { return Value::Str(m.Str("showAll")); }),
-        Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }),
-        Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }),
-        Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }),
+        Variable("scaleMode", [](Machine& m) { return Value::Str(m.Str("showAll")); }, BuiltinType::Any, kDeclaredAccessor),
+        Variable("align", [](Machine& m) { return Value::Str(m.Str("")); }, BuiltinType::Any, kDeclaredAccessor),
+        Variable("quality", [](Machine& m) { return Value::Str(m.Str("HIGH")); }, BuiltinType::Any, kDeclaredAccessor),
+        Variable("displayState", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::Any,
+                 kDeclaredAccessor),
         Returns(Getter("focus", GetFocus), "flash.display::InteractiveObject"),
         Setter("focus", SetFocus),
-        Variable("stageFocusRect", True, BuiltinType::Boolean),
-        Variable("showDefaultContextMenu", True, BuiltinType::Boolean),
-        Getter("stage3Ds", Stage3DList),
+        Variable("stageFocusRect", True, BuiltinType::Boolean, kDeclaredAccessor),
+        Variable("showDefaultContextMenu", True, BuiltinType::Boolean, kDeclaredAccessor),
+        // No full-screen mode here: its size is the stage's.
+        Returns(Getter("fullScreenWidth", StageWidth), "uint"),
+        Returns(Getter("fullScreenHeight", StageHeight), "uint"),
+        Returns(Variable("fullScreenSourceRect", Null, BuiltinType::Any, kDeclaredAccessor), "flash.geom::Rectangle"),
+        Getter("constructor", [](Machine& m, const Value& self, Args) { return Value::Obj(m.ClassOf(self)); }),
+        Setter("constructor", Ignore),
+        Since(Getter("stage3Ds", Stage3DList), 13),
         Declared(Method("invalidate", [](Machine& m, const Value&, Args) {
             StageBinding::Of(m).invalidated = true;
             return Value();
         }), "void", ""),
+        Declared(Method("isFocusInaccessible", [](Machine&, const Value&, Args) { return Value::Bool(false); }),
+                 "Boolean", ""),
     };
+    st.redeclares = {"numChildren", "mouseChildren", "tabChildren", "addChild", "addChildAt", "removeChildAt",
+                     "setChildIndex", "swapChildrenAt", "addEventListener", "dispatchEvent", "hasEventListener",
+                     "willTrigger"};
     // What the stage does not implement: the properties it inherits throw when set, and those
     // its bases keep as plain values read as the defaults.
-    for (const char* name : {"alpha", "blendMode", "cacheAsBitmap", "filters", "height", "mask", "name",
-                             "opaqueBackground", "rotation", "scaleX", "scaleY", "transform", "visible",
-                             "width", "x", "y", "z"})
-        st.members.push_back(Setter(name, StageCannot, kScripted));
+    for (const char* name : {"height", "width"}) st.members.push_back(Setter(name, StageCannot, kScripted));
+    for (const char* name : {"alpha", "blendMode", "cacheAsBitmap", "filters", "mask", "name", "opaqueBackground",
+                             "rotation", "scaleX", "scaleY", "transform", "visible", "x", "y", "z"})
+        st.members.push_back(Setter(name, StageCannot, kScripted | kUndeclared));
     struct Plain {
         const char* name;
         NativeFn get;
@@ -802,8 +817,8 @@ AVM2_NATIVES(container_classes) {
                            Plain{"tabIndex", StageNoTab}, Plain{"rotationX", StageZero},
                            Plain{"rotationY", StageZero}, Plain{"rotationZ", StageZero},
                            Plain{"scaleZ", StageOne}, Plain{"scale9Grid", StageNull}}) {
-        st.members.push_back(Getter(p.name, p.get));
-        st.members.push_back(Setter(p.name, StageCannot, kScripted));
+        st.members.push_back(Getter(p.name, p.get, kUndeclared));
+        st.members.push_back(Setter(p.name, StageCannot, kScripted | kUndeclared));
     }
     registry.Add(std::move(st));
 }

@@ -405,20 +405,9 @@ std::vector<NativeMember> DisplayMembers() {
 
 // A static text's characters, read back from its glyphs through each font's code table.
 Value StaticTextText(Machine& m, const Value& self, Args) {
-    std::u16string out;
     const flash::DisplayObject* n = Node(m, self);
-    const Movie& movie = n ? n->MovieOr(StageBinding::Of(m).movie()) : StageBinding::Of(m).movie();
-    const Character* c = n ? movie.Find(n->characterId) : nullptr;
-    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
-    if (!text) return Str(m, out);
-    for (const TextRecord& record : text->text.records) {
-        const Character* f = movie.Find(record.fontId);
-        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
-        if (!font) continue;
-        for (const GlyphEntry& g : record.glyphs)
-            if (g.index < font->font.codes.size()) out.push_back(static_cast<char16_t>(font->font.codes[g.index]));
-    }
-    return Str(m, std::move(out));
+    if (!n) return Str(m, std::u16string());
+    return Str(m, StaticTextOf(*n, n->MovieOr(StageBinding::Of(m).movie())));
 }
 
 NativeClass Leaf(const char* qname, const char* base) {
@@ -429,6 +418,21 @@ NativeClass Leaf(const char* qname, const char* base) {
 }
 
 }  // namespace
+
+std::u16string StaticTextOf(const flash::DisplayObject& n, const Movie& movie) {
+    std::u16string out;
+    const Character* c = movie.Find(n.characterId);
+    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
+    if (!text) return out;
+    for (const TextRecord& record : text->text.records) {
+        const Character* f = movie.Find(record.fontId);
+        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
+        if (!font) continue;
+        for (const GlyphEntry& g : record.glyphs)
+            if (g.index < font->font.codes.size()) out.push_back(static_cast<char16_t>(font->font.codes[g.index]));
+    }
+    return out;
+}
 
 AVM2_NATIVES(display_object_class) {
     NativeClass d;
@@ -525,6 +529,8 @@ AVM2_NATIVES(display_object_class) {
         Setter("downState", SetButtonState<2>),
         Returns(Getter("hitTestState", ButtonState<3>), "flash.display::DisplayObject"),
         Setter("hitTestState", SetButtonState<3>),
+        Returns(Getter("soundTransform", GetSoundTransform), "flash.media::SoundTransform"),
+        Setter("soundTransform", SetSoundTransform),
     };
     registry.Add(std::move(button));
     (void)Abstract;

@@ -340,6 +340,28 @@ Value DrawRoundRect(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// drawRoundRectComplex(x, y, width, height, topLeft, topRight, bottomLeft, bottomRight):
+// each corner rounded with its own radius, none past half the shorter side.
+Value DrawRoundRectComplex(Machine& m, const Value& self, Args args) {
+    double x = Twips(m, args[0]), y = Twips(m, args[1]), w = Twips(m, args[2]), h = Twips(m, args[3]);
+    double limit = std::min(std::abs(w), std::abs(h)) / 2;
+    double tl = std::clamp(Twips(m, args[4]), 0.0, limit), tr = std::clamp(Twips(m, args[5]), 0.0, limit);
+    double bl = std::clamp(Twips(m, args[6]), 0.0, limit), br = std::clamp(Twips(m, args[7]), 0.0, limit);
+    Drawing* d = DrawingOf(m, self);
+    if (!d || !TakeEdges(m, 12)) return Value();
+    double r = x + w, b = y + h;
+    d->MoveTo(r, b - br);
+    if (br > 0) Arc(*d, r - br, b - br, br, br, 0, kPi / 2);
+    d->LineTo(x + bl, b);
+    if (bl > 0) Arc(*d, x + bl, b - bl, bl, bl, kPi / 2, kPi);
+    d->LineTo(x, y + tl);
+    if (tl > 0) Arc(*d, x + tl, y + tl, tl, tl, kPi, 1.5 * kPi);
+    d->LineTo(r - tr, y);
+    if (tr > 0) Arc(*d, r - tr, y + tr, tr, tr, 1.5 * kPi, 2 * kPi);
+    d->LineTo(r, b - br);
+    return Value();
+}
+
 Value Ignore(Machine&, const Value&, Args) { return Value(); }
 
 // The numbers of a Vector.<Number> (or any list); none for null.
@@ -546,6 +568,8 @@ AVM2_NATIVES(graphics_class) {
         Since(Method("cubicCurveTo", CubicCurveTo, 6), 13),
         Declared(Method("drawRect", DrawRect, 4), "void", "Number,Number,Number,Number"),
         Declared(Method("drawRoundRect", DrawRoundRect, 6), "void", "Number,Number,Number,Number,Number,Number="),
+        Declared(Required(Method("drawRoundRectComplex", DrawRoundRectComplex, 8), 8), "void",
+                 "Number,Number,Number,Number,Number,Number,Number,Number"),
         Declared(Method("drawCircle", DrawCircle, 3), "void", "Number,Number,Number"),
         Declared(Method("drawEllipse", DrawEllipse, 4), "void", "Number,Number,Number,Number"),
         Since(Method("drawPath", DrawPath, 3), 10),

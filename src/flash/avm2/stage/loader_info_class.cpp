@@ -178,7 +178,16 @@ AVM2_NATIVES(loader_info_class) {
         Returns(Getter("sharedEvents", SharedEvents), "flash.events::EventDispatcher"),
         Since(Getter("uncaughtErrorEvents", UncaughtErrorEvents), 10),
         Returns(Getter("applicationDomain", Domain), "flash.system::ApplicationDomain"),
+        // Bridges between sandboxes: this player runs one movie, so they only hold what is set.
+        Returns(Variable("childSandboxBridge", [](Machine&) { return Value::Null(); }, BuiltinType::Any,
+                         kDeclaredAccessor), "Object"),
+        Returns(Variable("parentSandboxBridge", [](Machine&) { return Value::Null(); }, BuiltinType::Any,
+                         kDeclaredAccessor), "Object"),
+        // Only trusted local content may look a movie up by its classes.
+        Declared(Method("getLoaderInfoByDefinition", [](Machine&, const Value&, Args) { return Value::Null(); }, 1,
+                        kStatic), "flash.display::LoaderInfo", "Object"),
     };
+    l.redeclares = {"dispatchEvent"};
     registry.Add(std::move(l));
 }
 

@@ -383,6 +383,16 @@ Value GetLoaderInfo(Machine& m, const Value& self, Args args);
 // The graphics property of Shape and Sprite.
 Value GraphicsOf(Machine& m, const Value& self, Args args);
 
+// The soundTransform property of Sprite and SimpleButton: kept as a copy, given out as one.
+Value GetSoundTransform(Machine& m, const Value& self, Args args);
+Value SetSoundTransform(Machine& m, const Value& self, Args args);
+
+// The characters of a static text node (none for another kind of node).
+std::u16string StaticTextOf(const flash::DisplayObject& n, const Movie& movie);
+
+// DisplayObjectContainer.textSnapshot: the static text of the container's children.
+Value TextSnapshotOf(Machine& m, const Value& self, Args args);
+
 // A class name as a linkage or SymbolClass tag gives it ("pkg.Name") in the machine's
 // qualified form ("pkg::Name").
 std::u16string QualifiedFromDotted(const std::string& name);

@@ -586,7 +586,8 @@ Value BottomScrollV(Machine& m, const Value& self, Args) {
 Value MaxScrollH(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     if (!f || f.def->wordWrap) return Value::Int(0);
-    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap));
+    bool input = m.ToString(m.Get(self, "type"))->ToUtf8() == "input";
+    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap, input));
 }
 
 // scrollH: what was set, within what the text's width left to scroll then.

@@ -212,9 +212,18 @@ Value SetColorTransform(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
+// The object's matrix to the stage as concatenatedMatrix and pixelBounds give it: the
+// reference measures an object on no stage as under a root five times the size.
+flash::Matrix Concatenated(StageBinding& b, DisplayObjectObject* d) {
+    flash::Matrix toStage = ToStage(b, d);
+    flash::DisplayObject* n = b.IsStage(d) ? nullptr : b.NodeOf(d);
+    if (n && !b.OnStage(*n)) toStage = flash::Matrix::Concat(flash::Matrix{5, 0, 0, 5, 0, 0}, toStage);
+    return toStage;
+}
+
 Value GetConcatenatedMatrix(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = OwnerObject(m, self);
-    return MatrixValue(m, d ? ToStage(StageBinding::Of(m), d) : flash::Matrix{});
+    return MatrixValue(m, d ? Concatenated(StageBinding::Of(m), d) : flash::Matrix{});
 }
 
 Value GetConcatenatedColorTransform(Machine& m, const Value& self, Args) {
@@ -261,9 +270,16 @@ Value GetPixelBounds(Machine& m, const Value& self, Args) {
     DisplayObjectObject* d = OwnerObject(m, self);
     if (!d) return New(m, "flash.geom::Rectangle", {});
     StageBinding& b = StageBinding::Of(m);
+    // A text field covers no pixels of its own here: an empty box at its origin.
+    flash::DisplayObject* n = b.IsStage(d) ? nullptr : b.NodeOf(d);
+    const Character* c = n ? n->MovieOr(b.movie()).Find(n->characterId) : nullptr;
+    if (n && (n->field || (c && std::holds_alternative<EditTextCharacter>(*c)))) {
+        flash::Matrix at = Concatenated(b, d);
+        return New(m, "flash.geom::Rectangle", {Value::Number(std::ceil(at.tx / 20)), Value::Number(std::ceil(at.ty / 20))});
+    }
     flash::Bounds r = BoundsIn(m, d, nullptr);
     if (r.empty) return New(m, "flash.geom::Rectangle", {});
-    if (!b.IsStage(d)) r = r.Transformed(ToStage(b, d));
+    if (!b.IsStage(d)) r = r.Transformed(Concatenated(b, d));
     double x0 = std::ceil(r.x0 / 20), y0 = std::ceil(r.y0 / 20), x1 = std::ceil(r.x1 / 20), y1 = std::ceil(r.y1 / 20);
     return New(m, "flash.geom::Rectangle",
                {Value::Number(x0), Value::Number(y0), Value::Number(x1 - x0), Value::Number(y1 - y0)});

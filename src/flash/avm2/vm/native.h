@@ -33,6 +33,9 @@ enum MemberFlag : uint8_t {
     // A Var (readwrite) or instance Const (readonly) that the reference declares as an
     // accessor: reflection lists it so.
     kDeclaredAccessor = 32,
+    // Behaviour only: the reference inherits the member, so reflection shows the base's
+    // declaration (a stage property that throws when set, say).
+    kUndeclared = 64,
     // With kStatic, kAS3 binds the static in the AS3 namespace as well as the public one.
 };
 
@@ -126,6 +129,9 @@ struct NativeClass {
     const char* constructorParams = nullptr;
     std::vector<NativeMember> members;
     std::vector<const char*> interfaces;
+    // Public members of the bases the reference overrides without changing them:
+    // reflection names this class as declaring them.
+    std::vector<const char*> redeclares;
     // Anything else the class needs once built (prototype values, special statics).
     void (*setup)(Machine& m, ClassObject& cls) = nullptr;
     bool (*equality)(Machine&, Object*, Object*) = nullptr;
