@@ -256,10 +256,10 @@ Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
 Value LocalToGlobal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, true); }
 Value GlobalToLocal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, false); }
 
-// setMask(clip) shows this clip only where the other one has content; setMask(null) ends it.
-// setMask(mask): a clip, or a target path from the clip's parent (or a variable there); null or undefined takes
-// the mask away. Without an argument nothing happens (undefined); a target that names no
-// clip, or an object that is none, leaves the mask as it was and gives false.
+// setMask(mask) shows this clip only where the mask has content. The mask is a clip, or a
+// target path from the clip's parent (or a variable there holding one); null or undefined
+// ends it. Without an argument nothing happens (undefined); a target that names no clip,
+// or an object that is none, leaves the mask as it was and gives false.
 Value SetMask(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value::Bool(false);
@@ -281,11 +281,14 @@ Value SetMask(ActionInterpreter& vm, NativeCall& c) {
         }
         if (!maskPath) return Value::Bool(false);
     }
+    // A getter run while resolving may have taken the clip away.
     DisplayObject* self = vm.FindClip(c.self);
+    if (!self) return Value::Bool(false);
     if (DisplayObject* previous = self->maskPath.empty() ? nullptr : vm.FindClip(self->maskPath, self->maskSerial))
         previous->isMask = false;
     DisplayObject* mask = maskPath ? vm.FindClip(*maskPath) : nullptr;
     self = vm.FindClip(c.self);
+    if (!self) return Value::Bool(false);
     // Either clip, when it masked layers of the timeline, does so no more.
     self->clipDepth = 0;
     if (mask && mask != self) {

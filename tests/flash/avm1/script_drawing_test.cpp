@@ -300,6 +300,26 @@ TEST_F(ScriptDrawing, SetMaskArgumentsAndWhatTheyAnswer) {
     Check({"an object", object, {{10, 10, 0xFF0000}, {50, 50, 0x00FF00}}});
 }
 
+// A name read through a getter that removes the clip being masked: the call gives false.
+TEST(ScriptDrawingMask, SetMaskOnAClipAGetterRemovesGivesFalse) {
+    A a;
+    a.Push({1, "big", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({2, "hole", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"big"}).Op(op::GetVariable).StoreRegister(1).Op(op::Pop);
+    a.Push({Null{}});
+    A getter;
+    getter.Push({0, "big"}).Op(op::GetVariable).Push({"removeMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    getter.Push({"got"}).Op(op::Trace);
+    getter.Push({"hole"}).Op(op::GetVariable).Op(op::Return);
+    a.DefineFunction("", {}, getter);
+    a.Push({"g", 3, "_root"}).Op(op::GetVariable).Push({"addProperty"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"g", 1, Reg{1}, "setMask"}).Op(op::CallMethod).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "got\nfalse\n");
+}
+
 TEST_F(ScriptDrawing, TextFieldsScriptsMake) {
     A a;
     a.Push({40, 60, 20, 20, 1, "t", 6, "_root"}).Op(op::GetVariable).Push({"createTextField"}).Op(op::CallMethod).Op(op::Pop);
