@@ -301,6 +301,26 @@ TEST_F(PlayerTest, ShapeWithAHoleLeavesTheHoleEmpty) {
         EXPECT_EQ(PixelAt(b, x, y), 0xFF0000u) << x << "," << y;
 }
 
+// A second placement on a taken depth: SWF 5 movies keep both, the newcomer under the one
+// there; later movies keep only the first.
+TEST_F(PlayerTest, APlacementOnATakenDepthGoesUnderInSwf5AndIsRefusedAfter) {
+    for (uint8_t version : {5, 6}) {
+        ShapeBuilder first(3), second(3);
+        first.Rectangle(0, 0, 400, 400, first.AddFill(FillStyle::SolidColor(kRed)));
+        second.Rectangle(200, 200, 400, 400, second.AddFill(FillStyle::SolidColor(kBlue)));
+        MovieBuilder m;
+        m.version = version;
+        m.frame = {0, 600, 0, 600};
+        m.Add(first.Build(1, Rect{0, 400, 0, 400})).Add(second.Build(2, Rect{200, 600, 200, 600}));
+        m.Add(PlaceObject(1, 1, Matrix{})).Add(PlaceObject(2, 1, Matrix{})).Add(ShowFrame());
+        flashtest::Load(player, dir, m);
+        player.SetSize(30, 30);
+        platform::TBitmap b = Paint(player);
+        EXPECT_EQ(PixelAt(b, 15, 15), 0xFF0000u) << "version " << int(version) << ": the first stays on top";
+        EXPECT_EQ(PixelAt(b, 25, 25), version == 5 ? 0x0000FFu : kWhite) << "version " << int(version);
+    }
+}
+
 TEST_F(PlayerTest, LosslessBitmapIsDrawnExactlyAtScaleOne) {
     std::vector<RGBA> pixels;
     for (int y = 0; y < 3; ++y)

@@ -256,21 +256,45 @@ Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
 Value LocalToGlobal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, true); }
 Value GlobalToLocal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, false); }
 
-// setMask(clip) shows this clip only where the other one has content; setMask(null) ends it.
+// setMask(mask) shows this clip only where the mask has content. The mask is a clip, or a
+// target path from the clip's parent (or a variable there holding one); null or undefined
+// ends it. Without an argument nothing happens (undefined); a target that names no clip,
+// or an object that is none, leaves the mask as it was and gives false.
 Value SetMask(ActionInterpreter& vm, NativeCall& c) {
     auto path = SelfPath(vm, c.self);
     if (!path) return Value::Bool(false);
+    if (c.Count() == 0) return Value{};
+    const Value& arg = c.Arg(0);
+    std::optional<std::string> maskPath;
+    if (!arg.IsNullish()) {
+        if (arg.kind == Value::Clip) {
+            if (vm.FindClip(arg)) maskPath = arg.text;
+        } else if (!vm.FindObject(arg)) {
+            std::string parent = vm.ParentPath(*path);
+            if (parent.empty()) parent = *path;
+            maskPath = vm.ResolveTarget(parent, arg);
+            // A name may also be a variable of the parent that holds a clip.
+            if (!maskPath) {
+                Value held = vm.Get(Value::ClipAt(parent), vm.ToString(arg));
+                if (held.kind == Value::Clip && vm.FindClip(held)) maskPath = held.text;
+            }
+        }
+        if (!maskPath) return Value::Bool(false);
+    }
+    // A getter run while resolving may have taken the clip away.
     DisplayObject* self = vm.FindClip(c.self);
+    if (!self) return Value::Bool(false);
     if (DisplayObject* previous = self->maskPath.empty() ? nullptr : vm.FindClip(self->maskPath, self->maskSerial))
         previous->isMask = false;
-    DisplayObject* mask = vm.FindClip(c.Arg(0));
+    DisplayObject* mask = maskPath ? vm.FindClip(*maskPath) : nullptr;
     self = vm.FindClip(c.self);
+    if (!self) return Value::Bool(false);
     // Either clip, when it masked layers of the timeline, does so no more.
     self->clipDepth = 0;
     if (mask && mask != self) {
         mask->clipDepth = 0;
         mask->isMask = true;
-        self->maskPath = c.Arg(0).text;
+        self->maskPath = *maskPath;
         self->maskSerial = mask->serial;
     } else {
         self->maskPath.clear();

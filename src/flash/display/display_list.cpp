@@ -51,6 +51,10 @@ DisplayObject& DisplayObject::PutBeside(DisplayObject&& object) {
     return *children.insert(it, std::move(object));
 }
 
+DisplayObject& DisplayObject::PutBelow(DisplayObject&& object) {
+    return *children.insert(LowerBound(children, object.depth), std::move(object));
+}
+
 Drawing& DisplayObject::Draw(size_t maxEdges) {
     if (!drawing) drawing = std::make_shared<Drawing>(maxEdges);
     else if (drawing.use_count() > 1) drawing = std::make_shared<Drawing>(*drawing);

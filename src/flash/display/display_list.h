@@ -113,6 +113,8 @@ struct DisplayObject {
     DisplayObject& Put(DisplayObject&& object);
     // Inserts keeping depth order after any objects at the same depth, replacing none.
     DisplayObject& PutBeside(DisplayObject&& object);
+    // Inserts keeping depth order before any objects at the same depth, replacing none.
+    DisplayObject& PutBelow(DisplayObject&& object);
     void RemoveAt(int32_t d);
 };
 

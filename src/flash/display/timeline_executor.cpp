@@ -238,10 +238,12 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
         if (existing->events && IsButton(movie, *existing)) existing->events.reset();
         return;
     }
-    // A new object for a depth already taken is refused: the one there stays.
-    if (p.characterId && existing && !dry && scripts_ && !movie_.actionScript3)
+    // A new object for a depth already taken is refused: the one there stays. Movies of
+    // SWF 5 and before get both, the new one under the one there.
+    const bool under = existing && !dry && movie.Version() <= 5;
+    if (p.characterId && existing && !under && !dry && scripts_ && !movie_.actionScript3)
         scripts_->Warn("Failed to place object at depth " + std::to_string(p.depth) + ".");
-    if (!p.characterId || existing) return;
+    if (!p.characterId || (existing && !under)) return;
     if (!dry) {
         if (budget_ == 0) return;
         --budget_;
@@ -255,7 +257,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     // An ActionScript 1/2 placement that gives a name, even an empty one, takes no instance name.
     bool named = p.name && !movie_.actionScript3;
     if (!dry && object.name.empty() && !named && Scriptable(movie, object.characterId)) object.name = NewInstanceName();
-    DisplayObject& placed = clip.Put(std::move(object));
+    DisplayObject& placed = under ? clip.PutBelow(std::move(object)) : clip.Put(std::move(object));
     if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }
 

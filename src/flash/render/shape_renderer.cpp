@@ -142,6 +142,8 @@ cairo_line_join_t JoinOf(JoinStyle j) {
 }
 
 void Stroke(cairo_t* cr, const DrawItem& item, const LineStyle& line, const ShapePaint& paint, BitmapCache& bitmaps) {
+    // A mask is its fills alone: its lines cover nothing.
+    if (paint.mask) return;
     cairo_save(cr);
     cairo_matrix_t m = ToCairo(paint.toDevice);
     cairo_set_matrix(cr, &m);

@@ -240,6 +240,86 @@ TEST_F(ScriptDrawing, SetMaskShowsAClipOnlyWhereItsMaskHasContent) {
     Check({"mask ended", unmasked, {{10, 10, 0xFF0000}, {50, 50, 0x00FF00}}});
 }
 
+// setMask takes a clip, a target path or a variable naming one; what names no clip leaves
+// the mask as it was and answers false, no argument at all answers undefined. A mask is
+// its fills alone: its wide line lets nothing through.
+TEST_F(ScriptDrawing, SetMaskArgumentsAndWhatTheyAnswer) {
+    A base;
+    base.Push({1, "big", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    base.Push({2, "hole", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    CallOn(base, "big", "beginFill", {0xFF0000});
+    Square(base, "big", 0, 0, 100);
+    CallOn(base, "hole", "lineStyle", {10, 0x000000});
+    CallOn(base, "hole", "beginFill", {0x00FF00});
+    Square(base, "hole", 40, 40, 20);
+    base.Push({"held", "hole"}).Op(op::GetVariable).Op(op::SetVariable);
+    auto setMask = [](A& a, std::vector<PushItem> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+        a.Push({int(args.size()), "big"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod).Op(op::Trace);
+    };
+    auto byClip = [](A& a) {
+        a.Push({"hole"}).Op(op::GetVariable).Push({1, "big"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod).Op(op::Pop);
+    };
+    struct MaskCase {
+        const char* name;
+        bool maskedFirst;  // set a mask by clip value before the call
+        std::vector<PushItem> args;
+        const char* answer;
+        bool masked;
+    };
+    const MaskCase cases[] = {
+        {"a sibling's name", false, {"hole"}, "true\n", true},
+        {"a path from the root", false, {"_root.hole"}, "true\n", true},
+        {"a level path", false, {"_level0:hole"}, "true\n", true},
+        {"a variable holding the clip", false, {"held"}, "true\n", true},
+        {"a name of nothing", false, {"missing"}, "false\n", false},
+        {"a name of nothing keeps the mask", true, {"missing"}, "false\n", true},
+        {"no argument changes nothing", true, {}, "undefined\n", true},
+        {"null ends the mask", true, {Null{}}, "true\n", false},
+        {"undefined ends the mask", true, {Undefined{}}, "true\n", false},
+    };
+    for (const MaskCase& c : cases) {
+        A a = base;
+        if (c.maskedFirst) byClip(a);
+        setMask(a, c.args);
+        MovieBuilder m;
+        m.version = 8;
+        m.frame = {0, 2000, 0, 2000};
+        m.Add(DoAction(a)).Add(ShowFrame());
+        EXPECT_EQ(flashtest::Traced(m), c.answer) << c.name;
+        if (c.masked) Check({c.name, a, {{50, 50, 0xFF0000}, {10, 10, kWhite}, {37, 50, kWhite}}});
+        else Check({c.name, a, {{10, 10, 0xFF0000}, {50, 50, 0x00FF00}}});
+    }
+    A object = base;  // a plain object is no target, whatever it prints as
+    object.Push({0}).Op(op::InitObject);
+    object.Push({1, "big"}).Op(op::GetVariable).Push({"setMask"}).Op(op::CallMethod).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DoAction(object)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "false\n");
+    Check({"an object", object, {{10, 10, 0xFF0000}, {50, 50, 0x00FF00}}});
+}
+
+// A name read through a getter that removes the clip being masked: the call gives false.
+TEST(ScriptDrawingMask, SetMaskOnAClipAGetterRemovesGivesFalse) {
+    A a;
+    a.Push({1, "big", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({2, "hole", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"big"}).Op(op::GetVariable).StoreRegister(1).Op(op::Pop);
+    a.Push({Null{}});
+    A getter;
+    getter.Push({0, "big"}).Op(op::GetVariable).Push({"removeMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    getter.Push({"got"}).Op(op::Trace);
+    getter.Push({"hole"}).Op(op::GetVariable).Op(op::Return);
+    a.DefineFunction("", {}, getter);
+    a.Push({"g", 3, "_root"}).Op(op::GetVariable).Push({"addProperty"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"g", 1, Reg{1}, "setMask"}).Op(op::CallMethod).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "got\nfalse\n");
+}
+
 TEST_F(ScriptDrawing, TextFieldsScriptsMake) {
     A a;
     a.Push({40, 60, 20, 20, 1, "t", 6, "_root"}).Op(op::GetVariable).Push({"createTextField"}).Op(op::CallMethod).Op(op::Pop);
