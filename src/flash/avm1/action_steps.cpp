@@ -60,6 +60,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::SetTarget: {
         if (r.text.empty()) {
             a.target = a.origin;
+        } else if (!FindClip(a.TargetClip())) {
+            // From a clip taken off the stage no path leads anywhere: the target stays dead.
         } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
             a.target = *path;
         } else {
@@ -73,6 +75,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string s = target.kind == Value::Clip ? target.text : ToString(target);
         if (target.kind != Value::Clip && s.empty()) {
             a.target = a.origin;
+        } else if (target.kind != Value::Clip && !FindClip(a.TargetClip())) {
         } else if (auto path = ResolveTarget(a.target, target.kind == Value::Clip ? target : Value::Str(s))) {
             a.target = *path;
         } else {
@@ -106,7 +109,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         if (url.kind == Value::String) NoteHostCommand(url.text);
         break;
     }
-    case op::Call: CallFrame(a, Pop()); break;
+    case op::Call:
+        CallFrame(a, Pop());
+        // Frame code whose own clip was taken away ends with the frame it called.
+        if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
+        break;
 
     // Stack and registers.
     case op::Push:

@@ -403,6 +403,8 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
         }
     }
     DisplayObject* d = FindClip(clip);
+    if (!d && frame.kind == Value::String && frame.text.find(':') != std::string::npos) return;
+    if (!d && KeepTargetLive(a)) d = FindClip(clip = a.TargetClip());
     if (!d) return;
     std::optional<uint32_t> index;
     if (which.kind == Value::String) index = timeline_.LabelFrame(*d, which.text);
