@@ -48,12 +48,21 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         bool play = r.number & 1;
         uint32_t bias = r.number >> 8;
-        if (frame.kind == Value::String) {
+        // A String object jumps by its own text, any other object by its toString.
+        if (ScriptObject* o = frame.kind == Value::Object ? FindObject(frame) : nullptr;
+            o && o->kind == ObjectKind::String)
+            frame = o->primitive;
+        if (frame.kind == Value::String || frame.kind == Value::Object) {
             GotoClip(a.TargetClip(), frame, play);
         } else {
             double n = ToNumber(frame);
-            if (std::isfinite(n))
-                GotoFrameNumber(a, static_cast<int64_t>(std::clamp(std::trunc(n), -1.0, 4294967295.0)) - 1 + bias, play);
+            if (std::isfinite(n) && n != std::trunc(n)) {
+                GotoLabel(a, NumberToString(n), play);  // a fraction names only a label written so
+            } else if (std::isfinite(n)) {
+                // Frames count from 1: 0 and below name no frame.
+                int64_t index = static_cast<int64_t>(std::clamp(n, -1.0, 4294967295.0)) - 1 + bias;
+                if (index >= 0) GotoFrameNumber(a, index, play);
+            }
         }
         break;
     }

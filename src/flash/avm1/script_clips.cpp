@@ -360,11 +360,14 @@ void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool pla
         }
         DisplayObject* d = FindClip(target);
         if (!d) return;
-        index = timeline_.LabelFrame(*d, s);
-        if (!index) {
-            double n = StringToNumber(s);
-            if (!std::isfinite(n)) return;  // no such label: the jump does nothing
+        // A whole number names a frame before any label written the same; anything else
+        // names only a label.
+        double n = StringToNumber(s);
+        if (std::isfinite(n) && n == std::trunc(n)) {
             index = numbered(n);
+        } else {
+            index = timeline_.LabelFrame(*d, s);
+            if (!index) return;  // no such label: the jump does nothing
         }
     } else {
         index = numbered(ToNumber(given));

@@ -325,14 +325,17 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
                               uint32_t frame, int nesting) {
-    frame = std::min(frame, std::max<uint32_t>(timeline.ReachableFrames(), 1) - 1);
+    const uint32_t last = std::max<uint32_t>(timeline.ReachableFrames(), 1) - 1;
+    // ActionScript 1/2: a jump past the end stops at the last frame without running its actions.
+    const bool past = frame > last && !movie_.actionScript3;
+    frame = std::min(frame, last);
     if (frame == clip.frame) return;
     ++clip.moves;
     if (frame > clip.frame) {
         // Frames jumped over change the display list; only the target's scripts run.
         for (uint32_t f = clip.frame + 1; f <= frame; ++f) {
             clip.frame = f;
-            RunFrame(clip, path, timeline, f, nesting, f == frame);
+            RunFrame(clip, path, timeline, f, nesting, f == frame && !past);
         }
         return;
     }

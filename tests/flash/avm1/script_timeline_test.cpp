@@ -843,3 +843,58 @@ TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sprite "mc" of four frames labelled "8" (frame 2) and "1.5" (frame 3), standing at frame
+// 2 (0-based 1) when the root's code jumps it with GotoFrame2 to what `push` leaves.
+uint32_t FrameAfterJump(const A& push) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 4, {DoAction(A().Op(op::Stop)), ShowFrame(), FrameLabel("8"), ShowFrame(),
+                              FrameLabel("1.5"), ShowFrame(), DoAction(A().Push({"/:ran", 1}).Op(op::SetVariable)),
+                              ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p));
+    A jump = A().SetTarget("mc").GotoFrame(1);
+    jump.Raw(push.Body());
+    jump.GotoFrame2(false).SetTarget("");
+    m.Add(DoAction(jump)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "ran"), "undefined") << "the last frame's actions ran";
+    return Clip(movie.state, "mc")->frame;
+}
+
+}  // namespace
+
+TEST(ScriptTimeline, GotoFrame2ReadsNumbersStringsAndObjects) {
+    A stringObject;
+    stringObject.Push({"3", 1, "String"}).Op(op::NewObject);
+    A numberWithText;  // a Number object whose toString says 3
+    numberWithText.Push({"n", 1, 1, "Number"}).Op(op::NewObject).Op(op::DefineLocal);
+    numberWithText.Push({"n"}).Op(op::GetVariable).Push({"toString"})
+        .DefineFunction("", {}, A().Push({"3"}).Op(op::Return)).Op(op::SetMember);
+    numberWithText.Push({"n"}).Op(op::GetVariable);
+    struct Case {
+        const char* name;
+        A push;
+        uint32_t frame;  // 0-based
+    };
+    const Case cases[] = {
+        {"a whole number is a frame", A().Push({3}), 2},
+        {"zero names no frame", A().Push({0}), 1},
+        {"below zero names no frame", A().Push({-1}), 1},
+        {"a fraction names only the label written so", A().Push({1.5}), 2},
+        {"a fraction without such a label does nothing", A().Push({2.5}), 1},
+        {"a numeric string is a frame before a label", A().Push({"8"}), 3},
+        {"other text is a label", A().Push({"1.5"}), 2},
+        {"a String object jumps by its text", stringObject, 2},
+        {"another object jumps by its toString", numberWithText, 2},
+        {"past the end stops at the last frame", A().Push({99}), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameAfterJump(c.push), c.frame);
+    }
+}
