@@ -429,8 +429,19 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
         Value f = GetVariable(a, name);
-        // A plain call runs with the timeline as this.
-        Push(Call(f, a.originClip, std::move(args)));
+        // A plain call runs with the timeline as this, or with the function's own variables
+        // when it was found among them (a function defined inside another).
+        Value self = a.originClip;
+        if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
+            for (size_t i = a.scope.size(); i-- > 0;) {
+                const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
+                if (!o) break;
+                if (!o->properties.count(name)) continue;
+                if (o->kind == ObjectKind::Plain && o->proto == 0 && a.scope[i].object != script_.global) self = a.scope[i];
+                break;
+            }
+        }
+        Push(Call(f, self, std::move(args)));
         break;
     }
     case op::CallMethod: {

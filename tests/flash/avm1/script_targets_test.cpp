@@ -82,3 +82,25 @@ TEST(ScriptTargets, CodeOfARemovedClipFallsBackToItsClipThenTheRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptTargets, APlainCallRunsOnTheTimelineUnlessTheFunctionIsAnotherFunctionsOwn) {
+    // Traces whether this is the root, then whether it has the caller's local "mark".
+    A body;
+    body.Push({"this"}).Op(op::GetVariable).Push({"_root"}).Op(op::GetVariable).Op(op::Equals2).Op(op::Trace);
+    body.Push({"this"}).Op(op::GetVariable).Push({"mark"}).Op(op::GetMember).Op(op::Trace);
+    A outer;
+    outer.Push({"mark", "local"}).Op(op::DefineLocal);
+    outer.DefineFunction("inner", {}, body);
+    outer.Push({0, "inner"}).Op(op::CallFunction).Op(op::Pop);
+    outer.Push({0, "top"}).Op(op::CallFunction).Op(op::Pop);
+    A code;
+    code.DefineFunction("top", {}, body).DefineFunction("outer", {}, outer);
+    code.Push({0, "outer"}).Op(op::CallFunction).Op(op::Pop);
+    MovieBuilder m;
+    m.Add(DoAction(code)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "false\nlocal\ntrue\nundefined\n");
+}
+
+}  // namespace
