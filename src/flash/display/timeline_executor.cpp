@@ -517,9 +517,10 @@ void TimelineExecutor::QueueEarly(PendingScript s) {
 
 void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::string& path, int nesting) {
     if (!object.isClip || nesting > movie_.limits.maxNesting) return;
+    // Children hear it before their parent.
+    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
     QueueEvents(*queue_, object, path, clip_event::Unload);
     if (object.object) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onUnload"});
-    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
 }
 
 }  // namespace flash

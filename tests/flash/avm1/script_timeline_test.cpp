@@ -898,3 +898,40 @@ TEST(ScriptTimeline, GotoFrame2ReadsNumbersStringsAndObjects) {
         EXPECT_EQ(FrameAfterJump(c.push), c.frame);
     }
 }
+
+TEST(ScriptTimeline, AClipAJumpPlacesAndRemovesHearsLoadAndUnloadButRunsNoFrameActions) {
+    for (bool withUnload : {true, false}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {DoAction(Append("a")), ShowFrame()}));
+        m.Add(DoAction(A().GotoFrame(3))).Add(ShowFrame());
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()}};
+        if (withUnload) p.clipActions.push_back({EventUnload, Append("u").Build()});
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(ShowFrame());
+        m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        EXPECT_EQ(Var(movie.state, "order"), withUnload ? "lu" : "l") << withUnload;
+    }
+}
+
+TEST(ScriptTimeline, ChildrenHearUnloadBeforeTheirParent) {
+    MovieBuilder m;
+    m.Add(DefineSprite(6, 1, {ShowFrame()}));
+    Place kid;
+    kid.characterId = 6;
+    kid.name = "kid";
+    kid.clipActions = {{EventUnload, Append("k").Build()}};
+    m.Add(DefineSprite(5, 1, {PlaceObject2(kid), ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.clipActions = {{EventUnload, Append("p").Build()}};
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "kp");
+}
