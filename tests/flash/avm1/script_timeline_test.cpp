@@ -935,3 +935,21 @@ TEST(ScriptTimeline, ChildrenHearUnloadBeforeTheirParent) {
     movie.Tick();
     EXPECT_EQ(Var(movie.state, "order"), "kp");
 }
+
+TEST(ScriptTimeline, ARegisteredClassesConstructorReachesItsSuperclassAndIsKept) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(ExportAssets({{5, "thing"}}));
+    A s;
+    s.DefineFunction("Base", {}, A().Push({"this"}).Op(op::GetVariable).Push({"base", "ran"}).Op(op::SetMember));
+    s.Push({"Base"}).Op(op::GetVariable).Push({"MovieClip"}).Op(op::GetVariable).Op(op::Extends);
+    s.DefineFunction("Thing", {}, A().Push({0, "super"}).Op(op::CallFunction).Op(op::Pop));
+    s.Push({"Thing"}).Op(op::GetVariable).Push({"Base"}).Op(op::GetVariable).Op(op::Extends);
+    s.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable).Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({1, "t", "thing", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"/:own", "__constructor__", 1, "t"}).Op(op::GetVariable).Push({"hasOwnProperty"}).Op(op::CallMethod).Op(op::SetVariable);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "base", "t"), "ran");
+    EXPECT_EQ(Var(movie.state, "own"), "true");
+}
