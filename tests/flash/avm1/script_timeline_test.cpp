@@ -953,3 +953,25 @@ TEST(ScriptTimeline, ARegisteredClassesConstructorReachesItsSuperclassAndIsKept)
     EXPECT_EQ(Var(movie.state, "base", "t"), "ran");
     EXPECT_EQ(Var(movie.state, "own"), "true");
 }
+
+TEST(ScriptTimeline, BeforeSwf6AButtonIsNoObjectAndItsNameStandsForItsParent) {
+    // Button "b" shows sprite "inner", whose code asks for its _parent; the root asks for b.
+    for (uint8_t version : {5, 6}) {
+        MovieBuilder m;
+        m.version = version;
+        A inner;
+        inner.Push({"/:parentIs", "_parent"}).Op(op::GetVariable).Op(op::TargetPath).Op(op::SetVariable);
+        m.Add(DefineSprite(5, 1, {DoAction(inner), ShowFrame()}));
+        m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 5, 1, Matrix{}}}));
+        Place p;
+        p.characterId = 3;
+        p.name = "b";
+        m.Add(PlaceObject2(p));
+        m.Add(DoAction(A().Push({"bIs", "b"}).Op(op::GetVariable).Op(op::TargetPath).Op(op::SetVariable)));
+        m.Add(ShowFrame());
+        auto movie = RunMovie(m);
+        SCOPED_TRACE(int(version));
+        EXPECT_EQ(Var(movie.state, "bIs"), version < 6 ? "_level0" : "_level0.b");
+        EXPECT_EQ(Var(movie.state, "parentIs"), version < 6 ? "_level0" : "_level0.b");
+    }
+}
