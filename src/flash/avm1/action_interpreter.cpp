@@ -242,6 +242,12 @@ void ActionInterpreter::ConstructClip(const Value& clip, const std::string& link
     ObjectId proto = PrototypeOf(ctor);
     if (!object || !proto) return;
     Object(object).proto = proto;
+    // As with new, the clip keeps the class it was built by.
+    Property c;
+    c.value = Value::Obj(ctor);
+    c.flags = Property::DontEnum;
+    Object(object).properties["__constructor__"] = c;
+    if (Version() <= 6) Object(object).properties["constructor"] = c;
     // on(construct) sees the class's prototype, before its constructor runs.
     if (const DisplayObject* d = FindClip(clip); d && d->events) {
         std::shared_ptr<const ClipEventList> events = d->events;

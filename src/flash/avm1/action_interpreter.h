@@ -156,6 +156,10 @@ private:
     void DefineLocal(Activation& a, const std::string& name, const Value& value);
     bool DeleteVariable(Activation& a, const std::string& name);
     Value LookupScopes(Activation& a, const std::string& name, bool& found);
+    // A target taken off the stage while code runs gives way, for variables and frame
+    // calls, to the clip the code runs for, or to the root once that is gone too. True
+    // when the target moved.
+    bool KeepTargetLive(Activation& a);
     const std::string* Constant(Activation& a, uint32_t index);
 
     Value GetClipMember(const Value& clip, const std::string& name, bool& found);

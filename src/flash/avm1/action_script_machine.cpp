@@ -169,8 +169,9 @@ void ActionScriptFrame::RunQueue() {
         Value clip = Value::ClipAt(s.path, s.serial);
         switch (s.kind) {
         case PendingScript::Frame:
-            // Actions of a clip that is gone do not run.
-            if (vm_.FindClip(clip)) vm_.RunInClip(s.program, clip);
+            // Actions of a clip that is gone do not run, nor those of one kept only for
+            // its unload handler.
+            if (const DisplayObject* d = vm_.FindClip(clip); d && !d->unloading) vm_.RunInClip(s.program, clip);
             break;
         case PendingScript::Event: vm_.RunInClip(s.program, clip); break;
         case PendingScript::Method: {

@@ -48,19 +48,31 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         bool play = r.number & 1;
         uint32_t bias = r.number >> 8;
-        if (frame.kind == Value::Object) frame = MakeString(ToString(frame));  // an object names its frame
+        // A String object jumps by its own text, any other object by its toString.
+        if (ScriptObject* o = frame.kind == Value::Object ? FindObject(frame) : nullptr;
+            o && o->kind == ObjectKind::String)
+            frame = o->primitive;
+        else if (frame.kind == Value::Object)
+            frame = MakeString(ToString(frame));
         if (frame.kind == Value::String) {
             GotoClip(a.TargetClip(), frame, play);
         } else {
             double n = ToNumber(frame);
-            if (std::isfinite(n))
-                GotoFrameNumber(a, static_cast<int64_t>(std::clamp(std::trunc(n), -1.0, 4294967295.0)) - 1 + bias, play);
+            if (std::isfinite(n) && n != std::trunc(n)) {
+                GotoLabel(a, NumberToString(n), play);  // a fraction names only a label written so
+            } else if (std::isfinite(n)) {
+                // Frames count from 1: 0 and below name no frame.
+                int64_t index = static_cast<int64_t>(std::clamp(n, -1.0, 4294967295.0)) - 1 + bias;
+                if (index >= 0) GotoFrameNumber(a, index, play);
+            }
         }
         break;
     }
     case op::SetTarget: {
         if (r.text.empty()) {
             a.target = a.origin;
+        } else if (!FindClip(a.TargetClip())) {
+            // From a clip taken off the stage no path leads anywhere: the target stays dead.
         } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
             a.target = *path;
         } else {
@@ -74,6 +86,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string s = target.kind == Value::Clip ? target.text : ToString(target);
         if (target.kind != Value::Clip && s.empty()) {
             a.target = a.origin;
+        } else if (target.kind != Value::Clip && !FindClip(a.TargetClip())) {
         } else if (auto path = ResolveTarget(a.target, target.kind == Value::Clip ? target : Value::Str(s))) {
             a.target = *path;
         } else {
@@ -115,6 +128,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         if (frame.kind == Value::Object) frame = MakeString(ToString(frame));
         CallFrame(a, frame);
+        // Frame code whose own clip was taken away ends with the frame it called.
+        if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
         break;
     }
 
@@ -462,8 +477,19 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
         Value f = GetVariable(a, name);
-        // A plain call runs with the timeline as this.
-        Push(Call(f, a.originClip, std::move(args)));
+        // A plain call runs with the timeline as this, or with the function's own variables
+        // when it was found among them (a function defined inside another).
+        Value self = a.originClip;
+        if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
+            for (size_t i = a.scope.size(); i-- > 0;) {
+                const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
+                if (!o) break;
+                if (!o->properties.count(name)) continue;
+                if (o->kind == ObjectKind::Plain && o->proto == 0 && a.scope[i].object != script_.global) self = a.scope[i];
+                break;
+            }
+        }
+        Push(Call(f, self, std::move(args)));
         break;
     }
     case op::CallMethod: {

@@ -56,7 +56,9 @@ struct ActionInterpreter::Activation {
     Value Super(ActionInterpreter& vm) {
         ObjectId home_ = home;
         if (!home_) {
-            ScriptObject* o = vm.FindObject(self);
+            // A clip's constructor runs on the clip, whose variables' object holds the prototype.
+            ObjectId id = self.kind == Value::Clip ? vm.ClipObject(self) : self.kind == Value::Object ? self.object : 0;
+            ScriptObject* o = vm.script().heap.Find(id);
             home_ = o ? o->proto : 0;
         }
         ScriptObject* h = vm.script().heap.Find(home_);

@@ -7,6 +7,7 @@
 #include "flash/avm1/script_builtins.h"
 #include "flash/avm1/script_input.h"
 #include "flash/display/clip_properties.h"
+#include "flash/display/hit_test.h"
 #include "flash/movie/placement_parser.h"
 
 namespace flash {
@@ -53,8 +54,10 @@ std::string ActionInterpreter::SlashPath(const std::string& path) const {
 // Shapes, static text and pictures are no script objects: a name given to one stands for
 // the clip that holds it, as in the reference player.
 bool ActionInterpreter::StandsForItsParent(const DisplayObject& child) const {
-    if (child.isClip || child.isRoot || TextFieldOf(movie_, child)) return false;
+    if (child.isRoot || TextFieldOf(movie_, child)) return false;
     const Character* c = movie_.Find(child.characterId);
+    // Buttons became script objects in SWF 6.
+    if (child.isClip) return Version() < 6 && IsButton(movie_, child);
     return c && (std::holds_alternative<ShapeCharacter>(*c) || std::holds_alternative<MorphCharacter>(*c) ||
                  std::holds_alternative<BitmapCharacter>(*c) || std::holds_alternative<TextCharacter>(*c));
 }
@@ -161,6 +164,8 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     }
     if (SameName(name, "_parent", ignoreCase)) {
         std::string parent = ParentPath(path);
+        for (const DisplayObject* p = FindClip(parent); p && StandsForItsParent(*p); p = FindClip(parent))
+            parent = ParentPath(parent);
         found = !parent.empty();
         return found ? Value::ClipAt(parent) : Value{};
     }
@@ -375,11 +380,14 @@ void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool pla
         }
         DisplayObject* d = FindClip(target);
         if (!d) return;
-        index = timeline_.LabelFrame(*d, s);
-        if (!index) {
-            double n = StringToNumber(s);
-            if (!std::isfinite(n)) return;  // no such label: the jump does nothing
+        // A whole number names a frame before any label written the same; anything else
+        // names only a label.
+        double n = StringToNumber(s);
+        if (std::isfinite(n) && n == std::trunc(n)) {
             index = numbered(n);
+        } else {
+            index = timeline_.LabelFrame(*d, s);
+            if (!index) return;  // no such label: the jump does nothing
         }
     } else {
         index = numbered(ToNumber(given));
@@ -418,6 +426,8 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
         }
     }
     DisplayObject* d = FindClip(clip);
+    if (!d && frame.kind == Value::String && frame.text.find(':') != std::string::npos) return;
+    if (!d && KeepTargetLive(a)) d = FindClip(clip = a.TargetClip());
     if (!d) return;
     std::optional<uint32_t> index;
     if (which.kind == Value::String) index = timeline_.LabelFrame(*d, which.text);

@@ -328,14 +328,27 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
 
 Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bool& found) {
     found = false;
-    for (size_t i = a.scope.size(); i-- > 0;) {
-        Value entry = a.scope[i];
-        Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
-                : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
-                                              : Value{};
-        if (found) return v;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = a.scope.size(); i-- > 0;) {
+            Value entry = a.scope[i];
+            Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
+                    : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
+                                                  : Value{};
+            if (found) return v;
+        }
+        // Checked only on a miss, so that a found variable costs nothing more.
+        if (a.isFunction || !KeepTargetLive(a)) break;
     }
     return Value{};
+}
+
+bool ActionInterpreter::KeepTargetLive(Activation& a) {
+    if (FindClip(a.TargetClip())) return false;
+    if (a.target != a.origin && FindClip(a.originClip)) a.target = a.origin;
+    else if (a.target != "_level0") a.target = "_level0";
+    else return false;
+    if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
+    return true;
 }
 
 Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
@@ -450,6 +463,10 @@ void ActionInterpreter::SetVariable(Activation& a, const std::string& name, cons
         }
     }
     if (a.scope.empty()) return;
+    if (a.scope[0].kind == Value::Clip && !a.isFunction) {
+        if (!SetClipMember(a.scope[0], name, value) && KeepTargetLive(a)) SetClipMember(a.scope[0], name, value);
+        return;
+    }
     Set(a.scope[0], name, value);
 }
 
@@ -458,7 +475,12 @@ void ActionInterpreter::DefineLocal(Activation& a, const std::string& name, cons
         SetObjectMember(a.locals, name, value, Value::Obj(a.locals));
         return;
     }
-    if (!a.scope.empty()) Set(a.scope[0], name, value);
+    if (a.scope.empty()) return;
+    if (a.scope[0].kind == Value::Clip) {
+        if (!SetClipMember(a.scope[0], name, value) && KeepTargetLive(a)) SetClipMember(a.scope[0], name, value);
+        return;
+    }
+    Set(a.scope[0], name, value);
 }
 
 bool ActionInterpreter::DeleteVariable(Activation& a, const std::string& name) {

@@ -327,14 +327,17 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
                               uint32_t frame, int nesting) {
-    frame = std::min(frame, std::max<uint32_t>(timeline.ReachableFrames(), 1) - 1);
+    const uint32_t last = std::max<uint32_t>(timeline.ReachableFrames(), 1) - 1;
+    // ActionScript 1/2: a jump past the end stops at the last frame without running its actions.
+    const bool past = frame > last && !movie_.actionScript3;
+    frame = std::min(frame, last);
     if (frame == clip.frame) return;
     ++clip.moves;
     if (frame > clip.frame) {
         // Frames jumped over change the display list; only the target's scripts run.
         for (uint32_t f = clip.frame + 1; f <= frame; ++f) {
             clip.frame = f;
-            RunFrame(clip, path, timeline, f, nesting, f == frame);
+            RunFrame(clip, path, timeline, f, nesting, f == frame && !past);
         }
         return;
     }
@@ -516,9 +519,10 @@ void TimelineExecutor::QueueEarly(PendingScript s) {
 
 void TimelineExecutor::QueueUnload(const DisplayObject& object, const std::string& path, int nesting) {
     if (!object.isClip || nesting > movie_.limits.maxNesting) return;
+    // Children hear it before their parent.
+    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
     QueueEvents(*queue_, object, path, clip_event::Unload);
     if (object.object) queue_->push_back({PendingScript::Method, path, object.serial, nullptr, "onUnload"});
-    for (const DisplayObject& child : object.children) QueueUnload(child, PathOf(path, child.name), nesting + 1);
 }
 
 }  // namespace flash

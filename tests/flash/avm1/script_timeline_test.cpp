@@ -843,3 +843,135 @@ TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sprite "mc" of four frames labelled "8" (frame 2) and "1.5" (frame 3), standing at frame
+// 2 (0-based 1) when the root's code jumps it with GotoFrame2 to what `push` leaves.
+uint32_t FrameAfterJump(const A& push) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 4, {DoAction(A().Op(op::Stop)), ShowFrame(), FrameLabel("8"), ShowFrame(),
+                              FrameLabel("1.5"), ShowFrame(), DoAction(A().Push({"/:ran", 1}).Op(op::SetVariable)),
+                              ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p));
+    A jump = A().SetTarget("mc").GotoFrame(1);
+    jump.Raw(push.Body());
+    jump.GotoFrame2(false).SetTarget("");
+    m.Add(DoAction(jump)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "ran"), "undefined") << "the last frame's actions ran";
+    return Clip(movie.state, "mc")->frame;
+}
+
+}  // namespace
+
+TEST(ScriptTimeline, GotoFrame2ReadsNumbersStringsAndObjects) {
+    A stringObject;
+    stringObject.Push({"3", 1, "String"}).Op(op::NewObject);
+    A numberWithText;  // a Number object whose toString says 3
+    numberWithText.Push({"n", 1, 1, "Number"}).Op(op::NewObject).Op(op::DefineLocal);
+    numberWithText.Push({"n"}).Op(op::GetVariable).Push({"toString"})
+        .DefineFunction("", {}, A().Push({"3"}).Op(op::Return)).Op(op::SetMember);
+    numberWithText.Push({"n"}).Op(op::GetVariable);
+    struct Case {
+        const char* name;
+        A push;
+        uint32_t frame;  // 0-based
+    };
+    const Case cases[] = {
+        {"a whole number is a frame", A().Push({3}), 2},
+        {"zero names no frame", A().Push({0}), 1},
+        {"below zero names no frame", A().Push({-1}), 1},
+        {"a fraction names only the label written so", A().Push({1.5}), 2},
+        {"a fraction without such a label does nothing", A().Push({2.5}), 1},
+        {"a numeric string is a frame before a label", A().Push({"8"}), 3},
+        {"other text is a label", A().Push({"1.5"}), 2},
+        {"a String object jumps by its text", stringObject, 2},
+        {"another object jumps by its toString", numberWithText, 2},
+        {"past the end stops at the last frame", A().Push({99}), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FrameAfterJump(c.push), c.frame);
+    }
+}
+
+TEST(ScriptTimeline, AClipAJumpPlacesAndRemovesHearsLoadAndUnloadButRunsNoFrameActions) {
+    for (bool withUnload : {true, false}) {
+        MovieBuilder m;
+        m.Add(DefineSprite(5, 1, {DoAction(Append("a")), ShowFrame()}));
+        m.Add(DoAction(A().GotoFrame(3))).Add(ShowFrame());
+        Place p;
+        p.characterId = 5;
+        p.name = "mc";
+        p.clipActions = {{EventLoad, Append("l").Build()}};
+        if (withUnload) p.clipActions.push_back({EventUnload, Append("u").Build()});
+        m.Add(PlaceObject2(p)).Add(ShowFrame());
+        m.Add(RemoveObject2(1)).Add(ShowFrame());
+        m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        EXPECT_EQ(Var(movie.state, "order"), withUnload ? "lu" : "l") << withUnload;
+    }
+}
+
+TEST(ScriptTimeline, ChildrenHearUnloadBeforeTheirParent) {
+    MovieBuilder m;
+    m.Add(DefineSprite(6, 1, {ShowFrame()}));
+    Place kid;
+    kid.characterId = 6;
+    kid.name = "kid";
+    kid.clipActions = {{EventUnload, Append("k").Build()}};
+    m.Add(DefineSprite(5, 1, {PlaceObject2(kid), ShowFrame()}));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    p.clipActions = {{EventUnload, Append("p").Build()}};
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    m.Add(RemoveObject2(1)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick();
+    EXPECT_EQ(Var(movie.state, "order"), "kp");
+}
+
+TEST(ScriptTimeline, ARegisteredClassesConstructorReachesItsSuperclassAndIsKept) {
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(ExportAssets({{5, "thing"}}));
+    A s;
+    s.DefineFunction("Base", {}, A().Push({"this"}).Op(op::GetVariable).Push({"base", "ran"}).Op(op::SetMember));
+    s.Push({"Base"}).Op(op::GetVariable).Push({"MovieClip"}).Op(op::GetVariable).Op(op::Extends);
+    s.DefineFunction("Thing", {}, A().Push({0, "super"}).Op(op::CallFunction).Op(op::Pop));
+    s.Push({"Thing"}).Op(op::GetVariable).Push({"Base"}).Op(op::GetVariable).Op(op::Extends);
+    s.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable).Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({1, "t", "thing", 3, "_root"}).Op(op::GetVariable).Push({"attachMovie"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"/:own", "__constructor__", 1, "t"}).Op(op::GetVariable).Push({"hasOwnProperty"}).Op(op::CallMethod).Op(op::SetVariable);
+    m.Add(DoAction(s)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "base", "t"), "ran");
+    EXPECT_EQ(Var(movie.state, "own"), "true");
+}
+
+TEST(ScriptTimeline, BeforeSwf6AButtonIsNoObjectAndItsNameStandsForItsParent) {
+    // Button "b" shows sprite "inner", whose code asks for its _parent; the root asks for b.
+    for (uint8_t version : {5, 6}) {
+        MovieBuilder m;
+        m.version = version;
+        A inner;
+        inner.Push({"/:parentIs", "_parent"}).Op(op::GetVariable).Op(op::TargetPath).Op(op::SetVariable);
+        m.Add(DefineSprite(5, 1, {DoAction(inner), ShowFrame()}));
+        m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 5, 1, Matrix{}}}));
+        Place p;
+        p.characterId = 3;
+        p.name = "b";
+        m.Add(PlaceObject2(p));
+        m.Add(DoAction(A().Push({"bIs", "b"}).Op(op::GetVariable).Op(op::TargetPath).Op(op::SetVariable)));
+        m.Add(ShowFrame());
+        auto movie = RunMovie(m);
+        SCOPED_TRACE(int(version));
+        EXPECT_EQ(Var(movie.state, "bIs"), version < 6 ? "_level0" : "_level0.b");
+        EXPECT_EQ(Var(movie.state, "parentIs"), version < 6 ? "_level0" : "_level0.b");
+    }
+}
