@@ -15,6 +15,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Names a variable lookup answers before any scope.
+bool IsSpecialVariable(const std::string& name) {
+    for (const char* special : {"this", "_root", "_level0", "_global", "arguments", "super"})
+        if (SameName(name, special, true)) return true;
+    return false;
+}
+
 }  // namespace
 
 const std::string* ActionInterpreter::Constant(Activation& a, uint32_t index) {
@@ -412,9 +419,25 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CallFunction: {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
-        Value f = GetVariable(a, name);
-        // A plain call runs with the timeline as this.
-        Push(Call(f, a.originClip, std::move(args)));
+        // A plain call runs with the timeline as this; a function found on a clip that
+        // with put in scope runs on that clip.
+        Value self = a.originClip;
+        Value f;
+        bool found = false;
+        bool withClip = false;
+        for (size_t i = 1; i < a.scope.size() && !withClip; ++i) withClip = a.scope[i].kind == Value::Clip;
+        if (withClip && name.find_first_of(":/.") == std::string::npos && !IsSpecialVariable(name))
+            for (size_t i = a.scope.size(); i-- > 1 && !found;) {
+                const Value entry = a.scope[i];
+                if (entry.kind == Value::Clip) {
+                    f = GetClipMember(entry, name, found);
+                    if (found) self = entry;
+                } else if (entry.kind == Value::Object) {
+                    f = GetObjectMember(entry.object, name, entry, found);
+                }
+            }
+        if (!found) f = GetVariable(a, name);
+        Push(Call(f, self, std::move(args)));
         break;
     }
     case op::CallMethod: {
