@@ -1,6 +1,7 @@
 // Text fields as scripts see them: their text and look as properties, the measures of
 // their laid-out text, TextFormat and its spans, the fields createTextField makes, and the
 // variables fields show.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
 #include "flash/text/field_model.h"
+#include "flash/text/style_sheet.h"
 
 namespace flash {
 
@@ -738,6 +740,51 @@ Value GetStyleNames(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(vm.NewArray(std::move(names)));
 }
 
+// transform(style): the TextFormat a style object asks for; null for no object.
+Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
+    const Value style = c.Arg(0);
+    if (style.IsNullish()) return Value::NullValue();
+    // Stricter than style sheets of the newer scripts: a value that converts to false
+    // counts as none, a colour is "#" and six hex digits, kerning is not turned on by a
+    // boolean, an alignment may be written in any case, and a display it does not know
+    // leaves the default one.
+    auto read = [&](std::string_view name) -> std::optional<std::string> {
+        Value v = vm.Get(style, std::string(name));
+        if (!vm.ToBoolean(v) || (name == "kerning" && v.kind == Value::Boolean)) return std::nullopt;
+        std::string text = vm.ToString(v);
+        if (name == "textAlign")
+            for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == "color" &&
+            (text.size() != 7 || text[0] != '#' ||
+             !std::all_of(text.begin() + 1, text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); })))
+            return std::nullopt;
+        return text;
+    };
+    StyleFormat f = TransformStyle(read);
+    // Measures are whole numbers; one that is no number is 0, and margins are not negative.
+    auto integer = [&](std::string_view name) -> std::optional<double> {
+        auto text = read(name);
+        return text ? std::optional<double>(LeadingCssInteger(*text)) : std::nullopt;
+    };
+    auto measure = [&](std::string_view name, bool margin) -> std::optional<double> {
+        auto n = integer(name);
+        if (!n) return n;
+        double v = std::isnan(*n) ? 0.0 : *n;
+        return margin ? std::max(0.0, v) : v;
+    };
+    f.change.leading = measure("leading", false);
+    f.change.indent = measure("textIndent", false);
+    f.change.letterSpacing = integer("letterSpacing");
+    f.change.leftMargin = measure("marginLeft", true);
+    f.change.rightMargin = measure("marginRight", true);
+    Value format = FormatObject(vm, f.change);
+    if (f.display && *f.display) {
+        std::vector<Value>* storage = FormatStorage(vm, format, true);
+        if (storage) (*storage)[kDisplay] = Value::Str(**f.display);
+    }
+    return format;
+}
+
 Value ClearStyles(ActionInterpreter& vm, NativeCall& c) {
     if (ObjectId self = SelfObject(vm, c.self)) {
         auto& properties = vm.Object(self).properties;
@@ -826,6 +873,7 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
         Method(vm, sheet, "getStyle", GetStyle);
         Method(vm, sheet, "getStyleNames", GetStyleNames);
         Method(vm, sheet, "clear", ClearStyles);
+        Method(vm, sheet, "transform", TransformStyleObject);
     }
     Method(vm, p.textField, "setTextFormat", SetTextFormat);
     Method(vm, p.textField, "setNewTextFormat", SetNewTextFormat);

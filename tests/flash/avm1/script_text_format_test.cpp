@@ -378,6 +378,52 @@ TEST(ScriptTextFields, MembersAreAccessorsOfThePrototype) {
     }
 }
 
+TEST(ScriptTextFields, StyleSheetTransformMakesATextFormat) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, PushItem>> style;
+        const char* want;  // color leading leftMargin letterSpacing kerning align display
+    };
+    const Case cases[] = {
+        {"nothing set", {}, "null null null null false null block"},
+        {"a colour", {{"color", "#faFAfa"}}, "16448250 null null null false null block"},
+        {"a short or spaced colour is none", {{"color", "#456"}, {"leading", " 7"}}, "null 7 null null false null block"},
+        {"a colour given as a number is none", {{"color", 4}}, "null null null null false null block"},
+        {"what converts to false is not given", {{"leading", 0}, {"marginLeft", false}, {"letterSpacing", ""}},
+         "null null null null false null block"},
+        {"measures that are no numbers", {{"leading", "x"}, {"marginLeft", "y"}, {"letterSpacing", "z"}},
+         "null 0 0 NaN false null block"},
+        {"whole numbers; margins not negative", {{"leading", -1.9}, {"marginLeft", -5}, {"letterSpacing", 2.7}},
+         "null -1 0 2 false null block"},
+        {"kerning by text, not by a boolean", {{"kerning", true}}, "null null null null false null block"},
+        {"kerning as text", {{"kerning", "true"}, {"textAlign", "CenTeR"}}, "null null null null true center block"},
+        {"an unknown display keeps block", {{"display", "bogus"}}, "null null null null false null block"},
+        {"a known display", {{"display", "inline"}}, "null null null null false null inline"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        a.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+        a.Push({"style"});
+        for (const auto& [member, value] : c.style) a.Push({member, value});
+        a.Push({int(c.style.size())}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({"tf"});
+        Call(a, "sheet", "transform", {}, "style").Op(op::SetVariable);
+        bool first = true;
+        for (const char* member : {"color", "leading", "leftMargin", "letterSpacing", "kerning", "align", "display"}) {
+            a.Push({"tf"}).Op(op::GetVariable).Push({member}).Op(op::GetMember);
+            if (!first) a.Op(op::StringAdd);
+            a.Push({" "}).Op(op::StringAdd);
+            first = false;
+        }
+        a.Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 8)), std::string(c.want) + " \n") << c.name;
+    }
+    A none;
+    none.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+    Call(none, "sheet", "transform", {Null{}}).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(none, 8)), "null\n");
+}
+
 TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
     struct Case {
         PushItem value;
