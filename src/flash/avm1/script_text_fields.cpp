@@ -214,6 +214,13 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     if (!d) return true;
     if (name == "text" || name == "htmlText") {
         SetFieldText(movie_, *d, text, name == "htmlText");
+        // The field's variable takes its new text at once (its HTML in an HTML field).
+        const EditTextCharacter* f = TextFieldOf(movie_, *d);
+        if (f && !f->variableName.empty()) {
+            std::string variable = f->variableName;
+            std::string shown = f->html ? HtmlTextOf(d->fieldContent->text) : PlainText(movie_, *d, *f);
+            WriteVariable(Value::ClipAt(ParentPath(clip.text)), variable, MakeString(shown));
+        }
         return true;
     }
     if (name == "textColor") {

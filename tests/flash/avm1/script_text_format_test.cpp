@@ -424,6 +424,28 @@ TEST(ScriptTextFields, StyleSheetTransformMakesATextFormat) {
     EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(none, 8)), "null\n");
 }
 
+TEST(ScriptTextFields, TextSetOnAFieldReachesItsVariableAtOnce) {
+    MovieBuilder m;
+    m.version = 6;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.variable = "v";
+    m.Add(DefineEditText(1, field));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    A a;
+    Write(a, "t", "text", 100);
+    a.Push({"v"}).Op(op::GetVariable).Op(op::TypeOf).Push({"v"}).Op(op::GetVariable).Op(op::StringAdd).Op(op::Trace);
+    // Even a variable taken away comes back with the field's next text.
+    a.Push({"v"}).Op(op::Delete2).Op(op::Pop);
+    Write(a, "t", "text", "new");
+    a.Push({"v"}).Op(op::GetVariable).Op(op::Trace);
+    m.Add(PlaceObject2(p)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "string100\nnew\n");
+}
+
 TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
     struct Case {
         PushItem value;
