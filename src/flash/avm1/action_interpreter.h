@@ -136,6 +136,10 @@ public:
     // newOnly: only a variable that does not exist yet is given the field's text.
     void ShowVariable(const Value& field, const Value& parent, const std::string& variable, bool newOnly = false);
     double NextRandom();  // 0 <= x < 1 from the seeded generator
+    // A text field's own members (text, scroll, border, ...); false when clip is no field or
+    // the name is none of them.
+    bool GetTextFieldMember(const Value& clip, const std::string& name, Value& out);
+    bool SetTextFieldMember(const Value& clip, const std::string& name, const Value& value);
 
 private:
     struct Activation;
@@ -166,8 +170,6 @@ private:
     bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
     bool GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out);
     bool SetDisplayMember(const Value& clip, const std::string& name, const Value& value);
-    bool GetTextFieldMember(const Value& clip, const std::string& name, Value& out);
-    bool SetTextFieldMember(const Value& clip, const std::string& name, const Value& value);
     bool ResizeTextField(const Value& clip, bool width, double pixels);
     Value GetObjectMember(ObjectId id, const std::string& name, const Value& self, bool& found);
     void SetObjectMember(ObjectId id, const std::string& name, const Value& value, const Value& self);

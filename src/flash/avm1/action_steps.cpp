@@ -15,6 +15,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Names a variable lookup answers before any scope.
+bool IsSpecialVariable(const std::string& name) {
+    for (const char* special : {"this", "_root", "_level0", "_global", "arguments", "super"})
+        if (SameName(name, special, true)) return true;
+    return false;
+}
+
 }  // namespace
 
 const std::string* ActionInterpreter::Constant(Activation& a, uint32_t index) {
@@ -476,17 +483,35 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CallFunction: {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
-        Value f = GetVariable(a, name);
-        // A plain call runs with the timeline as this, or with the function's own variables
-        // when it was found among them (a function defined inside another).
+        // A plain call runs with the timeline as this; a function found on a clip that
+        // with put in scope runs on that clip, and one found among a function's own
+        // variables (a function defined inside another) runs with those variables.
         Value self = a.originClip;
-        if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
-            for (size_t i = a.scope.size(); i-- > 0;) {
-                const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
-                if (!o) break;
-                if (!o->properties.count(name)) continue;
-                if (o->kind == ObjectKind::Plain && o->proto == 0 && a.scope[i].object != script_.global) self = a.scope[i];
-                break;
+        Value f;
+        bool found = false;
+        bool withClip = false;
+        for (size_t i = 1; i < a.scope.size() && !withClip; ++i) withClip = a.scope[i].kind == Value::Clip;
+        if (withClip && name.find_first_of(":/.") == std::string::npos && !IsSpecialVariable(name))
+            for (size_t i = a.scope.size(); i-- > 1 && !found;) {
+                const Value entry = a.scope[i];
+                if (entry.kind == Value::Clip) {
+                    f = GetClipMember(entry, name, found);
+                    if (found) self = entry;
+                } else if (entry.kind == Value::Object) {
+                    f = GetObjectMember(entry.object, name, entry, found);
+                }
+            }
+        if (!found) {
+            f = GetVariable(a, name);
+            if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
+                for (size_t i = a.scope.size(); i-- > 0;) {
+                    const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
+                    if (!o) break;
+                    if (!o->properties.count(name)) continue;
+                    if (o->kind == ObjectKind::Plain && o->proto == 0 && a.scope[i].object != script_.global)
+                        self = a.scope[i];
+                    break;
+                }
             }
         }
         Push(Call(f, self, std::move(args)));

@@ -63,9 +63,11 @@ Value ColorMatrixConstructor(ActionInterpreter& vm, NativeCall& c) {
     return Fields(vm, c, {{"matrix", Value::Obj(vm.NewArray(std::move(identity)))}});
 }
 Value ConvolutionConstructor(ActionInterpreter& vm, NativeCall& c) {
+    // A colour given without its alpha is opaque; with no colour the edge is transparent.
+    const bool colorGiven = c.Count() > 7 && !c.args[7].IsUndefined();
     return Fields(vm, c, {{"matrixX", N(0)}, {"matrixY", N(0)}, {"matrix", Value::NullValue()}, {"divisor", N(1)},
                           {"bias", N(0)}, {"preserveAlpha", B(true)}, {"clamp", B(true)}, {"color", N(0)},
-                          {"alpha", N(0)}});
+                          {"alpha", N(colorGiven ? 1 : 0)}});
 }
 
 // clone(): a copy of the filter's fields, arrays copied too.

@@ -252,7 +252,7 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         clip = FindClip(object);
         if (!clip) return keys;
         id = clip->object;
-        if (!script_.heap.Find(id)) id = script_.protos.clip;
+        if (!script_.heap.Find(id)) id = TextFieldOf(movie_, *clip) ? script_.protos.textField : script_.protos.clip;
     }
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
         const ScriptObject* o = script_.heap.Find(id);

@@ -1,14 +1,17 @@
 // Text fields as scripts see them: their text and look as properties, the measures of
 // their laid-out text, TextFormat and its spans, the fields createTextField makes, and the
 // variables fields show.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <utility>
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
 #include "flash/text/field_model.h"
+#include "flash/text/style_sheet.h"
 
 namespace flash {
 
@@ -34,10 +37,18 @@ EditTextCharacter& ChangeField(const Movie& movie, DisplayObject& object) {
     return const_cast<EditTextCharacter&>(*object.field);
 }
 
+// The definition the field was placed with: its content was made from it then, whatever
+// scripts changed in the field's settings since.
+const EditTextCharacter* PlacedFieldOf(const Movie& movie, const DisplayObject& object) {
+    const Character* c = object.isClip ? nullptr : movie.Find(object.characterId);
+    const auto* placed = c ? std::get_if<EditTextCharacter>(c) : nullptr;
+    return placed ? placed : TextFieldOf(movie, object);
+}
+
 // The field's content to change, made from its definition's text first.
 FieldContent& ChangeContent(const Movie& movie, DisplayObject& object) {
     if (!object.fieldContent || object.fieldContent.use_count() > 1) {
-        const EditTextCharacter* f = TextFieldOf(movie, object);
+        const EditTextCharacter* f = PlacedFieldOf(movie, object);
         object.fieldContent = std::make_shared<const FieldContent>(
             object.fieldContent ? *object.fieldContent : f ? InitialContentOf(*f, movie) : FieldContent{FormattedText{}, {}, 0});
     }
@@ -48,7 +59,8 @@ FieldContent& ChangeContent(const Movie& movie, DisplayObject& object) {
 const FieldContent& ContentOf(const Movie& movie, const DisplayObject& object, const EditTextCharacter& f,
                               FieldContent& scratch) {
     if (object.fieldContent) return *object.fieldContent;
-    scratch = InitialContentOf(f, movie);
+    const EditTextCharacter* placed = PlacedFieldOf(movie, object);
+    scratch = InitialContentOf(placed ? *placed : f, movie);
     return scratch;
 }
 
@@ -62,6 +74,9 @@ void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& 
     FieldContent& content = ChangeContent(movie, object);
     const EditTextCharacter* f = TextFieldOf(movie, object);
     bool html = asHtml && f && f->html;
+    // Before version 8, HTML text starts its paragraphs left-aligned, and so does text set
+    // after it.
+    if (html && movie.Version() < 8) content.newFormat.align = TextAlign::Left;
     content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version())
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
     ChangeField(movie, object).hasText = true;
@@ -199,6 +214,13 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     if (!d) return true;
     if (name == "text" || name == "htmlText") {
         SetFieldText(movie_, *d, text, name == "htmlText");
+        // The field's variable takes its new text at once (its HTML in an HTML field).
+        const EditTextCharacter* f = TextFieldOf(movie_, *d);
+        if (f && !f->variableName.empty()) {
+            std::string variable = f->variableName;
+            std::string shown = f->html ? HtmlTextOf(d->fieldContent->text) : PlainText(movie_, *d, *f);
+            WriteVariable(Value::ClipAt(ParentPath(clip.text)), variable, MakeString(shown));
+        }
         return true;
     }
     if (name == "textColor") {
@@ -725,12 +747,123 @@ Value GetStyleNames(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(vm.NewArray(std::move(names)));
 }
 
+// transform(style): the TextFormat a style object asks for; null for no object.
+Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
+    const Value style = c.Arg(0);
+    if (style.IsNullish()) return Value::NullValue();
+    // Stricter than style sheets of the newer scripts: a value that converts to false
+    // counts as none, a colour is "#" and six hex digits, kerning is not turned on by a
+    // boolean, an alignment may be written in any case, and a display it does not know
+    // leaves the default one.
+    auto read = [&](std::string_view name) -> std::optional<std::string> {
+        Value v = vm.Get(style, std::string(name));
+        if (!vm.ToBoolean(v) || (name == "kerning" && v.kind == Value::Boolean)) return std::nullopt;
+        std::string text = vm.ToString(v);
+        if (name == "textAlign")
+            for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (name == "color" &&
+            (text.size() != 7 || text[0] != '#' ||
+             !std::all_of(text.begin() + 1, text.end(), [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)); })))
+            return std::nullopt;
+        return text;
+    };
+    StyleFormat f = TransformStyle(read);
+    // Measures are whole numbers; one that is no number is 0, and margins are not negative.
+    auto integer = [&](std::string_view name) -> std::optional<double> {
+        auto text = read(name);
+        return text ? std::optional<double>(LeadingCssInteger(*text)) : std::nullopt;
+    };
+    auto measure = [&](std::string_view name, bool margin) -> std::optional<double> {
+        auto n = integer(name);
+        if (!n) return n;
+        double v = std::isnan(*n) ? 0.0 : *n;
+        return margin ? std::max(0.0, v) : v;
+    };
+    f.change.leading = measure("leading", false);
+    f.change.indent = measure("textIndent", false);
+    f.change.letterSpacing = integer("letterSpacing");
+    f.change.leftMargin = measure("marginLeft", true);
+    f.change.rightMargin = measure("marginRight", true);
+    Value format = FormatObject(vm, f.change);
+    if (f.display && *f.display) {
+        std::vector<Value>* storage = FormatStorage(vm, format, true);
+        if (storage) (*storage)[kDisplay] = Value::Str(**f.display);
+    }
+    return format;
+}
+
 Value ClearStyles(ActionInterpreter& vm, NativeCall& c) {
     if (ObjectId self = SelfObject(vm, c.self)) {
         auto& properties = vm.Object(self).properties;
         if (auto it = properties.find(kStyles); it != properties.end()) properties.erase(it);
     }
     return Value{};
+}
+
+// The members a TextField shows on its prototype, oldest first (for..in lists them the
+// other way round). Fields answer most of them themselves before the prototype is asked;
+// on other objects the getters give undefined and the setters keep nothing, but for the
+// first few (those of version 8), which any object keeps as a plain member.
+constexpr const char* kFieldMemberNames[] = {
+    "gridFitType", "antiAliasType", "thickness", "sharpness", "filters", "scroll", "maxscroll",
+    "borderColor", "backgroundColor", "textColor", "tabIndex", "autoSize", "text", "type", "htmlText",
+    "variable", "hscroll", "maxhscroll", "maxChars", "embedFonts", "html", "border", "background",
+    "wordWrap", "password", "multiline", "selectable", "length", "bottomScroll", "textWidth",
+    "textHeight", "restrict", "condenseWhite", "mouseWheelEnabled", "styleSheet"};
+constexpr size_t kFieldMembers = std::size(kFieldMemberNames);
+constexpr size_t kPlainFieldMembers = 5;
+
+// A field's tab index: a whole number kept as an unsigned 32-bit one; undefined takes it away.
+Value TabIndexValue(ActionInterpreter& vm, const Value& value) {
+    if (value.IsUndefined()) return value;
+    double n = vm.ToNumber(value);
+    return Value::Num(static_cast<double>(static_cast<uint32_t>(ToInt32(std::isfinite(n) ? std::trunc(n) : 0))));
+}
+
+template <size_t Member>
+Value GetFieldMember(ActionInterpreter& vm, NativeCall& c) {
+    Value out;
+    if (vm.GetTextFieldMember(c.self, kFieldMemberNames[Member], out)) return out;
+    // A tab index a field was given stays in its own copy of this property.
+    ObjectId self = vm.FindClip(c.self) ? SelfObject(vm, c.self) : 0;
+    if (!self) return Value{};
+    const auto& own = vm.Object(self).properties;
+    auto it = own.find(kFieldMemberNames[Member]);
+    return it != own.end() && it->second.getter ? it->second.value : Value{};
+}
+
+template <size_t Member>
+Value SetFieldMember(ActionInterpreter& vm, NativeCall& c) {
+    const std::string name = kFieldMemberNames[Member];
+    if (vm.SetTextFieldMember(c.self, name, c.Arg(0))) return Value{};
+    // What a field does not keep itself stays on its object, as a plain member would.
+    DisplayObject* d = vm.FindClip(c.self);
+    if (Member >= kPlainFieldMembers && (!d || !TextFieldOf(vm.movie(), *d))) return Value{};
+    if (name != "tabIndex") {
+        if (ObjectId self = SelfObject(vm, c.self)) vm.Object(self).properties[name].value = c.Arg(0);
+        return Value{};
+    }
+    // The tab index is kept converted, so the field keeps this property's getter and setter.
+    Value value = TabIndexValue(vm, c.Arg(0));
+    const PropertyMap& shared = vm.Object(vm.script().protos.textField).properties;
+    auto accessors = shared.find(name);
+    ObjectId self = vm.FindClip(c.self) ? SelfObject(vm, c.self) : 0;
+    if (!self || accessors == shared.end()) return Value{};
+    Property own = accessors->second;
+    own.value = value;
+    vm.Object(self).properties[name] = own;
+    return Value{};
+}
+
+template <size_t... Members>
+void InstallFieldMembers(ActionInterpreter& vm, ObjectId proto, std::index_sequence<Members...>) {
+    auto install = [&](size_t member, NativeFunction get, NativeFunction set) {
+        Property p;
+        p.getter = vm.NewNative(get);
+        p.setter = vm.NewNative(set);
+        vm.Object(proto).properties[kFieldMemberNames[member]] = p;
+    };
+    (install(Members, GetFieldMember<Members>, SetFieldMember<Members>), ...);
 }
 
 }  // namespace
@@ -747,15 +880,20 @@ void builtins::InstallTextField(ActionInterpreter& vm) {
         Method(vm, sheet, "getStyle", GetStyle);
         Method(vm, sheet, "getStyleNames", GetStyleNames);
         Method(vm, sheet, "clear", ClearStyles);
+        Method(vm, sheet, "transform", TransformStyleObject);
     }
     Method(vm, p.textField, "setTextFormat", SetTextFormat);
     Method(vm, p.textField, "setNewTextFormat", SetNewTextFormat);
     Method(vm, p.textField, "getTextFormat", GetTextFormat);
     Method(vm, p.textField, "getNewTextFormat", GetNewTextFormat);
-    Method(vm, p.textField, "replaceText", ReplaceText);
+    Method(vm, p.textField, "replaceText", ReplaceText, 7);
     Method(vm, p.textField, "removeTextField", RemoveTextField);
     for (const char* name : {"addListener", "removeListener"}) Method(vm, p.textField, name, Nothing);
     Method(vm, p.textField, "replaceSel", ReplaceSel);
+    // A field's depth is asked as a clip's is.
+    if (auto depth = vm.Object(p.clip).properties.find("getDepth"); depth != vm.Object(p.clip).properties.end())
+        vm.Object(p.textField).properties["getDepth"] = depth->second;
+    InstallFieldMembers(vm, p.textField, std::make_index_sequence<kFieldMembers>{});
     ObjectId textFormat = vm.NewObject(ObjectKind::Plain, p.object);
     Class(vm, "TextFormat", TextFormatConstructor, textFormat);
     Method(vm, textFormat, "getTextExtent", GetTextExtent);

@@ -459,9 +459,14 @@ void BitmapData::FloodFill(int x, int y, uint32_t argb) {
 
 PixelRect BitmapData::ColorBoundsRect(uint32_t mask, uint32_t color, bool findColor) const {
     int x0 = width_, y0 = height_, x1 = -1, y1 = -1;
+    // The reference player compares the stored (premultiplied) pixels of a transparent
+    // bitmap under the mask on both sides; in an opaque one it leaves alpha out and
+    // compares the masked pixel with the whole colour.
+    const uint32_t opaqueColor = color & 0xffffff, opaqueMask = mask & 0xffffff;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
-            bool match = (GetPixel32(x, y) & mask) == (color & mask);
+            bool match = transparent_ ? (Premultiplied(x, y) & mask) == (color & mask)
+                                      : (Premultiplied(x, y) & opaqueMask) == opaqueColor;
             if (match != findColor) continue;
             x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
         }

@@ -40,8 +40,12 @@ TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie) {
 
 FieldContent InitialContentOf(const EditTextCharacter& field, const Movie& movie) {
     TextFormat base = DefaultFormatOf(field, movie);
-    FormattedText text = field.html ? ParseHtmlText(field.initialText, base, field.multiline, movie.Version())
-                                    : PlainFieldText(DecodeUtf8(field.initialText), base);
+    if (!field.html) return {PlainFieldText(DecodeUtf8(field.initialText), base), base};
+    // An HTML field keeps its definition's alignment only for the text it starts with, and
+    // before version 8 not even there: its paragraphs start left-aligned.
+    if (movie.Version() < 8) base.align = TextAlign::Left;
+    FormattedText text = ParseHtmlText(field.initialText, base, field.multiline, movie.Version());
+    if (field.initialText.empty()) base.align = TextAlign::Left;
     return {std::move(text), std::move(base)};
 }
 

@@ -149,6 +149,15 @@ TEST(ActionInterpreter, FunctionsClosuresAndExceptions) {
              .Push({"o"}).Op(op::GetVariable)
              .With(A().Push({"r", "a"}).Op(op::GetVariable).Op(op::SetVariable)),
          "4"},
+        {"a method found through with on a clip runs on that clip", 6,
+         A().Push({5, "m", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod)
+             .With(A().Push({"r", 0, "getDepth"}).Op(op::CallFunction).Op(op::SetVariable)),
+         "5"},
+        {"a timeline function called within with still runs on the timeline", 6,
+         A().DefineFunction("f", {}, A().Push({"this"}).Op(op::GetVariable).Op(op::Return))
+             .Push({5, "m", 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod)
+             .With(A().Push({"r", 0, "f"}).Op(op::CallFunction).Op(op::SetVariable)),
+         "_level0"},
         {"a local variable stays in its function", 6,
          A().SetVar("r", "timeline")
              .DefineFunction("f", {}, A().Push({"r", "local"}).Op(op::DefineLocal))

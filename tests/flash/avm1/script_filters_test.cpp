@@ -95,6 +95,27 @@ TEST(ScriptFilters, FilterObjectsDrawOnTheClip) {
     ExpectPixels(cleared, {{30, 45, kWhite}}, "filters taken away");
 }
 
+TEST(ScriptFilters, ConvolutionEdgeAlphaFollowsTheColourGiven) {
+    struct Case {
+        const char* name;
+        std::vector<PushItem> args;
+        const char* want;  // color, then alpha
+    };
+    const Case cases[] = {
+        {"no colour", {3, 3, Null{}, 9, 0, true, true}, "0 0"},
+        {"a colour alone is opaque", {3, 3, Null{}, 9, 0, true, true, 128}, "128 1"},
+        {"a colour and its alpha", {3, 3, Null{}, 9, 0, true, true, 128, 0.5}, "128 0.5"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        NewFilter(a, "ConvolutionFilter", c.args);
+        a.StoreRegister(1).Op(op::Pop);
+        a.Push({Reg{1}, "color"}).Op(op::GetMember).Push({" "}).Op(op::StringAdd);
+        a.Push({Reg{1}, "alpha"}).Op(op::GetMember).Op(op::StringAdd).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 8)), std::string(c.want) + "\n") << c.name;
+    }
+}
+
 TEST(ScriptFilters, TheFiltersPropertyHandsOutCopies) {
     A a = Box();
     SetFilter(a, "DropShadowFilter", {10, 90, 0x00FF00, 0.5, 2, 3, 1, 2, true});

@@ -290,4 +290,190 @@ TEST(ScriptTextFields, AntiAliasSettingsComeFromTheMovieAndScripts) {
     }
 }
 
+// A centred, multiline field "t" of the movie's own, HTML or not, with some text or none.
+MovieBuilder CentredFieldMovie(const A& script, uint8_t version, bool html, const char* text) {
+    MovieBuilder m;
+    m.version = version;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 800};
+    field.multiline = field.wordWrap = true;
+    field.html = html;
+    field.align = 2;
+    field.leftMargin = 200;
+    field.text = text;
+    m.Add(DefineEditText(1, field));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
+    return m;
+}
+
+TEST(ScriptTextFields, HtmlTextStartsLeftAlignedBeforeVersion8) {
+    struct Case {
+        const char* name;
+        uint8_t version;
+        bool html;
+        const char* text;
+        std::vector<std::pair<const char*, PushItem>> writes;
+        const char* want;  // the new-text format's alignment, then the text's
+    };
+    const Case cases[] = {
+        {"plain field", 7, false, "a", {{"text", "b"}}, "center center"},
+        {"HTML field's own text, version 7", 7, true, "a", {}, "left left"},
+        {"HTML field's own text, version 8", 8, true, "a", {}, "center center"},
+        {"HTML field without text", 8, true, "", {{"text", "b"}}, "left left"},
+        {"made HTML by script, version 7", 7, false, "", {{"html", true}, {"htmlText", "b"}}, "left left"},
+        {"made HTML by script, version 8", 8, false, "", {{"html", true}, {"htmlText", "b"}}, "center center"},
+        {"made plain by script keeps what it was placed with", 8, true, "", {{"html", false}, {"text", "b"}},
+         "left left"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        for (const auto& [member, value] : c.writes) Write(a, "t", member, value);
+        Call(a, "t", "getNewTextFormat", {}).Push({"align"}).Op(op::GetMember);
+        a.Push({" "}).Op(op::StringAdd);
+        Call(a, "t", "getTextFormat", {0}).Push({"align"}).Op(op::GetMember).Op(op::StringAdd);
+        // The margins are the definition's in every case.
+        Call(a, "t", "getNewTextFormat", {}).Push({"leftMargin"}).Op(op::GetMember);
+        a.Op(op::Trace).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(CentredFieldMovie(a, c.version, c.html, c.text)), "10\n" + std::string(c.want) + "\n")
+            << c.name;
+    }
+}
+
+// for (k in object) trace(k) on the object the script left on the stack.
+A& TraceKeys(A& a) {
+    a.Op(op::Enumerate2);
+    return a.Label("next").Op(op::PushDuplicate).Op(op::Trace).Push({Undefined{}}).Op(op::StrictEquals).Op(op::Not).If("next");
+}
+
+TEST(ScriptTextFields, MembersAreAccessorsOfThePrototype) {
+    // An object made by TextField is no field: its members read undefined and keep nothing,
+    // but for those of version 8, which it keeps as plain members.
+    A made;
+    made.Push({"o", 0, "TextField"}).Op(op::NewObject).Op(op::SetVariable);
+    Write(made, "o", "text", "x");
+    Write(made, "o", "border", true);
+    Write(made, "o", "filters", "kept");
+    for (const char* member : {"text", "border", "filters"}) made.Push({"o"}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::Trace);
+    made.Push({"o"}).Op(op::GetVariable).Push({"text"}).Op(op::Delete).Op(op::Trace);
+    made.Push({"o"}).Op(op::GetVariable).Push({"getDepth"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(made, 6)), "undefined\nundefined\nkept\nfalse\nfunction\n");
+
+    // The prototype's members are listed, the newest first; replaceText comes with version 7.
+    for (uint8_t version : {6, 7}) {
+        A keys;
+        keys.Push({"TextField"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
+        TraceKeys(keys);
+        std::string out = flashtest::Traced(flashtest::OneFrame(keys, version));
+        EXPECT_EQ(out.substr(0, out.find('\n')), "styleSheet") << int(version);
+        EXPECT_NE(out.find("\ngridFitType\nundefined\n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("replaceText"), std::string::npos);  // methods are not listed
+        A replace;
+        replace.Push({"TextField"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Push({"replaceText"});
+        replace.Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(replace, version)), version >= 7 ? "function\n" : "undefined\n");
+    }
+}
+
+TEST(ScriptTextFields, StyleSheetTransformMakesATextFormat) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, PushItem>> style;
+        const char* want;  // color leading leftMargin letterSpacing kerning align display
+    };
+    const Case cases[] = {
+        {"nothing set", {}, "null null null null false null block"},
+        {"a colour", {{"color", "#faFAfa"}}, "16448250 null null null false null block"},
+        {"a short or spaced colour is none", {{"color", "#456"}, {"leading", " 7"}}, "null 7 null null false null block"},
+        {"a colour given as a number is none", {{"color", 4}}, "null null null null false null block"},
+        {"what converts to false is not given", {{"leading", 0}, {"marginLeft", false}, {"letterSpacing", ""}},
+         "null null null null false null block"},
+        {"measures that are no numbers", {{"leading", "x"}, {"marginLeft", "y"}, {"letterSpacing", "z"}},
+         "null 0 0 NaN false null block"},
+        {"whole numbers; margins not negative", {{"leading", -1.9}, {"marginLeft", -5}, {"letterSpacing", 2.7}},
+         "null -1 0 2 false null block"},
+        {"kerning by text, not by a boolean", {{"kerning", true}}, "null null null null false null block"},
+        {"kerning as text", {{"kerning", "true"}, {"textAlign", "CenTeR"}}, "null null null null true center block"},
+        {"an unknown display keeps block", {{"display", "bogus"}}, "null null null null false null block"},
+        {"a known display", {{"display", "inline"}}, "null null null null false null inline"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        a.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+        a.Push({"style"});
+        for (const auto& [member, value] : c.style) a.Push({member, value});
+        a.Push({int(c.style.size())}).Op(op::InitObject).Op(op::SetVariable);
+        a.Push({"tf"});
+        Call(a, "sheet", "transform", {}, "style").Op(op::SetVariable);
+        bool first = true;
+        for (const char* member : {"color", "leading", "leftMargin", "letterSpacing", "kerning", "align", "display"}) {
+            a.Push({"tf"}).Op(op::GetVariable).Push({member}).Op(op::GetMember);
+            if (!first) a.Op(op::StringAdd);
+            a.Push({" "}).Op(op::StringAdd);
+            first = false;
+        }
+        a.Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 8)), std::string(c.want) + " \n") << c.name;
+    }
+    A none;
+    none.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+    Call(none, "sheet", "transform", {Null{}}).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(none, 8)), "null\n");
+}
+
+TEST(ScriptTextFields, TextSetOnAFieldReachesItsVariableAtOnce) {
+    MovieBuilder m;
+    m.version = 6;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.variable = "v";
+    m.Add(DefineEditText(1, field));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    A a;
+    Write(a, "t", "text", 100);
+    a.Push({"v"}).Op(op::GetVariable).Op(op::TypeOf).Push({"v"}).Op(op::GetVariable).Op(op::StringAdd).Op(op::Trace);
+    // Even a variable taken away comes back with the field's next text.
+    a.Push({"v"}).Op(op::Delete2).Op(op::Pop);
+    Write(a, "t", "text", "new");
+    a.Push({"v"}).Op(op::GetVariable).Op(op::Trace);
+    m.Add(PlaceObject2(p)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "string100\nnew\n");
+}
+
+TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
+    struct Case {
+        PushItem value;
+        const char* want;
+    };
+    const Case cases[] = {{4, "4"}, {-4, "4294967292"}, {2147483648.0, "2147483648"}, {1.9, "1"},
+                          {"x", "0"}, {Undefined{}, "undefined"}};
+    for (const Case& c : cases) {
+        A a;
+        Write(a, "t", "tabIndex", 7);
+        Write(a, "t", "tabIndex", c.value);
+        a.Push({"t"}).Op(op::GetVariable).Push({"tabIndex"}).Op(op::GetMember).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(FieldMovie(a, std::nullopt)), std::string(c.want) + "\n");
+    }
+    // A field lists its tab index once, set or not; members it does not keep itself stay its own.
+    for (bool set : {false, true}) {
+        A a;
+        if (set) Write(a, "t", "tabIndex", 3);
+        Write(a, "t", "restrict", "abc");
+        a.Push({"t"}).Op(op::GetVariable).Push({"restrict"}).Op(op::GetMember).Op(op::Trace);
+        a.Push({"t"}).Op(op::GetVariable);
+        TraceKeys(a);
+        std::string out = flashtest::Traced(FieldMovie(a, std::nullopt));
+        EXPECT_EQ(out.substr(0, 4), "abc\n");
+        size_t first = out.find("\ntabIndex\n");
+        EXPECT_NE(first, std::string::npos) << set;
+        EXPECT_EQ(out.find("\ntabIndex\n", first + 1), std::string::npos) << set;
+    }
+}
+
 }  // namespace

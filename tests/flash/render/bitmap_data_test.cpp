@@ -191,6 +191,33 @@ TEST(BitmapData, ScrollFloodFillAndBounds) {
     EXPECT_EQ(r.width, 0);
 }
 
+// A transparent bitmap matches its stored pixels under the mask on both sides; an opaque
+// one leaves alpha out and matches the masked pixel against the whole colour.
+TEST(BitmapData, ColorBoundsMatchTransparentAndOpaquePixelsApart) {
+    struct Case {
+        const char* name;
+        bool transparent;
+        uint32_t mask, color;
+        bool find;
+        int width;
+    };
+    const Case cases[] = {
+        {"transparent, empty mask matches all", true, 0, 0xff0000, true, 3},
+        {"opaque, empty mask matches a colour of none", false, 0, 0xff0000, true, 0},
+        {"opaque, empty mask and colour 0", false, 0, 0, true, 3},
+        {"transparent, alpha alone", true, 0xff000000, 0xaa000000, true, 3},
+        {"opaque, alpha is left out", false, 0xff000000, 0xaa000000, true, 3},
+        {"opaque, colour's alpha is left out", false, 0xffffffff, 0x00bbccdd, true, 3},
+        {"opaque, the blue channel", false, 0xff, 0xdd, true, 3},
+        {"transparent, premultiplied blue differs", true, 0xff, 0xdd, true, 0},
+        {"transparent, the others", true, 0xff, 0xdd, false, 3},
+    };
+    for (const Case& c : cases) {
+        auto b = Make(3, 3, c.transparent, 0xaabbccdd);
+        EXPECT_EQ(b->ColorBoundsRect(c.mask, c.color, c.find).width, c.width) << c.name;
+    }
+}
+
 TEST(BitmapData, HitTests) {
     auto a = Make(2, 2, true, 0);
     a->SetPixel32(1, 1, 0x80ffffff);
