@@ -24,3 +24,4 @@ qz_fuzz(fuzz_flash_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_text_fuzz.cpp DE
 qz_fuzz(fuzz_flash_context3d SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_context3d_fuzz.cpp DEPS flash_render)
 qz_fuzz(fuzz_flash_bitmap_data SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_bitmap_data_fuzz.cpp DEPS flash_render)
 qz_fuzz(fuzz_flash_shader SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_shader_fuzz.cpp DEPS flash_render)
+qz_fuzz(fuzz_flash_bitmap_tags SOURCES ${CMAKE_CURRENT_LIST_DIR}/flash_bitmap_tags_fuzz.cpp DEPS flash_movie)

@@ -26,6 +26,7 @@ struct As3Movie {
     uint32_t base;  // Main's base class, MovieClip unless a test picks another
     uint8_t version = 10;
     Code ctor;
+    Code statics;  // Main's static initializer
     std::vector<abctest::Trait> traits;
 
     As3Movie() {
@@ -67,7 +68,7 @@ struct As3Movie {
         i.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Raw(ctor.Build()).Op(kReturnVoid);
         b.Body(iinit, i, 64, 4, 0, 4);  // room for literal arrays
         uint32_t cinit = b.Method();
-        b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+        b.Body(cinit, Code().Raw(statics.Build()).Op(kReturnVoid), 8, 4, 0, 1);
         AbcBuilder::ClassSpec cs;
         cs.name = main;
         cs.superName = base;

@@ -65,6 +65,8 @@ struct Program {
 void PushInt(Program& p, int32_t v) { p.code.Op(kPushInt, p.b.Int(v)); }
 void PushDouble(Program& p, double v) { p.code.Op(kPushDouble, p.b.Double(v)); }
 void PushString(Program& p, const std::string& s) { p.code.Op(kPushString, p.b.String(s)); }
+// value is <class>, the value already pushed.
+void IsA(Program& p, const char* cls) { p.code.Op(kGetLex, p.b.QName(cls)).Op(kIsTypeLate); }
 
 TEST(Machine, ArithmeticAndConversions) {
     struct Case {
@@ -92,6 +94,10 @@ TEST(Machine, ArithmeticAndConversions) {
         {"strict equality does not", [](Program& p) { PushString(p, "1"); PushInt(p, 1); p.code.Op(kStrictEquals); }, "false"},
         {"typeof null", [](Program& p) { p.code.Op(kPushNull); p.code.Op(kTypeOf); }, "object"},
         {"sign extension", [](Program& p) { PushInt(p, 0xFF); p.code.Op(kSxi8); }, "-1"},
+        {"a number past int's range is no int", [](Program& p) { PushDouble(p, 4294967295.0); IsA(p, "int"); }, "false"},
+        {"but a uint", [](Program& p) { PushDouble(p, 4294967295.0); IsA(p, "uint"); }, "true"},
+        {"int's least value is an int", [](Program& p) { PushDouble(p, -2147483648.0); IsA(p, "int"); }, "true"},
+        {"NaN is no int", [](Program& p) { p.code.Op(kPushNaN); IsA(p, "int"); }, "false"},
     };
     for (const Case& c : cases) {
         Program p;

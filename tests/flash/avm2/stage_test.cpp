@@ -864,3 +864,24 @@ TEST(Avm2Stage, RenderIsBroadcastAfterExitFrameOnlyWhenTheStageWasInvalidated) {
     a.ctor.Op(kGetLocal0).Op(kGetProperty, a.b.QName("stage")).Op(kCallPropVoid, a.b.QName("invalidate"), 0);
     EXPECT_EQ(Play(a.Movie({}, 2), 2), "exitFrame\nrender\nexitFrame\n");
 }
+
+namespace {
+
+TEST(Avm2Stage, ADocumentClassWhoseDefinitionSpendsTheBudgetLeavesTheMoviePlaying) {
+    // Main's static initializer never ends: looking the class up for the root stops the
+    // scripts, and the timeline plays on without them.
+    As3Movie a;
+    a.statics.Label("again").Op(kLabel).Branch(kJump, "again");
+    a.TraceString(a.ctor, "constructed");
+    testsupport::TempDir dir;
+    flash::TFlashPlayer player;
+    std::string out;
+    player.SetTraceSink([&](const std::string& line) { out += line + "\n"; });
+    flashtest::Load(player, dir, a.Movie({}, 3));
+    player.AdvanceFrame();
+    player.AdvanceFrame();
+    EXPECT_EQ(player.CurrentFrame(), 3);
+    EXPECT_EQ(out, "");
+}
+
+}  // namespace

@@ -277,6 +277,7 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId, const Movie* movie)
             cls = machine_->FindClass(std::u16string_view(QualifiedFromDotted(name->second)));
         } catch (const ScriptError& e) {
             Uncaught(e.value);
+        } catch (const ScriptAbort&) {
         }
         if (cls) l.classes[characterId] = cls;
         return cls;
@@ -296,6 +297,8 @@ ClassObject* StageBinding::LinkedClass(uint16_t characterId, const Movie* movie)
         cls = machine_->FindClass(std::u16string_view(QualifiedFromDotted(link->second)));
     } catch (const ScriptError& e) {
         Uncaught(e.value);
+    } catch (const ScriptAbort&) {
+        // Defining the class spent the budget and stopped the scripts: no class.
     }
     if (cls) linkedClasses_[characterId] = cls;
     // A document class the bytecode never defined (it failed to load) is reported once.

@@ -253,7 +253,8 @@ bool Machine::IsType(const Value& v, ClassObject* type) {
         if (v.IsInt()) return true;
         if (v.IsDouble()) {
             double d = v.AsNumber();
-            return d == static_cast<int32_t>(d) && !(d == 0 && std::signbit(d));
+            // Compared before any cast: a double outside int's range has no int value.
+            return d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor(d) && !(d == 0 && std::signbit(d));
         }
         return false;
     case BuiltinType::UInt:
