@@ -845,10 +845,12 @@ Value SetFieldMember(ActionInterpreter& vm, NativeCall& c) {
     }
     // The tab index is kept converted, so the field keeps this property's getter and setter.
     Value value = TabIndexValue(vm, c.Arg(0));
+    // The field's object first: making it may move the others.
+    ObjectId self = vm.FindClip(c.self) ? SelfObject(vm, c.self) : 0;
+    if (!self) return Value{};
     const PropertyMap& shared = vm.Object(vm.script().protos.textField).properties;
     auto accessors = shared.find(name);
-    ObjectId self = vm.FindClip(c.self) ? SelfObject(vm, c.self) : 0;
-    if (!self || accessors == shared.end()) return Value{};
+    if (accessors == shared.end()) return Value{};
     Property own = accessors->second;
     own.value = value;
     vm.Object(self).properties[name] = own;
