@@ -212,4 +212,32 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
               "\tat flash.text.engine::TextLine/set validity()\n" + kAtMain);
 }
 
+// A recreated line is the same object, made again as a new line would be: what scripts did
+// to its looks and its user data is gone, its name stays. No line to recreate is a bad
+// parameter.
+TEST(Avm2TextEngine, ARecreatedLineStartsOverAsANewLine) {
+    EngineScript s;
+    s.New(kSetLocal3, "ElementFormat");
+    uint32_t textElement = s.Engine("TextElement");
+    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one two")).Op(kGetLocal3);
+    s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+    uint32_t block = s.Engine("TextBlock");
+    s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, s.a.b.QName("createTextLine"), 2);
+    s.c.Op(kSetLocal1);
+    const std::vector<std::pair<const char*, EngineScript::Arg>> changes = {
+        {"x", 7}, {"y", 9}, {"alpha", 0.5}, {"scaleX", 2}, {"rotation", 45}, {"blendMode", std::string("multiply")},
+        {"userData", std::string("mine")}, {"name", std::string("kept")}};
+    for (const auto& [name, value] : changes) s.Set(kGetLocal1, name, value);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal2).Op(kGetLocal1).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000));
+        x.Op(kCallProperty, s.a.b.QName("recreateTextLine"), 3).Op(kGetLocal1).Op(kStrictEquals);
+    });
+    for (const auto& change : changes) s.TraceGet(kGetLocal1, change.first);
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kCallPropVoid, s.a.b.QName("recreateTextLine"), 1);
+    EXPECT_EQ(s.Run(), "true\n0\n0\n1\n1\n0\nnormal\nnull\nkept\n"
+                       "ArgumentError: Error #2004: One of the parameters is invalid.\n"
+                       "\tat Error$/throwError()\n\tat flash.text.engine::TextBlock/recreateTextLine()\n" + kAtMain);
+}
+
 }  // namespace

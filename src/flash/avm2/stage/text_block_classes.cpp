@@ -156,7 +156,7 @@ Value CreateTextLine(Machine& m, const Value& self, Args args) {
 // recreateTextLine(line, previousLine, width): the line is made again in place of the one
 // after previousLine.
 Value RecreateTextLine(Machine& m, const Value& self, Args args) {
-    if (!args[0].IsObject()) m.Throw(ErrorType::TypeError, 2007, {u"textLine"});
+    if (!args[0].IsObject()) m.Throw(ErrorType::ArgumentError, 2004);
     Value fresh = MakeLine(m, self, args[1], WidthArg(m, args, 2));
     if (!fresh.IsObject()) return fresh;
     TextLineObject* old = Line(m, args[0]);
@@ -169,6 +169,16 @@ Value RecreateTextLine(Machine& m, const Value& self, Args args) {
     old->ascent = made->ascent;
     old->descent = made->descent;
     old->validity = u"valid";
+    old->userData = Value::Null();
+    // It comes back as a new line would: untransformed, opaque, shown as it is drawn. Its
+    // name and its place in the display list stay.
+    for (const char* name : {"rotation", "rotationX", "rotationY", "rotationZ", "x", "y", "z"})
+        m.Set(args[0], name, Value::Int(0));
+    for (const char* name : {"scaleX", "scaleY", "scaleZ", "alpha"}) m.Set(args[0], name, Value::Int(1));
+    m.Set(args[0], "blendMode", Ascii(m, "normal"));
+    for (const char* name : {"mask", "opaqueBackground"}) m.Set(args[0], name, Value::Null());
+    m.Set(args[0], "visible", Value::Bool(true));
+    m.Set(args[0], "cacheAsBitmap", Value::Bool(false));
     old->previousLine = made->previousLine;
     if (old->previousLine.IsObject()) Line(m, old->previousLine)->nextLine = args[0];
     else Block(m, self)->firstLine = args[0];
@@ -296,7 +306,7 @@ AVM2_NATIVES(text_block_classes) {
         Getter("userData", GetBlockUserData),
         Setter("userData", SetBlockUserData),
         Method("createTextLine", CreateTextLine, 4),
-        Method("recreateTextLine", RecreateTextLine, 5),
+        Method("recreateTextLine", RecreateTextLine, 5, kScripted),
         Method("releaseLines", ReleaseLines, 2),
         Method("releaseLineCreationData", [](Machine&, const Value&, Args) { return Value(); }),
     };
