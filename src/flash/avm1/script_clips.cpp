@@ -213,6 +213,11 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         }
     }
     ObjectId proto = object ? Object(object).proto : textField ? script_.protos.textField : script_.protos.clip;
+    // A clip whose object is not made yet still links to its class's prototype.
+    if (name == "__proto__") {
+        found = true;
+        return proto ? Value::Obj(proto) : Value{};
+    }
     return GetObjectMember(proto, name, clip, found);
 }
 

@@ -975,3 +975,15 @@ TEST(ScriptTimeline, BeforeSwf6AButtonIsNoObjectAndItsNameStandsForItsParent) {
         EXPECT_EQ(Var(movie.state, "parentIs"), version < 6 ? "_level0" : "_level0.b");
     }
 }
+
+TEST(ScriptTimeline, AClipsProtoIsMovieClipsPrototypeBeforeAndAfterItHoldsVariables) {
+    A s;
+    s.Push({"/:before", "mc"}).Op(op::GetVariable).Push({"__proto__"}).Op(op::GetMember);
+    s.Push({"MovieClip"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Op(op::Equals2).Op(op::SetVariable);
+    s.Push({"mc"}).Op(op::GetVariable).Push({"v", 1}).Op(op::SetMember);
+    s.Push({"/:after", "mc"}).Op(op::GetVariable).Push({"__proto__"}).Op(op::GetMember);
+    s.Push({"MovieClip"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember).Op(op::Equals2).Op(op::SetVariable);
+    auto movie = RunMovie(WithClip({}, {DoAction(s)}));
+    EXPECT_EQ(Var(movie.state, "before"), "true");
+    EXPECT_EQ(Var(movie.state, "after"), "true");
+}
