@@ -157,9 +157,15 @@ Value CreateTextLine(Machine& m, const Value& self, Args args) {
 // after previousLine.
 Value RecreateTextLine(Machine& m, const Value& self, Args args) {
     if (!args[0].IsObject()) m.Throw(ErrorType::ArgumentError, 2004);
+    TextLineObject* old = Line(m, args[0]);
+    // The line before must still show this block's text.
+    if (args[1].IsObject() &&
+        (Line(m, args[1])->textBlock.AsObject() != self.AsObject() || Line(m, args[1])->validity != u"valid"))
+        m.Throw(ErrorType::ArgumentError, 2004);
+    TextBlockObject* b = Block(m, self);
+    Value lastBefore = b->lastLine;
     Value fresh = MakeLine(m, self, args[1], WidthArg(m, args, 2));
     if (!fresh.IsObject()) return fresh;
-    TextLineObject* old = Line(m, args[0]);
     TextLineObject* made = Line(m, fresh);
     old->textBlock = self;
     old->begin = made->begin;
@@ -179,10 +185,21 @@ Value RecreateTextLine(Machine& m, const Value& self, Args args) {
     for (const char* name : {"mask", "opaqueBackground"}) m.Set(args[0], name, Value::Null());
     m.Set(args[0], "visible", Value::Bool(true));
     m.Set(args[0], "cacheAsBitmap", Value::Bool(false));
+    // Nothing a script hung on it or put in it stays.
+    old->listeners.clear();
+    for (int guard = 0; guard < 100000 && m.ToInt32(m.Get(args[0], "numChildren")) > 0; ++guard)
+        m.CallMethod(args[0], "removeChildAt", Args(std::vector<Value>{Value::Int(0)}));
     old->previousLine = made->previousLine;
     if (old->previousLine.IsObject()) Line(m, old->previousLine)->nextLine = args[0];
-    else Block(m, self)->firstLine = args[0];
-    Block(m, self)->lastLine = args[0];
+    else b->firstLine = args[0];
+    // Lines after it stay linked, but what they show may have moved.
+    b->lastLine = old->nextLine.IsObject() ? lastBefore : args[0];
+    // (A line recreated after a later one links the lines in a ring: walk it once at most.)
+    Value at = old->nextLine;
+    for (int guard = 0; at.IsObject() && at.AsObject() != args[0].AsObject() && guard < 1000000; ++guard) {
+        if (Line(m, at)->validity == u"valid") Line(m, at)->validity = u"invalid";
+        at = Line(m, at)->nextLine;
+    }
     return args[0];
 }
 
