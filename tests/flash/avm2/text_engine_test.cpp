@@ -264,4 +264,30 @@ TEST(Avm2TextEngine, ARecreatedLineStartsOverAsANewLine) {
     EXPECT_EQ(afterInvalid.Run(), shown + refused) << "after an invalid line";
 }
 
+// A line recreated after the line that follows it links the two in a ring; the block's
+// walks over its lines still end.
+TEST(Avm2TextEngine, LinesLinkedInARingAreWalkedOnce) {
+    EngineScript s;
+    s.New(kSetLocal3, "ElementFormat");
+    uint32_t textElement = s.Engine("TextElement");
+    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one\ntwo\nthree")).Op(kGetLocal3);
+    s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+    uint32_t block = s.Engine("TextBlock");
+    s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+    uint32_t create = s.a.b.QName("createTextLine");
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
+    s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+    s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kGetLocal3).Op(kPushInt, s.a.b.Int(1000));
+    s.c.Op(kCallPropVoid, s.a.b.QName("recreateTextLine"), 3);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal3).Op(kGetProperty, s.a.b.QName("nextLine")).Op(kGetLocal1).Op(kStrictEquals);
+    });
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("firstInvalidLine")).Op(kGetLocal3).Op(kStrictEquals);
+    });
+    s.c.Op(kGetLocal2).Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("content")).Op(kSetProperty, s.a.b.QName("content"));
+    s.TraceGet(kGetLocal1, "validity");
+    EXPECT_EQ(s.Run(), "true\ntrue\ninvalid\n");
+}
+
 }  // namespace
