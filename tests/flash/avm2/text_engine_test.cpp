@@ -213,31 +213,81 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
 }
 
 // A recreated line is the same object, made again as a new line would be: what scripts did
-// to its looks and its user data is gone, its name stays. No line to recreate is a bad
-// parameter.
+// to its looks, its user data and its children is gone, its name stays. The lines after it stay linked
+// but may show other text now: they are invalid. No line to recreate, or a line before it
+// that no longer shows the block's text, is a bad parameter.
 TEST(Avm2TextEngine, ARecreatedLineStartsOverAsANewLine) {
+    // Two lines (locals 1 and 3) of a block (local 2); the first changed, then recreated.
+    auto recreated = [](EngineScript& s) {
+        s.New(kSetLocal3, "ElementFormat");
+        uint32_t textElement = s.Engine("TextElement");
+        s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one two\nthree")).Op(kGetLocal3);
+        s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+        uint32_t block = s.Engine("TextBlock");
+        s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+        uint32_t create = s.a.b.QName("createTextLine");
+        s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
+        s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+        const std::vector<std::pair<const char*, EngineScript::Arg>> changes = {
+            {"x", 7}, {"y", 9}, {"alpha", 0.5}, {"scaleX", 2}, {"rotation", 45},
+            {"blendMode", std::string("multiply")}, {"userData", std::string("mine")}, {"name", std::string("kept")}};
+        for (const auto& change : changes) s.Set(kGetLocal1, change.first, change.second);
+        uint32_t shape = s.a.b.QName("Shape", s.a.b.PackageNs("flash.display"));
+        s.c.Op(kGetLocal1).Op(kFindPropStrict, shape).Op(kConstructProp, shape, 0);
+        s.c.Op(kCallPropVoid, s.a.b.QName("addChild"), 1);
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal2).Op(kGetLocal1).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000));
+            x.Op(kCallProperty, s.a.b.QName("recreateTextLine"), 3).Op(kGetLocal1).Op(kStrictEquals);
+        });
+        for (const auto& change : changes) s.TraceGet(kGetLocal1, change.first);
+        s.TraceGet(kGetLocal1, "numChildren");
+        s.TraceGet(kGetLocal3, "validity");
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("nextLine")).Op(kGetLocal3).Op(kStrictEquals);
+        });
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("lastLine")).Op(kGetLocal3).Op(kStrictEquals);
+        });
+    };
+    const std::string shown = "true\n0\n0\n1\n1\n0\nnormal\nnull\nkept\n0\ninvalid\ntrue\ntrue\n";
+    const std::string refused = "ArgumentError: Error #2004: One of the parameters is invalid.\n"
+                                "\tat Error$/throwError()\n\tat flash.text.engine::TextBlock/recreateTextLine()\n" +
+                                kAtMain;
+    EngineScript none;
+    recreated(none);
+    none.c.Op(kGetLocal2).Op(kPushNull).Op(kCallPropVoid, none.a.b.QName("recreateTextLine"), 1);
+    EXPECT_EQ(none.Run(), shown + refused) << "no line";
+    EngineScript afterInvalid;
+    recreated(afterInvalid);
+    afterInvalid.c.Op(kGetLocal2).Op(kGetLocal1).Op(kGetLocal3);
+    afterInvalid.c.Op(kCallPropVoid, afterInvalid.a.b.QName("recreateTextLine"), 2);
+    EXPECT_EQ(afterInvalid.Run(), shown + refused) << "after an invalid line";
+}
+
+// A line recreated after the line that follows it links the two in a ring; the block's
+// walks over its lines still end.
+TEST(Avm2TextEngine, LinesLinkedInARingAreWalkedOnce) {
     EngineScript s;
     s.New(kSetLocal3, "ElementFormat");
     uint32_t textElement = s.Engine("TextElement");
-    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one two")).Op(kGetLocal3);
+    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one\ntwo\nthree")).Op(kGetLocal3);
     s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
     uint32_t block = s.Engine("TextBlock");
     s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
-    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, s.a.b.QName("createTextLine"), 2);
-    s.c.Op(kSetLocal1);
-    const std::vector<std::pair<const char*, EngineScript::Arg>> changes = {
-        {"x", 7}, {"y", 9}, {"alpha", 0.5}, {"scaleX", 2}, {"rotation", 45}, {"blendMode", std::string("multiply")},
-        {"userData", std::string("mine")}, {"name", std::string("kept")}};
-    for (const auto& [name, value] : changes) s.Set(kGetLocal1, name, value);
+    uint32_t create = s.a.b.QName("createTextLine");
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
+    s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+    s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kGetLocal3).Op(kPushInt, s.a.b.Int(1000));
+    s.c.Op(kCallPropVoid, s.a.b.QName("recreateTextLine"), 3);
     s.a.Trace(s.c, [&](Code& x) {
-        x.Op(kGetLocal2).Op(kGetLocal1).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000));
-        x.Op(kCallProperty, s.a.b.QName("recreateTextLine"), 3).Op(kGetLocal1).Op(kStrictEquals);
+        x.Op(kGetLocal3).Op(kGetProperty, s.a.b.QName("nextLine")).Op(kGetLocal1).Op(kStrictEquals);
     });
-    for (const auto& change : changes) s.TraceGet(kGetLocal1, change.first);
-    s.c.Op(kGetLocal2).Op(kPushNull).Op(kCallPropVoid, s.a.b.QName("recreateTextLine"), 1);
-    EXPECT_EQ(s.Run(), "true\n0\n0\n1\n1\n0\nnormal\nnull\nkept\n"
-                       "ArgumentError: Error #2004: One of the parameters is invalid.\n"
-                       "\tat Error$/throwError()\n\tat flash.text.engine::TextBlock/recreateTextLine()\n" + kAtMain);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("firstInvalidLine")).Op(kGetLocal3).Op(kStrictEquals);
+    });
+    s.c.Op(kGetLocal2).Op(kGetLocal2).Op(kGetProperty, s.a.b.QName("content")).Op(kSetProperty, s.a.b.QName("content"));
+    s.TraceGet(kGetLocal1, "validity");
+    EXPECT_EQ(s.Run(), "true\ntrue\ninvalid\n");
 }
 
 }  // namespace

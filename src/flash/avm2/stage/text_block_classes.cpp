@@ -3,6 +3,7 @@
 // each line is a display object that knows its place in the block and whether it still
 // shows the block's text (its validity).
 #include <cmath>
+#include <unordered_set>
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
@@ -140,6 +141,15 @@ Value MakeLine(Machine& m, const Value& self, const Value& previous, double widt
     return line;
 }
 
+// Visits the lines from first on along nextLine, each once: a script can link lines in a
+// ring (a line recreated after a later one), and a walk must end. visit returns false to stop.
+template <typename Visit>
+void WalkLines(Machine& m, const Value& first, Visit&& visit) {
+    std::unordered_set<const Object*> seen;
+    for (Value at = first; at.IsObject() && seen.insert(at.AsObject()).second; at = Line(m, at)->nextLine)
+        if (!visit(at, *Line(m, at))) return;
+}
+
 double WidthArg(Machine& m, Args args, size_t i) {
     double w = NumberArg(m, args, i, kMaxLineWidth);
     if (std::isnan(w) || w < 0 || w > kMaxLineWidth) m.Throw(ErrorType::ArgumentError, 2004);
@@ -157,9 +167,15 @@ Value CreateTextLine(Machine& m, const Value& self, Args args) {
 // after previousLine.
 Value RecreateTextLine(Machine& m, const Value& self, Args args) {
     if (!args[0].IsObject()) m.Throw(ErrorType::ArgumentError, 2004);
+    TextLineObject* old = Line(m, args[0]);
+    // The line before must still show this block's text.
+    if (args[1].IsObject() &&
+        (Line(m, args[1])->textBlock.AsObject() != self.AsObject() || Line(m, args[1])->validity != u"valid"))
+        m.Throw(ErrorType::ArgumentError, 2004);
+    TextBlockObject* b = Block(m, self);
+    Value lastBefore = b->lastLine;
     Value fresh = MakeLine(m, self, args[1], WidthArg(m, args, 2));
     if (!fresh.IsObject()) return fresh;
-    TextLineObject* old = Line(m, args[0]);
     TextLineObject* made = Line(m, fresh);
     old->textBlock = self;
     old->begin = made->begin;
@@ -179,10 +195,20 @@ Value RecreateTextLine(Machine& m, const Value& self, Args args) {
     for (const char* name : {"mask", "opaqueBackground"}) m.Set(args[0], name, Value::Null());
     m.Set(args[0], "visible", Value::Bool(true));
     m.Set(args[0], "cacheAsBitmap", Value::Bool(false));
+    // Nothing a script hung on it or put in it stays.
+    old->listeners.clear();
+    for (int guard = 0; guard < 100000 && m.ToInt32(m.Get(args[0], "numChildren")) > 0; ++guard)
+        m.CallMethod(args[0], "removeChildAt", Args(std::vector<Value>{Value::Int(0)}));
     old->previousLine = made->previousLine;
     if (old->previousLine.IsObject()) Line(m, old->previousLine)->nextLine = args[0];
-    else Block(m, self)->firstLine = args[0];
-    Block(m, self)->lastLine = args[0];
+    else b->firstLine = args[0];
+    // Lines after it stay linked, but what they show may have moved.
+    b->lastLine = old->nextLine.IsObject() ? lastBefore : args[0];
+    WalkLines(m, old->nextLine, [&](const Value& at, TextLineObject& l) {
+        if (at.AsObject() == args[0].AsObject()) return false;
+        if (l.validity == u"valid") l.validity = u"invalid";
+        return true;
+    });
     return args[0];
 }
 
@@ -214,8 +240,10 @@ Value GetContent(Machine& m, const Value& self, Args) { return OrNull(Block(m, s
 Value SetContent(Machine& m, const Value& self, Args args) {
     TextBlockObject* b = Block(m, self);
     b->content = OrNull(args[0]);
-    for (Value at = b->firstLine; at.IsObject(); at = Line(m, at)->nextLine)
-        if (Line(m, at)->validity == u"valid") Line(m, at)->validity = u"invalid";
+    WalkLines(m, b->firstLine, [](const Value&, TextLineObject& l) {
+        if (l.validity == u"valid") l.validity = u"invalid";
+        return true;
+    });
     return Value();
 }
 
@@ -233,9 +261,13 @@ Value GetBlockValue(Machine& m, const Value& self, Args) {
 Value GetCreationResult(Machine& m, const Value& self, Args) { return Block(m, self)->creationResult; }
 
 Value FirstInvalidLine(Machine& m, const Value& self, Args) {
-    for (Value at = Block(m, self)->firstLine; at.IsObject(); at = Line(m, at)->nextLine)
-        if (Line(m, at)->validity != u"valid") return at;
-    return Value::Null();
+    Value found = Value::Null();
+    WalkLines(m, Block(m, self)->firstLine, [&](const Value& at, TextLineObject& l) {
+        if (l.validity == u"valid") return true;
+        found = at;
+        return false;
+    });
+    return found;
 }
 
 Value GetBlockUserData(Machine& m, const Value& self, Args) { return Block(m, self)->userData; }
