@@ -33,7 +33,7 @@ inline void SetUpSmallMovie(flash::Movie& movie, uint8_t version, uint16_t frame
     movie.header.frame = {0, 2000, 0, 2000};
     movie.header.frameRate = 12 << 8;
     movie.header.frameCount = frameCount;
-    movie.limits.maxDisplayObjects = 2000;
+    movie.limits.maxDisplayObjects = 500;
     movie.limits.maxNesting = 8;
     movie.limits.script.instructionsPerFrame = 5000;
     movie.limits.script.heapObjects = 5000;
