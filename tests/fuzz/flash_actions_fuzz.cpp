@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     flash::MovieRunner runner(movie, flash::NewActionScriptMachine(movie));
     flash::StageState state = runner.Load();
-    flash::StageRenderer renderer(movie);
+    flash::StageRenderer renderer(movie, fuzzing::SmallDrawingLimits());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);
     cairo_t* cr = cairo_create(surface);
     for (int frame = 0; frame < 4; ++frame) {

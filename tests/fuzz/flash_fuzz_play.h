@@ -12,6 +12,7 @@
 #include "flash/avm2/stage/avm2_script_machine.h"
 #include "flash/display/movie_runner.h"
 #include "flash/movie/movie_loader.h"
+#include "flash/render/drawing_limits.h"
 #include "flash/render/stage_renderer.h"
 
 namespace fuzzing {
@@ -32,7 +33,7 @@ inline void SetUpSmallMovie(flash::Movie& movie, uint8_t version, uint16_t frame
     movie.header.frame = {0, 2000, 0, 2000};
     movie.header.frameRate = 12 << 8;
     movie.header.frameCount = frameCount;
-    movie.limits.maxDisplayObjects = 2000;
+    movie.limits.maxDisplayObjects = 500;
     movie.limits.maxNesting = 8;
     movie.limits.script.instructionsPerFrame = 5000;
     movie.limits.script.heapObjects = 5000;
@@ -68,11 +69,21 @@ inline void SendInput(flash::MovieRunner& runner, flash::StageState& state, cons
     }
 }
 
+// What drawing one frame of a fuzzed movie may cost: enough for the 32 x 32 pixels painted
+// and the filters around them, small enough that a hostile frame stays quick under the
+// sanitizers (the player's own allowance is sized for full frames at full speed).
+inline flash::DrawingLimits SmallDrawingLimits() {
+    flash::DrawingLimits limits;
+    limits.framePixelWork = 4'000'000;
+    limits.frameShapeWork = 2'000'000;
+    return limits;
+}
+
 // Paints each frame small, then plays on; `afterTick(frame)` runs once each frame has played.
 template <class AfterTick>
 void DrawAndPlay(const flash::Movie& movie, flash::MovieRunner& runner, flash::StageState& state, int frames,
                  AfterTick afterTick) {
-    flash::StageRenderer renderer(movie);
+    flash::StageRenderer renderer(movie, SmallDrawingLimits());
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 32, 32);
     cairo_t* cr = cairo_create(surface);
     for (int frame = 0; frame < frames; ++frame) {

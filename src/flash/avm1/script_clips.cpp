@@ -443,7 +443,14 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
     }
     const Timeline* timeline = d->isRoot ? &movie_.root : movie_.TimelineOf(d->characterId);
     if (!timeline || *index >= timeline->frames.size()) return;
-    // The frame's actions run now, as a subroutine, in that clip.
+    // The frame's actions run now, as a subroutine, in that clip; frames that call
+    // themselves or each other nest as deep as function calls may.
+    if (depth_ >= maxDepth_) throw ScriptAbort{};
+    ++depth_;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
     for (const FrameCommand& command : timeline->frames[*index])
         if (const auto* action = std::get_if<ActionCommand>(&command)) RunInClip(action->program, clip);
 }

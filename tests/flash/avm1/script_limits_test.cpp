@@ -37,6 +37,7 @@ TEST(ScriptLimits, RunawayScriptsEndAndTheMoviePlaysOn) {
                                            .Push({0}).Op(op::InitArray).Push({"4000000000", 1}).Op(op::SetMember)},
         {"a jump into the middle of a record", A().Raw({0x99, 2, 0, 0xFE, 0xFF})},
         {"a constructor that is no function", A().Push({0, "nothing"}).Op(op::NewObject).Op(op::Pop)},
+        {"a frame that calls itself", A().Push({1}).Raw({op::Call, 0, 0})},
     };
     flash::MovieLimits limits;
     limits.script.instructionsPerFrame = 200000;
