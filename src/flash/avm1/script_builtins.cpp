@@ -112,6 +112,9 @@ Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* o = vm.FindObject(c.self);
     if (!o) return Value::Bool(false);
     if (o->kind == ObjectKind::Array && name == "length") return Value::Bool(true);
+    if (o->kind == ObjectKind::Array)
+        if (auto index = ElementIndex(name); index && *index < o->elements.size() && !IsHole(o->elements[*index]))
+            return Value::Bool(true);
     if (name == "__proto__" && o->proto) return Value::Bool(true);  // every object's own link
     return Value::Bool(o->properties.count(name) > 0);
 }
@@ -194,7 +197,8 @@ Value FunctionCall(ActionInterpreter& vm, NativeCall& c) {
 Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
     std::vector<Value> args;
     if (ScriptObject* list = vm.FindObject(c.Arg(1)))
-        if (list->kind == ObjectKind::Array) args = list->elements;
+        if (list->kind == ObjectKind::Array)
+            for (const Value& v : list->elements) args.push_back(Filled(v));
     return vm.Call(c.self, c.Arg(0), std::move(args));
 }
 
