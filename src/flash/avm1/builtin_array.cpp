@@ -20,8 +20,34 @@ ScriptObject* ArrayOf(ActionInterpreter& vm, const Value& v) {
 
 // The elements from `from` on were made anew, in index order.
 void Remade(ScriptObject& a, size_t from) {
+    a.elementFlags.clear();
     a.elementOrder.resize(a.elements.size());
     for (size_t i = from; i < a.elements.size(); ++i) a.elementOrder[i] = a.properties.NextOrder();
+}
+
+// What shift and unshift leave: every element is deleted, then the new values are
+// stored in the order given. An element that may not be deleted stays where it was made,
+// with its flags, and keeps its value if read-only; it may then stand past the length.
+void Rewrite(ScriptObject& a, std::vector<Value> values, const std::vector<size_t>& writeOrder) {
+    const size_t size = std::max(a.elements.size(), values.size());
+    a.elements.resize(size, HoleValue());
+    a.elementOrder.resize(size);
+    a.elementFlags.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        if (!(a.elementFlags[i] & Property::DontDelete)) {
+            a.elements[i] = HoleValue();
+            a.elementFlags[i] = 0;
+        }
+    for (size_t i : writeOrder) {
+        if (IsHole(a.elements[i])) a.elementOrder[i] = a.properties.NextOrder();
+        if (!(a.elementFlags[i] & Property::ReadOnly)) a.elements[i] = std::move(values[i]);
+    }
+    size_t stored = size;
+    while (stored > values.size() && IsHole(a.elements[stored - 1])) --stored;
+    a.elements.resize(stored);
+    a.elementOrder.resize(stored);
+    a.elementFlags.resize(stored);
+    a.lengthPastElements = static_cast<int64_t>(values.size()) - static_cast<int64_t>(stored);
 }
 
 // Start and end of slice-like arguments, negative counting from the end.
@@ -90,9 +116,11 @@ Value Pop(ActionInterpreter& vm, NativeCall& c) {
 Value Shift(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a || a->elements.empty()) return Value{};
-    Value v = std::move(a->elements.front());
-    a->elements.erase(a->elements.begin());
-    Remade(*a, 0);
+    Value v = a->elements.front();
+    std::vector<Value> values(a->elements.begin() + 1, a->elements.end());
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    Rewrite(*a, std::move(values), order);
     return v;
 }
 
@@ -100,12 +128,14 @@ Value Unshift(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a) return Value{};
     if (a->elements.size() + c.Count() > vm.Limits().arrayLength) throw ScriptAbort{};
-    a->elements.insert(a->elements.begin(), c.args.begin(), c.args.end());
+    std::vector<Value> values = c.args;
+    values.insert(values.end(), a->elements.begin(), a->elements.end());
     // The old elements move up from the top down, then the new ones are stored in order.
-    a->elementOrder.resize(a->elements.size());
-    for (size_t i = a->elements.size(); i-- > c.Count();) a->elementOrder[i] = a->properties.NextOrder();
-    for (size_t i = 0; i < c.Count(); ++i) a->elementOrder[i] = a->properties.NextOrder();
-    return Value::Num(static_cast<double>(a->elements.size()));
+    std::vector<size_t> order;
+    for (size_t i = values.size(); i-- > c.Count();) order.push_back(i);
+    for (size_t i = 0; i < c.Count(); ++i) order.push_back(i);
+    Rewrite(*a, std::move(values), order);
+    return Value::Num(static_cast<double>(a->ArrayLength()));
 }
 
 Value Slice(ActionInterpreter& vm, NativeCall& c) {

@@ -332,10 +332,19 @@ Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
     o = vm.FindObject(c.Arg(0));
     if (!o) return Value{};
     auto apply = [&](Property& p) { p.flags = static_cast<uint16_t>((p.flags & ~clear) | set); };
+    auto applyElement = [&](size_t i) {
+        if (i >= o->elements.size() || IsHole(o->elements[i])) return;
+        if (o->elementFlags.size() <= i) o->elementFlags.resize(i + 1);
+        o->elementFlags[i] = static_cast<uint16_t>((o->elementFlags[i] & ~clear) | set);
+    };
     if (all) {
         for (auto& [name, p] : o->properties) apply(p);
+        if (o->kind == ObjectKind::Array)
+            for (size_t i = 0; i < o->elements.size(); ++i) applyElement(i);
     } else {
         for (const std::string& name : names) {
+            if (o->kind == ObjectKind::Array)
+                if (auto index = ElementIndex(name)) applyElement(*index);
             auto it = o->properties.find(name);
             if (it != o->properties.end()) apply(it->second);
         }

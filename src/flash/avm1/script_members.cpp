@@ -130,8 +130,9 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
             if (IsHole(o->elements[*index])) {
                 if (o->elementOrder.size() < o->elements.size()) o->elementOrder.resize(o->elements.size());
                 o->elementOrder[*index] = o->properties.NextOrder();
+                if (*index < o->elementFlags.size()) o->elementFlags[*index] = 0;
             }
-            o->elements[*index] = Filled(value);
+            if (!(o->ElementFlags(*index) & Property::ReadOnly)) o->elements[*index] = Filled(value);
             const int64_t reach = std::max<int64_t>(std::max<int64_t>(length, 0), static_cast<int64_t>(*index) + 1);
             o->lengthPastElements = reach - static_cast<int64_t>(o->elements.size());
             return;
@@ -260,6 +261,7 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
     }
     if (o->kind == ObjectKind::Array) {
         if (auto index = ArrayIndex(name); index && *index < o->elements.size() && !IsHole(o->elements[*index])) {
+            if (o->ElementFlags(*index) & Property::DontDelete) return false;
             o->elements[*index] = HoleValue();  // the length stays
             return true;
         }
@@ -309,10 +311,10 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         size_t e = 0;
         for (const auto* entry : o->properties.NewestFirst()) {
             for (; e < elements.size() && o->ElementOrder(elements[e]) > entry->second.order; ++e)
-                add(std::to_string(elements[e]), true);
+                add(std::to_string(elements[e]), !(o->ElementFlags(elements[e]) & Property::DontEnum));
             add(entry->first, !(entry->second.flags & Property::DontEnum));
         }
-        for (; e < elements.size(); ++e) add(std::to_string(elements[e]), true);
+        for (; e < elements.size(); ++e) add(std::to_string(elements[e]), !(o->ElementFlags(elements[e]) & Property::DontEnum));
         if (clip) {
             for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it)
                 if (!it->name.empty()) add(it->name, true);

@@ -183,6 +183,9 @@ struct ScriptObject {
     // entry (or 0) was made with the array, before every property.
     std::vector<uint32_t> elementOrder;
     uint32_t ElementOrder(size_t i) const { return i < elementOrder.size() ? elementOrder[i] : 0; }
+    // Array: the Property flags ASSetPropFlags gave each element; none past the end.
+    std::vector<uint16_t> elementFlags;
+    uint16_t ElementFlags(size_t i) const { return i < elementFlags.size() ? elementFlags[i] : 0; }
     int32_t ArrayLength() const {
         return ToInt32(static_cast<double>(static_cast<int64_t>(elements.size()) + lengthPastElements));
     }

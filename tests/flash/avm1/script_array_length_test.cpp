@@ -26,6 +26,11 @@ void CallOn(A& a, const char* method, std::initializer_list<PushItem> argsRevers
     a.Push(argsReversed).Push({count, Reg{1}, method}).Op(op::CallMethod).Op(op::Pop);
 }
 
+// ASSetPropFlags(r1, names, flags).
+void SetFlags(A& a, const char* names, int flags) {
+    a.Push({flags, names, Reg{1}, 3, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+}
+
 // Traces r1.length, then the names for..in lists (each followed by a space), then r1.
 void TraceArray(A& a) {
     a.Push({Reg{1}, "length"}).Op(op::GetMember).Op(op::Trace);
@@ -106,6 +111,27 @@ TEST(ScriptArrayLength, HolesAndLengthFollowTheScript) {
              CallOn(a, "unshift", {"a"}, 1);
          },
          "3\n0 1 2 \na,1,2\n"},
+        {"an element that may not be deleted keeps its place and, read-only, its value",
+         [](A& a) {
+             NewArray(a, {3, 2, 1}, 3);
+             SetFlags(a, "0", 6);  // DontDelete | ReadOnly
+             CallOn(a, "unshift", {"a"}, 1);
+         },
+         "4\n1 2 3 0 \n1,1,2,3\n"},
+        {"shift makes a hidden element anew",
+         [](A& a) {
+             NewArray(a, {3, 2, 1}, 3);
+             SetFlags(a, "1", 1);  // DontEnum
+             CallOn(a, "shift", {}, 0);
+         },
+         "2\n1 0 \n2,3\n"},
+        {"a kept element may stand past the length",
+         [](A& a) {
+             NewArray(a, {3, 2, 1}, 3);
+             SetFlags(a, "2", 2);  // DontDelete
+             CallOn(a, "shift", {}, 0);
+         },
+         "2\n1 0 2 \n2,3\n"},
         {"slice reads holes without filling them",
          [](A& a) {
              NewArray(a, {2}, 1);
