@@ -1,4 +1,5 @@
 // Array and its methods.
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -17,32 +18,89 @@ ScriptObject* ArrayOf(ActionInterpreter& vm, const Value& v) {
     return o && o->kind == ObjectKind::Array ? o : nullptr;
 }
 
+// The elements from `from` on were made anew, in index order.
+void Remade(ScriptObject& a, size_t from) {
+    a.elementFlags.clear();
+    a.elementOrder.resize(a.elements.size());
+    for (size_t i = from; i < a.elements.size(); ++i) a.elementOrder[i] = a.properties.NextOrder();
+}
+
+// What shift and unshift leave: every element is deleted, then the new values are
+// stored in the order given. An element that may not be deleted stays where it was made,
+// with its flags, and keeps its value if read-only; it may then stand past the length.
+void Rewrite(ScriptObject& a, std::vector<Value> values, const std::vector<size_t>& writeOrder) {
+    const size_t size = std::max(a.elements.size(), values.size());
+    a.elements.resize(size, HoleValue());
+    a.elementOrder.resize(size);
+    a.elementFlags.resize(size);
+    for (size_t i = 0; i < size; ++i)
+        if (!(a.elementFlags[i] & Property::DontDelete)) {
+            a.elements[i] = HoleValue();
+            a.elementFlags[i] = 0;
+        }
+    for (size_t i : writeOrder) {
+        if (IsHole(a.elements[i])) a.elementOrder[i] = a.properties.NextOrder();
+        if (!(a.elementFlags[i] & Property::ReadOnly)) a.elements[i] = std::move(values[i]);
+    }
+    size_t stored = size;
+    while (stored > values.size() && IsHole(a.elements[stored - 1])) --stored;
+    a.elements.resize(stored);
+    a.elementOrder.resize(stored);
+    a.elementFlags.resize(stored);
+    a.lengthPastElements = static_cast<int64_t>(values.size()) - static_cast<int64_t>(stored);
+}
+
 // Start and end of slice-like arguments, negative counting from the end.
 size_t Clip(int64_t index, size_t size) {
     if (index < 0) index += static_cast<int64_t>(size);
     return static_cast<size_t>(std::clamp<int64_t>(index, 0, static_cast<int64_t>(size)));
 }
 
+// Every element up to the length, holes read as undefined; a negative length holds none.
+std::vector<Value> DenseElements(ActionInterpreter& vm, const ScriptObject& a) {
+    const int32_t length = a.ArrayLength();
+    if (length <= 0) return {};
+    if (size_t(length) > vm.Limits().arrayLength) throw ScriptAbort{};
+    std::vector<Value> out;
+    out.reserve(size_t(length));
+    for (const Value& v : a.elements) {
+        if (out.size() == size_t(length)) break;
+        out.push_back(Filled(v));
+    }
+    out.resize(size_t(length));
+    return out;
+}
+
+bool IsDense(const ScriptObject& a) {
+    return a.lengthPastElements == 0 && std::none_of(a.elements.begin(), a.elements.end(), IsHole);
+}
+
 Value ArrayConstructor(ActionInterpreter& vm, NativeCall& c) {
     std::vector<Value> elements;
+    int64_t past = 0;
     if (c.Count() == 1 && c.args[0].kind == Value::Number) {
+        // A length alone: holes, none of them stored.
         double n = c.args[0].number;
-        if (n >= 0 && n <= double(vm.Limits().arrayLength) && n == std::trunc(n)) elements.resize(size_t(n));
+        if (n == std::trunc(n) && std::abs(n) <= 2147483647.0) past = int64_t(n);
     } else {
         elements = c.args;
+        for (Value& v : elements) v = Filled(v);
     }
-    if (!c.construct) return Value::Obj(vm.NewArray(std::move(elements)));
-    ScriptObject& self = vm.Object(c.self.object);
+    ObjectId id = c.construct ? c.self.object : vm.NewArray({});
+    ScriptObject& self = vm.Object(id);
     self.kind = ObjectKind::Array;
     self.elements = std::move(elements);
-    return c.self;
+    self.lengthPastElements = past;
+    return Value::Obj(id);
 }
 
 Value Push(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a) return Value{};
     if (a->elements.size() + c.Count() > vm.Limits().arrayLength) throw ScriptAbort{};
+    const size_t before = a->elements.size();
     a->elements.insert(a->elements.end(), c.args.begin(), c.args.end());
+    if (!a->elementOrder.empty()) Remade(*a, before);
     return Value::Num(static_cast<double>(a->elements.size()));
 }
 
@@ -51,14 +109,18 @@ Value Pop(ActionInterpreter& vm, NativeCall& c) {
     if (!a || a->elements.empty()) return Value{};
     Value v = std::move(a->elements.back());
     a->elements.pop_back();
+    if (a->elementOrder.size() > a->elements.size()) a->elementOrder.resize(a->elements.size());
     return v;
 }
 
 Value Shift(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a || a->elements.empty()) return Value{};
-    Value v = std::move(a->elements.front());
-    a->elements.erase(a->elements.begin());
+    Value v = a->elements.front();
+    std::vector<Value> values(a->elements.begin() + 1, a->elements.end());
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    Rewrite(*a, std::move(values), order);
     return v;
 }
 
@@ -66,8 +128,14 @@ Value Unshift(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     if (!a) return Value{};
     if (a->elements.size() + c.Count() > vm.Limits().arrayLength) throw ScriptAbort{};
-    a->elements.insert(a->elements.begin(), c.args.begin(), c.args.end());
-    return Value::Num(static_cast<double>(a->elements.size()));
+    std::vector<Value> values = c.args;
+    values.insert(values.end(), a->elements.begin(), a->elements.end());
+    // The old elements move up from the top down, then the new ones are stored in order.
+    std::vector<size_t> order;
+    for (size_t i = values.size(); i-- > c.Count();) order.push_back(i);
+    for (size_t i = 0; i < c.Count(); ++i) order.push_back(i);
+    Rewrite(*a, std::move(values), order);
+    return Value::Num(static_cast<double>(a->ArrayLength()));
 }
 
 Value Slice(ActionInterpreter& vm, NativeCall& c) {
@@ -101,6 +169,7 @@ Value Splice(ActionInterpreter& vm, NativeCall& c) {
         if (a->elements.size() + c.Count() - 2 > vm.Limits().arrayLength) throw ScriptAbort{};
         a->elements.insert(a->elements.begin() + long(from), c.args.begin() + 2, c.args.end());
     }
+    Remade(*a, from);
     return Value::Obj(vm.NewArray(std::move(removed)));
 }
 
@@ -145,15 +214,22 @@ Value Concat(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* a = ArrayOf(vm, c.self);
     std::vector<Value> out = a ? a->elements : std::vector<Value>{};
     for (const Value& v : c.args) {
-        if (ScriptObject* other = ArrayOf(vm, v)) out.insert(out.end(), other->elements.begin(), other->elements.end());
-        else out.push_back(v);
+        if (ScriptObject* other = ArrayOf(vm, v)) {
+            std::vector<Value> more = DenseElements(vm, *other);
+            out.insert(out.end(), more.begin(), more.end());
+        } else {
+            out.push_back(v);
+        }
         if (out.size() > vm.Limits().arrayLength) throw ScriptAbort{};
     }
     return Value::Obj(vm.NewArray(std::move(out)));
 }
 
 Value Reverse(ActionInterpreter& vm, NativeCall& c) {
-    if (ScriptObject* a = ArrayOf(vm, c.self)) std::reverse(a->elements.begin(), a->elements.end());
+    if (ScriptObject* a = ArrayOf(vm, c.self)) {
+        std::reverse(a->elements.begin(), a->elements.end());
+        Remade(*a, 0);
+    }
     return c.self;
 }
 
@@ -239,6 +315,7 @@ Value SortBy(ActionInterpreter& vm, const Value& self, const std::vector<Value>&
     std::vector<Value> sorted;
     for (size_t i : order) sorted.push_back(elements[i]);
     a->elements = std::move(sorted);
+    Remade(*a, 0);
     return self;
 }
 
@@ -268,7 +345,22 @@ Value SortOn(ActionInterpreter& vm, NativeCall& c) {
 // changes the elements.
 template <NativeFunction Method, bool Changes>
 Value OnArrayLike(ActionInterpreter& vm, NativeCall& c) {
-    if (ArrayOf(vm, c.self)) return Method(vm, c);
+    if (ScriptObject* a = ArrayOf(vm, c.self)) {
+        if (IsDense(*a)) return Method(vm, c);
+        // Holes and a length past the elements: the methods see every element, and those
+        // that change the array store them all.
+        if (Changes) {
+            std::vector<Value> dense = DenseElements(vm, *a);
+            a = ArrayOf(vm, c.self);
+            a->elements = std::move(dense);
+            a->lengthPastElements = 0;
+            return Method(vm, c);
+        }
+        Value copy = Value::Obj(vm.NewArray(DenseElements(vm, *a)));
+        NativeCall inner{copy, c.args, false};
+        Value result = Method(vm, inner);
+        return result.kind == Value::Object && result.object == copy.object ? c.self : result;
+    }
     if (c.self.kind != Value::Object || !vm.FindObject(c.self)) return Value{};
     std::vector<Value> elements = ElementsOfObject(vm, c.self);
     const size_t before = elements.size();

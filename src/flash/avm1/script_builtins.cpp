@@ -112,6 +112,9 @@ Value HasOwnProperty(ActionInterpreter& vm, NativeCall& c) {
     ScriptObject* o = vm.FindObject(c.self);
     if (!o) return Value::Bool(false);
     if (o->kind == ObjectKind::Array && name == "length") return Value::Bool(true);
+    if (o->kind == ObjectKind::Array)
+        if (auto index = ElementIndex(name); index && *index < o->elements.size() && !IsHole(o->elements[*index]))
+            return Value::Bool(true);
     if (name == "__proto__" && o->proto) return Value::Bool(true);  // every object's own link
     return Value::Bool(o->properties.count(name) > 0);
 }
@@ -194,7 +197,8 @@ Value FunctionCall(ActionInterpreter& vm, NativeCall& c) {
 Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
     std::vector<Value> args;
     if (ScriptObject* list = vm.FindObject(c.Arg(1)))
-        if (list->kind == ObjectKind::Array) args = list->elements;
+        if (list->kind == ObjectKind::Array)
+            for (const Value& v : list->elements) args.push_back(Filled(v));
     return vm.Call(c.self, c.Arg(0), std::move(args));
 }
 
@@ -328,10 +332,19 @@ Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
     o = vm.FindObject(c.Arg(0));
     if (!o) return Value{};
     auto apply = [&](Property& p) { p.flags = static_cast<uint16_t>((p.flags & ~clear) | set); };
+    auto applyElement = [&](size_t i) {
+        if (i >= o->elements.size() || IsHole(o->elements[i])) return;
+        if (o->elementFlags.size() <= i) o->elementFlags.resize(i + 1);
+        o->elementFlags[i] = static_cast<uint16_t>((o->elementFlags[i] & ~clear) | set);
+    };
     if (all) {
         for (auto& [name, p] : o->properties) apply(p);
+        if (o->kind == ObjectKind::Array)
+            for (size_t i = 0; i < o->elements.size(); ++i) applyElement(i);
     } else {
         for (const std::string& name : names) {
+            if (o->kind == ObjectKind::Array)
+                if (auto index = ElementIndex(name)) applyElement(*index);
             auto it = o->properties.find(name);
             if (it != o->properties.end()) apply(it->second);
         }

@@ -10,15 +10,19 @@ namespace {
 
 constexpr int kMaxProtoHops = 256;  // a prototype loop a script made ends here
 
-std::optional<size_t> ArrayIndex(const std::string& name) {
-    if (name.empty() || name.size() > 9) return std::nullopt;
-    if (name.size() > 1 && name[0] == '0') return std::nullopt;
-    size_t v = 0;
-    for (char c : name) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + size_t(c - '0');
+std::optional<size_t> ArrayIndex(const std::string& name) { return ElementIndex(name); }
+
+// An integer name too long to be a stored element ("2147483647", "-5"), as the 32-bit
+// index it moves an array's length by.
+std::optional<int32_t> WideIndex(const std::string& name) {
+    const bool negative = !name.empty() && name[0] == '-';
+    if (name.size() == size_t(negative)) return std::nullopt;
+    uint32_t v = 0;  // the digits modulo 2^32, however many there are
+    for (size_t i = negative; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return std::nullopt;
+        v = v * 10u + uint32_t(name[i] - '0');
     }
-    return v;
+    return static_cast<int32_t>(negative ? 0u - v : v);
 }
 
 bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
@@ -60,10 +64,10 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
             if (o->kind == ObjectKind::Array && (o->properties.empty() || !HasOwnGetter(*o, name))) {
                 if (name == "length") {
                     found = true;
-                    return Value::Num(static_cast<double>(o->elements.size()));
+                    return Value::Num(static_cast<double>(o->ArrayLength()));
                 }
                 if (auto index = ArrayIndex(name)) {
-                    found = *index < o->elements.size();
+                    found = *index < o->elements.size() && !IsHole(o->elements[*index]);
                     if (found) return o->elements[*index];
                 }
             }
@@ -79,7 +83,7 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
         auto it = o->properties.find(name);
         if (hops > 0 && o->kind == ObjectKind::Array && it == o->properties.end()) {
             // An array's elements show through to the objects that inherit from it.
-            if (auto index = ArrayIndex(name); index && *index < o->elements.size()) {
+            if (auto index = ArrayIndex(name); index && *index < o->elements.size() && !IsHole(o->elements[*index])) {
                 found = true;
                 return o->elements[*index];
             }
@@ -105,16 +109,46 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
     if (o->kind == ObjectKind::Array) {
         const size_t limit = movie_.limits.script.arrayLength;
         if (name == "length") {
-            double n = ToNumber(value);
+            const int32_t n = ToInt32(ToNumber(value));
             o = script_.heap.Find(id);
-            if (o && n >= 0) o->elements.resize(static_cast<size_t>(std::min(n, static_cast<double>(limit))));
+            if (!o) return;
+            // A shorter length drops the elements past it; a longer one only records itself.
+            const size_t kept = static_cast<size_t>(std::max(n, 0));
+            if (kept < o->elements.size()) o->elements.resize(kept);
+            o->lengthPastElements = static_cast<int64_t>(n) - static_cast<int64_t>(o->elements.size());
             return;
         }
         if (auto index = ArrayIndex(name)) {
             if (*index >= limit) throw ScriptAbort{};
-            if (*index >= o->elements.size()) o->elements.resize(*index + 1);
-            o->elements[*index] = value;
+            const int64_t length = o->ArrayLength();
+            if (length < 0) {
+                // A negative length holds no elements; storing one makes it the last.
+                o->elements.clear();
+                o->lengthPastElements = 0;
+            }
+            if (*index >= o->elements.size()) o->elements.resize(*index + 1, HoleValue());
+            if (IsHole(o->elements[*index])) {
+                if (o->elementOrder.size() < o->elements.size()) o->elementOrder.resize(o->elements.size());
+                o->elementOrder[*index] = o->properties.NextOrder();
+                if (*index < o->elementFlags.size()) o->elementFlags[*index] = 0;
+            }
+            if (!(o->ElementFlags(*index) & Property::ReadOnly)) o->elements[*index] = Filled(value);
+            const int64_t reach = std::max<int64_t>(std::max<int64_t>(length, 0), static_cast<int64_t>(*index) + 1);
+            o->lengthPastElements = reach - static_cast<int64_t>(o->elements.size());
             return;
+        }
+        if (auto wide = WideIndex(name)) {
+            // Past the stored elements an index is a plain property, yet it still moves
+            // the length, in 32-bit arithmetic: one past 2147483647 is negative.
+            const int32_t length = o->ArrayLength();
+            if (*wide >= length) {
+                const int32_t grown = static_cast<int32_t>(static_cast<uint32_t>(*wide) + 1u);
+                if (grown < length || grown < 0) {
+                    const size_t kept = static_cast<size_t>(std::max(grown, 0));
+                    if (kept < o->elements.size()) o->elements.resize(kept);
+                }
+                o->lengthPastElements = static_cast<int64_t>(grown) - static_cast<int64_t>(o->elements.size());
+            }
         }
     }
     if (!o->watches.empty()) {
@@ -225,6 +259,13 @@ bool ActionInterpreter::Delete(const Value& object, const std::string& name) {
         SetProtoLink(*o, Value{});
         return had;
     }
+    if (o->kind == ObjectKind::Array) {
+        if (auto index = ArrayIndex(name); index && *index < o->elements.size() && !IsHole(o->elements[*index])) {
+            if (o->ElementFlags(*index) & Property::DontDelete) return false;
+            o->elements[*index] = HoleValue();  // the length stays
+            return true;
+        }
+    }
     auto it = o->properties.find(name);
     if (it == o->properties.end() || (it->second.flags & Property::DontDelete)) return false;
     o->properties.erase(it);
@@ -258,9 +299,22 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         const ScriptObject* o = script_.heap.Find(id);
         if (!o) break;
         levelStart.push_back(keys.size());
-        if (hops == 0 && o->kind == ObjectKind::Array)
-            for (size_t i = o->elements.size(); i-- > 0;) add(std::to_string(i), true);
-        for (const auto* entry : o->properties.NewestFirst()) add(entry->first, !(entry->second.flags & Property::DontEnum));
+        std::vector<size_t> elements;
+        if (hops == 0 && o->kind == ObjectKind::Array) {
+            // Elements and properties together, newest first; elements made together
+            // list the highest index first.
+            for (size_t i = o->elements.size(); i-- > 0;)
+                if (!IsHole(o->elements[i])) elements.push_back(i);
+            std::stable_sort(elements.begin(), elements.end(),
+                             [o](size_t a, size_t b) { return o->ElementOrder(a) > o->ElementOrder(b); });
+        }
+        size_t e = 0;
+        for (const auto* entry : o->properties.NewestFirst()) {
+            for (; e < elements.size() && o->ElementOrder(elements[e]) > entry->second.order; ++e)
+                add(std::to_string(elements[e]), !(o->ElementFlags(elements[e]) & Property::DontEnum));
+            add(entry->first, !(entry->second.flags & Property::DontEnum));
+        }
+        for (; e < elements.size(); ++e) add(std::to_string(elements[e]), !(o->ElementFlags(elements[e]) & Property::DontEnum));
         if (clip) {
             for (auto it = clip->children.rbegin(); it != clip->children.rend(); ++it)
                 if (!it->name.empty()) add(it->name, true);

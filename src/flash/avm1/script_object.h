@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,8 @@ public:
     const_iterator end() const { return map_.end(); }
     size_t size() const { return map_.size(); }
     bool empty() const { return map_.empty(); }
+    // A place in the order of creation for a slot kept outside the map (an array element).
+    uint32_t NextOrder() { return ++made_; }
     // The properties newest first, as for..in lists them.
     std::vector<const Map::value_type*> NewestFirst() const;
 
@@ -120,6 +123,28 @@ private:
     Map map_;
     uint32_t made_ = 0;
 };
+
+// An array slot never set, or deleted: it reads as undefined but is no own property.
+inline Value HoleValue() {
+    Value v;
+    v.boolean = true;
+    return v;
+}
+inline bool IsHole(const Value& v) { return v.kind == Value::Undefined && v.boolean; }
+// What a stored slot holds once written: a hole's marker never travels into another slot.
+inline Value Filled(const Value& v) { return IsHole(v) ? Value{} : v; }
+
+// The element a property name stands for: plain decimal digits, without leading zeros.
+inline std::optional<size_t> ElementIndex(const std::string& name) {
+    if (name.empty() || name.size() > 9) return std::nullopt;
+    if (name.size() > 1 && name[0] == '0') return std::nullopt;
+    size_t v = 0;
+    for (char c : name) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + size_t(c - '0');
+    }
+    return v;
+}
 
 // Object.watch: a function that sees, and may change, every value assigned to a property.
 struct PropertyWatch {
@@ -150,7 +175,20 @@ struct ScriptObject {
     // read back as it was; lookups then end at this object.
     Value protoValue;
     PropertyMap properties;
-    std::vector<Value> elements;  // Array
+    std::vector<Value> elements;  // Array; holes are marked (IsHole)
+    // Array: how far length reaches past the stored elements (negative below them), so
+    // that a long length set by a script allocates nothing.
+    int64_t lengthPastElements = 0;
+    // Array: when each element was made, in the properties' count; an element without an
+    // entry (or 0) was made with the array, before every property.
+    std::vector<uint32_t> elementOrder;
+    uint32_t ElementOrder(size_t i) const { return i < elementOrder.size() ? elementOrder[i] : 0; }
+    // Array: the Property flags ASSetPropFlags gave each element; none past the end.
+    std::vector<uint16_t> elementFlags;
+    uint16_t ElementFlags(size_t i) const { return i < elementFlags.size() ? elementFlags[i] : 0; }
+    int32_t ArrayLength() const {
+        return ToInt32(static_cast<double>(static_cast<int64_t>(elements.size()) + lengthPastElements));
+    }
     Value primitive;              // Boolean, Number, String, Date (milliseconds); Color's target
     // Function: the body as records [begin, end) of program, the constant pool in force
     // where it was defined (a ConstantPool record of the same program, or none), the scope
