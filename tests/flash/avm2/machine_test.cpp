@@ -463,6 +463,39 @@ TEST(Machine, NewClassMayRunTwiceAndInterfacesCannotBeMade) {
     EXPECT_EQ(p.Run(), "cinit\ncinit\n[object Thing]\nuncaught VerifyError: Error #1001: The method Face() is not implemented.\n");
 }
 
+// A file may define an interface after the classes that implement it: they, and the
+// subclasses made before it, implement it all the same.
+TEST(Machine, AnInterfaceDefinedAfterItsImplementersIsImplemented) {
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object"), thing = b.QName("Thing"), sub = b.QName("Sub"), face = b.QName("Face");
+    Code ctor;
+    ctor.Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid);
+    Code empty;
+    empty.Op(kReturnVoid);
+    auto spec = [&](uint32_t name, uint32_t super, uint8_t flags, std::vector<uint32_t> interfaces) {
+        AbcBuilder::ClassSpec c;
+        c.name = name, c.superName = super, c.flags = flags, c.interfaces = std::move(interfaces);
+        c.iinit = b.Method(), c.cinit = b.Method();
+        b.Body(c.iinit, flags & 0x04 ? empty : ctor, 2, 1, 0, 4);
+        b.Body(c.cinit, empty, 1, 1, 0, 1);
+        return b.Class(c);
+    };
+    uint32_t thingIndex = spec(thing, objectName, 0x01, {face});
+    uint32_t subIndex = spec(sub, thing, 0x01, {});
+    uint32_t faceIndex = spec(face, 0, 0x01 | 0x04, {});
+    p.scriptTraits = {{thing, 4, 0, 1, 0, thingIndex}, {sub, 4, 0, 2, 0, subIndex}, {face, 4, 0, 3, 0, faceIndex}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kNewClass, thingIndex).Op(kInitProperty, thing);
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, thing).Op(kNewClass, subIndex).Op(kInitProperty, sub);
+    p.code.Op(kGetScopeObject, 0).Op(kPushNull).Op(kNewClass, faceIndex).Op(kInitProperty, face);
+    for (uint32_t cls : {thing, sub})
+        p.Trace([&](Program& q) {
+            q.code.Op(kFindPropStrict, cls).Op(kConstructProp, cls, 0);
+            IsA(q, "Face");
+        });
+    EXPECT_EQ(p.Run(), "true\ntrue\n");
+}
+
 TEST(Machine, DescribeTypeListsTheMembersAClassDeclares) {
     Program p;
     AbcBuilder& b = p.b;

@@ -456,7 +456,7 @@ AVM2_NATIVES(byte_array_class) {
     registry.Add(NativeFunction{"flash.net::getClassByAlias", GetClassByAlias, 1});
     NativeClass encodings;
     encodings.qname = "flash.net::ObjectEncoding";
-    encodings.flags = kFinal;
+    encodings.flags = kFinal | kAbstract;
     encodings.members = {
         Constant("AMF0", [](Machine&) { return Value::Int(0); }),
         Constant("AMF3", [](Machine&) { return Value::Int(3); }),

@@ -16,7 +16,11 @@ AVM2_NATIVES(class_class) {
     NativeClass c;
     c.qname = "Class";
     c.flags = kDynamic | kFinal;
-    c.members = {Getter("prototype", Prototype)};
+    c.create = [](Machine& m, const Value& cls, Args) -> Value {
+        m.Throw(ErrorType::TypeError, 1115, {m.ClassName(cls.AsObject()->classObject(), false) + u"$"});
+    };
+    c.members = {Getter("prototype", Prototype),
+                 Returns(Constant("length", [](Machine&) { return Value::Int(1); }), "int")};
     registry.Add(std::move(c));
 }
 

@@ -42,6 +42,7 @@ struct Member {
     enum class Kind : uint8_t { Variable, Constant, Accessor, Method } kind;
     std::u16string name, uri, type, declaredBy;
     bool readable = false, writable = false;  // accessors
+    bool builtin = false;                     // declared by one of the player's own classes
     std::vector<Param> params;               // methods
     std::vector<Metadata> metadata;
 };
@@ -54,6 +55,8 @@ struct Description {
     std::vector<Member> members;
     std::vector<Metadata> metadata;
 };
+
+constexpr const char16_t* kAs3Uri = u"http://adobe.com/AS3/2006/builtin";
 
 std::u16string NameOfClass(Machine& m, ClassObject* cls) { return cls ? m.ClassName(cls, true) : u"*"; }
 
@@ -189,8 +192,9 @@ public:
             if (bool(nm.flags & kStatic) != statics || nm.since > m_.swfVersion) continue;
             Member member;
             member.name = Utf8ToUtf16(nm.name);
-            member.uri = nm.ns ? Utf8ToUtf16(nm.ns) : (nm.flags & kAS3) && !statics ? u"http://adobe.com/AS3/2006/builtin" : u"";
+            member.uri = nm.ns ? Utf8ToUtf16(nm.ns) : (nm.flags & kAS3) && !statics ? kAs3Uri : u"";
             member.declaredBy = declaredBy;
+            member.builtin = true;
             member.type = nm.returnType ? Utf8ToUtf16(nm.returnType) : u"*";
             switch (nm.kind) {
             case MemberKind::Method:
@@ -315,6 +319,12 @@ void DescribeTraits(Machine& m, ClassObject* cls, bool statics, uint32_t flags, 
     for (Member& member : c.Take()) {
         bool methodLike = member.kind == Member::Kind::Method || member.kind == Member::Kind::Accessor;
         if (methodLike && !member.uri.empty() && hiddenUris.count(member.uri)) continue;
+        // For newer movies the player's own classes keep their AS3-namespace methods out
+        // of sight; version 17 movies still see them.
+        constexpr uint8_t kBuiltinAs3HiddenSince = 18;
+        if ((flags & kHideNsUriMethods) && m.swfVersion >= kBuiltinAs3HiddenSince && member.builtin &&
+            member.uri == kAs3Uri)
+            continue;
         d.members.push_back(std::move(member));
     }
 }
@@ -323,8 +333,11 @@ void DescribeTraits(Machine& m, ClassObject* cls, bool statics, uint32_t flags, 
 bool Describe(Machine& m, const Value& v, uint32_t flags, Description& d) {
     ClassObject* cls;
     bool isClass = v.IsObject() && v.AsObject()->traits()->isClassTraits;
+    // As getQualifiedClassName: the reference kept whole numbers below 2^28 as ints.
+    constexpr int32_t kTaggedLimit = 1 << 28;
     if (isClass) cls = v.AsObject()->classObject();
     else if (flags & kUseItraits) return false;
+    else if (v.IsInt() && v.AsNumber() >= -kTaggedLimit && v.AsNumber() < kTaggedLimit) cls = m.FindClass(std::string_view("int"));
     else cls = m.ClassOf(v);
     if (!cls) {
         d.name = v.IsNull() ? u"null" : u"void";

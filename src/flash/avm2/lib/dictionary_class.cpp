@@ -100,6 +100,7 @@ AVM2_NATIVES(dictionary_class) {
     c.flags = kDynamic;
     c.alloc = Allocate;
     c.length = 1;
+    c.constructorParams = "Boolean=";
     registry.Add(std::move(c));
 }
 

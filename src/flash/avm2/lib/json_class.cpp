@@ -221,7 +221,7 @@ Value Stringify(Machine& m, const Value&, Args args) {
 AVM2_NATIVES(json_class) {
     NativeClass c;
     c.qname = "JSON";
-    c.flags = kFinal;
+    c.flags = kFinal | kAbstract;
     c.members = {
         Method("parse", Parse, 2, kStatic),
         Method("stringify", Stringify, 3, kStatic),

@@ -95,6 +95,7 @@ Value MaxInt(Machine&) { return Value::Int(2147483647); }
 Value MinInt(Machine&) { return Value::Int(-2147483647 - 1); }
 Value MaxUInt(Machine&) { return Value::UInt(4294967295u); }
 Value Zero(Machine&) { return Value::Int(0); }
+Value One(Machine&) { return Value::Int(1); }
 
 std::vector<NativeMember> Methods(NativeFn valueOf) {
     return {
@@ -115,7 +116,9 @@ NativeClass NumberClass(const char* name, BuiltinType builtin, NativeFn create, 
     c.create = create;
     c.call = create;
     c.length = 1;
+    c.constructorParams = "*=";
     c.members = Methods(valueOf);
+    c.members.push_back(Returns(Constant("length", One), "int"));
     return c;
 }
 

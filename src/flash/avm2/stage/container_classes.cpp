@@ -685,6 +685,7 @@ Value SetSoundTransform(Machine& m, const Value& self, Args args) {
 AVM2_NATIVES(container_classes) {
     NativeClass c;
     c.qname = "flash.display::DisplayObjectContainer";
+    c.flags |= kAbstract;
     c.base = "flash.display::InteractiveObject";
     c.members = {
         Returns(Getter("numChildren", NumChildren), "int"),
@@ -753,6 +754,7 @@ AVM2_NATIVES(container_classes) {
     registry.Add(std::move(mc));
     NativeClass st;
     st.qname = "flash.display::Stage";
+    st.flags |= kAbstract;
     st.base = "flash.display::DisplayObjectContainer";
     st.members = {
         Returns(Getter("stageWidth", StageWidth), "int"),

@@ -437,6 +437,7 @@ std::u16string StaticTextOf(const flash::DisplayObject& n, const Movie& movie) {
 AVM2_NATIVES(display_object_class) {
     NativeClass d;
     d.qname = "flash.display::DisplayObject";
+    d.flags = kAbstract;
     d.base = "flash.events::EventDispatcher";
     d.alloc = Allocate;
     d.construct = Construct;
@@ -449,6 +450,7 @@ AVM2_NATIVES(display_object_class) {
     registry.Add(std::move(d));
     NativeClass i;
     i.qname = "flash.display::InteractiveObject";
+    i.flags = kAbstract;
     i.base = "flash.display::DisplayObject";
     i.members = {
         Variable("mouseEnabled", True, BuiltinType::Boolean, kDeclaredAccessor),
@@ -478,6 +480,7 @@ AVM2_NATIVES(display_object_class) {
         }
         return Construct(m, self, args);
     };
+    morph.flags |= kAbstract;
     registry.Add(std::move(morph));
     // Video shows what the timelines place; scripts can attach no stream, so it stays empty.
     NativeClass video = Leaf("flash.media::Video", "flash.display::DisplayObject");
@@ -503,6 +506,7 @@ AVM2_NATIVES(display_object_class) {
     };
     registry.Add(std::move(video));
     NativeClass staticText = Leaf("flash.text::StaticText", "flash.display::DisplayObject");
+    staticText.flags |= kAbstract;
     staticText.members = {Getter("text", StaticTextText)};
     registry.Add(std::move(staticText));
     NativeClass button = Leaf("flash.display::SimpleButton", "flash.display::InteractiveObject");

@@ -22,11 +22,12 @@ struct FieldEvent {
     const char* qname;
     const char* base;  // null: a class of constants only
     const char* constructorParams;
-    // "name:Type:mode", mode w a readwrite accessor, r a readonly one, v a variable, c an
-    // instance constant.
+    // "name:Type:mode", mode w a readwrite accessor, r a readonly one, e a readonly one
+    // that starts as the empty string, v a variable, c an instance constant.
     const char* fields;
     // The fields the constructor's arguments after (type, bubbles, cancelable) set, in
-    // order; "-" for an argument no field keeps.
+    // order; "-" for an argument no field keeps, a name ending in "*" for a field the
+    // constructor sets but clone and toString leave out.
     const char* order;
     uint8_t methods;
     std::vector<NativeMember> constants;
@@ -39,8 +40,12 @@ Value Phase(Machine&) {
 
 struct EventInfo {
     std::string name;                 // the class's own name, for toString
+    std::u16string qname;             // for the argument count error
     std::vector<std::string> order;   // as FieldEvent::order
+    size_t required = 0;              // arguments new must give
 };
+
+bool ConstructorOnly(const std::string& field) { return !field.empty() && field.back() == '*'; }
 
 std::unordered_map<std::string_view, EventInfo>& Infos() {
     static std::unordered_map<std::string_view, EventInfo> infos;
@@ -71,12 +76,19 @@ const EventInfo& InfoOf(Machine& m, const Value& self) {
 
 Value Construct(Machine& m, const Value& self, Args args) {
     EventObject* e = m.This<EventObject>(self, "Event");
+    const EventInfo& info = InfoOf(m, self);
+    if (args.size() < info.required)
+        m.Throw(ErrorType::ArgumentError, 1063,
+                {info.qname + u"()", IntToText(int64_t(info.required)), IntToText(int64_t(args.size()))});
     e->type = args.size() ? Value::Str(m.ToString(args[0])) : Value::Str(m.names().empty);
     e->bubbles = Machine::ToBoolean(args[1]);
     e->cancelable = Machine::ToBoolean(args[2]);
-    const EventInfo& info = InfoOf(m, self);
-    for (size_t i = 0; i < info.order.size() && 3 + i < args.size(); ++i)
-        if (info.order[i] != "-") InitSlot(m, self, info.order[i], args[3 + i]);
+    for (size_t i = 0; i < info.order.size() && 3 + i < args.size(); ++i) {
+        const std::string& field = info.order[i];
+        if (field == "-") continue;
+        InitSlot(m, self, ConstructorOnly(field) ? std::string_view(field).substr(0, field.size() - 1) : field,
+                 args[3 + i]);
+    }
     return Value();
 }
 
@@ -84,9 +96,9 @@ Value Clone(Machine& m, const Value& self, Args) {
     EventObject* e = m.This<EventObject>(self, "Event");
     const EventInfo& info = InfoOf(m, self);
     std::vector<Value> args = {e->type, Value::Bool(e->bubbles), Value::Bool(e->cancelable)};
-    for (const std::string& f : info.order) args.push_back(f == "-" ? Value() : m.Get(self, f));
+    for (const std::string& f : info.order) args.push_back(f == "-" || ConstructorOnly(f) ? Value() : m.Get(self, f));
     // Arguments no field keeps end the list, so the constructor's defaults apply to them.
-    while (args.size() > 3 && args.back().IsUndefined()) args.pop_back();
+    while (args.size() > std::max<size_t>(3, info.required) && args.back().IsUndefined()) args.pop_back();
     // As Event's own: a subclass that does not override clone gets its nearest built-in class.
     ClassObject* cls = e->classObject();
     while (cls && !cls->native && cls->base()) cls = cls->base();
@@ -98,7 +110,7 @@ Value ToString(Machine& m, const Value& self, Args) {
     std::vector<Value> names = {Ascii(m, info.name), Ascii(m, "type"), Ascii(m, "bubbles"), Ascii(m, "cancelable"),
                                 Ascii(m, "eventPhase")};
     for (const std::string& f : info.order)
-        if (f != "-") names.push_back(Ascii(m, f));
+        if (f != "-" && !ConstructorOnly(f)) names.push_back(Ascii(m, f));
     return m.CallMethod(self, "formatToString", Args(names));
 }
 
@@ -109,6 +121,7 @@ Value IntZero(Machine&) { return Value::Int(0); }
 Value UIntZero(Machine&) { return Value::UInt(0); }
 Value False(Machine&) { return Value::Bool(false); }
 Value Null(Machine&) { return Value::Null(); }
+Value EmptyText(Machine& m) { return Value::Str(m.names().empty); }
 
 // A field's member: its slot typed as declared, listed by reflection as the reference does.
 NativeMember FieldMember(const std::string& name, const std::string& type, char mode) {
@@ -132,6 +145,7 @@ NativeMember FieldMember(const std::string& name, const std::string& type, char 
     const char* n = texts.back()->c_str();
     texts.push_back(std::make_unique<std::string>(type));
     const char* t = texts.back()->c_str();
+    if (mode == 'e') initial = EmptyText, mode = 'r';
     bool readonly = mode == 'r' || mode == 'c';
     uint8_t flags = mode == 'r' || mode == 'w' ? kDeclaredAccessor : 0;
     NativeMember member = readonly ? Constant(n, initial, flags) : Variable(n, initial, builtin, flags);
@@ -151,6 +165,8 @@ AVM2_NATIVES(field_event_classes) {
      {Const<"ACTIVITY", "activity">()}},
     {"flash.events::AsyncErrorEvent", "flash.events::ErrorEvent", "String,Boolean=,Boolean=,String=,Error=", "error:Error:v", "text error", kClone|kToString,
      {Const<"ASYNC_ERROR", "asyncError">()}},
+    {"flash.automation::StageCaptureEvent", "flash.events::Event", "String,Boolean=,Boolean=,String=,uint=", "checksum:uint:r pts:Number:r url:String:e", "url checksum pts*", kClone|kToString,
+     {Const<"CAPTURE", "capture">()}},
     {"flash.events::ContextMenuEvent", "flash.events::Event", "String,Boolean=,Boolean=,flash.display::InteractiveObject=,flash.display::InteractiveObject=", "contextMenuOwner:flash.display::InteractiveObject:w isMouseTargetInaccessible:Boolean:w mouseTarget:flash.display::InteractiveObject:w", "mouseTarget contextMenuOwner", kClone|kToString,
      {Const<"MENU_ITEM_SELECT", "menuItemSelect">(), Const<"MENU_SELECT", "menuSelect">()}},
     {"flash.events::DRMAuthenticationCompleteEvent", "flash.events::Event", "String,Boolean=,Boolean=,String=,String=,flash.utils::ByteArray=", "domain:String:w serverURL:String:w token:flash.utils::ByteArray:w", "serverURL domain token", kClone,
@@ -224,7 +240,10 @@ AVM2_NATIVES(field_event_classes) {
         std::string_view qname = spec.qname;
         EventInfo& info = Infos()[qname];
         info.name = std::string(qname.substr(qname.rfind(':') + 1));
+        info.qname = Utf8ToUtf16(std::string(qname));
         info.order = Split(spec.order, ' ');
+        for (const std::string& param : Split(spec.constructorParams, ','))
+            if (!param.empty() && param.back() != '=') ++info.required;
         for (const std::string& field : Split(spec.fields, ' ')) {
             size_t first = field.find(':'), last = field.rfind(':');
             c.members.push_back(FieldMember(field.substr(0, first), field.substr(first + 1, last - first - 1),

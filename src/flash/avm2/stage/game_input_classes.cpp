@@ -22,6 +22,7 @@ NativeClass PlayerMade(const char* qname, const char* base = "Object") {
     NativeClass c;
     c.qname = qname;
     c.base = base;
+    c.flags = kAbstract;
     c.construct = NotMade;
     return c;
 }

@@ -549,7 +549,7 @@ Value GraphicsOf(Machine& m, const Value& self, Args) {
 AVM2_NATIVES(graphics_class) {
     NativeClass g;
     g.qname = "flash.display::Graphics";
-    g.flags = kFinal;
+    g.flags = kFinal | kAbstract;
     g.alloc = Allocate;
     g.members = {
         Declared(Method("clear", Clear), "void", ""),

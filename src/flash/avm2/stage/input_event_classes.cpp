@@ -180,7 +180,7 @@ AVM2_NATIVES(input_event_classes) {
     // its cursor change nothing.
     NativeClass pointer;
     pointer.qname = "flash.ui::Mouse";
-    pointer.flags = kFinal;
+    pointer.flags = kFinal | kAbstract;
     pointer.members = {
         Method("hide", Ignore, 0, kStatic),
         Method("show", Ignore, 0, kStatic),

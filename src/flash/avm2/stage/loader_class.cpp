@@ -114,7 +114,7 @@ Value MakeRoot(Machine& m, ClassObject* cls, const Movie* movie) {
     loaded.pendingRoot = movie;
     Value root;
     try {
-        root = m.Construct(Value::Obj(cls), Args());
+        root = cls->Make(m, Args());
     } catch (...) {
         loaded.pendingRoot = outer;
         throw;
@@ -399,6 +399,7 @@ AVM2_NATIVES(loader_class) {
     registry.Add(std::move(l));
     NativeClass avm1;
     avm1.qname = "flash.display::AVM1Movie";
+    avm1.flags |= kAbstract;
     avm1.base = "flash.display::DisplayObject";
     avm1.members = {
         Declared(Method("call", [](Machine&, const Value&, Args) { return Value::Null(); }, 1), "*", "String"),

@@ -154,6 +154,7 @@ Value GetLoaderInfo(Machine& m, const Value& self, Args) {
 AVM2_NATIVES(loader_info_class) {
     NativeClass l;
     l.qname = "flash.display::LoaderInfo";
+    l.flags |= kAbstract;
     l.base = "flash.events::EventDispatcher";
     l.alloc = Allocate;
     l.members = {

@@ -65,7 +65,7 @@ AVM2_NATIVES(media_classes) {
 
     NativeClass e;
     e.qname = "flash.external::ExternalInterface";
-    e.flags = kFinal;
+    e.flags = kFinal | kAbstract;
     e.members = {
         Constant("available", False),
         Constant("objectID", Null),

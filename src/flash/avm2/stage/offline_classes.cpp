@@ -203,7 +203,7 @@ Value ConstructPrintOptions(Machine& m, const Value& self, Args args) {
 AVM2_NATIVES(offline_classes) {
     NativeClass s;
     s.qname = "flash.system::Security";
-    s.flags = kFinal;
+    s.flags = kFinal | kAbstract;
     s.members = {
         Constant("REMOTE", TextValue<kRemote>),
         Constant("LOCAL_WITH_FILE", TextValue<kLocalWithFile>),
@@ -224,6 +224,10 @@ AVM2_NATIVES(offline_classes) {
     NativeClass d;
     d.qname = "flash.system::SecurityDomain";
     d.flags = kFinal;
+    // Unlike most such classes, the reference names it without the class object's "$".
+    d.create = [](Machine& m, const Value& cls, Args) -> Value {
+        m.Throw(ErrorType::ArgumentError, 2012, {m.ClassName(cls.AsObject()->classObject(), false)});
+    };
     d.members = {
         Variable("currentDomain", NullValue, BuiltinType::Any, kStatic),
         Getter("domainID", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("")); }),

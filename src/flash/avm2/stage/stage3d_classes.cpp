@@ -856,7 +856,7 @@ NativeClass Final(const char* qname, const char* base, Allocator alloc, std::vec
     NativeClass c;
     c.qname = qname;
     c.base = base;
-    c.flags = kFinal;
+    c.flags = kFinal | kAbstract;
     c.alloc = alloc;
     c.construct = Uninstantiable;
     c.members = std::move(members);

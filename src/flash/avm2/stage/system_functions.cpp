@@ -43,7 +43,7 @@ AVM2_NATIVES(system_functions) {
     registry.Add(NativeFunction{"flash.system::fscommand", FsCommand, 2});
     NativeClass s;
     s.qname = "flash.system::System";
-    s.flags = kFinal;
+    s.flags = kFinal | kAbstract;
     s.members = {
         Method("gc", Nothing, 0, kStatic),
         Method("pause", Nothing, 0, kStatic),

@@ -121,7 +121,7 @@ Value MakeLine(Machine& m, const Value& self, const Value& previous, double widt
     const LaidLine& first = layout.lines[0];
     uint32_t length = static_cast<uint32_t>(layout.lines.size() > 1 ? layout.lines[1].begin : remaining.size());
     if (length == 0) length = 1;
-    Value line = m.Construct(Value::Obj(m.FindClass(std::string_view("flash.text.engine::TextLine"))), Args());
+    Value line = m.FindClass(std::string_view("flash.text.engine::TextLine"))->Make(m, Args());
     TextLineObject* l = Line(m, line);
     l->textBlock = self;
     l->begin = begin;
@@ -347,7 +347,7 @@ AVM2_NATIVES(text_block_classes) {
     NativeClass line;
     line.qname = "flash.text.engine::TextLine";
     line.base = "flash.display::DisplayObjectContainer";
-    line.flags = kFinal;
+    line.flags = kFinal | kAbstract;
     line.alloc = AllocateLine;
     line.members = {
         Getter("textBlock", GetLineValue<&TextLineObject::textBlock>),

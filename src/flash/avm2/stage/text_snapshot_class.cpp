@@ -98,7 +98,7 @@ Value TextSnapshotOf(Machine& m, const Value& self, Args) {
 AVM2_NATIVES(text_snapshot_class) {
     NativeClass c;
     c.qname = "flash.text::TextSnapshot";
-    c.flags = kFinal;
+    c.flags = kFinal | kAbstract;
     c.alloc = Allocate;
     c.members = {
         Returns(Getter("charCount", CharCount), "int"),

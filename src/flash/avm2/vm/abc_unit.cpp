@@ -1,5 +1,7 @@
 #include "flash/avm2/vm/abc_unit.h"
 
+#include <algorithm>
+
 #include "flash/avm2/vm/interpreter.h"
 #include "flash/avm2/vm/machine.h"
 
@@ -303,24 +305,10 @@ ClassObject* AbcUnit::CreateClass(uint32_t index, ClassObject* base, ScopeChain*
     it->isInterface = inst.flags & kClassInterface;
     BuildTraits(*it, inst.traits, nullptr, false);
 
-    // Interfaces, with the ones they extend.
-    std::vector<ClassObject*> interfaces;
     for (uint32_t i : inst.interfaces) {
         ClassObject* c = m_.ResolveType(&multinames_[i], this);
-        if (!c || !c->instanceTraits()->isInterface) continue;
-        interfaces.push_back(c);
-        for (ClassObject* sup : c->instanceTraits()->interfaces) interfaces.push_back(sup);
-    }
-    for (ClassObject* c : interfaces) {
-        bool known = false;
-        for (ClassObject* k : it->interfaces) known |= k == c;
-        if (!known) it->interfaces.push_back(c);
-        // A call through the interface's namespace reaches the public implementation.
-        if (it->isInterface) continue;
-        c->instanceTraits()->ForEach([&](String* n, Namespace* ins, const Binding&) {
-            if (it->FindQ(n, ins)) return;
-            if (const Binding* impl = it->FindQ(n, m_.publicNs())) it->Set(n, ins, *impl);
-        });
+        if (!c) it->pendingInterfaces.push_back(&multinames_[i]);
+        else AddInterface(*it, c);
     }
 
     Traits* ct = m_.NewTraits();
@@ -368,7 +356,51 @@ ClassObject* AbcUnit::CreateClass(uint32_t index, ClassObject* base, ScopeChain*
     cinit->isStatic = true;
     cinit->scope = chain;
     classes_[index] = c;
+    if (it->isInterface) ResolvePendingInterfaces(c.get());
     return c.get();
+}
+
+// Adds an interface, with the ones it extends.
+void AbcUnit::AddInterface(Traits& it, ClassObject* c) {
+    if (!c->instanceTraits()->isInterface) return;
+    std::vector<ClassObject*> interfaces = {c};
+    for (ClassObject* sup : c->instanceTraits()->interfaces) interfaces.push_back(sup);
+    for (ClassObject* i : interfaces) {
+        bool known = false;
+        for (ClassObject* k : it.interfaces) known |= k == i;
+        if (!known) it.interfaces.push_back(i);
+        // A call through the interface's namespace reaches the public implementation.
+        if (it.isInterface) continue;
+        i->instanceTraits()->ForEach([&](String* n, Namespace* ins, const Binding&) {
+            if (it.FindQ(n, ins)) return;
+            if (const Binding* impl = it.FindQ(n, m_.publicNs())) it.Set(n, ins, *impl);
+        });
+    }
+}
+
+// A new interface may be one that classes of this unit named before it existed. Its
+// script has not stored it yet, so the names are matched here.
+void AbcUnit::ResolvePendingInterfaces(ClassObject* iface) {
+    const Traits& t = *iface->instanceTraits();
+    if (!t.name) return;
+    auto names = [&](const Multiname* mn) {
+        if (!mn->name || mn->name->view() != t.name->view()) return false;
+        if (mn->nsSet.empty()) return mn->ns.get() == t.ns;
+        return std::find(mn->nsSet.begin(), mn->nsSet.end(), t.ns) != mn->nsSet.end();
+    };
+    for (const Ref<ClassObject>& cls : classes_) {
+        if (!cls) continue;
+        Traits& it = *cls->instanceTraits();
+        auto& pending = it.pendingInterfaces;
+        for (size_t i = 0; i < pending.size();) {
+            if (!names(pending[i])) {
+                ++i;
+                continue;
+            }
+            pending.erase(pending.begin() + ptrdiff_t(i));
+            AddInterface(it, iface);
+        }
+    }
 }
 
 }  // namespace flash::avm2

@@ -39,6 +39,8 @@ public:
     ClassObject* CreateClass(uint32_t index, ClassObject* base, ScopeChain* scope);
 
 private:
+    void AddInterface(Traits& it, ClassObject* c);
+    void ResolvePendingInterfaces(ClassObject* iface);
     Machine& m_;
     AbcFile file_;
     std::vector<StringRef> strings_;

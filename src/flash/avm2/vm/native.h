@@ -112,6 +112,9 @@ using Allocator = Object* (*)(Machine& m, ClassObject* cls);
 enum ClassFlag : uint8_t {
     kDynamic = 1, kFinal = 2, kInterface = 4, kPreferString = 8, kTypeofXml = 16,
     kScriptedInit = 32,  // the constructor raises errors as kScripted members do
+    // Only the player makes instances of the class itself: new of it fails (ArgumentError
+    // #2012) before any constructor runs; subclasses construct as usual.
+    kAbstract = 64,
 };
 
 struct NativeClass {

@@ -268,6 +268,12 @@ Value ClassObject::Construct(Machine& m, Args args) {
         if (init && init->abc && !init->body) m.Throw(ErrorType::VerifyError, 1001, {m.ClassName(this) + u"()"});
         m.Throw(ErrorType::TypeError, 1115, {m.ClassName(this)});
     }
+    if (native && (native->flags & kAbstract))
+        m.Throw(ErrorType::ArgumentError, 2012, {m.ClassName(this, false) + u"$"});
+    return Make(m, args);
+}
+
+Value ClassObject::Make(Machine& m, Args args) {
     if (native && native->create) return native->create(m, Value::Obj(this), args);
     Value self = Value::Obj(m.Allocate(this));
     if (init) m.Invoke(init, scope(), self, args);

@@ -225,6 +225,8 @@ public:
     bool IsCallable() const override { return true; }
     Value Call(Machine& m, const Value& self, Args args) override;
     Value Construct(Machine& m, Args args) override;
+    // new of the class as the player does it: a class only the player makes is made too.
+    Value Make(Machine& m, Args args);
     void Trace(Tracer& t) override;
     void ClearRefs() override;
 

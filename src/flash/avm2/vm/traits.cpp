@@ -54,6 +54,7 @@ void Traits::Inherit(Traits* b) {
     slots = b->slots;
     vtable = b->vtable;
     interfaces = b->interfaces;
+    pendingInterfaces = b->pendingInterfaces;
     native = b->native;
     allocate = b->allocate;
     preferString = b->preferString;

@@ -57,6 +57,9 @@ public:
     std::vector<SlotInfo> slots;
     std::vector<MethodInfo*> vtable;
     std::vector<ClassObject*> interfaces;  // every interface implemented, bases' included
+    // Interfaces named before their scripts defined them (a file may declare them after
+    // the classes that implement them); added to interfaces once they exist.
+    std::vector<const Multiname*> pendingInterfaces;
     const NativeClass* native = nullptr;   // the nearest native class along the chain
     Object* (*allocate)(Machine&, ClassObject*) = nullptr;  // the nearest native allocator
     // Language hooks of native classes, inherited by subclasses.
