@@ -1,6 +1,7 @@
 #include "flash/avm1/action_script_machine.h"
 
 #include <algorithm>
+#include <set>
 
 #include "flash/avm1/action_interpreter.h"
 #include "flash/avm1/script_builtins.h"
@@ -268,6 +269,12 @@ void ActionScriptFrame::ShowVariables(bool newOnly) {
         }
     } walk{movie_, bound};
     walk.Visit(state_.root, "_level0", 0);
+    // Fields gone from the stage, or no longer bound, forget what they showed.
+    if (!newOnly && !script_.fieldBindings.empty()) {
+        std::set<uint32_t> serials;
+        for (const Bound& b : bound) serials.insert(b.field.object);
+        std::erase_if(script_.fieldBindings, [&](const auto& entry) { return !serials.count(entry.first); });
+    }
     for (const Bound& b : bound) {
         if (vm_.BudgetSpent()) break;
         Guarded(vm_, [&] { vm_.ShowVariable(b.field, b.parent, b.variable, newOnly); });
@@ -290,6 +297,8 @@ void ActionScriptFrame::Collect() {
         AddRoot(roots, t.function);
         for (const Value& v : t.args) AddRoot(roots, v);
     }
+    for (const auto& [serial, b] : s.fieldBindings)
+        if (b.shown) AddRoot(roots, *b.shown);
     ClipRoots(state_.root, roots);
     s.heap.Collect(roots);
     s.liveAfterCollect = s.heap.Live();

@@ -310,7 +310,12 @@ Value ClearInterval(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
-    ScriptObject* o = vm.FindObject(c.Arg(0));
+    // A clip's variables are the members of its object.
+    auto target = [&]() -> ScriptObject* {
+        const Value& v = c.Arg(0);
+        return v.kind == Value::Clip ? vm.FindObject(Value::Obj(vm.ClipObject(v))) : vm.FindObject(v);
+    };
+    ScriptObject* o = target();
     if (!o) return Value{};
     // The flags are read before the names, as the reference player does.
     int64_t set = IntArg(vm, c, 2, 0), clear = IntArg(vm, c, 3, 0);
@@ -329,7 +334,7 @@ Value SetPropFlags(ActionInterpreter& vm, NativeCall& c) {
             start = comma + 1;
         }
     }
-    o = vm.FindObject(c.Arg(0));
+    o = target();
     if (!o) return Value{};
     auto apply = [&](Property& p) { p.flags = static_cast<uint16_t>((p.flags & ~clear) | set); };
     auto applyElement = [&](size_t i) {

@@ -5,6 +5,7 @@
 #include <any>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ struct SoundSettings {
     double leftToLeft = 100, leftToRight = 0, rightToRight = 100, rightToLeft = 0;
 };
 
+// A text field bound to a variable: the value it last showed, so that it follows the
+// variable only when the value itself changes (an object stays as first shown whatever it
+// prints later), and the text it had of its own before, shown again when the field is
+// bound to a variable that does not exist.
+struct FieldBinding {
+    std::optional<Value> shown;
+    std::optional<std::string> ownText;
+};
+
 struct ScriptState {
     ScriptState() : heap(false, 0) {}
     ScriptState(bool ignoreCase, size_t maxObjects) : heap(ignoreCase, maxObjects) {}
@@ -63,6 +73,7 @@ struct ScriptState {
     int32_t selectionBegin = -1, selectionEnd = -1, selectionCaret = -1;
     bool fullScreen = false;                  // Stage.displayState as scripts set it
     int8_t boundFields = -1;                  // whether a text field may show a variable; -1 not yet known
+    std::map<uint32_t, FieldBinding> fieldBindings;  // by the field's serial
     std::map<std::string, ObjectId> classes;  // Object.registerClass: linkage name -> constructor
     std::vector<IntervalTimer> intervals;
     uint32_t nextInterval = 1;

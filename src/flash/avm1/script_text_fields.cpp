@@ -214,6 +214,9 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     if (!d) return true;
     if (name == "text" || name == "htmlText") {
         SetFieldText(movie_, *d, text, name == "htmlText");
+        // Text set on the field is its own, whatever it showed of its variable before.
+        if (auto it = script_.fieldBindings.find(d->serial); it != script_.fieldBindings.end())
+            it->second.ownText.reset();
         // The field's variable takes its new text at once (its HTML in an HTML field).
         const EditTextCharacter* f = TextFieldOf(movie_, *d);
         if (f && !f->variableName.empty()) {
@@ -248,6 +251,8 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     if (name == "variable") {
         f.variableName = text;
         if (!text.empty()) script_.boundFields = 1;
+        // A new variable is shown whatever value the old one had.
+        if (auto it = script_.fieldBindings.find(d->serial); it != script_.fieldBindings.end()) it->second.shown.reset();
     }
     // Names these settings do not know leave them as they were; numbers are kept as given.
     else if (name == "antiAliasType" && (text == "normal" || text == "advanced")) f.advancedAntiAlias = text == "advanced";
@@ -303,12 +308,28 @@ void ActionInterpreter::ShowVariable(const Value& field, const Value& parent, co
     const EditTextCharacter* f = d ? TextFieldOf(movie_, *d) : nullptr;
     if (!f) return;
     if (v.IsUndefined()) {
-        // A field whose variable does not exist yet gives it its own text; a field
-        // defined without text makes no variable.
-        if (f->hasText || d->fieldContent) WriteVariable(parent, variable, Value::Str(PlainText(movie_, *d, *f)));
+        // A field whose variable does not exist yet shows its own text again and gives
+        // the variable that text; a field defined without text makes no variable.
+        uint32_t serial = d->serial;
+        std::optional<std::string> own;
+        if (auto it = script_.fieldBindings.find(serial); it != script_.fieldBindings.end()) {
+            own = std::move(it->second.ownText);
+            script_.fieldBindings.erase(it);
+        }
+        if (own) SetFieldText(movie_, *d, *own, true);
+        if (!f->hasText && !d->fieldContent) return;
+        // The value given is the one the field shows: it stays as it is while the value does.
+        Value given = Value::Str(PlainText(movie_, *d, *f));
+        script_.fieldBindings[serial].shown = given;
+        WriteVariable(parent, variable, given);
         return;
     }
     if (newOnly) return;
+    // Only a new value changes the field: the same object keeps the text it gave.
+    if (auto it = script_.fieldBindings.find(d->serial);
+        it != script_.fieldBindings.end() && it->second.shown && StrictEquals(*it->second.shown, v))
+        return;
+    script_.fieldBindings[d->serial].shown = v;
     std::string text = ToString(v);
     d = FindClip(field);
     if (!d || !(f = TextFieldOf(movie_, *d))) return;
@@ -317,6 +338,8 @@ void ActionInterpreter::ShowVariable(const Value& field, const Value& parent, co
     const FieldContent& now = ContentOf(movie_, *d, *f, scratch);
     std::string shown = f->html ? HtmlTextOf(now.text) : EncodeUtf8(now.text.Text());
     if (shown == text || (!d->fieldContent && f->initialText == text)) return;
+    FieldBinding& binding = script_.fieldBindings[d->serial];
+    if (!binding.ownText) binding.ownText = shown;
     SetFieldText(movie_, *d, text, true);
 }
 

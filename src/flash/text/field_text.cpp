@@ -287,6 +287,8 @@ struct OpenTag {
 FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, bool multiline, uint8_t swfVersion,
                             const HtmlStyles* styles, bool condenseWhite) {
     const double maxSize = swfVersion <= 12 ? 127 : kMaxHtmlFontSize;
+    // Version 6 movies break lines at p, li and br in any field.
+    if (swfVersion < 7) multiline = true;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
     // The end of a p or li ends its paragraph; the line break takes the paragraph's format
@@ -378,7 +380,9 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 }
                 if (auto v = attrs.count("letterspacing") ? Number(attrs["letterspacing"]) : std::nullopt)
                     f.letterSpacing = std::clamp(*v, -1000.0, 1000.0);
-                if (auto v = attrs.count("kerning") ? Number(attrs["kerning"]) : std::nullopt) f.kerning = *v != 0;
+                // Kerning came with version 8.
+                if (auto v = attrs.count("kerning") && swfVersion >= 8 ? Number(attrs["kerning"]) : std::nullopt)
+                    f.kerning = *v != 0;
             } else if (name == "textformat") {
                 auto px = [&](const char* key, double& into) {
                     if (auto v = attrs.count(key) ? Number(attrs[key]) : std::nullopt) into = std::clamp(*v, -10000.0, 10000.0);
@@ -454,6 +458,11 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             k = stop;
         }
         i = next;
+        // Before version 8 text of nothing but white space between tags is dropped.
+        if (swfVersion < 8 && std::all_of(chunk.begin(), chunk.end(), [](char32_t c) {
+                return c == U' ' || c == U'\r' || c == U'\t';
+            }))
+            chunk.clear();
         if (chunk.empty() || open.back().hidden) continue;
         out.Append(chunk, open.back().format);
         emptyFormat.reset();

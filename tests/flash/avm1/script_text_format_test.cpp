@@ -477,3 +477,120 @@ TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field "t" of the movie's own with the text "own", showing the variable v.
+MovieBuilder BoundFieldMovie(const A& script) {
+    MovieBuilder m;
+    m.version = 7;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.text = "own";
+    field.variable = "v";
+    m.Add(DefineEditText(1, field));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
+    return m;
+}
+
+A& TraceMember(A& a, const char* target, const char* member) {
+    return a.Push({target}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::Trace);
+}
+
+TEST(ScriptTextFields, BoundFieldFollowsOnlyNewValuesOfItsVariable) {
+    struct Case {
+        const char* name;
+        A script;
+        const char* want;
+    };
+    std::vector<Case> cases;
+    {
+        // An array changed in place is the same value: the field keeps the text it gave.
+        A a;
+        a.Push({"v", 1, 1}).Op(op::InitArray).Op(op::SetVariable);
+        TraceMember(a, "t", "text");
+        a.Push({2, 1, "v"}).Op(op::GetVariable).Push({"push"}).Op(op::CallMethod).Op(op::Pop);
+        TraceMember(a, "t", "text");
+        a.Push({"v", 5, 5, 2}).Op(op::InitArray).Op(op::SetVariable);
+        TraceMember(a, "t", "text");
+        cases.push_back({"same object", a, "1\n1\n5,5\n"});
+    }
+    {
+        // Bound to a variable that does not exist, the field shows its own text again and
+        // gives it to that variable; bound back, it shows the old variable's value.
+        A a;
+        a.Push({"v", "other"}).Op(op::SetVariable);
+        TraceMember(a, "t", "text");
+        Write(a, "t", "variable", "w");
+        TraceMember(a, "t", "text");
+        a.Push({"w"}).Op(op::GetVariable).Op(op::Trace);
+        Write(a, "t", "variable", "v");
+        TraceMember(a, "t", "text");
+        cases.push_back({"rebound", a, "other\nown\nown\nother\n"});
+    }
+    {
+        // A read-only variable keeps its value; the field keeps the text set on it.
+        A a;
+        a.Push({0, 4, "v", "_root"}).Op(op::GetVariable).Push({4, "ASSetPropFlags"}).Op(op::CallFunction).Op(op::Pop);
+        Write(a, "t", "text", "new");
+        a.Push({"v"}).Op(op::GetVariable).Op(op::Trace);
+        TraceMember(a, "t", "text");
+        cases.push_back({"read-only variable", a, "own\nnew\n"});
+    }
+    for (const Case& c : cases) EXPECT_EQ(flashtest::Traced(BoundFieldMovie(c.script)), c.want) << c.name;
+}
+
+// An HTML field "t" that is not multiline, of a movie of the version given.
+MovieBuilder HtmlFieldMovie(const A& script, uint8_t version) {
+    MovieBuilder m;
+    m.version = version;
+    m.frame = {0, 2000, 0, 2000};
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.html = true;
+    m.Add(DefineEditText(1, field));
+    Place p;
+    p.characterId = 1;
+    p.name = "t";
+    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
+    return m;
+}
+
+TEST(ScriptTextFields, HtmlTextIsReadAsTheMovieVersionDid) {
+    struct Case {
+        const char* html;
+        uint8_t version;
+        const char* want;  // the text, then whether the HTML has kerning
+    };
+    const Case cases[] = {
+        // Version 6 breaks lines at paragraphs even in a field that is not multiline.
+        {"<p>a</p><p>b</p>", 6, "a\nb\n|false"},
+        {"<p>a</p><p>b</p>", 7, "ab|false"},
+        {"<p>a</p><p>b</p>", 8, "ab|false"},
+        // White space alone between tags is dropped before version 8.
+        {"<p>a</p> \n<b>b</b>", 7, "ab|false"},
+        {" \n", 6, "|false"},
+        {" \n", 7, "|false"},
+        {" \n", 8, " \n|false"},
+        {" a ", 7, " a |false"},
+        // Kerning came with version 8.
+        {"<font kerning=\"1\">a</font>", 7, "a|false"},
+        {"<font kerning=\"1\">a</font>", 8, "a|true"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        Write(a, "t", "htmlText", c.html);
+        a.Push({"t"}).Op(op::GetVariable).Push({"text"}).Op(op::GetMember).Push({"|"}).Op(op::StringAdd);
+        // Whether the HTML written back has kerning.
+        a.Push({"KERNING=\"1\"", 1, "t"}).Op(op::GetVariable).Push({"htmlText"}).Op(op::GetMember);
+        a.Push({"indexOf"}).Op(op::CallMethod).Push({-1}).Op(op::Greater).Op(op::StringAdd).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(HtmlFieldMovie(a, c.version)), std::string(c.want) + "\n")
+            << c.html << " in version " << int(c.version);
+    }
+}
+
+}  // namespace
