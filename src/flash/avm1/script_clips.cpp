@@ -19,6 +19,10 @@ constexpr const char* kRoot = "_level0";
 }  // namespace
 
 namespace {
+bool SameTurnAndSize(const GivenTransform& given, const Matrix& m) {
+    return given.a == m.a && given.b == m.b && given.c == m.c && given.d == m.d;
+}
+
 DisplayObject* FindSerial(DisplayObject& o, uint32_t serial) {
     if (o.serial == serial) return &o;
     for (DisplayObject& child : o.children)
@@ -144,6 +148,17 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     const bool textField = TextFieldOf(movie_, *d) != nullptr;
     if (auto property = ClipPropertyNamed(name)) {
         found = true;
+        if (Version() >= 5 && (*property == ClipProperty::XScale || *property == ClipProperty::YScale ||
+                               *property == ClipProperty::Rotation)) {
+            auto it = script_.givenTransforms.find(d->serial);
+            if (it != script_.givenTransforms.end() && SameTurnAndSize(it->second, d->matrix)) {
+                const GivenTransform& given = it->second;
+                const std::optional<double>& kept = *property == ClipProperty::XScale   ? given.xScale
+                                                    : *property == ClipProperty::YScale ? given.yScale
+                                                                                        : given.rotation;
+                if (kept) return Value::Num(*kept);
+            }
+        }
         if (auto geometry = ClipGeometry(movie_, *d, *property))
             return *property == ClipProperty::Visible ? Value::Bool(*geometry != 0) : Value::Num(*geometry);
         switch (*property) {
@@ -272,10 +287,30 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             break;
         case ClipProperty::XScale:
         case ClipProperty::YScale:
-            // SWF 4 reads scales back from the matrix, which holds 16.16 fixed point.
-            if (Version() < 5) number = Truncated32(number / 100 * 65536) / 655.36;
-            SetClipGeometry(movie_, *d, *property, number);
+        case ClipProperty::Rotation: {
+            if (Version() < 5) {
+                // SWF 4 reads these back from the matrix, which holds 16.16 fixed point.
+                if (*property != ClipProperty::Rotation) number = Truncated32(number / 100 * 65536) / 655.36;
+                SetClipGeometry(movie_, *d, *property, number);
+                break;
+            }
+            // Later movies read back what was given; a value with no finite size leaves
+            // the matrix alone.
+            GivenTransform& given = script_.givenTransforms[d->serial];
+            if (!SameTurnAndSize(given, d->matrix)) given = GivenTransform{};
+            if (std::isfinite(number)) SetClipGeometry(movie_, *d, *property, number);
+            if (*property == ClipProperty::XScale) given.xScale = number;
+            if (*property == ClipProperty::YScale) given.yScale = number;
+            if (*property == ClipProperty::Rotation) {
+                double turn = std::fmod(number, 360.0);
+                given.rotation = turn > 180 ? turn - 360 : turn < -180 ? turn + 360 : turn;
+            }
+            given.a = d->matrix.a;
+            given.b = d->matrix.b;
+            given.c = d->matrix.c;
+            given.d = d->matrix.d;
             break;
+        }
         default: SetClipGeometry(movie_, *d, *property, number); break;
         }
         return true;
