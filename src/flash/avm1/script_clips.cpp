@@ -2,6 +2,7 @@
 // timeline jumps scripts ask for.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
@@ -18,6 +19,10 @@ constexpr const char* kRoot = "_level0";
 }  // namespace
 
 namespace {
+bool SameTurnAndSize(const GivenTransform& given, const Matrix& m) {
+    return given.a == m.a && given.b == m.b && given.c == m.c && given.d == m.d;
+}
+
 DisplayObject* FindSerial(DisplayObject& o, uint32_t serial) {
     if (o.serial == serial) return &o;
     for (DisplayObject& child : o.children)
@@ -143,6 +148,17 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     const bool textField = TextFieldOf(movie_, *d) != nullptr;
     if (auto property = ClipPropertyNamed(name)) {
         found = true;
+        if (Version() >= 5 && (*property == ClipProperty::XScale || *property == ClipProperty::YScale ||
+                               *property == ClipProperty::Rotation)) {
+            auto it = script_.givenTransforms.find(d->serial);
+            if (it != script_.givenTransforms.end() && SameTurnAndSize(it->second, d->matrix)) {
+                const GivenTransform& given = it->second;
+                const std::optional<double>& kept = *property == ClipProperty::XScale   ? given.xScale
+                                                    : *property == ClipProperty::YScale ? given.yScale
+                                                                                        : given.rotation;
+                if (kept) return Value::Num(*kept);
+            }
+        }
         if (auto geometry = ClipGeometry(movie_, *d, *property))
             return *property == ClipProperty::Visible ? Value::Bool(*geometry != 0) : Value::Num(*geometry);
         switch (*property) {
@@ -221,6 +237,18 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
     return GetObjectMember(proto, name, clip, found);
 }
 
+namespace {
+
+// A number cut toward zero to 32 bits the way the reference player stores it: out of
+// range and not-a-number give the lowest value.
+int32_t Truncated32(double v) {
+    double t = std::trunc(v);
+    if (!(t >= -2147483648.0 && t <= 2147483647.0)) return INT32_MIN;
+    return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
 bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name, const Value& value) {
     if (auto property = ClipPropertyNamed(name)) {
         // Convert first: a conversion may run script that changes the stage.
@@ -230,13 +258,61 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             if (d && !d->isRoot) d->name = newName;
             return d != nullptr;
         }
-        double number = *property == ClipProperty::Visible ? (ToBoolean(value) ? 1 : 0) : ToNumber(value);
+        // Nothing, empty text and text that is not wholly a number give no number here,
+        // whatever the movie's version.
+        double number = value.IsNullish() || (value.kind == Value::String && value.text.empty())
+                            ? std::numeric_limits<double>::quiet_NaN()
+                        : value.kind == Value::String ? StringToNumber(value.text, Version())
+                                                      : ToNumber(value);
+        DisplayObject* d = FindClip(clip);
+        if (!d) return false;
+        // What cannot be read as a number leaves the property as it was; SWF 4 movies also
+        // pass over the infinities.
+        if (std::isnan(number) || (Version() < 5 && std::isinf(number))) return true;
         if ((*property == ClipProperty::Width || *property == ClipProperty::Height) &&
             ResizeTextField(clip, *property == ClipProperty::Width, number))
             return true;
-        DisplayObject* d = FindClip(clip);
+        d = FindClip(clip);
         if (!d) return false;
-        SetClipGeometry(movie_, *d, *property, number);
+        switch (*property) {
+        case ClipProperty::X:
+        case ClipProperty::Y:
+            // Positions are 32-bit twips; what does not fit lands on the lowest one.
+            SetClipGeometry(movie_, *d, *property, Truncated32(number * 20) / 20.0);
+            break;
+        case ClipProperty::Alpha:
+            // Alpha is kept in 8.8 fixed point, cut toward zero.
+            d->colorTransform.aMult = static_cast<int16_t>(Truncated32(number * 2.56)) / 256.0;
+            d->scriptTransformed = true;
+            break;
+        case ClipProperty::XScale:
+        case ClipProperty::YScale:
+        case ClipProperty::Rotation: {
+            if (Version() < 5) {
+                // SWF 4 reads these back from the matrix, which holds 16.16 fixed point.
+                if (*property != ClipProperty::Rotation) number = Truncated32(number / 100 * 65536) / 655.36;
+                SetClipGeometry(movie_, *d, *property, number);
+                break;
+            }
+            // Later movies read back what was given; a value with no finite size leaves
+            // the matrix alone.
+            GivenTransform& given = script_.givenTransforms[d->serial];
+            if (!SameTurnAndSize(given, d->matrix)) given = GivenTransform{};
+            if (std::isfinite(number)) SetClipGeometry(movie_, *d, *property, number);
+            if (*property == ClipProperty::XScale) given.xScale = number;
+            if (*property == ClipProperty::YScale) given.yScale = number;
+            if (*property == ClipProperty::Rotation) {
+                double turn = std::fmod(number, 360.0);
+                given.rotation = turn > 180 ? turn - 360 : turn < -180 ? turn + 360 : turn;
+            }
+            given.a = d->matrix.a;
+            given.b = d->matrix.b;
+            given.c = d->matrix.c;
+            given.d = d->matrix.d;
+            break;
+        }
+        default: SetClipGeometry(movie_, *d, *property, number); break;
+        }
         return true;
     }
     if (SetTextFieldMember(clip, name, value)) return true;

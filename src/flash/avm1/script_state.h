@@ -59,6 +59,13 @@ struct FieldBinding {
     std::optional<std::string> ownText;
 };
 
+// Scales and rotation as scripts last gave a clip them: read back as given while the
+// clip's matrix keeps the turn and size they made.
+struct GivenTransform {
+    double a = 1, b = 0, c = 0, d = 1;  // the matrix they made, without its move
+    std::optional<double> xScale, yScale, rotation;
+};
+
 struct ScriptState {
     ScriptState() : heap(false, 0) {}
     ScriptState(bool ignoreCase, size_t maxObjects) : heap(ignoreCase, maxObjects) {}
@@ -67,6 +74,7 @@ struct ScriptState {
     ObjectId global = 0;
     Prototypes protos;
     uint64_t random = kRandomSeed;
+    std::map<uint32_t, GivenTransform> givenTransforms;  // by the serial of the clip
     std::map<uint32_t, SoundSettings> sounds;  // by the serial of the clip a Sound controls; 0: all
     Value focus;                              // the clip Selection.setFocus gave the focus to
     // Selection.setSelection in the focused text field; -1 until a script sets one.
