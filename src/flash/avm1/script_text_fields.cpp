@@ -466,16 +466,21 @@ Value SetFormatMember(ActionInterpreter& vm, NativeCall& c) {
     return Value{};
 }
 
+// A member of a prototype read and written through natives.
+void InstallAccessor(ActionInterpreter& vm, ObjectId proto, const char* name, NativeFunction get, NativeFunction set,
+                     uint16_t flags) {
+    Property p;
+    p.getter = vm.NewNative(get);
+    p.setter = vm.NewNative(set);
+    p.flags = flags;
+    vm.Object(proto).properties[name] = p;
+}
+
 template <size_t... Members>
 void InstallFormatMembers(ActionInterpreter& vm, ObjectId proto, std::index_sequence<Members...>) {
-    auto install = [&](size_t member, NativeFunction get, NativeFunction set) {
-        Property p;
-        p.getter = vm.NewNative(get);
-        p.setter = vm.NewNative(set);
-        p.flags = Property::DontEnum | Property::DontDelete;
-        vm.Object(proto).properties[kFormatMemberNames[member]] = p;
-    };
-    (install(Members, GetFormatMember<Members>, SetFormatMember<Members>), ...);
+    (InstallAccessor(vm, proto, kFormatMemberNames[Members], GetFormatMember<Members>, SetFormatMember<Members>,
+                     Property::DontEnum | Property::DontDelete),
+     ...);
 }
 
 // A TextFormat object's members as a change: null and undefined ones change nothing.
@@ -882,13 +887,7 @@ Value SetFieldMember(ActionInterpreter& vm, NativeCall& c) {
 
 template <size_t... Members>
 void InstallFieldMembers(ActionInterpreter& vm, ObjectId proto, std::index_sequence<Members...>) {
-    auto install = [&](size_t member, NativeFunction get, NativeFunction set) {
-        Property p;
-        p.getter = vm.NewNative(get);
-        p.setter = vm.NewNative(set);
-        vm.Object(proto).properties[kFieldMemberNames[member]] = p;
-    };
-    (install(Members, GetFieldMember<Members>, SetFieldMember<Members>), ...);
+    (InstallAccessor(vm, proto, kFieldMemberNames[Members], GetFieldMember<Members>, SetFieldMember<Members>, 0), ...);
 }
 
 }  // namespace
