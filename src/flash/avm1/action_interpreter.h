@@ -91,6 +91,8 @@ public:
     }
     // The object along id's prototypes that holds name itself; 0 when none does.
     ObjectId HolderOf(ObjectId id, const std::string& name);
+    int AccessorDepthLimit() const;
+    bool WatcherAtLimit(ObjectId id, const std::string& name);
     void Set(const Value& object, const std::string& name, const Value& value);
     bool Has(const Value& object, const std::string& name);
     bool Delete(const Value& object, const std::string& name);

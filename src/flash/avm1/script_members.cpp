@@ -30,10 +30,55 @@ bool HasOwnGetter(const ScriptObject& o, const std::string& name) {
     return it != o.properties.end() && it->second.getter;
 }
 
+// Counts one running call of a slot's getter or setter; the slot is looked up again on the
+// way out, as the call may have deleted it or its object.
+class AccessorCall {
+public:
+    AccessorCall(ObjectHeap& heap, ObjectId holder, const std::string& name, uint8_t Property::*depth)
+        : heap_(heap), holder_(holder), name_(name), depth_(depth) {
+        if (Property* p = Find()) ++(p->*depth_);
+    }
+    ~AccessorCall() {
+        if (Property* p = Find(); p && p->*depth_ > 0) --(p->*depth_);
+    }
+    AccessorCall(const AccessorCall&) = delete;
+    AccessorCall& operator=(const AccessorCall&) = delete;
+
+private:
+    Property* Find() {
+        ScriptObject* o = heap_.Find(holder_);
+        if (!o) return nullptr;
+        auto it = o->properties.find(name_);
+        return it == o->properties.end() ? nullptr : &it->second;
+    }
+    ObjectHeap& heap_;
+    ObjectId holder_;
+    std::string name_;
+    uint8_t Property::*depth_;
+};
+
+PropertyWatch* FindWatch(ScriptObject& o, const std::string& name, bool ignoreCase) {
+    auto w = std::find_if(o.watches.begin(), o.watches.end(),
+                          [&](const PropertyWatch& x) { return SameName(x.name, name, ignoreCase); });
+    return w == o.watches.end() ? nullptr : &*w;
+}
+
 }  // namespace
 
 bool ActionInterpreter::IsProtoName(const std::string& name) const {
     return name.size() == 9 && SameName(name, "__proto__", script_.heap.IgnoreCase());
+}
+
+int ActionInterpreter::AccessorDepthLimit() const {
+    // Before SWF 7 a getter, setter or watcher is not entered again while it runs.
+    return Version() >= 7 ? 65 : 1;
+}
+
+bool ActionInterpreter::WatcherAtLimit(ObjectId id, const std::string& name) {
+    ScriptObject* o = script_.heap.Find(id);
+    if (!o || o->watches.empty()) return false;
+    const PropertyWatch* w = FindWatch(*o, name, script_.heap.IgnoreCase());
+    return w && w->depth >= AccessorDepthLimit();
 }
 
 void ActionInterpreter::SetProtoLink(ScriptObject& o, const Value& value) {
@@ -91,7 +136,11 @@ Value ActionInterpreter::GetObjectMember(ObjectId id, const std::string& name, c
         if (it != o->properties.end() && !it->second.HiddenFrom(Version())) {
             found = true;
             if (it->second.getter) {
+                // A getter nested too deep in itself, or read in its watcher at its limit,
+                // gives the slot's stored value instead of being called.
+                if (it->second.getDepth >= AccessorDepthLimit() || WatcherAtLimit(id, name)) return it->second.value;
                 ObjectId getter = it->second.getter;
+                AccessorCall running(heap, current, name, &Property::getDepth);
                 return Call(Value::Obj(getter), self, {});
             }
             return it->second.value;
@@ -153,17 +202,30 @@ void ActionInterpreter::SetObjectMember(ObjectId id, const std::string& name, co
     }
     if (!o->watches.empty()) {
         const bool ignoreCase = script_.heap.IgnoreCase();
-        auto w = std::find_if(o->watches.begin(), o->watches.end(),
-                              [&](const PropertyWatch& x) { return SameName(x.name, name, ignoreCase); });
-        if (w != o->watches.end()) {
+        PropertyWatch* w = FindWatch(*o, name, ignoreCase);
+        // A watcher nested too deep in itself is passed over: the value is stored as it is.
+        if (w && w->depth < AccessorDepthLimit()) {
             // The watcher's answer is what gets stored; one that throws leaves undefined.
             PropertyWatch watch = *w;
+            ++w->depth;
+            struct Leave {
+                ActionInterpreter& vm;
+                ObjectId id;
+                const std::string& name;
+                bool ignoreCase;
+                ~Leave() {
+                    ScriptObject* o = vm.script().heap.Find(id);
+                    PropertyWatch* w = o ? FindWatch(*o, name, ignoreCase) : nullptr;
+                    if (w && w->depth > 0) --w->depth;
+                }
+            };
             // The old value as stored along the prototypes; getters are not asked.
             Value old;
             ObjectId holder = HolderOf(id, name);
             if (const ScriptObject* h = script_.heap.Find(holder)) old = h->properties.find(name)->second.value;
             Value stored;
             try {
+                Leave leave{*this, id, name, ignoreCase};
                 stored = Call(Value::Obj(watch.callback), self, {Value::Str(name), old, value, watch.userData});
             } catch (const ScriptThrow&) {
                 StoreMember(id, name, Value{}, self);
@@ -191,7 +253,25 @@ void ActionInterpreter::StoreMember(ObjectId id, const std::string& name, const 
         auto it = p->properties.find(name);
         if (it != p->properties.end() && !it->second.HiddenFrom(Version())) {
             if (it->second.setter) {
-                Call(Value::Obj(it->second.setter), self, {value});
+                // A setter nested too deep in itself, or set from its watcher at its limit,
+                // is passed over: the slot keeps the value instead.
+                if (it->second.setDepth >= AccessorDepthLimit() || WatcherAtLimit(id, name)) {
+                    it->second.value = value;
+                    return;
+                }
+                Value kept = value;  // the setter may move what value refers to
+                const ObjectId setter = it->second.setter;
+                {
+                    AccessorCall running(script_.heap, current, name, &Property::setDepth);
+                    Call(Value::Obj(setter), self, {kept});
+                }
+                // The slot keeps what was last set through a script's setter, for reads its getter
+                // passes over; the built-in ones keep their own values there.
+                const ScriptObject* f = script_.heap.Find(setter);
+                if (ScriptObject* h = script_.heap.Find(current); h && f && f->kind == ObjectKind::Function) {
+                    auto slot = h->properties.find(name);
+                    if (slot != h->properties.end() && slot->second.setter) slot->second.value = std::move(kept);
+                }
                 return;
             }
             if (it->second.getter) return;  // a property with only a getter is read-only

@@ -43,6 +43,8 @@ struct Property {
     Value value;
     ObjectId getter = 0, setter = 0;  // addProperty
     uint16_t flags = 0;
+    // How many calls of this slot's getter and setter are running, one inside another.
+    uint8_t getDepth = 0, setDepth = 0;
     // The high bits hide a property from movies of some versions (ASSetPropFlags).
     enum : uint16_t {
         DontEnum = 1,
@@ -151,6 +153,7 @@ struct PropertyWatch {
     std::string name;
     ObjectId callback = 0;
     Value userData;
+    int depth = 0;  // calls of the callback running, one inside another
 };
 
 // An XMLNode's place in its tree; the XMLNode methods keep it.

@@ -13,7 +13,7 @@ namespace flash {
 // What one movie's scripts may use, so that a hostile script cannot hang or exhaust the player.
 struct ScriptLimits {
     uint64_t instructionsPerFrame = 4'000'000;  // actions run in one frame, all scripts together
-    int callDepth = 128;                        // nested function calls
+    int callDepth = 256;                        // nested function calls, the reference's default
     size_t stackValues = size_t(1) << 16;       // values on the operand stack
     size_t heapObjects = size_t(1) << 20;       // live script objects
     size_t stringBytes = size_t(1) << 24;       // of one string value

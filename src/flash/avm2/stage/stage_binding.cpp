@@ -35,7 +35,7 @@ MachineLimits LimitsFor(const Movie& movie) {
     const ScriptLimits& s = movie.limits.script;
     MachineLimits l;
     l.instructionsPerFrame = s.instructionsPerFrame * 12;
-    l.callDepth = std::max(16, s.callDepth * 2);
+    l.callDepth = std::max(16, s.callDepth);  // the same depth as ActionScript 1 gets
     l.liveObjects = s.heapObjects * 4;
     l.stringLength = s.stringBytes;
     l.arrayLength = s.arrayLength * 16;
