@@ -66,6 +66,9 @@ struct GivenTransform {
     std::optional<double> xScale, yScale, rotation;
 };
 
+// Given transforms kept before those of clips gone from the stage are dropped.
+constexpr size_t kGivenTransformsRoom = 256;
+
 struct ScriptState {
     ScriptState() : heap(false, 0) {}
     ScriptState(bool ignoreCase, size_t maxObjects) : heap(ignoreCase, maxObjects) {}
@@ -75,6 +78,7 @@ struct ScriptState {
     Prototypes protos;
     uint64_t random = kRandomSeed;
     std::map<uint32_t, GivenTransform> givenTransforms;  // by the serial of the clip
+    size_t givenTransformsRoom = kGivenTransformsRoom;  // entries before those of clips gone are dropped
     std::map<uint32_t, SoundSettings> sounds;  // by the serial of the clip a Sound controls; 0: all
     Value focus;                              // the clip Selection.setFocus gave the focus to
     // Selection.setSelection in the focused text field; -1 until a script sets one.

@@ -91,4 +91,26 @@ TEST(ScriptClipProperties, InfiniteScaleLeavesTheMatrixDrawable) {
     for (double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) EXPECT_TRUE(std::isfinite(v));
 }
 
+// What is kept of the scales given to clips that are gone stays bounded: a script that
+// keeps replacing a clip and scaling the new one does not grow it without end.
+TEST(ScriptClipProperties, ScalesOfClipsGoneAreNotKeptForever) {
+    Place mc;
+    mc.characterId = 5;
+    mc.name = "mc";
+    ActionAssembler a;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "copy" + std::to_string(i);
+        a.Push({"mc", name, 16385}).Op(op::CloneSprite);  // replaces the copy before
+        a.Push({name, kXScale, 50}).Op(op::SetProperty);
+    }
+    a.Push({"copy1999", kXScale}).Op(op::GetProperty).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 6;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(PlaceObject2(mc)).Add(DoAction(a)).Add(ShowFrame());
+    auto movie = flashtest::RunMovie(m);
+    EXPECT_LE(flash::ScriptStateOf(movie.state)->givenTransforms.size(), 2 * flash::kGivenTransformsRoom);
+    EXPECT_EQ(flashtest::Traced(m), "50\n");
+}
+
 }  // namespace
