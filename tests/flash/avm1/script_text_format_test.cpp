@@ -227,14 +227,13 @@ TEST(ScriptTextFormat, MembersConvertWhatScriptsStore) {
 
 namespace {
 
-// A named field "t" (id 1); with settings, a CSMTextSettings tag follows its definition.
-MovieBuilder FieldMovie(const A& script, std::optional<Bytes> settings) {
+// A movie of the version given whose field (id 1) is placed as "t" before the script runs;
+// with settings, a CSMTextSettings tag follows the field's definition.
+MovieBuilder OneFieldMovie(uint8_t version, const EditText& field, const A& script,
+                           std::optional<Bytes> settings = std::nullopt) {
     MovieBuilder m;
-    m.version = 8;
+    m.version = version;
     m.frame = {0, 2000, 0, 2000};
-    EditText field;
-    field.bounds = {0, 2000, 0, 400};
-    field.text = "abc";
     m.Add(DefineEditText(1, field));
     if (settings) m.Add(RawTag(74, *settings));
     Place p;
@@ -242,6 +241,14 @@ MovieBuilder FieldMovie(const A& script, std::optional<Bytes> settings) {
     p.name = "t";
     m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
     return m;
+}
+
+// A named field "t" (id 1); with settings, a CSMTextSettings tag follows its definition.
+MovieBuilder FieldMovie(const A& script, std::optional<Bytes> settings) {
+    EditText field;
+    field.bounds = {0, 2000, 0, 400};
+    field.text = "abc";
+    return OneFieldMovie(8, field, script, settings);
 }
 
 Bytes CsmTextSettings(uint8_t flags, float thickness, float sharpness) {
@@ -292,9 +299,6 @@ TEST(ScriptTextFields, AntiAliasSettingsComeFromTheMovieAndScripts) {
 
 // A centred, multiline field "t" of the movie's own, HTML or not, with some text or none.
 MovieBuilder CentredFieldMovie(const A& script, uint8_t version, bool html, const char* text) {
-    MovieBuilder m;
-    m.version = version;
-    m.frame = {0, 2000, 0, 2000};
     EditText field;
     field.bounds = {0, 2000, 0, 800};
     field.multiline = field.wordWrap = true;
@@ -302,12 +306,7 @@ MovieBuilder CentredFieldMovie(const A& script, uint8_t version, bool html, cons
     field.align = 2;
     field.leftMargin = 200;
     field.text = text;
-    m.Add(DefineEditText(1, field));
-    Place p;
-    p.characterId = 1;
-    p.name = "t";
-    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
-    return m;
+    return OneFieldMovie(version, field, script);
 }
 
 TEST(ScriptTextFields, HtmlTextStartsLeftAlignedBeforeVersion8) {
@@ -482,19 +481,11 @@ namespace {
 
 // A field "t" of the movie's own with the text "own", showing the variable v.
 MovieBuilder BoundFieldMovie(const A& script) {
-    MovieBuilder m;
-    m.version = 7;
-    m.frame = {0, 2000, 0, 2000};
     EditText field;
     field.bounds = {0, 2000, 0, 400};
     field.text = "own";
     field.variable = "v";
-    m.Add(DefineEditText(1, field));
-    Place p;
-    p.characterId = 1;
-    p.name = "t";
-    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
-    return m;
+    return OneFieldMovie(7, field, script);
 }
 
 A& TraceMember(A& a, const char* target, const char* member) {
@@ -546,18 +537,10 @@ TEST(ScriptTextFields, BoundFieldFollowsOnlyNewValuesOfItsVariable) {
 
 // An HTML field "t" that is not multiline, of a movie of the version given.
 MovieBuilder HtmlFieldMovie(const A& script, uint8_t version) {
-    MovieBuilder m;
-    m.version = version;
-    m.frame = {0, 2000, 0, 2000};
     EditText field;
     field.bounds = {0, 2000, 0, 400};
     field.html = true;
-    m.Add(DefineEditText(1, field));
-    Place p;
-    p.characterId = 1;
-    p.name = "t";
-    m.Add(PlaceObject2(p)).Add(DoAction(script)).Add(ShowFrame());
-    return m;
+    return OneFieldMovie(version, field, script);
 }
 
 TEST(ScriptTextFields, HtmlTextIsReadAsTheMovieVersionDid) {

@@ -18,11 +18,6 @@ protected:
         m.AddNatives(StageNatives());
         m.ResetBudget();
     }
-    std::string Describe(const char* cls) {
-        Value describe = lib::DefinitionByName(m, S("flash.utils.describeType"));
-        Value x = m.Call(describe, Value::Null(), Args(std::vector<Value>{Class(cls)}));
-        return Text(m.CallMethod(x, "toXMLString", Args()));
-    }
 };
 
 TEST_F(DisplayReflection, DeclaringClassesAndKindsAreTheReferences) {

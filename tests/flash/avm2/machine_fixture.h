@@ -1,5 +1,5 @@
 // A machine driven from a test as scripts drive it: values, classes by name, construction,
-// method calls, and what a call throws.
+// method calls, reflection, and what a call throws.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/vm/machine.h"
 
 namespace flash::avm2 {
@@ -28,6 +29,13 @@ protected:
         return m.CallMethod(obj, method, Args(args));
     }
     std::string Text(const Value& v) { return m.ToString(v)->ToUtf8(); }
+    // describeType of a value or of a class by name, as XML text.
+    std::string Describe(const Value& v) {
+        Value describe = lib::DefinitionByName(m, S("flash.utils.describeType"));
+        Value x = m.Call(describe, Value::Null(), Args(std::vector<Value>{v}));
+        return Text(m.CallMethod(x, "toXMLString", Args()));
+    }
+    std::string Describe(const char* cls) { return Describe(Class(cls)); }
     // What a call throws, as the error's text; "" when it throws nothing.
     template <typename F>
     std::string Thrown(F&& f) {

@@ -19,11 +19,6 @@ protected:
         m.AddNatives(StageNatives());
         m.ResetBudget();
     }
-    std::string Describe(const Value& v) {
-        Value describe = lib::DefinitionByName(m, S("flash.utils.describeType"));
-        Value x = m.Call(describe, Value::Null(), Args(std::vector<Value>{v}));
-        return Text(m.CallMethod(x, "toXMLString", Args()));
-    }
 };
 
 TEST_F(PlayerMadeClasses, NewOfTheClassItselfFailsAsInTheReference) {

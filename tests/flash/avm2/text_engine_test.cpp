@@ -48,6 +48,18 @@ struct EngineScript {
         });
     }
     std::string Run() { return Play(a.Movie({}, 1), 1); }
+    // A block (local 2) of text in one format, and its first two lines (locals 1 and 3).
+    void TwoLines(const char* text) {
+        New(kSetLocal3, "ElementFormat");
+        uint32_t textElement = Engine("TextElement");
+        c.Op(kFindPropStrict, textElement).Op(kPushString, a.b.String(text)).Op(kGetLocal3);
+        c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+        uint32_t block = Engine("TextBlock");
+        c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+        uint32_t create = a.b.QName("createTextLine");
+        c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
+        c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+    }
 };
 
 const std::string kAtMain = "\tat Main()\n";
@@ -219,15 +231,7 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
 TEST(Avm2TextEngine, ARecreatedLineStartsOverAsANewLine) {
     // Two lines (locals 1 and 3) of a block (local 2); the first changed, then recreated.
     auto recreated = [](EngineScript& s) {
-        s.New(kSetLocal3, "ElementFormat");
-        uint32_t textElement = s.Engine("TextElement");
-        s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one two\nthree")).Op(kGetLocal3);
-        s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
-        uint32_t block = s.Engine("TextBlock");
-        s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
-        uint32_t create = s.a.b.QName("createTextLine");
-        s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
-        s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+        s.TwoLines("one two\nthree");
         const std::vector<std::pair<const char*, EngineScript::Arg>> changes = {
             {"x", 7}, {"y", 9}, {"alpha", 0.5}, {"scaleX", 2}, {"rotation", 45},
             {"blendMode", std::string("multiply")}, {"userData", std::string("mine")}, {"name", std::string("kept")}};
@@ -268,15 +272,7 @@ TEST(Avm2TextEngine, ARecreatedLineStartsOverAsANewLine) {
 // walks over its lines still end.
 TEST(Avm2TextEngine, LinesLinkedInARingAreWalkedOnce) {
     EngineScript s;
-    s.New(kSetLocal3, "ElementFormat");
-    uint32_t textElement = s.Engine("TextElement");
-    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("one\ntwo\nthree")).Op(kGetLocal3);
-    s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
-    uint32_t block = s.Engine("TextBlock");
-    s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
-    uint32_t create = s.a.b.QName("createTextLine");
-    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal1);
-    s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, create, 2).Op(kSetLocal3);
+    s.TwoLines("one\ntwo\nthree");
     s.c.Op(kGetLocal2).Op(kGetLocal1).Op(kGetLocal3).Op(kPushInt, s.a.b.Int(1000));
     s.c.Op(kCallPropVoid, s.a.b.QName("recreateTextLine"), 3);
     s.a.Trace(s.c, [&](Code& x) {
