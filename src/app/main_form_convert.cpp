@@ -1,8 +1,10 @@
 // The output button and the conversion driver: one run turns the chosen frame range of the
 // loaded movie into frame files, one GIF, PDF or TIFF file, or the movie's sound files.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -13,7 +15,9 @@
 #include "app/frame_size_limits.h"
 #include "app/frame_steps.h"
 #include "app/main_form.h"
+#include "app/shockwave_flash.h"
 #include "app/sound_output.h"
+#include "flash/flash_player.h"
 #include "imaging/bitmap_resize.h"
 #include "imaging/text_bitmap.h"
 #include "imaging/watermarks.h"
@@ -247,9 +251,22 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     steps.Resize = sizeChoice == 2 || sizeChoice == 3;
     steps.Width = targetW;
     steps.Height = targetH;
-    // The player paints the frames here, in order; workers finish and encode them, and
-    // their results are written in frame order.
+    // The player steps to each frame here, in order; workers paint, finish and encode the
+    // frames, and their results are written in frame order. With one worker the frame is
+    // painted here, off the window's thread, and the rest done in place.
     platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
+    const bool paintOnWorkers = pipeline.Workers() > 1;
+    // Set when a stop or the program's end comes while the run waits for its workers: the
+    // frames being painted then are abandoned, and nothing from the first of them on is
+    // written. A stop found between frames lets the frames handed in be finished.
+    std::atomic<bool> abandon{false};
+    const auto waiting = [&abandon](bool stoppedBefore) {
+        return [&abandon, stoppedBefore] {
+            Pump();
+            if ((utility::StopRequested && !stoppedBefore) || Application().Ending())
+                abandon = true;
+        };
+    };
     TWatermarkSources marks;
     std::exception_ptr failure;
     try {
@@ -265,28 +282,45 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
         }
         int64_t n = e_min->Value();
         int64_t index = 0;
-        while (!utility::StopRequested && !pipeline.Failed()) {
+        while (!utility::StopRequested && !pipeline.Failed() && !abandon) {
             Panel2->SetCaption(kBusyText + platform::IntToStr(n));
-            auto frame = std::make_shared<platform::TBitmap>();
             SeekForCapture(static_cast<int>(n));
             Pump();
             // A stop while the frame is painted ends the run within the frame; one that came
             // before its painting began is found at the next frame, as ever.
             const bool stoppedBefore = utility::StopRequested;
-            const auto giveUp = [stoppedBefore] {
-                return (utility::StopRequested && !stoppedBefore) || Application().Ending();
-            };
-            if (!ShockwaveFlash1->PaintTo(*frame, giveUp))
-                break;
-            const TFrameSize size = FinishedSize(frame->Width(), frame->Height(), steps);
-            const TFrameWatermarks frameMarks = PlanWatermarks(marks, size.Width, size.Height);
             TFrameOutput* out = output.get();
-            const bool taken = pipeline.Submit(
-                [frame, steps, frameMarks, out, n, index] {
+            std::function<platform::TOrderedPipeline::TCommit(const TFrameWatermarks&)> work;
+            int frameW = 0, frameH = 0;
+            if (paintOnWorkers) {
+                std::shared_ptr<const flash::TFrameSnapshot> shot = ShockwaveFlash1->CaptureFrame();
+                frameW = ShockwaveFlash1->Player().Width();
+                frameH = ShockwaveFlash1->Player().Height();
+                work = [shot, flash = ShockwaveFlash1, &abandon, &pipeline, steps, out, n, index](
+                           const TFrameWatermarks& frameMarks) -> platform::TOrderedPipeline::TCommit {
+                    platform::TBitmap frame;
+                    if (!flash->PaintFrame(*shot, frame, &abandon))
+                        return [&pipeline] { pipeline.Cancel(); };
+                    FinishFrame(frame, steps, frameMarks);
+                    return out->PrepareFrame(frame, n, index);
+                };
+            } else {
+                auto frame = std::make_shared<platform::TBitmap>();
+                const auto giveUp = [stoppedBefore] {
+                    return (utility::StopRequested && !stoppedBefore) || Application().Ending();
+                };
+                if (!ShockwaveFlash1->PaintTo(*frame, giveUp))
+                    break;
+                frameW = frame->Width();
+                frameH = frame->Height();
+                work = [frame, steps, out, n, index](const TFrameWatermarks& frameMarks) {
                     FinishFrame(*frame, steps, frameMarks);
                     return out->PrepareFrame(*frame, n, index);
-                },
-                Pump);
+                };
+            }
+            const TFrameSize size = FinishedSize(frameW, frameH, steps);
+            const TFrameWatermarks frameMarks = PlanWatermarks(marks, size.Width, size.Height);
+            const bool taken = pipeline.Submit([work, frameMarks] { return work(frameMarks); }, waiting(stoppedBefore));
             if (!taken)
                 break;
             ++index;
@@ -300,8 +334,9 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     }
     // The frames painted before a stop or a failure are finished and written, as the frame
     // under way was in a run on one thread. A failure among them came first.
-    if (std::exception_ptr earlier = pipeline.Drain(Pump))
+    if (std::exception_ptr earlier = pipeline.Drain(waiting(utility::StopRequested)))
         failure = earlier;
+    ShockwaveFlash1->ReleaseFramePainters();
 
     // A program ending on a signal drops the unfinished output: the target keeps what it held.
     if (output->WritesAtEnd() && !Application().Ending()) {

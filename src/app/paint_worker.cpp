@@ -21,8 +21,8 @@ struct TPaintWorker::Job {
     bool painted = false;
 };
 
-TPaintWorker::TPaintWorker()
-    : receiver_(std::make_unique<QObject>()), painter_(std::make_unique<flash::TFramePainter>()),
+TPaintWorker::TPaintWorker(std::shared_ptr<flash::TFramePainter::Share> share)
+    : receiver_(std::make_unique<QObject>()), painter_(std::make_unique<flash::TFramePainter>(std::move(share))),
       thread_([this] { Run(); })
 {
 }

@@ -13,10 +13,8 @@
 
 class QObject;
 
-namespace flash {
-class TFrameSnapshot;
-class TFramePainter;
-}  // namespace flash
+#include "flash/flash_player.h"
+
 namespace platform {
 class TBitmap;
 }
@@ -25,7 +23,8 @@ namespace app {
 
 class TPaintWorker {
 public:
-    TPaintWorker();
+    // share: what its painter shares with others painting the same movie (may be null).
+    explicit TPaintWorker(std::shared_ptr<flash::TFramePainter::Share> share = nullptr);
     ~TPaintWorker();
     TPaintWorker(const TPaintWorker&) = delete;
     TPaintWorker& operator=(const TPaintWorker&) = delete;

@@ -73,7 +73,8 @@ FlashView* View(QWidget* w) { return static_cast<FlashView*>(w); }
 TShockwaveFlash::TShockwaveFlash(ui::TComponent* owner, ui::TWinControl* parent)
     : ui::TControl(owner, parent),
       player_(std::make_unique<flash::TFlashPlayer>()),
-      painter_(std::make_unique<TPaintWorker>()),
+      framePainterShare_(flash::TFramePainter::NewShare()),
+      painter_(std::make_unique<TPaintWorker>(framePainterShare_)),
       clock_(std::make_unique<QTimer>()),
       elapsed_(std::make_unique<QElapsedTimer>())
 {
@@ -157,7 +158,46 @@ bool TShockwaveFlash::PaintTo(platform::TBitmap& target, const std::function<boo
     return painter_->Capture(player_->Snapshot(), target, giveUp);
 }
 
-bool TShockwaveFlash::Capturing() const { return painter_->Capturing(); }
+bool TShockwaveFlash::Capturing() const { return painter_->Capturing() || framePaints_ > 0; }
+
+std::shared_ptr<const flash::TFrameSnapshot> TShockwaveFlash::CaptureFrame()
+{
+    SyncSize();
+    return player_->Snapshot();
+}
+
+bool TShockwaveFlash::PaintFrame(const flash::TFrameSnapshot& frame, platform::TBitmap& target,
+                                 const std::atomic<bool>* giveUp)
+{
+    std::unique_ptr<flash::TFramePainter> painter;
+    {
+        std::lock_guard hold(framePaintersLock_);
+        if (!framePainters_.empty()) {
+            painter = std::move(framePainters_.back());
+            framePainters_.pop_back();
+        } else {
+            painter = std::make_unique<flash::TFramePainter>(framePainterShare_);
+        }
+    }
+    ++framePaints_;
+    bool painted = false;
+    try {
+        painted = painter->PaintTo(frame, target, giveUp);
+    } catch (...) {
+        --framePaints_;
+        throw;
+    }
+    --framePaints_;
+    std::lock_guard hold(framePaintersLock_);
+    framePainters_.push_back(std::move(painter));
+    return painted;
+}
+
+void TShockwaveFlash::ReleaseFramePainters()
+{
+    std::lock_guard hold(framePaintersLock_);
+    framePainters_.clear();
+}
 
 bool TShockwaveFlash::PreviewPending() const { return player_->Loaded() && (dirty_ || painter_->Busy()); }
 

@@ -2,19 +2,20 @@
 // The movie control of the main window: shows the movie player in a widget, drives its
 // playback from a timer at the movie's rate, repaints when the shown frame changes, and
 // passes the members the program uses on to the player.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "flash/flash_player.h"
 #include "platform/ui/control.h"
 
 class QTimer;
 class QElapsedTimer;
 
-namespace flash {
-class TFlashPlayer;
-}
 namespace platform {
 class TBitmap;
 }
@@ -51,8 +52,17 @@ public:
     bool PaintTo(platform::TBitmap& target, const std::function<bool()>& giveUp = {});
     // True while the window's picture of the movie is not yet that of the frame shown.
     bool PreviewPending() const;
-    // True while PaintTo is painting.
+    // True while PaintTo or PaintFrame is painting.
     bool Capturing() const;
+
+    // The frame shown at the control's size, to be painted by PaintFrame, on any thread.
+    std::shared_ptr<const flash::TFrameSnapshot> CaptureFrame();
+    // Paints a frame CaptureFrame gave into target (24 bits); safe on several threads at once,
+    // each borrowing a painter of its own. Once *giveUp turns true the painting stops and the
+    // result is false.
+    bool PaintFrame(const flash::TFrameSnapshot& frame, platform::TBitmap& target, const std::atomic<bool>* giveUp);
+    // Frees the painters PaintFrame kept, with their drawing caches.
+    void ReleaseFramePainters();
 
     // A movie advanced by hand plays only as far as the player is told (Player().AdvanceFrame),
     // never from the control's clock, so what it shows does not depend on elapsed time.
@@ -91,7 +101,12 @@ private:
     void Tick();
 
     std::unique_ptr<flash::TFlashPlayer> player_;
+    // What the painters of frames share: the preview's, and those PaintFrame keeps idle.
+    std::shared_ptr<flash::TFramePainter::Share> framePainterShare_;
     std::unique_ptr<TPaintWorker> painter_;
+    std::mutex framePaintersLock_;
+    std::vector<std::unique_ptr<flash::TFramePainter>> framePainters_;
+    std::atomic<int> framePaints_{0};                                   // under way
     int previewWidth_ = 0, previewHeight_ = 0;  // the size of the last preview asked for
     uint64_t movieGeneration_ = 0;               // pictures of an earlier movie are dropped
     std::unique_ptr<QTimer> clock_;

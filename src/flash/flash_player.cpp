@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "flash/avm1/action_script_machine.h"
@@ -401,21 +402,46 @@ bool TFlashPlayer::ScriptsStopped() const {
     return impl_->runner && impl_->runner->ScriptsStopped(impl_->state);
 }
 
+class TFramePainter::Share {
+public:
+    // The store for movie's bitmaps; a new movie starts it afresh (ids would mean others).
+    std::shared_ptr<DecodedBitmapStore> StoreFor(const std::shared_ptr<const flash::Movie>& movie) {
+        std::lock_guard hold(lock_);
+        if (movie != movie_ || !store_) {
+            movie_ = movie;
+            store_ = std::make_shared<DecodedBitmapStore>();
+        }
+        return store_;
+    }
+
+private:
+    std::mutex lock_;
+    std::shared_ptr<const flash::Movie> movie_;
+    std::shared_ptr<DecodedBitmapStore> store_;
+};
+
 struct TFramePainter::Impl {
+    std::shared_ptr<Share> share;
     std::shared_ptr<const flash::Movie> movie;
+    std::shared_ptr<DecodedBitmapStore> store;
     std::unique_ptr<StageRenderer> renderer;
 
     StageRenderer* RendererFor(const TFrameSnapshot& frame) {
         if (frame.movie != movie) {
             renderer.reset();
             movie = frame.movie;
-            if (movie) renderer = std::make_unique<StageRenderer>(*movie);
+            store = share && movie ? share->StoreFor(movie) : nullptr;
+            if (movie) renderer = std::make_unique<StageRenderer>(*movie, DrawingLimits{}, store.get());
         }
         return renderer.get();
     }
 };
 
-TFramePainter::TFramePainter() : impl_(std::make_unique<Impl>()) {}
+std::shared_ptr<TFramePainter::Share> TFramePainter::NewShare() { return std::make_shared<Share>(); }
+
+TFramePainter::TFramePainter(std::shared_ptr<Share> share) : impl_(std::make_unique<Impl>()) {
+    impl_->share = std::move(share);
+}
 TFramePainter::~TFramePainter() = default;
 
 bool TFramePainter::PaintTo(const TFrameSnapshot& frame, platform::TBitmap& target, const std::atomic<bool>* giveUp) {

@@ -118,7 +118,11 @@ private:
 // caches of the movie it painted last. Its pictures are those TFlashPlayer paints.
 class TFramePainter {
 public:
-    TFramePainter();
+    // Painters made with the same share, each on a thread of its own, decode the bitmaps of
+    // the movie they paint once between them (a share serves one movie at a time).
+    class Share;
+    static std::shared_ptr<Share> NewShare();
+    explicit TFramePainter(std::shared_ptr<Share> share = nullptr);
     ~TFramePainter();
     TFramePainter(const TFramePainter&) = delete;
     TFramePainter& operator=(const TFramePainter&) = delete;

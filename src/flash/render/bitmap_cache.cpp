@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "flash/movie/bitmap_decoder.h"
-#include "flash/movie/swf_bit_reader.h"
 #include "flash/render/bitmap_data.h"
 #include "flash/render/surface_tint.h"
 
@@ -66,32 +65,37 @@ int64_t PixelsOf(cairo_surface_t* s) {
     return s ? int64_t(cairo_image_surface_get_width(s)) * cairo_image_surface_get_height(s) : 0;
 }
 
+const cairo_user_data_key_t kPixelsKey{};
+
+// A surface that reads the decoded pixels in place (they are Cairo's own format) and keeps
+// them alive as long as it lives; Cairo only reads them.
+cairo_surface_t* SurfaceOver(std::shared_ptr<const DecodedBitmap> bmp) {
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, bmp->width) != bmp->width * 4) return nullptr;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bmp->pixels.data())), CAIRO_FORMAT_ARGB32,
+        bmp->width, bmp->height, bmp->width * 4);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    auto* keep = new std::shared_ptr<const DecodedBitmap>(std::move(bmp));
+    if (cairo_surface_set_user_data(s, &kPixelsKey, keep,
+                                    [](void* p) { delete static_cast<std::shared_ptr<const DecodedBitmap>*>(p); }) !=
+        CAIRO_STATUS_SUCCESS) {
+        delete keep;
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
 }  // namespace
 
 cairo_surface_t* BitmapCache::Surface(uint16_t id) {
     auto it = plain_.find(id);
     if (it != plain_.end()) return it->second;
-    cairo_surface_t* surface = nullptr;
-    const Character* c = movie_.Find(id);
-    if (const auto* b = c ? std::get_if<BitmapCharacter>(c) : nullptr) {
-        try {
-            DecodedBitmap bmp = DecodeBitmap(b->tagCode, b->data, movie_.jpegTables, movie_.limits.maxBitmapPixels);
-            surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp.width, bmp.height);
-            if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-                cairo_surface_destroy(surface);
-                surface = nullptr;
-            } else {
-                cairo_surface_flush(surface);
-                uint8_t* data = cairo_image_surface_get_data(surface);
-                int stride = cairo_image_surface_get_stride(surface);
-                for (int y = 0; y < bmp.height; ++y)
-                    std::memcpy(data + size_t(y) * stride, &bmp.pixels[size_t(y) * bmp.width], size_t(bmp.width) * 4);
-                cairo_surface_mark_dirty(surface);
-            }
-        } catch (const EMovieFormat&) {
-            surface = nullptr;
-        }
-    }
+    std::shared_ptr<const DecodedBitmap> bmp = store_ ? store_->Find(movie_, id) : DecodeBitmapCharacter(movie_, id);
+    cairo_surface_t* surface = bmp ? SurfaceOver(std::move(bmp)) : nullptr;
     if (cachedPixels_ + PixelsOf(surface) > kMaxCachedPixels) Clear();
     cachedPixels_ += PixelsOf(surface);
     plain_[id] = surface;

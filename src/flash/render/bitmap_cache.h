@@ -1,6 +1,7 @@
 #pragma once
 // Cairo surfaces of the movie's bitmaps, decoded on first use and kept, plus copies
-// tinted by colour transforms. Owned by the renderer; not shared between threads.
+// tinted by colour transforms. Owned by the renderer; not shared between threads, though
+// the decoded pixels may be (DecodedBitmapStore).
 #include <cairo.h>
 
 #include <cstdint>
@@ -11,12 +12,14 @@
 #include "flash/display/stage_state.h"
 
 #include "flash/movie/movie.h"
+#include "flash/render/decoded_bitmap_store.h"
 
 namespace flash {
 
 class BitmapCache {
 public:
-    explicit BitmapCache(const Movie& movie) : movie_(movie) {}
+    // store: where decoded pixels are shared with other renderers; null decodes here.
+    explicit BitmapCache(const Movie& movie, DecodedBitmapStore* store = nullptr) : movie_(movie), store_(store) {}
     ~BitmapCache();
     BitmapCache(const BitmapCache&) = delete;
     BitmapCache& operator=(const BitmapCache&) = delete;
@@ -40,6 +43,7 @@ private:
     void Clear();
     using TintKey = std::tuple<uint16_t, double, double, double, double, double, double, double, double>;
     const Movie& movie_;
+    DecodedBitmapStore* store_;
     std::map<uint16_t, cairo_surface_t*> plain_;  // nullptr remembers a failed decode
     std::map<TintKey, cairo_surface_t*> tinted_;
     int64_t cachedPixels_ = 0;

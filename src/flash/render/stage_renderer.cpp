@@ -154,7 +154,7 @@ StageRenderer::LoadedCaches& StageRenderer::CachesFor(const Movie& movie) {
     auto it = loadedCaches_.find(movie.loadId);
     if (it == loadedCaches_.end()) {
         if (loadedCaches_.size() >= kMaxLoadedCaches) loadedCaches_.clear();
-        it = loadedCaches_.emplace(movie.loadId, std::make_unique<LoadedCaches>(movie)).first;
+        it = loadedCaches_.emplace(movie.loadId, std::make_unique<LoadedCaches>(movie, store_)).first;
         it->second->bitmaps.UseScriptBitmaps(scriptBitmaps_);
     }
     return *it->second;

@@ -21,8 +21,9 @@ namespace flash {
 
 class StageRenderer {
 public:
-    explicit StageRenderer(const Movie& movie, const DrawingLimits& limits = {})
-        : main_(movie), limits_(limits), mainBitmaps_(movie), mainVideos_(movie) {}
+    // store: decoded bitmaps shared with renderers on other threads (null: this one's own).
+    explicit StageRenderer(const Movie& movie, const DrawingLimits& limits = {}, DecodedBitmapStore* store = nullptr)
+        : main_(movie), limits_(limits), store_(store), mainBitmaps_(movie, store), mainVideos_(movie) {}
 
     // stage: twips of the stage to device pixels. The frame's work is counted in budget (a
     // fresh one of the renderer's limits when none is given); false when its asker gave up
@@ -89,7 +90,7 @@ private:
     // movie_, bitmaps_ and videos_ are that movie's.
     class MovieScope;
     struct LoadedCaches {
-        explicit LoadedCaches(const Movie& movie) : bitmaps(movie), videos(movie) {}
+        LoadedCaches(const Movie& movie, DecodedBitmapStore* store) : bitmaps(movie, store), videos(movie) {}
         BitmapCache bitmaps;
         VideoSurfaces videos;
     };
@@ -98,6 +99,7 @@ private:
     const Movie& main_;
     const Movie* movie_ = &main_;
     DrawingLimits limits_;
+    DecodedBitmapStore* store_;
     DrawingBudget* budget_ = nullptr;  // the frame being drawn
     const DisplayObject* root_ = nullptr;
     const DisplayObject* maskScene_ = nullptr;
