@@ -172,8 +172,12 @@ bool FillsOverlap(const std::vector<DrawItem>& items, size_t begin, size_t end, 
             if (y0 == y1) return;
             // Rows sit at the middle of each step, so none falls on an end point twice.
             const double lo = std::min(y0, y1), hi = std::max(y0, y1);
-            const int first = std::max(static_cast<int>(std::ceil((lo - top) / step - 0.5)), 0);
-            const int last = std::min(static_cast<int>(std::ceil((hi - top) / step - 0.5)) - 1, kRows - 1);
+            auto rowAt = [&](double v) {
+                const double r = std::ceil((v - top) / step - 0.5);
+                return r >= 0 ? static_cast<int>(std::min(r, double(kRows))) : -1;  // NaN too
+            };
+            const int first = std::max(rowAt(lo), 0);
+            const int last = std::min(rowAt(hi) - 1, kRows - 1);
             for (int r = first; r <= last; ++r) {
                 const double y = top + (r + 0.5) * step;
                 crossings.push_back({r, x0 + (y - y0) / (y1 - y0) * (x1 - x0), y1 > y0 ? 1 : -1});
