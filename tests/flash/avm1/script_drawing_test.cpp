@@ -261,7 +261,8 @@ TEST(ScriptHitTest, PointsOnTheStageAndBoxesOfTwoClips) {
     TraceCall(a, "t", "hitTest", {145, 45, false});
     TraceCall(a, "t", "hitTest", {105, 20, false});  // left of the box
     for (const char* other : {"near", "far"})
-        a.Push({other}).Op(op::GetVariable).Push({1, "t"}).Op(op::GetVariable).Push({"hitTest"}).Op(op::CallMethod).Op(op::Trace);
+        a.Push({other}).Op(op::GetVariable).Push({1, "t"}).Op(op::GetVariable).Push({"hitTest"})
+            .Op(op::CallMethod).Op(op::Trace);
     a.Push({"t"}).Op(op::GetVariable).Push({"_visible", false}).Op(op::SetMember);
     TraceCall(a, "t", "hitTest", {120, 20, true});  // hidden clips still answer
     TraceCall(a, "t", "hitTest", {});
