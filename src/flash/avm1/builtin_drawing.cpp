@@ -14,7 +14,9 @@ using namespace builtins;
 Drawing* DrawingOf(ActionInterpreter& vm, const Value& self) {
     DisplayObject* d = vm.FindClip(self);
     if (!d || !d->isClip) return nullptr;
-    return &d->Draw(vm.Limits().drawingEdges);
+    Drawing& drawing = d->Draw(vm.Limits().drawingEdges);
+    drawing.SetLooseBounds(true);
+    return &drawing;
 }
 
 // Spends room for one more edge of all the movie's drawings.

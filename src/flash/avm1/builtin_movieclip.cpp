@@ -202,7 +202,6 @@ Value BytesTotal(ActionInterpreter& vm, NativeCall& c) {
     return Value::Num(vm.movie().header.fileLength);
 }
 Value SwfVersion(ActionInterpreter& vm, NativeCall&) { return Value::Num(vm.Version()); }
-Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 // The matrix from a clip's own space to the stage, in twips.
@@ -241,6 +240,49 @@ Value GetBounds(ActionInterpreter& vm, NativeCall& c) {
     vm.Set(rect, "yMin", Value::Num(b.empty ? none : b.y0 / 20));
     vm.Set(rect, "yMax", Value::Num(b.empty ? none : b.y1 / 20));
     return rect;
+}
+
+// The box of a clip's content with its strokes, on the stage (twips).
+Bounds StageBounds(ActionInterpreter& vm, const Value& clip, const DisplayObject& d) {
+    return ContentBounds(vm.movie(), d).Transformed(StageMatrix(vm, clip));
+}
+
+// hitTest(x, y, shapeFlag) takes a point on the stage: with shapeFlag, whether it lies on
+// what the clip shows, else whether it lies in the clip's box. hitTest(target) is whether
+// the two clips' boxes meet.
+Value HitTest(ActionInterpreter& vm, NativeCall& c) {
+    auto path = SelfPath(vm, c.self);
+    if (!path) return Value::Bool(false);
+    if (c.Count() >= 2) {
+        const double x = vm.ToNumber(c.args[0]) * 20, y = vm.ToNumber(c.args[1]) * 20;
+        const bool shape = c.Count() >= 3 && vm.ToBoolean(c.args[2]);
+        DisplayObject* self = vm.FindClip(c.self);
+        if (!self || !std::isfinite(x) || !std::isfinite(y)) return Value::Bool(false);
+        if (!shape) {
+            Bounds b = StageBounds(vm, c.self, *self);
+            return Value::Bool(!b.empty && x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1);
+        }
+        // The point in the clip's own space, then carried by the clip's matrix into the
+        // space its content test starts from.
+        double lx = x, ly = y;
+        if (!InvertPoint(StageMatrix(vm, c.self), lx, ly)) return Value::Bool(false);
+        const Matrix& m = self->isRoot ? Matrix{} : self->matrix;
+        return Value::Bool(HitsContent(vm.movie(), *self, m.a * lx + m.c * ly + m.tx, m.b * lx + m.d * ly + m.ty));
+    }
+    if (c.Count() == 0) return Value::Bool(false);
+    Value target = c.args[0];
+    if (target.kind != Value::Clip) {
+        std::optional<std::string> resolved = vm.ResolveTarget(*path, target);
+        if (!resolved) return Value::Bool(false);
+        target = Value::ClipAt(*resolved);
+    }
+    DisplayObject* other = vm.FindClip(target);
+    if (!other) return Value::Bool(false);
+    Bounds b = StageBounds(vm, target, *other);
+    DisplayObject* self = vm.FindClip(c.self);
+    if (!self) return Value::Bool(false);
+    Bounds a = StageBounds(vm, c.self, *self);
+    return Value::Bool(!a.empty && !b.empty && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1);
 }
 
 Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
@@ -422,7 +464,7 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "getRect", GetBounds, 8);
     Method(vm, m, "localToGlobal", LocalToGlobal);
     Method(vm, m, "globalToLocal", GlobalToLocal);
-    Method(vm, m, "hitTest", False);
+    Method(vm, m, "hitTest", HitTest);
     Method(vm, m, "setMask", SetMask, 6);
     // Loading needs a network: it never happens here.
     for (const char* name : {"loadMovie", "unloadMovie", "loadVariables", "getURL",

@@ -15,6 +15,12 @@ void Drawing::SetLineStyle(const std::optional<LineStyle>& style) {
     line_ = static_cast<uint32_t>(lines_.size());
 }
 
+void Drawing::SetLooseBounds(bool loose) {
+    if (loose == looseBounds_) return;
+    looseBounds_ = loose;
+    geometry_.reset();
+}
+
 std::optional<FillStyle> Drawing::CurrentFill() const {
     if (!fill_) return std::nullopt;
     return fills_[fill_ - 1];
@@ -43,7 +49,12 @@ void Drawing::BeginFill(const std::optional<FillStyle>& style) {
 
 void Drawing::EndFill() {
     // The closing edge is drawn with the line style in force, like the others.
-    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
+    if (fill_ && (x_ != fillStartX_ || y_ != fillStartY_)) {
+        const double x = x_, y = y_;
+        AddEdge(0, 0, fillStartX_, fillStartY_, false, line_);
+        x_ = x;
+        y_ = y;
+    }
     fill_ = 0;
     geometry_.reset();
 }
@@ -102,12 +113,18 @@ const ShapeGeometry& Drawing::Geometry() const {
     }
     auto g = std::make_shared<ShapeGeometry>(BuildGeometryFromEdges(*edges, fills_, lines_, false));
     // The box of the edges as drawn: a curve reaches its extremes, not its control point,
-    // and each edge spreads by half its own line's width.
+    // and each edge spreads by half its own line's width. The loose box holds control
+    // points and spreads by whole widths.
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (const ShapeEdge& e : edges_) {
         double ex0 = std::min(e.x0, e.x1), ex1 = std::max(e.x0, e.x1);
         double ey0 = std::min(e.y0, e.y1), ey1 = std::max(e.y0, e.y1);
-        if (e.curve) {
+        if (e.curve && looseBounds_) {
+            ex0 = std::min(ex0, e.cx);
+            ex1 = std::max(ex1, e.cx);
+            ey0 = std::min(ey0, e.cy);
+            ey1 = std::max(ey1, e.cy);
+        } else if (e.curve) {
             // Where the quadratic's derivative along an axis is zero, inside the curve.
             auto extreme = [](double p0, double c, double p1, double& lo, double& hi) {
                 double d = p0 - 2 * c + p1;
@@ -121,11 +138,11 @@ const ShapeGeometry& Drawing::Geometry() const {
             extreme(e.x0, e.cx, e.x1, ex0, ex1);
             extreme(e.y0, e.cy, e.y1, ey0, ey1);
         }
-        double half = e.line && e.line <= lines_.size() ? lines_[e.line - 1].width / 2.0 : 0;
-        x0 = std::min(x0, ex0 - half);
-        y0 = std::min(y0, ey0 - half);
-        x1 = std::max(x1, ex1 + half);
-        y1 = std::max(y1, ey1 + half);
+        double spread = e.line && e.line <= lines_.size() ? lines_[e.line - 1].width * (looseBounds_ ? 1.0 : 0.5) : 0;
+        x0 = std::min(x0, ex0 - spread);
+        y0 = std::min(y0, ey0 - spread);
+        x1 = std::max(x1, ex1 + spread);
+        y1 = std::max(y1, ey1 + spread);
     }
     if (!edges_.empty()) {
         auto clamp = [](double v) { return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9)); };

@@ -29,6 +29,9 @@ public:
     std::optional<FillStyle> CurrentFill() const;
     // Changes the line style in force (lineGradientStyle) for the edges drawn from here on.
     void ChangeLineFill(const FillStyle& fill);
+    // The box ActionScript 1/2 reports for drawings: it holds curves' control points and
+    // spreads by each line's whole width, where the drawn box holds what is painted.
+    void SetLooseBounds(bool loose);
 
     // The line style in force, if any.
     std::optional<LineStyle> CurrentLineStyle() const {
@@ -54,6 +57,7 @@ private:
     double x_ = 0, y_ = 0;
     double fillStartX_ = 0, fillStartY_ = 0;
     uint32_t fill_ = 0, line_ = 0, group_ = 0;
+    bool looseBounds_ = false;
     mutable std::shared_ptr<const ShapeGeometry> geometry_;
 };
 

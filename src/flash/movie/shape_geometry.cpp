@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -134,6 +135,104 @@ std::vector<Contour> StrokeContours(const std::vector<const ShapeEdge*>& edges, 
     return contours;
 }
 
+// Whether two of the fill items [begin, end) cover some place both, looked at along rows
+// across their box: where fills only meet, one's spans end where the other's begin.
+bool FillsOverlap(const std::vector<DrawItem>& items, size_t begin, size_t end, bool nonZeroWinding) {
+    constexpr int kRows = 16;
+    constexpr int kCurvePieces = 8;
+    double top = HUGE_VAL, bottom = -HUGE_VAL;
+    for (size_t i = begin; i < end; ++i)
+        for (const Contour& c : items[i].contours) {
+            top = std::min(top, c.y0);
+            bottom = std::max(bottom, c.y0);
+            for (const PathSegment& s : c.segments) {
+                top = std::min({top, s.y, s.curve ? s.cy : s.y});
+                bottom = std::max({bottom, s.y, s.curve ? s.cy : s.y});
+            }
+        }
+    if (!(bottom > top) || !std::isfinite(bottom - top)) return false;
+    const double step = (bottom - top) / kRows;
+    struct Crossing {
+        int row;
+        double x;
+        int direction;
+        bool operator<(const Crossing& o) const { return row != o.row ? row < o.row : x < o.x; }
+    };
+    struct Span {
+        int row;
+        double x0, x1;
+        size_t item;
+        bool operator<(const Span& o) const { return row != o.row ? row < o.row : x0 < o.x0; }
+    };
+    std::vector<Crossing> crossings;
+    std::vector<Span> spans;
+    for (size_t i = begin; i < end; ++i) {
+        crossings.clear();
+        auto piece = [&](double x0, double y0, double x1, double y1) {
+            if (y0 == y1) return;
+            // Rows sit at the middle of each step, so none falls on an end point twice.
+            const double lo = std::min(y0, y1), hi = std::max(y0, y1);
+            auto rowAt = [&](double v) {
+                const double r = std::ceil((v - top) / step - 0.5);
+                return r >= 0 ? static_cast<int>(std::min(r, double(kRows))) : -1;  // NaN too
+            };
+            const int first = std::max(rowAt(lo), 0);
+            const int last = std::min(rowAt(hi) - 1, kRows - 1);
+            for (int r = first; r <= last; ++r) {
+                const double y = top + (r + 0.5) * step;
+                crossings.push_back({r, x0 + (y - y0) / (y1 - y0) * (x1 - x0), y1 > y0 ? 1 : -1});
+            }
+        };
+        for (const Contour& c : items[i].contours) {
+            double x = c.x0, y = c.y0;
+            for (const PathSegment& s : c.segments) {
+                // A curve between two rows, control point and all, crosses none.
+                const bool between = std::floor((std::min({y, s.y, s.cy}) - top) / step - 0.5) ==
+                                     std::floor((std::max({y, s.y, s.cy}) - top) / step - 0.5);
+                if (!s.curve || between) {
+                    piece(x, y, s.x, s.y);
+                } else {
+                    double ax = x, ay = y;
+                    for (int k = 1; k <= kCurvePieces; ++k) {
+                        const double t = double(k) / kCurvePieces, u = 1 - t;
+                        const double bx = u * u * x + 2 * u * t * s.cx + t * t * s.x;
+                        const double by = u * u * y + 2 * u * t * s.cy + t * t * s.y;
+                        piece(ax, ay, bx, by);
+                        ax = bx;
+                        ay = by;
+                    }
+                }
+                x = s.x;
+                y = s.y;
+            }
+            piece(x, y, c.x0, c.y0);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        int winding = 0;
+        for (size_t k = 0; k < crossings.size(); ++k) {
+            if (k == 0 || crossings[k].row != crossings[k - 1].row) winding = 0;
+            winding = nonZeroWinding ? winding + crossings[k].direction : (winding + 1) & 1;
+            if (winding != 0 && k + 1 < crossings.size() && crossings[k + 1].row == crossings[k].row &&
+                crossings[k + 1].x > crossings[k].x)
+                spans.push_back({crossings[k].row, crossings[k].x, crossings[k + 1].x, i});
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    constexpr double kTouch = 1;  // a twip: spans that meet at an edge may overlap by rounding
+    double reach = -HUGE_VAL;
+    size_t reacher = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+        const Span& s = spans[k];
+        if (k == 0 || s.row != spans[k - 1].row) reach = -HUGE_VAL;
+        if (s.x0 < reach - kTouch && s.item != reacher) return true;
+        if (s.x1 > reach) {
+            reach = s.x1;
+            reacher = s.item;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::vector<FillStyle> fills,
@@ -181,6 +280,20 @@ ShapeGeometry BuildGeometryFromEdges(const std::vector<ShapeEdge>& edges, std::v
             item.contours = StrokeContours(lineIt->second, g.lines[item.style].noClose);
             g.items.push_back(std::move(item));
         }
+    }
+    for (size_t i = 0; i < g.items.size();) {
+        size_t end = i + 1;
+        if (g.items[i].stroke || !g.items[i].bordersOtherFill) {
+            i = end;
+            continue;
+        }
+        bool bordering = true;
+        while (end < g.items.size() && !g.items[end].stroke && g.items[end].group == g.items[i].group)
+            bordering &= g.items[end++].bordersOtherFill;
+        // Only fills that all border others are drawn together; the rest need not be looked at.
+        if (end - i > 1 && bordering && FillsOverlap(g.items, i, end, nonZeroWinding))
+            for (size_t k = i; k < end; ++k) g.items[k].overlapsOtherFill = true;
+        i = end;
     }
     for (const DrawItem& item : g.items)
         for (const Contour& c : item.contours) g.segments += c.segments.size();

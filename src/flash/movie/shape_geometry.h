@@ -33,6 +33,7 @@ struct DrawItem {
     uint32_t style = 0;  // index into fills or lines
     uint32_t group = 0;  // the style arrays the item belongs to
     bool bordersOtherFill = false;  // some edge has another fill on its other side
+    bool overlapsOtherFill = false;  // a fill of its group covers some of the same place
     std::vector<Contour> contours;
 };
 

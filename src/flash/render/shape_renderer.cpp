@@ -337,8 +337,17 @@ void DrawShape(cairo_t* cr, const ShapeGeometry& shape, const ShapePaint& paint,
             continue;
         }
         cairo_push_group(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
-        for (; i < end; ++i) Fill(cr, shape, shape.items[i], paint, bitmaps);
+        if (shape.items[i].overlapsOtherFill) {
+            // Each fill takes only the coverage the fills above it left, the last fill first:
+            // where fills overlap the later one shows, as drawn one over the other, instead
+            // of their colours adding up. Slower than adding, so only where fills overlap.
+            cairo_set_operator(cr, CAIRO_OPERATOR_SATURATE);
+            for (size_t j = end; j-- > i;) Fill(cr, shape, shape.items[j], paint, bitmaps);
+            i = end;
+        } else {
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            for (; i < end; ++i) Fill(cr, shape, shape.items[i], paint, bitmaps);
+        }
         cairo_pop_group_to_source(cr);
         cairo_paint(cr);
     }

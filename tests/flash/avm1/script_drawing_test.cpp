@@ -210,6 +210,84 @@ TEST(ScriptDrawingBounds, AnEmptyClipReportsTheLargestTwipsValueOnEverySide) {
     EXPECT_EQ(flashtest::Traced(m), "6710886.35\n6710886.35\n6710886.4\n30\n");
 }
 
+// Traces target.method(args...).
+A& TraceCall(A& a, const char* target, const char* method, std::vector<PushItem> args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Trace);
+    return a;
+}
+
+A& MakeClip(A& a, const char* name, int depth) {
+    a.Push({depth, name, 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+    return a.Op(op::Pop);
+}
+
+TEST(ScriptDrawingBounds, LinesSpreadTheBoxByTheirWholeWidthAndCurvesByTheirControlPoint) {
+    A a;
+    MakeClip(a, "c", 1);
+    CallOn(a, "c", "lineStyle", {4, 0});
+    CallOn(a, "c", "moveTo", {10, 10});
+    CallOn(a, "c", "lineTo", {50, 10});
+    CallOn(a, "c", "curveTo", {70, 30, 50, 50});  // reaches x = 60; its control point, 70
+    CallOn(a, "c", "lineStyle", {0, 0});          // a hairline spreads nothing
+    CallOn(a, "c", "lineTo", {50, 80});
+    for (const char* side : {"xMin", "xMax", "yMin", "yMax"}) {
+        a.Push({0, "c"}).Op(op::GetVariable).Push({"getBounds"}).Op(op::CallMethod);
+        a.Push({side}).Op(op::GetMember).Op(op::Trace);
+    }
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a)), "6\n74\n6\n80\n");
+}
+
+TEST(ScriptHitTest, PointsOnTheStageAndBoxesOfTwoClips) {
+    A a;
+    // A triangle (10,10) (50,10) (10,50), moved 100 px right: its box takes (145, 45), its
+    // shape does not.
+    MakeClip(a, "t", 1);
+    CallOn(a, "t", "beginFill", {0});
+    CallOn(a, "t", "moveTo", {10, 10});
+    CallOn(a, "t", "lineTo", {50, 10});
+    CallOn(a, "t", "lineTo", {10, 50});
+    CallOn(a, "t", "endFill", {});
+    a.Push({"t"}).Op(op::GetVariable).Push({"_x", 100}).Op(op::SetMember);
+    MakeClip(a, "near", 2);  // a square whose box meets the triangle's
+    CallOn(a, "near", "beginFill", {0});
+    Square(a, "near", 140, 40, 20);
+    MakeClip(a, "far", 3);
+    CallOn(a, "far", "beginFill", {0});
+    Square(a, "far", 0, 0, 5);
+    TraceCall(a, "t", "hitTest", {120, 20, true});   // inside the shape
+    TraceCall(a, "t", "hitTest", {20, 20, true});    // the same point in the clip's own space
+    TraceCall(a, "t", "hitTest", {145, 45, true});   // in the box, off the shape
+    TraceCall(a, "t", "hitTest", {145, 45, false});
+    TraceCall(a, "t", "hitTest", {105, 20, false});  // left of the box
+    for (const char* other : {"near", "far"})
+        a.Push({other}).Op(op::GetVariable).Push({1, "t"}).Op(op::GetVariable).Push({"hitTest"})
+            .Op(op::CallMethod).Op(op::Trace);
+    a.Push({"t"}).Op(op::GetVariable).Push({"_visible", false}).Op(op::SetMember);
+    TraceCall(a, "t", "hitTest", {120, 20, true});  // hidden clips still answer
+    TraceCall(a, "t", "hitTest", {});
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a)),
+              "true\nfalse\nfalse\ntrue\nfalse\ntrue\nfalse\ntrue\nfalse\n");
+}
+
+TEST(ScriptHitTest, ClosingAFillLeavesThePenWhereTheLastLineEnded) {
+    A a;
+    MakeClip(a, "c", 1);
+    CallOn(a, "c", "beginFill", {0x00FF00});
+    CallOn(a, "c", "moveTo", {0, 0});
+    CallOn(a, "c", "lineTo", {0, 40});
+    CallOn(a, "c", "lineTo", {40, 40});
+    // The next fill closes this one back to (0, 0) but starts from (40, 40): its two lines
+    // go up and down one side and enclose nothing.
+    CallOn(a, "c", "beginFill", {0x0000FF});
+    CallOn(a, "c", "lineTo", {40, 0});
+    CallOn(a, "c", "lineTo", {40, 40});
+    CallOn(a, "c", "endFill", {});
+    TraceCall(a, "c", "hitTest", {5, 30, true});
+    TraceCall(a, "c", "hitTest", {30, 5, true});
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a)), "true\nfalse\n");
+}
+
 TEST_F(ScriptDrawing, ClipsOfOneNameKeepTheirOwnDrawings) {
     // Two clips both named "mc": each reference draws into its own clip.
     A a;

@@ -284,6 +284,27 @@ TEST(Rendering, ThinStraightLinesCoverWholePixels) {
     }
 }
 
+// Fills of one shape that share an edge: the edge pixel is theirs alone, with no background
+// through the seam; a later fill that overlaps an earlier one covers it.
+TEST(Rendering, FillsMeetWithoutASeamAndOverlapOneOverTheOther) {
+    ShapeBuilder s(3);
+    FillStyle red, blue;
+    red.color = kRed;
+    blue.color = kBlue;
+    int r = s.AddFill(red), b = s.AddFill(blue);
+    // Red on the left, blue on the right of one edge down x = 10.5 px.
+    s.Fill0(0).Fill1(r).MoveTo(0, 0).LineTo(210, 0);
+    s.Fill0(b).LineTo(210, 400);
+    s.Fill0(0).LineTo(0, 400).LineTo(0, 0);
+    s.Fill0(0).Fill1(b).MoveTo(210, 0).LineTo(420, 0).LineTo(420, 400).LineTo(210, 400);
+    // A blue square inside the red part.
+    s.Fill0(0).Fill1(b).MoveTo(40, 40).LineTo(140, 40).LineTo(140, 140).LineTo(40, 140).LineTo(40, 40);
+    MovieBuilder m = Stage();
+    m.Add(s.Build(1, Rect{0, 420, 0, 400})).Add(PlaceObject(1, 1, Matrix{})).Add(ShowFrame());
+    ExpectPixels(m, {{10, 15, 0x800080, 2}, {5, 15, 0xFF0000}, {15, 15, 0x0000FF}, {4, 4, 0x0000FF}},
+                 "red and blue fills");
+}
+
 }  // namespace
 
 namespace {
