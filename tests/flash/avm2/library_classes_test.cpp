@@ -42,6 +42,8 @@ TEST_F(Library, DatesReadAndChangeLocalTimeInTheFixedZone) {
 TEST_F(Library, DatesFollowThePlayersClock) {
     m.ResetBudget();
     m.clockMs = 0;
+    // Every movie starts at the same summer moment, in local time of the fixed zone.
+    EXPECT_EQ(Text(New("Date")), "Wed Jul 23 21:56:46 GMT-0700 2025");
     double start = Call(New("Date"), "getTime").AsNumber();
     m.clockMs = 2500;
     EXPECT_EQ(Call(New("Date"), "getTime").AsNumber() - start, 2500);
