@@ -304,6 +304,30 @@ TEST(Machine, ClassesInheritOverrideAndCallSuper) {
                        "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
 }
 
+TEST(Machine, AClosureOfAFilePrivateClassIsDescribedByTheClassesOwnName) {
+    // A class declared outside the package of its file lives in the file's private
+    // namespace; errors name it and its methods without that namespace.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object");
+    uint32_t hidden = b.QName("Hidden", b.PrivateNs("Test.as$1"));
+    uint32_t speak = b.QName("speak");
+    uint32_t init = b.Method(), cinit = b.Method(), speakMethod = b.Method();
+    b.Body(init, Code().Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid), 2, 1, 0, 4);
+    b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    b.Body(speakMethod, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    AbcBuilder::ClassSpec spec;
+    spec.name = hidden, spec.superName = objectName, spec.flags = 0x01, spec.iinit = init, spec.cinit = cinit;
+    spec.instanceTraits = {{speak, 1, 0, 0, 0, speakMethod}};
+    uint32_t index = b.Class(spec);
+    p.scriptTraits = {{hidden, 4, 0, 1, 0, index}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kNewClass, index).Op(kInitProperty, hidden);
+    p.code.Op(kFindPropStrict, hidden).Op(kConstructProp, hidden, 0).Op(kGetProperty, speak);
+    p.code.Op(kCoerce, b.QName("RegExp"));
+    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1034: Type Coercion failed: cannot convert "
+                       "MC{Hidden@00000000000 Hidden/speak()}@00000000000 to RegExp.\n");
+}
+
 TEST(Machine, ANameInSeveralNamespacesFindsTheMostDerivedTrait) {
     // Base has a private "field", Derived a public one, More an internal one; a runtime
     // name whose namespace set holds all three finds the most derived class's.
