@@ -49,6 +49,47 @@ TEST_F(Library, DatesFollowThePlayersClock) {
     EXPECT_EQ(Call(New("Date"), "getTime").AsNumber() - start, 2500);
 }
 
+TEST_F(Library, AWeakKeyedDictionaryLosesAnEntryWhenItsKeyGoes) {
+    m.ResetBudget();
+    auto keyName = [&](Object* key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = Value::Obj(key);
+        return n;
+    };
+    auto entries = [&](const Value& d) {
+        int n = 0;
+        Object* o = d.AsObject();
+        for (uint32_t i = o->NextIndex(m, 0); i; i = o->NextIndex(m, i)) ++n;
+        return n;
+    };
+    for (bool weak : {false, true}) {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(weak)});
+        Ref<Object> kept = m.NewObject(), dropped = m.NewObject(), cyclic = m.NewObject();
+        m.Set(Value::Obj(cyclic.get()), "self", Value::Obj(cyclic.get()));
+        for (Object* key : {kept.get(), dropped.get(), cyclic.get()}) {
+            PropName n = keyName(key);
+            m.SetProperty(d, n, Value::Obj(m.NewObject().get()));
+        }
+        dropped = nullptr;
+        cyclic = nullptr;
+        EXPECT_EQ(entries(d), weak ? 2 : 3) << "weak " << weak;
+        m.Collect();  // the key in a cycle goes with the cycle
+        EXPECT_EQ(entries(d), weak ? 1 : 3) << "weak " << weak;
+        PropName n = keyName(kept.get());
+        EXPECT_TRUE(m.HasProperty(d, n));
+    }
+    // A dictionary that goes before its weak keys leaves them nothing to tell.
+    Ref<Object> key = m.NewObject();
+    {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(true)});
+        PropName n = keyName(key.get());
+        m.SetProperty(d, n, Value::Int(1));
+    }
+    key = nullptr;
+}
+
 TEST_F(Library, RegExpExecWalksGlobalMatchesWithGroups) {
     m.ResetBudget();
     Value re = New("RegExp", {S("(?P<word>[a-z]+)(\\d)?"), S("g")});
