@@ -206,6 +206,58 @@ TEST_F(Library, XmlReadsChildrenAttributesAndChangesTrees) {
     EXPECT_TRUE(m.Equals(S("u"), m.Get(bs, "1")));
 }
 
+std::string notes;
+
+TEST_F(Library, XmlNotificationsTellAListenerOfChangesInItsTree) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    // Each call: command, the listener's node, the target, value and detail.
+    Value listener = Value::Obj(m.NewNativeFunction(
+        [](Machine& mm, const Value&, Args a) {
+            for (size_t i = 0; i < 5; ++i) notes += (i ? " " : "") + mm.ToString(a[i == 0 ? 1 : i == 1 ? 0 : i])->ToUtf8();
+            notes += "\n";
+            return Value();
+        },
+        "listener", 5));
+    Value x = New("XML", {S("<a><b/></a>")});
+    Call(x, "setNotification", {listener});
+    EXPECT_TRUE(m.StrictEquals(Call(x, "notification"), listener));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* heard;
+    } cases[] = {
+        {"an attribute added", [&] { m.Set(x, "@k", S("1")); }, "attributeAdded <a k=\"1\"><b/></a> <a k=\"1\"><b/></a> k 1\n"},
+        {"an attribute changed tells the old value", [&] { m.Set(x, "@k", S("2")); },
+         "attributeChanged <a k=\"2\"><b/></a> <a k=\"2\"><b/></a> k 1\n"},
+        {"an attribute removed tells its value",
+         [&] {
+             StringRef k = m.NewString(u"k");
+             PropName n = m.Public(k.get());
+             n.attribute = true;
+             m.DeleteProperty(x, n);
+         },
+         "attributeRemoved <a><b/></a> <a><b/></a> k 2\n"},
+        {"a child's text, heard from above", [&] { m.Set(x, "b", S("t")); }, "textSet <a><b>t</b></a> t undefined undefined\n"},
+        {"a child added", [&] { Call(x, "appendChild", {New("XML", {S("<c/>")})}); },
+         "nodeAdded <a><b>t</b><c/></a> <a><b>t</b><c/></a> undefined undefined\n"},
+        {"a child's name", [&] { Call(m.Get(m.Get(x, "c"), "0"), "setName", {S("d")}); },
+         "nameSet <a><b>t</b><d/></a>  undefined undefined\n"},
+        {"nothing once the listener is taken away", [&] {
+             Call(x, "setNotification", {Value::Null()});
+             m.Set(x, "@z", S("1"));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        notes.clear();
+        c.change();
+        EXPECT_EQ(notes, c.heard) << c.what;
+    }
+    EXPECT_EQ(Thrown([&] { Call(x, "setNotification", {S("f")}); }),
+              "TypeError: Error #1034: Type Coercion failed: cannot convert \"f\" to Function.");
+}
+
 TEST_F(Library, XmlGarbageIsFreedAndEndlessGrowthStops) {
     m.ResetBudget();
     std::string big = "<r>";
