@@ -90,6 +90,31 @@ TEST_F(Library, AWeakKeyedDictionaryLosesAnEntryWhenItsKeyGoes) {
     key = nullptr;
 }
 
+TEST_F(Library, TestingAByteArrayForANameThatIsNoIndexFailsUpToVersion10) {
+    m.ResetBudget();
+    Value b = New("flash.utils::ByteArray");
+    Call(b, "writeByte", {N(7)});
+    auto has = [&](const Value& key) {
+        StringRef text = m.ToString(key);
+        PropName n = m.Public(text.get());
+        n.key = key;
+        return m.HasProperty(b, n) ? "true" : "false";
+    };
+    for (int version : {10, 11}) {
+        m.swfVersion = version;
+        EXPECT_STREQ(has(N(0)), "true");
+        EXPECT_STREQ(has(S("1")), "false");
+        if (version <= 10) {
+            EXPECT_EQ(Thrown([&] { has(S("xy")); }),
+                      "ReferenceError: Error #1069: Property xy not found on flash.utils.ByteArray and there is no default value.");
+            EXPECT_EQ(Thrown([&] { has(N(-5)); }).substr(0, 27), "ReferenceError: Error #1069");
+        } else {
+            EXPECT_STREQ(has(S("xy")), "false");
+            EXPECT_STREQ(has(N(5.5)), "false");
+        }
+    }
+}
+
 TEST_F(Library, RegExpExecWalksGlobalMatchesWithGroups) {
     m.ResetBudget();
     Value re = New("RegExp", {S("(?P<word>[a-z]+)(\\d)?"), S("g")});
