@@ -42,9 +42,77 @@ TEST_F(Library, DatesReadAndChangeLocalTimeInTheFixedZone) {
 TEST_F(Library, DatesFollowThePlayersClock) {
     m.ResetBudget();
     m.clockMs = 0;
+    // Every movie starts at the same summer moment, in local time of the fixed zone.
+    EXPECT_EQ(Text(New("Date")), "Wed Jul 23 21:56:46 GMT-0700 2025");
     double start = Call(New("Date"), "getTime").AsNumber();
     m.clockMs = 2500;
     EXPECT_EQ(Call(New("Date"), "getTime").AsNumber() - start, 2500);
+}
+
+TEST_F(Library, AWeakKeyedDictionaryLosesAnEntryWhenItsKeyGoes) {
+    m.ResetBudget();
+    auto keyName = [&](Object* key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = Value::Obj(key);
+        return n;
+    };
+    auto entries = [&](const Value& d) {
+        int n = 0;
+        Object* o = d.AsObject();
+        for (uint32_t i = o->NextIndex(m, 0); i; i = o->NextIndex(m, i)) ++n;
+        return n;
+    };
+    for (bool weak : {false, true}) {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(weak)});
+        Ref<Object> kept = m.NewObject(), dropped = m.NewObject(), cyclic = m.NewObject();
+        m.Set(Value::Obj(cyclic.get()), "self", Value::Obj(cyclic.get()));
+        for (Object* key : {kept.get(), dropped.get(), cyclic.get()}) {
+            PropName n = keyName(key);
+            m.SetProperty(d, n, Value::Obj(m.NewObject().get()));
+        }
+        dropped = nullptr;
+        cyclic = nullptr;
+        EXPECT_EQ(entries(d), weak ? 2 : 3) << "weak " << weak;
+        m.Collect();  // the key in a cycle goes with the cycle
+        EXPECT_EQ(entries(d), weak ? 1 : 3) << "weak " << weak;
+        PropName n = keyName(kept.get());
+        EXPECT_TRUE(m.HasProperty(d, n));
+    }
+    // A dictionary that goes before its weak keys leaves them nothing to tell.
+    Ref<Object> key = m.NewObject();
+    {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(true)});
+        PropName n = keyName(key.get());
+        m.SetProperty(d, n, Value::Int(1));
+    }
+    key = nullptr;
+}
+
+TEST_F(Library, TestingAByteArrayForANameThatIsNoIndexFailsUpToVersion10) {
+    m.ResetBudget();
+    Value b = New("flash.utils::ByteArray");
+    Call(b, "writeByte", {N(7)});
+    auto has = [&](const Value& key) {
+        StringRef text = m.ToString(key);
+        PropName n = m.Public(text.get());
+        n.key = key;
+        return m.HasProperty(b, n) ? "true" : "false";
+    };
+    for (int version : {10, 11}) {
+        m.swfVersion = version;
+        EXPECT_STREQ(has(N(0)), "true");
+        EXPECT_STREQ(has(S("1")), "false");
+        if (version <= 10) {
+            EXPECT_EQ(Thrown([&] { has(S("xy")); }),
+                      "ReferenceError: Error #1069: Property xy not found on flash.utils.ByteArray and there is no default value.");
+            EXPECT_EQ(Thrown([&] { has(N(-5)); }).substr(0, 27), "ReferenceError: Error #1069");
+        } else {
+            EXPECT_STREQ(has(S("xy")), "false");
+            EXPECT_STREQ(has(N(5.5)), "false");
+        }
+    }
 }
 
 TEST_F(Library, RegExpExecWalksGlobalMatchesWithGroups) {
@@ -161,6 +229,58 @@ TEST_F(Library, XmlReadsChildrenAttributesAndChangesTrees) {
     // Simple content compares by its text, with numbers as numbers.
     EXPECT_TRUE(m.Equals(m.Get(m.Get(bs, "0"), "@x"), N(1)));
     EXPECT_TRUE(m.Equals(S("u"), m.Get(bs, "1")));
+}
+
+std::string notes;
+
+TEST_F(Library, XmlNotificationsTellAListenerOfChangesInItsTree) {
+    m.ResetBudget();
+    m.Set(Class("XML"), "prettyPrinting", Value::Bool(false));
+    // Each call: command, the listener's node, the target, value and detail.
+    Value listener = Value::Obj(m.NewNativeFunction(
+        [](Machine& mm, const Value&, Args a) {
+            for (size_t i = 0; i < 5; ++i) notes += (i ? " " : "") + mm.ToString(a[i == 0 ? 1 : i == 1 ? 0 : i])->ToUtf8();
+            notes += "\n";
+            return Value();
+        },
+        "listener", 5));
+    Value x = New("XML", {S("<a><b/></a>")});
+    Call(x, "setNotification", {listener});
+    EXPECT_TRUE(m.StrictEquals(Call(x, "notification"), listener));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* heard;
+    } cases[] = {
+        {"an attribute added", [&] { m.Set(x, "@k", S("1")); }, "attributeAdded <a k=\"1\"><b/></a> <a k=\"1\"><b/></a> k 1\n"},
+        {"an attribute changed tells the old value", [&] { m.Set(x, "@k", S("2")); },
+         "attributeChanged <a k=\"2\"><b/></a> <a k=\"2\"><b/></a> k 1\n"},
+        {"an attribute removed tells its value",
+         [&] {
+             StringRef k = m.NewString(u"k");
+             PropName n = m.Public(k.get());
+             n.attribute = true;
+             m.DeleteProperty(x, n);
+         },
+         "attributeRemoved <a><b/></a> <a><b/></a> k 2\n"},
+        {"a child's text, heard from above", [&] { m.Set(x, "b", S("t")); }, "textSet <a><b>t</b></a> t undefined undefined\n"},
+        {"a child added", [&] { Call(x, "appendChild", {New("XML", {S("<c/>")})}); },
+         "nodeAdded <a><b>t</b><c/></a> <a><b>t</b><c/></a> undefined undefined\n"},
+        {"a child's name", [&] { Call(m.Get(m.Get(x, "c"), "0"), "setName", {S("d")}); },
+         "nameSet <a><b>t</b><d/></a>  undefined undefined\n"},
+        {"nothing once the listener is taken away", [&] {
+             Call(x, "setNotification", {Value::Null()});
+             m.Set(x, "@z", S("1"));
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        notes.clear();
+        c.change();
+        EXPECT_EQ(notes, c.heard) << c.what;
+    }
+    EXPECT_EQ(Thrown([&] { Call(x, "setNotification", {S("f")}); }),
+              "TypeError: Error #1034: Type Coercion failed: cannot convert \"f\" to Function.");
 }
 
 TEST_F(Library, XmlGarbageIsFreedAndEndlessGrowthStops) {

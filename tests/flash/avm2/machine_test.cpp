@@ -304,6 +304,96 @@ TEST(Machine, ClassesInheritOverrideAndCallSuper) {
                        "uncaught ReferenceError: Error #1074: Illegal write to read-only property value on Derived.\n");
 }
 
+TEST(Machine, AClosureOfAFilePrivateClassIsDescribedByTheClassesOwnName) {
+    // A class declared outside the package of its file lives in the file's private
+    // namespace; errors name it and its methods without that namespace.
+    Program p;
+    AbcBuilder& b = p.b;
+    uint32_t objectName = b.QName("Object");
+    uint32_t hidden = b.QName("Hidden", b.PrivateNs("Test.as$1"));
+    uint32_t speak = b.QName("speak");
+    uint32_t init = b.Method(), cinit = b.Method(), speakMethod = b.Method();
+    b.Body(init, Code().Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid), 2, 1, 0, 4);
+    b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    b.Body(speakMethod, Code().Op(kReturnVoid), 1, 1, 0, 1);
+    AbcBuilder::ClassSpec spec;
+    spec.name = hidden, spec.superName = objectName, spec.flags = 0x01, spec.iinit = init, spec.cinit = cinit;
+    spec.instanceTraits = {{speak, 1, 0, 0, 0, speakMethod}};
+    uint32_t index = b.Class(spec);
+    p.scriptTraits = {{hidden, 4, 0, 1, 0, index}};
+    p.code.Op(kGetScopeObject, 0).Op(kGetLex, objectName).Op(kNewClass, index).Op(kInitProperty, hidden);
+    p.code.Op(kFindPropStrict, hidden).Op(kConstructProp, hidden, 0).Op(kGetProperty, speak);
+    p.code.Op(kCoerce, b.QName("RegExp"));
+    EXPECT_EQ(p.Run(), "uncaught TypeError: Error #1034: Type Coercion failed: cannot convert "
+                       "MC{Hidden@00000000000 Hidden/speak()}@00000000000 to RegExp.\n");
+}
+
+TEST(Machine, ASealedArraySubclassKeepsItsElementsFromScripts) {
+    // class Sealed extends Array, not dynamic: only the Array methods reach its elements,
+    // and from version 13 on they cannot store any either.
+    struct Case {
+        const char* name;
+        int version;
+        std::function<void(Program&, uint32_t sealed)> body;
+        const char* expected;
+    };
+    auto push3 = [](Program& p) {
+        p.code.Op(kGetLocal1).PushByte(9).PushByte(1).PushByte(0).Op(kCallPropVoid, p.b.QName("push"), 3);
+    };
+    auto index0 = [](Program& p) { return p.b.MultinameL(p.b.NsSet({p.b.PackageNs()})); };
+    const Case cases[] = {
+        {"methods store and move elements up to version 12; setting length does nothing", 12,
+         [&](Program& p, uint32_t) {
+             push3(p);
+             p.code.Op(kGetLocal1).PushByte(1).Op(kSetProperty, p.b.QName("length"));
+             p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kCallProperty, q.b.QName("pop"), 0); });
+             p.Trace([](Program& q) { q.code.Op(kGetLocal1).Op(kCallProperty, q.b.QName("concat"), 0); });
+             p.Trace([](Program& q) { q.code.PushByte(0).Op(kGetLocal1).Op(kIn); });
+         },
+         "0\n9,1\nfalse\n"},
+        {"reading an element by index fails", 12,
+         [&](Program& p, uint32_t) {
+             push3(p);
+             p.code.Op(kGetLocal1).PushByte(0).Op(kGetProperty, index0(p));
+         },
+         "uncaught ReferenceError: Error #1069: Property 0 not found on Sealed and there is no default value.\n"},
+        {"methods that read by index fail", 12,
+         [&](Program& p, uint32_t) {
+             push3(p);
+             p.code.Op(kGetLocal1).Op(kCallProperty, p.b.QName("join"), 0);
+         },
+         "uncaught ReferenceError: Error #1069: Property 0 not found on Sealed and there is no default value.\n"},
+        {"writing an element by index fails", 12,
+         [&](Program& p, uint32_t) {
+             push3(p);
+             p.code.Op(kGetLocal1).PushByte(0).PushByte(5).Op(kSetProperty, index0(p));
+         },
+         "uncaught ReferenceError: Error #1056: Cannot create property 0 on Sealed.\n"},
+        {"from version 13 methods cannot store elements", 13,
+         [&](Program& p, uint32_t) {
+             p.code.Op(kGetLocal1).PushByte(4).Op(kCallPropVoid, p.b.QName("unshift"), 1);
+         },
+         "uncaught ReferenceError: Error #1056: Cannot create property 0 on Sealed.\n"},
+    };
+    for (const Case& c : cases) {
+        Program p;
+        p.swfVersion = c.version;
+        AbcBuilder& b = p.b;
+        uint32_t sealed = b.QName("Sealed"), array = b.QName("Array");
+        uint32_t init = b.Method(), cinit = b.Method();
+        b.Body(init, Code().Op(kGetLocal0).Op(kPushScope).Op(kGetLocal0).Op(kConstructSuper, 0).Op(kReturnVoid), 2, 1, 0, 4);
+        b.Body(cinit, Code().Op(kReturnVoid), 1, 1, 0, 1);
+        AbcBuilder::ClassSpec spec;
+        spec.name = sealed, spec.superName = array, spec.flags = 0x01, spec.iinit = init, spec.cinit = cinit;
+        uint32_t index = b.Class(spec);
+        p.scriptTraits = {{sealed, 4, 0, 1, 0, index}};
+        p.code.Op(kGetScopeObject, 0).Op(kGetLex, array).Op(kNewClass, index).Op(kInitProperty, sealed);
+        p.code.Op(kFindPropStrict, sealed).Op(kConstructProp, sealed, 0).Op(kSetLocal1);
+        c.body(p, sealed);
+        EXPECT_EQ(p.Run(), c.expected) << c.name;
+    }
+}
+
 TEST(Machine, ANameInSeveralNamespacesFindsTheMostDerivedTrait) {
     // Base has a private "field", Derived a public one, More an internal one; a runtime
     // name whose namespace set holds all three finds the most derived class's.

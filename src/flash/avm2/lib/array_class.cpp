@@ -17,6 +17,14 @@ ArrayObject* AsArray(const Value& v) { return v.IsObject() ? dynamic_cast<ArrayO
 
 Object* AllocateArray(Machine& m, ClassObject* cls) { return new ArrayObject(m, cls->instanceTraits(), cls->prototype()); }
 
+// What the methods that move elements (pop, shift, unshift, reverse) read: an array's own
+// store, a sealed subclass's included, else self[i].
+Value StoredAt(Machine& m, const Value& self, uint32_t i) {
+    ArrayObject* a = AsArray(self);
+    if (a && (a->Has(i) || !a->traits()->dynamic)) return a->At(i);
+    return GetIndex(m, self, i);
+}
+
 uint32_t CheckedLength(Machine& m, const Value& v) {
     double d = m.ToNumber(v);
     if (!(d >= 0 && d <= 4294967295.0 && d == std::floor(d)))
@@ -40,7 +48,9 @@ Value GetLength(Machine& m, const Value& self, Args) { return Value::UInt(m.This
 
 Value SetLengthMethod(Machine& m, const Value& self, Args args) {
     ArrayObject* a = m.This<ArrayObject>(self, "Array/length");
-    a->SetLength(m, CheckedLength(m, args[0]));
+    uint32_t length = CheckedLength(m, args[0]);
+    // A sealed subclass keeps its length: only its methods change it.
+    if (a->traits()->dynamic) a->SetLength(m, length);
     return Value();
 }
 
@@ -84,7 +94,7 @@ Value Pop(Machine& m, const Value& self, Args) {
         SetLength(m, self, 0);
         return Value();
     }
-    Value v = GetIndex(m, self, n - 1);
+    Value v = StoredAt(m, self, n - 1);
     DeleteIndex(m, self, n - 1);
     SetLength(m, self, n - 1);
     return v;
@@ -103,9 +113,9 @@ Value Shift(Machine& m, const Value& self, Args) {
         a->SetLength(m, n - 1);
         return first;
     }
-    Value first = GetIndex(m, self, 0);
+    Value first = StoredAt(m, self, 0);
     for (uint32_t k = 1; k < n; ++k) {
-        if (HasIndex(m, self, k)) SetIndex(m, self, k - 1, GetIndex(m, self, k));
+        if (HasIndex(m, self, k)) SetIndex(m, self, k - 1, StoredAt(m, self, k));
         else DeleteIndex(m, self, k - 1);
     }
     DeleteIndex(m, self, n - 1);
@@ -117,7 +127,7 @@ Value Unshift(Machine& m, const Value& self, Args args) {
     uint32_t n = LengthOf(m, self);
     uint32_t count = static_cast<uint32_t>(args.size());
     ArrayObject* a = AsArray(self);
-    if (a && a->IsDense()) {
+    if (a && a->IsDense() && (count == 0 || ArrayTakesElements(m, a))) {
         std::vector<Value> e(args.begin(), args.end());
         for (Value& v : a->dense()) e.push_back(std::move(v));
         a->Assign(m, std::move(e));
@@ -126,7 +136,7 @@ Value Unshift(Machine& m, const Value& self, Args args) {
     // Only the array's own elements move; a hole stays a hole whatever the prototype holds.
     auto own = [&](uint32_t i) { return a ? a->Has(i) : HasIndex(m, self, i); };
     for (uint32_t k = n; k > 0; --k) {
-        if (own(k - 1)) SetIndex(m, self, k - 1 + count, GetIndex(m, self, k - 1));
+        if (own(k - 1)) SetIndex(m, self, k - 1 + count, StoredAt(m, self, k - 1));
         else DeleteIndex(m, self, k - 1 + count);
     }
     for (uint32_t j = 0; j < count; ++j) SetIndex(m, self, j, args[j]);
@@ -148,7 +158,7 @@ Value Reverse(Machine& m, const Value& self, Args) {
     for (uint32_t lo = 0; n > 0 && lo < n / 2; ++lo) {
         uint32_t hi = n - 1 - lo;
         bool hasLo = own(lo), hasHi = own(hi);
-        Value vl = GetIndex(m, self, lo), vh = GetIndex(m, self, hi);
+        Value vl = StoredAt(m, self, lo), vh = StoredAt(m, self, hi);
         if (hasHi) SetIndex(m, self, lo, vh);
         else DeleteIndex(m, self, lo);
         if (hasLo) SetIndex(m, self, hi, vl);
@@ -215,7 +225,7 @@ Value Splice(Machine& m, const Value& self, Args args) {
     for (uint32_t k = 0; k < deleteCount; ++k) removed.push_back(GetIndex(m, self, start + k));
     ArrayObject* a = AsArray(self);
     uint32_t len = static_cast<uint32_t>(n);
-    if (a && a->IsDense()) {
+    if (a && a->IsDense() && (items.size() == 0 || ArrayTakesElements(m, a))) {
         std::vector<Value>& d = a->dense();
         d.erase(d.begin() + start, d.begin() + start + deleteCount);
         d.insert(d.begin() + start, items.begin(), items.end());

@@ -36,6 +36,13 @@ public:
     }
     bool HasDynamic(Machine& m, const PropName& n) override {
         if (auto i = Index(n)) return *i < bytes.size();
+        // Movies up to version 10 ran on a player whose ByteArray could not test a name
+        // that is no index: "xy" in bytes failed as reading it does.
+        if (m.swfVersion <= 10 && n.hasPublic && !n.attribute) {
+            PropName name = n;
+            m.KeyString(name);
+            m.Throw(ErrorType::ReferenceError, 1069, {m.NameOf(name), m.ClassName(classObject(), true, true)});
+        }
         return Object::HasDynamic(m, n);
     }
     void Resize(Machine& m, uint64_t size) {

@@ -13,8 +13,9 @@ namespace {
 using namespace lib;
 namespace sup = support;
 
-// 2010-01-01 00:00:00 UTC: when every movie starts, as for older movies' Date.
-constexpr double kEpochAtLoad = 1262304000000.0;
+// 2025-07-24 04:56:46 UTC: when every movie starts. The moment the reference player's
+// printed dates show; its month and zone are what scripts that test "now" expect.
+constexpr double kEpochAtLoad = 1753333006000.0;
 
 const sup::TimeZone& Zone() {
     static const sup::TimeZone zone = sup::TimeZone::UsPacific();

@@ -1,6 +1,6 @@
 // flash.utils.Dictionary: a dynamic object whose keys may be objects, compared by
-// identity; other keys are property names as on any object. Weak keys are kept like
-// strong ones (the heap's collector frees the dictionary and its keys together).
+// identity; other keys are property names as on any object. A dictionary made with weak
+// keys does not keep its object keys: an entry goes when its key does.
 #include <unordered_map>
 
 #include "flash/avm2/lib/lib_util.h"
@@ -11,9 +11,12 @@ namespace {
 
 using namespace lib;
 
-class DictionaryObject final : public Object {
+class DictionaryObject final : public Object, public WeakHolder {
 public:
     using Object::Object;
+    ~DictionaryObject() override { UnwatchAll(); }
+
+    void HoldKeysWeakly() { weakKeys_ = true; }
 
     bool GetDynamic(Machine& m, const PropName& n, Value& out) override {
         if (!n.key.IsObject()) return Object::GetDynamic(m, n, out);
@@ -32,7 +35,12 @@ public:
         }
         if (index_.size() >= m.limits().arrayLength) m.Throw(ErrorType::Error, 1000);
         index_.emplace(key, entries_.size());
-        entries_.push_back({n.key, v});
+        if (weakKeys_) {
+            entries_.push_back({Value(), v, key});
+            heap().Watch(key, this);
+        } else {
+            entries_.push_back({n.key, v});
+        }
         return true;
     }
     bool HasDynamic(Machine& m, const PropName& n) override {
@@ -43,6 +51,7 @@ public:
         if (!n.key.IsObject()) return Object::DeleteDynamic(m, n);
         auto it = index_.find(n.key.AsObject());
         if (it == index_.end()) return true;
+        if (Object* weak = entries_[it->second].weakKey) heap().Unwatch(weak, this);
         entries_[it->second] = {};
         index_.erase(it);
         return true;
@@ -55,13 +64,16 @@ public:
     uint32_t NextIndex(Machine& m, uint32_t index) override {
         uint32_t count = static_cast<uint32_t>(entries_.size());
         for (uint32_t i = index; i < count; ++i)
-            if (entries_[i].key.IsObject()) return i + 1;
+            if (entries_[i].key.IsObject() || entries_[i].weakKey) return i + 1;
         uint32_t named = Object::NextIndex(m, index > count ? index - count : 0);
         return named ? named + count : 0;
     }
     Value NameAt(Machine& m, uint32_t index) override {
         uint32_t count = static_cast<uint32_t>(entries_.size());
-        if (index >= 1 && index <= count) return entries_[index - 1].key;
+        if (index >= 1 && index <= count) {
+            const Entry& e = entries_[index - 1];
+            return e.weakKey ? Value::Obj(e.weakKey) : e.key;
+        }
         return Object::NameAt(m, index - count);
     }
     Value ValueAt(Machine& m, uint32_t index) override {
@@ -78,19 +90,39 @@ public:
     }
     void ClearRefs() override {
         ClearBase();
+        UnwatchAll();
         entries_.clear();
         index_.clear();
+    }
+    void Forget(Cell* cell) override {
+        auto it = index_.find(static_cast<Object*>(cell));
+        if (it == index_.end()) return;
+        entries_[it->second] = {};
+        index_.erase(it);
     }
 
 private:
     struct Entry {
         Value key, value;
+        Object* weakKey = nullptr;  // instead of key in a dictionary with weak keys
     };
+    void UnwatchAll() {
+        for (Entry& e : entries_) {
+            if (e.weakKey) heap().Unwatch(e.weakKey, this);
+            e.weakKey = nullptr;
+        }
+    }
+    bool weakKeys_ = false;
     std::vector<Entry> entries_;
     std::unordered_map<Object*, size_t> index_;
 };
 
 Object* Allocate(Machine& m, ClassObject* cls) { return new DictionaryObject(m, cls->instanceTraits(), cls->prototype()); }
+
+Value Construct(Machine& m, const Value& self, Args args) {
+    if (Machine::ToBoolean(args[0])) m.This<DictionaryObject>(self, "flash.utils::Dictionary")->HoldKeysWeakly();
+    return Value();
+}
 
 }  // namespace
 
@@ -99,6 +131,7 @@ AVM2_NATIVES(dictionary_class) {
     c.qname = "flash.utils::Dictionary";
     c.flags = kDynamic;
     c.alloc = Allocate;
+    c.construct = Construct;
     c.length = 1;
     c.constructorParams = "Boolean=";
     registry.Add(std::move(c));

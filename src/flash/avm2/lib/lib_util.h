@@ -46,6 +46,10 @@ Value GetIndex(Machine& m, const Value& self, uint32_t i);
 // slot is a constant: how a constructor fills a field scripts may only read. Without such
 // a slot, an ordinary set.
 void InitSlot(Machine& m, const Value& obj, std::string_view name, const Value& v);
+// Whether the Array methods may store elements in a: any dynamic array; a sealed subclass
+// only in movies before version 13, after which its writes fail as the script's do.
+inline constexpr int kSealedArraysRefuseElementsSince = 13;
+bool ArrayTakesElements(Machine& m, ArrayObject* a);
 bool HasIndex(Machine& m, const Value& self, uint32_t i);
 void SetIndex(Machine& m, const Value& self, uint32_t i, const Value& v);
 void DeleteIndex(Machine& m, const Value& self, uint32_t i);

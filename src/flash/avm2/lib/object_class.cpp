@@ -34,15 +34,19 @@ void InitSlot(Machine& m, const Value& obj, std::string_view name, const Value& 
 }
 
 Value GetIndex(Machine& m, const Value& self, uint32_t i) {
+    PropName n = IndexName(m, i);
     if (self.IsObject())
         if (auto* a = dynamic_cast<ArrayObject*>(self.AsObject())) {
+            // A sealed subclass's elements cannot be read by name: fail as the script's read does.
+            if (!a->traits()->dynamic) return m.GetProperty(self, n);
             if (a->Has(i)) return a->At(i);
         }
-    PropName n = IndexName(m, i);
     Value out;
     if (m.TryGetProperty(self, n, out)) return out;
     return Value();
 }
+
+bool ArrayTakesElements(Machine& m, ArrayObject* a) { return a->traits()->dynamic || m.swfVersion < kSealedArraysRefuseElementsSince; }
 
 bool HasIndex(Machine& m, const Value& self, uint32_t i) {
     if (self.IsObject())
@@ -55,7 +59,7 @@ bool HasIndex(Machine& m, const Value& self, uint32_t i) {
 
 void SetIndex(Machine& m, const Value& self, uint32_t i, const Value& v) {
     if (self.IsObject())
-        if (auto* a = dynamic_cast<ArrayObject*>(self.AsObject())) {
+        if (auto* a = dynamic_cast<ArrayObject*>(self.AsObject()); a && ArrayTakesElements(m, a)) {
             a->Put(m, i, v);
             return;
         }

@@ -25,11 +25,13 @@ ChildValue ChildOf(Machine& m, XmlObject* x, const Value& v) {
 Value XAppendChild(Machine& m, XmlObject* x, Args args) {
     ChildValue child = ChildOf(m, x, args[0]);
     Check(m, sup::AppendChild(x->state->heap, x->node.get(), child.value));
+    Notify(m, *x->state, x->node.get(), x->node.get(), u"nodeAdded");
     return Value::Obj(x);
 }
 Value XPrependChild(Machine& m, XmlObject* x, Args args) {
     ChildValue child = ChildOf(m, x, args[0]);
     Check(m, sup::PrependChild(x->state->heap, x->node.get(), child.value));
+    Notify(m, *x->state, x->node.get(), x->node.get(), u"nodeAdded");
     return Value::Obj(x);
 }
 const sup::XmlNode* ReferenceOf(const Value& v) {
@@ -41,12 +43,14 @@ Value XInsertChildAfter(Machine& m, XmlObject* x, Args args) {
     sup::XmlError e;
     bool done = sup::InsertChildAfter(x->state->heap, x->node.get(), ReferenceOf(args[0]), ValueOf(m, args[1]), e);
     Check(m, e);
+    if (done) Notify(m, *x->state, x->node.get(), x->node.get(), u"nodeAdded");
     return done ? Value::Obj(x) : Value::Undefined();
 }
 Value XInsertChildBefore(Machine& m, XmlObject* x, Args args) {
     sup::XmlError e;
     bool done = sup::InsertChildBefore(x->state->heap, x->node.get(), ReferenceOf(args[0]), ValueOf(m, args[1]), e);
     Check(m, e);
+    if (done) Notify(m, *x->state, x->node.get(), x->node.get(), u"nodeAdded");
     return done ? Value::Obj(x) : Value::Undefined();
 }
 Value XSetChildren(Machine& m, XmlObject* x, Args args) {
@@ -188,6 +192,7 @@ Value XRemoveNamespace(Machine& m, XmlObject* x, Args args) {
 }
 Value XSetNamespace(Machine& m, XmlObject* x, Args args) {
     sup::SetNamespace(x->node.get(), NamespaceOfArg(m, args[0]));
+    Notify(m, *x->state, x->node.get(), x->node.get(), u"namespaceSet");
     return Value::Undefined();
 }
 Value XSetLocalName(Machine& m, XmlObject* x, Args args) {
@@ -195,6 +200,7 @@ Value XSetLocalName(Machine& m, XmlObject* x, Args args) {
     StringRef local;
     if (args[0].IsObject() && args[0].AsObject()->AsQName(ns, local)) sup::SetLocalName(x->node.get(), local->text());
     else sup::SetLocalName(x->node.get(), Text(m, args[0]));
+    Notify(m, *x->state, x->node.get(), x->node.get(), u"nameSet");
     return Value::Undefined();
 }
 Value XSetName(Machine& m, XmlObject* x, Args args) {
@@ -208,7 +214,31 @@ Value XSetName(Machine& m, XmlObject* x, Args args) {
         name.localName = Text(m, args[0]);
     }
     sup::SetName(x->node.get(), name);
+    Notify(m, *x->state, x->node.get(), x->node.get(), u"nameSet");
     return Value::Undefined();
+}
+// setNotification(f): f hears of every change in this node's tree; null stops it.
+Value XSetNotification(Machine& m, XmlObject* x, Args args) {
+    const Value& f = args[0];
+    if (!f.IsNullish() && !(f.IsObject() && f.AsObject()->IsCallable()))
+        m.Throw(ErrorType::TypeError, 1034, {m.Describe(f), u"Function"});
+    XmlState& s = *x->state;
+    sup::XmlNode* node = x->node.get();
+    if (!s.held) return Value::Undefined();
+    if (node->notifier && node->notifier < s.notifiers.size()) {
+        s.notifiers[node->notifier] = f.IsNullish() ? Value::Null() : f;
+        return Value::Undefined();
+    }
+    if (f.IsNullish()) return Value::Undefined();
+    if (s.notifiers.size() >= XmlState::kMaxNotifiers) m.Throw(ErrorType::Error, 1000);
+    node->notifier = static_cast<uint32_t>(s.notifiers.size());
+    s.notifiers.push_back(f);
+    return Value::Undefined();
+}
+Value XNotification(Machine&, XmlObject* x, Args) {
+    const XmlState& s = *x->state;
+    uint32_t id = x->node->notifier;
+    return id && id < s.notifiers.size() && s.notifiers[id].IsObject() ? s.notifiers[id] : Value::Null();
 }
 Value XHasOwnProperty(Machine& m, XmlObject* x, Args args) {
     StringRef key = m.ToString(args[0]);
@@ -349,6 +379,8 @@ AVM2_NATIVES(xml_class) {
         Required(Method("setChildren", OnXml<XSetChildren>, 1, kBoth), 1),
         Required(Method("setLocalName", OnXml<XSetLocalName>, 1, kBoth), 1),
         Required(Method("setName", OnXml<XSetName>, 1, kBoth), 1),
+        Required(Method("setNotification", OnXml<XSetNotification>, 1, kBoth), 1),
+        Method("notification", OnXml<XNotification>, 0, kBoth),
         Required(Method("setNamespace", OnXml<XSetNamespace>, 1, kBoth), 1),
         Method("text", OnXml<XText>, 0, kBoth),
         Method("toString", OnXml<XToString>, 0, kBoth),

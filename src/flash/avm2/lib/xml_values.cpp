@@ -26,12 +26,23 @@ class XmlStateHolder final : public Object {
 public:
     using Object::Object;
     std::shared_ptr<XmlState> state;
+
+    void Trace(Tracer& t) override {
+        TraceBase(t);
+        for (const Value& f : state->notifiers)
+            if (f.IsObject()) t.Visit(f.AsObject());
+    }
+    void ClearRefs() override {
+        ClearBase();
+        state->notifiers.assign(1, Value());
+    }
 };
 
 // The initial value of the XML class's hidden static: the holder of a new state.
 Value StateHolder(Machine& m) {
     auto* h = new XmlStateHolder(m, m.objectClass()->instanceTraits(), m.objectPrototype());
     h->state = std::make_shared<XmlState>();
+    h->state->held = true;
     std::lock_guard lock(RegistryMutex());
     auto& states = Registry();
     for (auto it = states.begin(); it != states.end();) it = it->second.expired() ? states.erase(it) : std::next(it);
@@ -87,6 +98,23 @@ Value WrapList(Machine& m, sup::XmlList list) {
     Ref<Object> o = m.Allocate(XmlListClass(m));
     *static_cast<XmlListObject*>(o.get())->list = std::move(list);
     return Value::Obj(o);
+}
+
+void Notify(Machine& m, XmlState& s, sup::XmlNode* from, sup::XmlNode* target, const char16_t* command,
+            const Value& value, const Value& detail) {
+    if (s.notifiers.size() == 1) return;
+    // Listeners found first: one of them may change the tree.
+    std::vector<std::pair<sup::XmlRef, Value>> listeners;
+    for (sup::XmlNode* at = from; at; at = at->parent)
+        if (at->notifier && at->notifier < s.notifiers.size() && s.notifiers[at->notifier].IsObject())
+            listeners.emplace_back(sup::XmlRef(at), s.notifiers[at->notifier]);
+    if (listeners.empty()) return;
+    sup::XmlRef pinned(target);
+    Value commandText = Value::Str(m.NewString(command));
+    for (const auto& [node, f] : listeners) {
+        Value args[5] = {Wrap(m, node.get()), commandText, Wrap(m, target), value, detail};
+        m.Call(f, Value::Null(), Args(args, 5));
+    }
 }
 
 [[noreturn]] void ThrowXml(Machine& m, const sup::XmlError& e) {
@@ -193,10 +221,36 @@ bool XmlObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
     return true;
 }
 
+namespace {
+sup::XmlNode* FirstMatch(const std::vector<sup::XmlNode*>& nodes, const sup::XmlNameQuery& name) {
+    for (sup::XmlNode* n : nodes)
+        if (n->Matches(name)) return n;
+    return nullptr;
+}
+}  // namespace
+
 bool XmlObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
     if (ArrayIndexOf(n)) ThrowXml(m, sup::MakeXmlError(1087));
     Query q = QueryOf(m, n);
-    Check(m, sup::PutProperty(state->heap, node.get(), q.name, q.attribute, ValueOf(m, v), m.defaultXmlNamespace));
+    sup::XmlNode* x = node.get();
+    sup::XmlValue value = ValueOf(m, v);
+    sup::XmlRef before(x->IsElement() ? FirstMatch(q.attribute ? x->attributes : x->children, q.name) : nullptr);
+    std::u16string oldText = before ? before->value : std::u16string();
+    Check(m, sup::PutProperty(state->heap, x, q.name, q.attribute, value, m.defaultXmlNamespace));
+    if (!x->IsElement() || state->notifiers.size() == 1) return true;
+    if (q.attribute) {
+        sup::XmlRef now(FirstMatch(x->attributes, q.name));
+        if (!now) return true;
+        Value name = Value::Str(m.NewString(now->name.localName));
+        if (before) Notify(m, *state, x, x, u"attributeChanged", name, Value::Str(m.NewString(oldText)));
+        else Notify(m, *state, x, x, u"attributeAdded", name, Value::Str(m.NewString(now->value)));
+    } else if (!before) {
+        Notify(m, *state, x, x, u"nodeAdded");
+    } else if (before->parent == x && value.kind == sup::XmlValue::Kind::String) {
+        Notify(m, *state, before.get(), before.get(), u"textSet");
+    } else {
+        Notify(m, *state, x, x, u"nodeChanged");
+    }
     return true;
 }
 
@@ -208,7 +262,19 @@ bool XmlObject::HasDynamic(Machine& m, const PropName& n) {
 bool XmlObject::DeleteDynamic(Machine& m, const PropName& n) {
     if (ArrayIndexOf(n)) return true;
     Query q = QueryOf(m, n);
-    sup::DeleteProperty(node.get(), q.name, q.attribute);
+    sup::XmlNode* x = node.get();
+    std::vector<sup::XmlRef> gone;
+    if (state->notifiers.size() > 1 && x->IsElement())
+        for (sup::XmlNode* c : q.attribute ? x->attributes : x->children)
+            if (c->Matches(q.name)) gone.emplace_back(c);
+    sup::DeleteProperty(x, q.name, q.attribute);
+    for (const sup::XmlRef& c : gone) {
+        if (q.attribute)
+            Notify(m, *state, x, x, u"attributeRemoved", Value::Str(m.NewString(c->name.localName)),
+                   Value::Str(m.NewString(c->value)));
+        else
+            Notify(m, *state, x, c.get(), u"nodeRemoved");
+    }
     return true;
 }
 
@@ -274,18 +340,26 @@ bool XmlListObject::HasDynamic(Machine& m, const PropName& n) {
 bool XmlListObject::DeleteDynamic(Machine& m, const PropName& n) {
     if (auto i = ArrayIndexOf(n)) {
         if (*i < list->size()) {
-            sup::XmlNode* item = list->items[*i].get();
-            if (sup::XmlNode* parent = item->parent) {
+            sup::XmlRef item = list->items[*i];
+            sup::XmlRef parent(item->parent);
+            if (parent) {
                 if (item->kind == sup::XmlKind::Attribute) {
                     auto& a = parent->attributes;
-                    a.erase(std::remove(a.begin(), a.end(), item), a.end());
+                    a.erase(std::remove(a.begin(), a.end(), item.get()), a.end());
                 } else {
-                    long at = sup::ChildIndex(item);
-                    if (at >= 0) sup::DeleteChildAt(parent, static_cast<size_t>(at));
+                    long at = sup::ChildIndex(item.get());
+                    if (at >= 0) sup::DeleteChildAt(parent.get(), static_cast<size_t>(at));
                 }
                 item->parent = nullptr;
             }
             list->items.erase(list->items.begin() + *i);
+            if (parent) {
+                if (item->kind == sup::XmlKind::Attribute)
+                    Notify(m, *state, parent.get(), parent.get(), u"attributeRemoved",
+                           Value::Str(m.NewString(item->name.localName)), Value::Str(m.NewString(item->value)));
+                else
+                    Notify(m, *state, parent.get(), item.get(), u"nodeRemoved");
+            }
         }
         return true;
     }

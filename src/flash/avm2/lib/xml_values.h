@@ -28,6 +28,11 @@ struct XmlState {
     sup::XmlHeap heap;
     sup::XmlSettings settings;
     size_t collectAt = 1 << 14;
+    // The functions of setNotification by the number a node keeps (0: none). The state's
+    // holder keeps them for the collector; a state without one takes none.
+    static constexpr size_t kMaxNotifiers = size_t(1) << 16;
+    std::vector<Value> notifiers{Value()};
+    bool held = false;
 
     // Frees unreachable nodes once the heap has doubled since the last time; called only
     // where no unpinned node is held.
@@ -41,6 +46,11 @@ struct XmlState {
 // The machine's state, made with the XML class (StateHolder is its hidden static).
 std::shared_ptr<XmlState> StateOf(Machine& m);
 Value StateHolder(Machine& m);
+
+// Calls the setNotification listeners of from and the nodes above it, nearest first, with
+// (the listener's node, command, target, value, detail), once a change is made.
+void Notify(Machine& m, XmlState& s, sup::XmlNode* from, sup::XmlNode* target, const char16_t* command,
+            const Value& value = Value(), const Value& detail = Value());
 
 class XmlObject final : public Object {
 public:
@@ -177,6 +187,8 @@ Value XSetChildren(Machine& m, XmlObject* x, Args args);
 Value XSetLocalName(Machine& m, XmlObject* x, Args args);
 Value XSetName(Machine& m, XmlObject* x, Args args);
 Value XSetNamespace(Machine& m, XmlObject* x, Args args);
+Value XSetNotification(Machine& m, XmlObject* x, Args args);
+Value XNotification(Machine& m, XmlObject* x, Args args);
 
 constexpr uint8_t kBoth = kAS3 | kProto;
 

@@ -58,6 +58,7 @@ public:
     std::vector<XmlNode*> children;             // Element
     std::vector<XmlNode*> attributes;           // Element
     std::vector<XmlNamespace> namespaces;       // Element: the declarations it makes
+    uint32_t notifier = 0;  // the script layer's listener for changes in this tree; 0: none
 
     bool IsElement() const { return kind == XmlKind::Element; }
     bool Matches(const XmlNameQuery& query) const;

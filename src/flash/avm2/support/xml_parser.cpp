@@ -216,13 +216,23 @@ private:
         return std::u16string(t_.substr(start, i_ - start));
     }
 
+    // The reference player takes a tag's name as written, up to what ends it, without
+    // asking whether it is a valid name ("<@a>" makes an element named "@a").
+    std::u16string ReadTagName() {
+        size_t start = i_;
+        auto ends = [](char16_t c) { return IsSpace(c) || c == '>' || c == '/' || c == '<' || c == '=' || c == '"' || c == '\''; };
+        while (i_ < t_.size() && !ends(t_[i_])) ++i_;
+        if (i_ == start) Fail(1090);
+        return std::u16string(t_.substr(start, i_ - start));
+    }
+
     void SkipSpace() {
         while (i_ < t_.size() && IsSpace(t_[i_])) ++i_;
     }
 
     void EndTag() {
         i_ += 2;
-        std::u16string name = ReadName();
+        std::u16string name = ReadTagName();
         SkipSpace();
         if (i_ >= t_.size() || t_[i_] != '>') Fail(1090);
         ++i_;
@@ -263,7 +273,7 @@ private:
 
     void StartTag() {
         ++i_;
-        std::u16string written = ReadName();
+        std::u16string written = ReadTagName();
         std::vector<RawAttribute> raw;
         bool empty = false;
         for (;;) {

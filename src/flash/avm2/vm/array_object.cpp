@@ -104,6 +104,7 @@ void ArrayObject::Assign(Machine& m, std::vector<Value> elements) {
 
 bool ArrayObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
     if (auto i = ArrayIndexOf(n)) {
+        if (!traits()->dynamic) return false;
         if (i < dense_.size()) {
             out = dense_[*i];
             return true;
@@ -118,8 +119,7 @@ bool ArrayObject::GetDynamic(Machine& m, const PropName& n, Value& out) {
 
 bool ArrayObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
     if (auto i = ArrayIndexOf(n)) {
-        // Sealed subclasses keep the elements they have but gain none.
-        if (!traits()->dynamic && !Has(*i)) return false;
+        if (!traits()->dynamic) return false;
         Put(m, *i, v);
         return true;
     }
@@ -127,12 +127,13 @@ bool ArrayObject::SetDynamic(Machine& m, const PropName& n, const Value& v) {
 }
 
 bool ArrayObject::HasDynamic(Machine& m, const PropName& n) {
-    if (auto i = ArrayIndexOf(n)) return Has(*i);
+    if (auto i = ArrayIndexOf(n)) return traits()->dynamic && Has(*i);
     return Object::HasDynamic(m, n);
 }
 
 bool ArrayObject::DeleteDynamic(Machine& m, const PropName& n) {
     if (auto i = ArrayIndexOf(n)) {
+        if (!traits()->dynamic) return false;
         Remove(*i);
         return true;
     }

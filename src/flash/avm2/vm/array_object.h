@@ -38,6 +38,8 @@ public:
     }
     std::vector<Value>& dense() { return dense_; }
 
+    // A sealed subclass's elements are the Array methods' alone: scripts can neither read,
+    // write, find nor delete them by index; enumeration still walks them.
     bool GetDynamic(Machine& m, const PropName& n, Value& out) override;
     bool SetDynamic(Machine& m, const PropName& n, const Value& v) override;
     bool HasDynamic(Machine& m, const PropName& n) override;

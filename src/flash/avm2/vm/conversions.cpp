@@ -118,7 +118,12 @@ std::u16string Machine::Describe(const Value& v) {
         if (auto* c = dynamic_cast<ClassObject*>(o)) return name(c) + u"$";
         if (auto* f = dynamic_cast<FunctionObject*>(o)) {
             if (!f->IsMethodClosure()) return u"Function";
-            return u"MC{" + Describe(f->boundThis()) + u" " + MethodName(f->method()) + u"}" + address;
+            std::u16string method = MethodName(f->method());
+            if (ClassObject* c = f->method() ? f->method()->declaringClass : nullptr) {
+                std::u16string full = ClassName(c, true), shown = name(c);
+                if (full != shown && method.starts_with(full)) method = shown + method.substr(full.size());
+            }
+            return u"MC{" + Describe(f->boundThis()) + u" " + method + u"}" + address;
         }
         if (auto* n = dynamic_cast<NamespaceObject*>(o)) return n->ns()->uri()->text();
         if (dynamic_cast<ArrayObject*>(o)) return u"[]" + address;

@@ -40,7 +40,17 @@ void Heap::Dispose(RefCounted* r) {
     while (!dying_.empty()) {
         RefCounted* d = dying_.back();
         dying_.pop_back();
-        if (d->isCell_) Unlink(static_cast<Cell*>(d));
+        if (d->isCell_) {
+            Cell* c = static_cast<Cell*>(d);
+            if (c->watched_) {
+                auto [first, last] = watchers_.equal_range(c);
+                std::vector<WeakHolder*> holders;
+                for (auto it = first; it != last; ++it) holders.push_back(it->second);
+                watchers_.erase(first, last);
+                for (WeakHolder* h : holders) h->Forget(c);
+            }
+            Unlink(c);
+        }
         delete d;  // releases what it held; those that die join dying_
     }
     draining_ = false;
@@ -90,6 +100,21 @@ size_t Heap::Collect() {
     for (Cell* c : dead) c->ClearRefs();
     for (Cell* c : dead) c->Release();
     return dead.size();
+}
+
+void Heap::Watch(Cell* c, WeakHolder* h) {
+    c->watched_ = true;
+    watchers_.emplace(c, h);
+}
+
+void Heap::Unwatch(Cell* c, WeakHolder* h) {
+    auto [first, last] = watchers_.equal_range(c);
+    for (auto it = first; it != last; ++it)
+        if (it->second == h) {
+            watchers_.erase(it);
+            break;
+        }
+    if (watchers_.find(c) == watchers_.end()) c->watched_ = false;
 }
 
 void Heap::BreakAll() {

@@ -7,6 +7,7 @@
 // and all it reaches alive, so it may run at any safe point.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,16 @@ protected:
     ~Tracer() = default;
 };
 
+// Something that refers to Cells without keeping them (a Dictionary with weak keys): told
+// when one of them goes, just before it is freed.
+class WeakHolder {
+public:
+    virtual void Forget(Cell* cell) = 0;
+
+protected:
+    ~WeakHolder() = default;
+};
+
 class Cell : public RefCounted {
 public:
     explicit Cell(Heap& heap);
@@ -99,6 +110,7 @@ private:
     Cell* next_ = nullptr;
     int64_t gcCount_ = 0;
     bool marked_ = false;
+    bool watched_ = false;  // some WeakHolder refers to it
 };
 
 class Heap {
@@ -118,6 +130,10 @@ public:
     void BreakAll();
     // Frees everything, outside references or not.
     void FreeAll();
+    // h refers to c without a counted reference: h.Forget(c) runs when c goes, unless
+    // Unwatch came first. A holder unwatches all it watches before it goes itself.
+    void Watch(Cell* c, WeakHolder* h);
+    void Unwatch(Cell* c, WeakHolder* h);
 
 private:
     friend class Cell;
@@ -132,6 +148,7 @@ private:
     size_t allocated_ = 0;
     std::vector<RefCounted*> dying_;
     bool draining_ = false;
+    std::unordered_multimap<Cell*, WeakHolder*> watchers_;
 };
 
 }  // namespace flash::avm2

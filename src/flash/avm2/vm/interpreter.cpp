@@ -1047,11 +1047,12 @@ Value Interpreter::Run(Frame& f) {
                 case kGetProperty: {
                     PropName n = name(in.mn);
                     Value obj = pop();
-                    // Arrays indexed by int take the short way.
+                    // Arrays indexed by int take the short way; a sealed subclass's elements
+                    // are not readable by name.
                     if (!n.name && n.key.IsInt() && obj.IsObject() && n.key.AsInt() >= 0) {
                         if (auto* a = dynamic_cast<ArrayObject*>(obj.AsObject())) {
                             uint32_t i = static_cast<uint32_t>(n.key.AsInt());
-                            if (i < a->dense().size()) {
+                            if (i < a->dense().size() && a->traits()->dynamic) {
                                 push(a->dense()[i]);
                                 break;
                             }

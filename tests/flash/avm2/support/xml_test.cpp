@@ -104,7 +104,6 @@ TEST_F(XmlTest, ParseErrorsCarryThePlayersNumbersAndMessages) {
         {"<a", 1096, nullptr},
         {"<a b='1'c='2'/>", 1090, nullptr},
         {"<?pi unterminated", 1097, nullptr},
-        {"<1a/>", 1090, nullptr},
         {"<a></a >", 0, nullptr},
     };
     for (const auto& c : cases) {
@@ -114,6 +113,13 @@ TEST_F(XmlTest, ParseErrorsCarryThePlayersNumbersAndMessages) {
             EXPECT_EQ(S(r.error.message), c.message) << c.text;
         }
     }
+}
+
+TEST_F(XmlTest, TagNamesAreTakenAsWrittenUpToWhatEndsThem) {
+    for (const char* text : {"<@a>hi</@a>", "<1a/>", "<a.b-c/>"})
+        EXPECT_EQ(Markup(Parse(text).get(), Plain()), text);
+    // Attribute names are still checked.
+    EXPECT_EQ(ParseXmlValue(heap_, U("<a @b='1'/>"), XmlSettings{}).error.code, 1090);
 }
 
 TEST_F(XmlTest, ReferencesCdataDeclarationsAndDoctypeAreRead) {
