@@ -292,3 +292,85 @@ TEST(Avm2TimelineJump, AScriptGivenOutsideThePhaseForTheFrameShownRunsAgainInThe
 }
 
 }  // namespace
+
+// A clip of five frames placed at depth 1 in frame 1 and held in a var; frame 3 takes it away
+// (by the timeline's RemoveObject, or by removeChild in frame 3's script), and every frame's
+// script from 3 on traces the held clip's name and frame.
+std::string HeldAfterRemoval(bool byScript) {
+    As3Movie a;
+    uint32_t held = a.Var("held");
+    uint32_t getChildAt = a.b.QName("getChildAt");
+    Code f1, f3;
+    f1.Op(kGetLocal0).Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kSetProperty, held);
+    if (byScript) f3.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, held).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    Code traceHeld;
+    a.Trace(traceHeld, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, held).Op(kGetProperty, a.b.QName("name"));
+        c.Op(kPushString, a.b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetProperty, held).Op(kGetProperty, a.b.QName("currentFrame")).Op(kAdd);
+    });
+    f3.Raw(traceHeld.Build());
+    uint32_t frame1 = a.Method("frame1", f1), frame3 = a.Method("frame3", f3), traceFrame = a.Method("traceHeld", traceHeld);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(2).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame3).PushByte(3).Op(kGetLocal0).Op(kGetProperty, traceFrame).PushByte(4);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, traceFrame).Op(kCallPropVoid, a.b.QName("addFrameScript"), 8);
+    Place p;
+    p.characterId = 2;
+    p.name = "c";
+    Tag clip = DefineSprite(2, 5, {ShowFrame(), ShowFrame(), ShowFrame(), ShowFrame(), ShowFrame()});
+    MovieBuilder movie = a.Movie({clip, PlaceObject2(p)}, 1);
+    movie.Add(ShowFrame());
+    if (!byScript) movie.Add(RemoveObject2(1));
+    movie.Add(ShowFrame()).Add(ShowFrame()).Add(ShowFrame());
+    return Play(movie, 5);
+}
+
+TEST(Avm2TimelineJump, AClipTheTimelineTookAwayStaysAsItWasWhileOneARemoveChildTookPlaysOn) {
+    // Either way the clip moves on with the frame that takes it away.
+    EXPECT_EQ(HeldAfterRemoval(false), "c 3\nc 3\nc 3\n");
+    EXPECT_EQ(HeldAfterRemoval(true), "c 3\nc 4\nc 5\n");
+}
+
+// The constructor makes a sprite that hears enterFrame and adds a sprite to it, holding as
+// asked: nothing, the sprite, or its child. Frame 2's script makes enough garbage for the
+// machine to collect at the frame's end. Each enterFrame traces "tick".
+std::string TicksOfAnOrphan(const char* held) {
+    As3Movie a;
+    uint32_t keep = a.Var("keep");
+    Code tick;
+    a.TraceString(tick, "tick");
+    uint32_t onTick = a.Method("onTick", tick, 1);
+    Code& c = a.ctor;
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal2);
+    c.Op(kGetLocal1).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onTick);
+    c.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    c.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    if (std::string(held) == "sprite") c.Op(kGetLocal0).Op(kGetLocal1).Op(kSetProperty, keep);
+    if (std::string(held) == "child") c.Op(kGetLocal0).Op(kGetLocal2).Op(kSetProperty, keep);
+    Code garbage;
+    garbage.Op(kPushInt, a.b.Int(70000)).Op(kSetLocal1).Label("loop");
+    garbage.Op(kNewObject, 0).Op(kPop).Op(kDecLocalI, 1).Op(kGetLocal1).PushByte(0).Branch(kIfGt, "loop");
+    uint32_t frame2 = a.Method("frame2", garbage);
+    c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    return Play(a.Movie({}, 4), 4);
+}
+
+TEST(Avm2TimelineJump, AClipOnNoListRunsUntilCollectedOnceNothingButItsListenersHoldsIt) {
+    struct Case {
+        const char* held;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"nothing", "tick\n"},
+        {"sprite", "tick\ntick\ntick\n"},
+        // Its child reaches it as parent.
+        {"child", "tick\ntick\ntick\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.held);
+        EXPECT_EQ(TicksOfAnOrphan(k.held), k.out);
+    }
+}

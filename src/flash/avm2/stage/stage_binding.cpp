@@ -616,14 +616,23 @@ std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
 void StageBinding::AdvanceOrphans() {
     for (const Ref<DisplayObjectObject>& o : Orphans()) {
         flash::DisplayObject* n = o->detached.get();
-        if (!n) continue;
-        // A clip a script made plays from the frame after the next one; a button's hidden
-        // states play with the button.
-        if (n->placedThisTick && !o->stateOf) {
+        if (!n || o->timelineRemoved) continue;
+        // A clip a script made plays from the frame after the next one (one a timeline
+        // placed moves on with the next frame wherever it is); a button's hidden states
+        // play with the button.
+        if (n->placedThisTick && n->createdByScript && !o->stateOf) {
             n->placedThisTick = false;
             continue;
         }
         timeline_->AdvanceDetached(*n, ChildPath("_level0", n->name));
+    }
+    // What the timelines took away in this move still moves on with it, once; what that
+    // takes away in turn joins the list.
+    for (size_t i = 0; i < removalOrder_.size(); ++i) {
+        auto it = objects_.find(removalOrder_[i]);
+        if (it == objects_.end() || !it->second->detached) continue;
+        flash::DisplayObject& n = *it->second->detached;
+        if (n.isClip && !n.placedThisTick) timeline_->AdvanceDetached(n, ChildPath("_level0", n.name));
     }
 }
 
@@ -859,24 +868,25 @@ void StageBinding::DispatchRemovals() {
         Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
         Guarded([&] { Dispatch(o, r.get(), {}); });
-        // The parent's property of its name is emptied, whatever a script put there since.
-        if (o->detached && removedByTimeline_.count(o->serial) && !chain.empty() && !IsStage(chain.front().get()) &&
-            !o->detached->name.empty()) {
-            StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
-            PropName n = machine_->Public(key.get());
-            Value parent = Value::Obj(chain.front().get());
-            try {
-                Value held;
-                if (machine_->TryGetProperty(parent, n, held) && !held.IsNullish())
-                    machine_->SetProperty(parent, n, Value::Null());
-            } catch (const ScriptError&) {
-                // A property that throws keeps what it has.
-            }
-        }
+        if (!chain.empty()) ForgetName(chain.front().get(), o);
     }
     removing_ = false;
     ReleaseRemoved();
     FocusLeftStage();
+}
+
+void StageBinding::ForgetName(DisplayObjectObject* parent, DisplayObjectObject* o) {
+    // The parent's property of its name is emptied, whatever a script put there since.
+    if (!o->detached || !removedByTimeline_.count(o->serial) || IsStage(parent) || o->detached->name.empty()) return;
+    StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
+    PropName n = machine_->Public(key.get());
+    Value holder = Value::Obj(parent);
+    try {
+        Value held;
+        if (machine_->TryGetProperty(holder, n, held) && !held.IsNullish()) machine_->SetProperty(holder, n, Value::Null());
+    } catch (const ScriptError&) {
+        // A property that throws keeps what it has.
+    }
 }
 
 void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame) {
@@ -900,9 +910,11 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t from
     for (auto& o : gone) {
         Ref<EventObject> e = NewEvent("removed", true);
         Guarded([&] { Dispatch(o.get(), e.get(), chain); });
-        if (!onStage) continue;
-        Ref<EventObject> r = NewEvent("removedFromStage", false);
-        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        if (onStage) {
+            Ref<EventObject> r = NewEvent("removedFromStage", false);
+            Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        }
+        ForgetName(clip, o.get());
     }
     removing_ = false;
     jumpFrom_ = {};
@@ -911,11 +923,11 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t from
 }
 
 void StageBinding::ReleaseRemoved() {
-    // What the timelines took away is let go of once it was told, unless a script put it
-    // back on a list.
+    // What the timelines took away, once told, stays as it was while scripts can still
+    // reach it (see Collect), unless a script put it back on a list.
     for (uint32_t serial : removedByTimeline_) {
         auto it = objects_.find(serial);
-        if (it != objects_.end() && it->second->detached) it->second->detached.reset();
+        if (it != objects_.end() && it->second->detached) it->second->timelineRemoved = true;
     }
     removedByTimeline_.clear();
     removalOrder_.clear();
@@ -988,8 +1000,67 @@ void StageBinding::Collect() {
         if (o->stateOf && o->detached && !objects_.count(o->stateOf)) it = objects_.erase(it);
         else ++it;
     }
-    machine_->MaybeCollect();
+    // Scripts may have collected in the middle of the frame, where objects were in use:
+    // the clips that collection would have freed go now.
+    if (machine_->CollectDue() || machine_->Collections() != collectionsSeen_) {
+        DropUnreachedOrphans();
+        machine_->Collect();
+        collectionsSeen_ = machine_->Collections();
+    }
     ReleaseBitmaps();
+}
+
+void StageBinding::DropUnreachedOrphans() {
+    // Clips on no list run on (their timelines, frame scripts, listeners) until the player
+    // frees them with the rest of its garbage: once nothing but this table and the list of
+    // those hearing enterFrame refers to them. An object on no list and the objects of the
+    // nodes inside it keep each other alive, as parent and getChildAt reach either way.
+    std::vector<Cell*> roots;
+    std::vector<std::vector<uint32_t>> trees;
+    std::unordered_map<const Cell*, size_t> treeOf;
+    std::vector<Cell*> weak;
+    struct Walk {
+        std::vector<uint32_t>& serials;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            serials.push_back(n.serial);
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    };
+    for (const auto& [serial, o] : objects_) {
+        if (!o->detached || IsStage(o.get())) continue;
+        std::vector<uint32_t> serials;
+        Walk{serials}.Visit(*o->detached, 0);
+        for (uint32_t s : serials) {
+            auto it = objects_.find(s);
+            if (it == objects_.end()) continue;
+            treeOf[it->second.get()] = trees.size();
+            weak.push_back(it->second.get());
+        }
+        roots.push_back(o.get());
+        trees.push_back(std::move(serials));
+    }
+    if (roots.empty()) return;
+    for (const auto& b : broadcasters_)
+        if (treeOf.count(b.get())) weak.push_back(b.get());
+    auto tie = [&](Cell* c, Tracer& t) {
+        auto it = treeOf.find(c);
+        if (it == treeOf.end()) return;
+        for (uint32_t s : trees[it->second])
+            if (auto o = objects_.find(s); o != objects_.end()) t.Visit(o->second.get());
+    };
+    std::vector<bool> reached = machine_->heap().Reached(roots, weak, tie);
+    std::unordered_set<const Cell*> dropped;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (reached[i]) continue;
+        for (uint32_t s : trees[i]) {
+            auto it = objects_.find(s);
+            if (it == objects_.end()) continue;
+            dropped.insert(it->second.get());
+            objects_.erase(it);
+        }
+    }
+    std::erase_if(broadcasters_, [&](const auto& b) { return dropped.count(b.get()) > 0; });
 }
 
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
@@ -1136,6 +1207,7 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
         for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
     flash::DisplayObject node = std::move(*child->detached);
     child->detached.reset();
+    child->timelineRemoved = false;
     node.depth = depth;
     node.createdByScript = true;
     node.scriptTransformed = true;
