@@ -475,7 +475,8 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
 
 void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth) {
     DisplayObject* child = parent.ChildAt(depth);
-    if (!child) return;
+    // An ActionScript 3 child a script moved among its siblings is no longer the timeline's.
+    if (!child || (movie_.actionScript3 && child->depthSwapped)) return;
     QueueUnload(*child, ChildPath(parentPath, child->name), 0);
     if (scripts_) scripts_->Removing(*child);
     if (Lingers(*child)) {

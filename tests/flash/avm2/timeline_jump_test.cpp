@@ -374,3 +374,65 @@ TEST(Avm2TimelineJump, AClipOnNoListRunsUntilCollectedOnceNothingButItsListeners
         EXPECT_EQ(TicksOfAnOrphan(k.held), k.out);
     }
 }
+
+// Clips a (depth 1) and b (depth 2) placed in frame 1; the constructor reorders them as
+// reorder does; frame 2 removes depths 1 and 2 and its script traces the names left.
+std::string LeftAfterTimelineRemovals(const std::function<void(As3Movie&, Code&)>& reorder) {
+    As3Movie a;
+    Code f2;
+    a.Trace(f2, [&](Code& c) {
+        c.Op(kPushString, a.b.String(""));
+        for (int i = 0; i < 2; ++i) {
+            c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")).PushByte(static_cast<int8_t>(i));
+            c.Op(kGreaterThan).Branch(kIfFalse, "skip" + std::to_string(i));
+            c.Op(kGetLocal0).PushByte(static_cast<int8_t>(i)).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+            c.Op(kGetProperty, a.b.QName("name")).Op(kAdd).Label("skip" + std::to_string(i));
+        }
+    });
+    uint32_t frame2 = a.Method("frame2", f2);
+    reorder(a, a.ctor);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    Place pa;
+    pa.characterId = 2;
+    pa.name = "a";
+    Place pb = pa;
+    pb.depth = 2;
+    pb.name = "b";
+    MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), PlaceObject2(pa), PlaceObject2(pb)}, 1);
+    movie.Add(RemoveObject2(1)).Add(RemoveObject2(2)).Add(ShowFrame());
+    return Play(movie, 2);
+}
+
+TEST(Avm2TimelineJump, ChildrenAScriptReorderedAreNoLongerTheTimelinesToRemove) {
+    auto child = [](As3Movie& a, Code& c, const char* name) {
+        c.Op(kGetLocal0).Op(kPushString, a.b.String(name)).Op(kCallProperty, a.b.QName("getChildByName"), 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(As3Movie&, Code&)> reorder;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"untouched", [](As3Movie&, Code&) {}, "\n"},
+        {"swapped",
+         [&](As3Movie& a, Code& c) {
+             c.Op(kGetLocal0);
+             child(a, c, "a");
+             child(a, c, "b");
+             c.Op(kCallPropVoid, a.b.QName("swapChildren"), 2);
+         },
+         "ba\n"},
+        {"a added again on top",
+         [&](As3Movie& a, Code& c) {
+             c.Op(kGetLocal0);
+             child(a, c, "a");
+             c.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+         },
+         "a\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder), k.out);
+    }
+}

@@ -193,6 +193,8 @@ Value SwapChildrenAt(Machine& m, DisplayObjectObject* d, int64_t a, int64_t b) {
     if (a == b) return Value();
     std::swap((*list)[static_cast<size_t>(a)], (*list)[static_cast<size_t>(b)]);
     std::swap((*list)[static_cast<size_t>(a)].depth, (*list)[static_cast<size_t>(b)].depth);
+    // Both are the script's now: the timeline's removals pass them by.
+    (*list)[static_cast<size_t>(a)].depthSwapped = (*list)[static_cast<size_t>(b)].depthSwapped = true;
     StageBinding::Of(m).TreeChanged();
     return Value();
 }

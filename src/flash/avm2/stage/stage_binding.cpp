@@ -1184,6 +1184,7 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
             if (index < list.size() && list[index].depth <= depth)
                 for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
             moved.depth = depth;
+            moved.depthSwapped = true;
             list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
             TreeChanged();
             return;
