@@ -604,9 +604,10 @@ std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
     std::vector<Ref<DisplayObjectObject>> out;
     for (auto& [serial, o] : objects_) {
         const flash::DisplayObject* n = o->detached.get();
-        // Only a timeline or children give a clip anything to do.
+        // Only a timeline or children give a clip anything to do; one a timeline took away
+        // has nothing more once its frame had its turn, unless a script moves it.
         if (n && n->isClip && (!n->children.empty() || movie_.TimelineOf(n->characterId)) &&
-            !removedByTimeline_.count(serial) && !IsStage(o.get()))
+            !removedByTimeline_.count(serial) && !IsStage(o.get()) && !(o->timelineRemoved && o->RanScriptOf(*n)))
             out.push_back(o);
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial > b->serial; });
