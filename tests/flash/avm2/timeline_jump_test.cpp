@@ -376,13 +376,15 @@ TEST(Avm2TimelineJump, AClipOnNoListRunsUntilCollectedOnceNothingButItsListeners
 }
 
 // Clips a (depth 1) and b (depth 2) placed in frame 1; the constructor reorders them as
-// reorder does; frame 2 removes depths 1 and 2 and its script traces the names left.
-std::string LeftAfterTimelineRemovals(const std::function<void(As3Movie&, Code&)>& reorder) {
+// reorder does; frame 2 runs the timeline tags given (by default it removes depths 1 and 2)
+// and its script traces the names of the children in order.
+std::string LeftAfterTimelineRemovals(const std::function<void(As3Movie&, Code&)>& reorder,
+                                      std::vector<Tag> tags = {RemoveObject2(1), RemoveObject2(2)}) {
     As3Movie a;
     Code f2;
     a.Trace(f2, [&](Code& c) {
         c.Op(kPushString, a.b.String(""));
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 4; ++i) {
             c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")).PushByte(static_cast<int8_t>(i));
             c.Op(kGreaterThan).Branch(kIfFalse, "skip" + std::to_string(i));
             c.Op(kGetLocal0).PushByte(static_cast<int8_t>(i)).Op(kCallProperty, a.b.QName("getChildAt"), 1);
@@ -400,7 +402,8 @@ std::string LeftAfterTimelineRemovals(const std::function<void(As3Movie&, Code&)
     pb.depth = 2;
     pb.name = "b";
     MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), PlaceObject2(pa), PlaceObject2(pb)}, 1);
-    movie.Add(RemoveObject2(1)).Add(RemoveObject2(2)).Add(ShowFrame());
+    for (const Tag& t : tags) movie.Add(t);
+    movie.Add(ShowFrame());
     return Play(movie, 2);
 }
 
@@ -434,5 +437,47 @@ TEST(Avm2TimelineJump, ChildrenAScriptReorderedAreNoLongerTheTimelinesToRemove) 
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder), k.out);
+    }
+}
+
+TEST(Avm2TimelineJump, TheTimelinePlacesAmongItsOwnChildrenWhereverScriptsPutTheirs) {
+    auto child = [](As3Movie& a, Code& c, const char* name) {
+        c.Op(kGetLocal0).Op(kPushString, a.b.String(name)).Op(kCallProperty, a.b.QName("getChildByName"), 1);
+    };
+    // a is added again on top: b stays the timeline's, a is the script's.
+    auto aOnTop = [&](As3Movie& a, Code& c) {
+        c.Op(kGetLocal0);
+        child(a, c, "a");
+        c.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    };
+    // A new sprite named s between a and b.
+    auto sBetween = [&](As3Movie& a, Code& c) {
+        c.Op(kGetLocal0);
+        New(a, c, "flash.display", "Sprite", {});
+        c.Op(kDup).Op(kPushString, a.b.String("s")).Op(kSetProperty, a.b.QName("name"));
+        c.PushByte(1).Op(kCallPropVoid, a.b.QName("addChildAt"), 2);
+    };
+    Place x;
+    x.characterId = 2;
+    x.name = "x";
+    Place x3 = x;
+    x3.depth = 3;
+    struct Case {
+        const char* what;
+        std::function<void(As3Movie&, Code&)> reorder;
+        std::vector<Tag> frame2;
+        const char* out;
+    };
+    const Case cases[] = {
+        // No child of the timeline's lies deeper: x goes on top of the script's a.
+        {"placed with only a script's child left", aOnTop, {RemoveObject2(2), PlaceObject2(x)}, "ax\n"},
+        {"placed below a child of the timeline's", aOnTop, {RemoveObject2(1), PlaceObject2(x)}, "xba\n"},
+        {"placed above every child", sBetween, {PlaceObject2(x3)}, "asbx\n"},
+        // The script's child took no depth from b.
+        {"b removed by its depth", sBetween, {RemoveObject2(2)}, "as\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder, k.frame2), k.out);
     }
 }

@@ -1180,11 +1180,7 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
             flash::DisplayObject moved = std::move(*at);
             list.erase(at);
             index = std::min(index, list.size());
-            int32_t below = index > 0 ? list[index - 1].depth : -16384;
-            int32_t depth = below + 1;
-            if (index < list.size() && list[index].depth <= depth)
-                for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
-            moved.depth = depth;
+            moved.depth = index > 0 ? list[index - 1].depth + 1 : -16383;
             moved.depthSwapped = true;
             list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
             TreeChanged();
@@ -1201,12 +1197,9 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     }
     std::vector<flash::DisplayObject>& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     index = std::min(index, list.size());
-    // Depths keep the list's order: a free depth between the neighbours, else the ones
-    // above move up.
-    int32_t below = index > 0 ? list[index - 1].depth : -16384;
-    int32_t depth = below + 1;
-    if (index < list.size() && list[index].depth <= depth)
-        for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
+    // The list's order is what counts; the depth is only the timeline's name for the
+    // children it placed, which a script's child never takes.
+    int32_t depth = index > 0 ? list[index - 1].depth + 1 : -16383;
     flash::DisplayObject node = std::move(*child->detached);
     child->detached.reset();
     child->timelineRemoved = false;
