@@ -481,3 +481,27 @@ TEST(Avm2TimelineJump, TheTimelinePlacesAmongItsOwnChildrenWhereverScriptsPutThe
         EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder, k.frame2), k.out);
     }
 }
+
+TEST(Avm2TimelineJump, AMaskOnNoListStaysWhileWhatItMasksDoes) {
+    // A sprite on the stage is masked by a shape on no list that nothing else holds; frame
+    // 2's script makes enough garbage for a collection, frame 3's traces the mask.
+    As3Movie a;
+    uint32_t masked = a.Var("masked");
+    Code& c = a.ctor;
+    c.Op(kGetLocal0);
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetProperty, masked);
+    c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, masked).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    c.Op(kGetLocal0).Op(kGetProperty, masked);
+    New(a, c, "flash.display", "Shape", {});
+    c.Op(kSetProperty, a.b.QName("mask"));
+    Code garbage;
+    garbage.Op(kPushInt, a.b.Int(70000)).Op(kSetLocal1).Label("loop");
+    garbage.Op(kNewObject, 0).Op(kPop).Op(kDecLocalI, 1).Op(kGetLocal1).PushByte(0).Branch(kIfGt, "loop");
+    Code f3;
+    a.Trace(f3, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, masked).Op(kGetProperty, a.b.QName("mask")); });
+    uint32_t frame2 = a.Method("frame2", garbage), frame3 = a.Method("frame3", f3);
+    c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).PushByte(2).Op(kGetLocal0);
+    c.Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+    EXPECT_EQ(Play(a.Movie({}, 3), 3), "[object Shape]\n");
+}

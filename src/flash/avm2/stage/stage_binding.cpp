@@ -1051,9 +1051,25 @@ void StageBinding::DropUnreachedOrphans() {
             if (auto o = objects_.find(s); o != objects_.end()) t.Visit(o->second.get());
     };
     std::vector<bool> reached = machine_->heap().Reached(roots, weak, tie);
+    // A mask is held by what it masks, which names it by serial only.
+    std::unordered_set<uint32_t> masks;
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    for (const auto& [serial, entry] : index_)
+        if (entry.first->maskSerial) masks.insert(entry.first->maskSerial);
+    struct Masks {
+        std::unordered_set<uint32_t>& masks;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            if (n.maskSerial) masks.insert(n.maskSerial);
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    };
+    for (const auto& [serial, o] : objects_)
+        if (o->detached) Masks{masks}.Visit(*o->detached, 0);
     std::unordered_set<const Cell*> dropped;
     for (size_t i = 0; i < roots.size(); ++i) {
-        if (reached[i]) continue;
+        if (reached[i] || std::any_of(trees[i].begin(), trees[i].end(), [&](uint32_t s) { return masks.count(s) > 0; }))
+            continue;
         for (uint32_t s : trees[i]) {
             auto it = objects_.find(s);
             if (it == objects_.end()) continue;
