@@ -73,15 +73,23 @@ AbcBuilder ManySprites() {
     h.Op(kGetLocal1).Op(kGetProperty, target).Op(kDup).Op(kGetProperty, x).Op(kIncrement).Op(kSetProperty, x);
     h.Op(kReturnVoid);
     b.Body(handler, h, 4, 2, 0, 1);
+    // The sprites are kept in a global array: their listeners alone would let the collector
+    // take them.
+    uint32_t kept = b.QName("kept");
     Code c;
-    c.Op(kGetLocal0).Op(kPushScope).PushByte(0).Op(kSetLocal1).Label("top");
+    c.Op(kGetLocal0).Op(kPushScope).Op(kFindProperty, kept).Op(kNewArray, 0).Op(kSetProperty, kept);
+    c.PushByte(0).Op(kSetLocal1).Label("top");
     c.Op(kFindPropStrict, sprite).Op(kConstructProp, sprite, 0).Op(kSetLocal2);
     c.Op(kGetLocal2).Op(kGetLex, event).Op(kGetProperty, enterFrame).Op(kNewFunction, handler);
     c.Op(kCallPropVoid, addListener, 2);
+    c.Op(kGetLex, kept).Op(kGetLocal2).Op(kCallPropVoid, b.QName("push"), 1);
     c.Op(kIncLocalI, 1).Op(kGetLocal1).Op(kPushShort, 500).Branch(kIfLt, "top").Op(kReturnVoid);
     uint32_t init = b.Method();
     b.Body(init, c, 6, 3, 0, 2);
-    b.Script(init, {});
+    abctest::Trait slot;
+    slot.name = kept;
+    slot.slotId = 1;
+    b.Script(init, {slot});
     return b;
 }
 
@@ -95,8 +103,11 @@ AbcBuilder Counter() {
     Code h;
     h.Op(kFindProperty, count).Op(kGetLex, count).Op(kIncrement).Op(kSetProperty, count).Op(kReturnVoid);
     b.Body(handler, h, 3, 2, 0, 1);
+    // The sprite is kept in a global: its listener alone would let the collector take it.
+    uint32_t ticker = b.QName("ticker");
     Code c;
-    c.Op(kGetLocal0).Op(kPushScope).Op(kFindPropStrict, sprite).Op(kConstructProp, sprite, 0);
+    c.Op(kGetLocal0).Op(kPushScope).Op(kFindProperty, ticker).Op(kFindPropStrict, sprite).Op(kConstructProp, sprite, 0);
+    c.Op(kSetProperty, ticker).Op(kGetLex, ticker);
     c.Op(kGetLex, event).Op(kGetProperty, b.QName("ENTER_FRAME")).Op(kNewFunction, handler);
     c.Op(kCallPropVoid, b.QName("addEventListener"), 2).Op(kReturnVoid);
     uint32_t init = b.Method();
@@ -104,7 +115,10 @@ AbcBuilder Counter() {
     abctest::Trait slot;
     slot.name = count;
     slot.slotId = 1;
-    b.Script(init, {slot});
+    abctest::Trait tickerSlot;
+    tickerSlot.name = ticker;
+    tickerSlot.slotId = 2;
+    b.Script(init, {slot, tickerSlot});
     return b;
 }
 

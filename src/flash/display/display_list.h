@@ -61,7 +61,10 @@ struct DisplayObject {
     uint32_t serial = 0;  // tells apart objects of the same name
     bool scriptTransformed = false;
     bool createdByScript = false;
-    bool depthSwapped = false;  // swapDepths moved it: a backward jump keeps it wherever it is
+    // A script moved it among its siblings (swapDepths, or ActionScript 3 reordering): the
+    // timeline's moves pass it by, a backward jump keeps an ActionScript 1/2 clip where it is and
+    // ActionScript 3 removals leave it.
+    bool depthSwapped = false;
     // ActionScript 1/2: taken away while it had an unload handler; it stays until the next
     // frame at depth -1 - its depth, below everything, so that the handler still reaches it.
     bool unloading = false;

@@ -26,6 +26,10 @@ void ApplyProperties(DisplayObject& o, const PlaceCommand& p) {
 
 // Properties a backward jump gives back to an object that stays. An ActionScript 1/2 clip
 // keeps the name it has: scripts still reach it by that name.
+// ActionScript 3 keeps a container's children in the order scripts leave them; the depths
+// the timeline names reach only the children it placed and no script moved or added.
+bool TimelineOwned(const DisplayObject& c) { return !c.createdByScript && !c.depthSwapped; }
+
 void CopyPlacement(DisplayObject& to, const DisplayObject& from, bool keepName) {
     if (!to.scriptTransformed) {
         to.matrix = from.matrix;
@@ -210,7 +214,7 @@ void TimelineExecutor::QueueFrameActions(const std::vector<FrameCommand>& comman
 
 void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const PlaceCommand& p, int nesting,
                              bool dry) {
-    DisplayObject* existing = clip.ChildAt(p.depth);
+    DisplayObject* existing = TimelineChild(clip, p.depth);
     const Movie& movie = clip.MovieOr(movie_);
     if (p.move && existing) {
         // A clip swapDepths moved, even back where it was, is the script's: moves of the
@@ -257,7 +261,7 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     // An ActionScript 1/2 placement that gives a name, even an empty one, takes no instance name.
     bool named = p.name && !movie_.actionScript3;
     if (!dry && object.name.empty() && !named && Scriptable(movie, object.characterId)) object.name = NewInstanceName();
-    DisplayObject& placed = under ? clip.PutBelow(std::move(object)) : clip.Put(std::move(object));
+    DisplayObject& placed = under ? clip.PutBelow(std::move(object)) : PutPlaced(clip, std::move(object));
     if (!dry) Start(placed, PathOf(path, placed.name), nesting + 1);
 }
 
@@ -278,6 +282,10 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         if (timeline.ScriptsIn(f) & Timeline::kInitActions) RunInitActions(timeline.frames[f]);
     std::vector<DisplayObject> old = std::move(clip.children);
     clip.children.clear();
+    if (movie_.actionScript3) {
+        RebuildInOrder(clip, path, target, old, nesting);
+        return;
+    }
     std::vector<bool> kept(old.size(), false);
     auto findOld = [&](int32_t depth) -> size_t {
         auto it = std::lower_bound(old.begin(), old.end(), depth,
@@ -323,6 +331,64 @@ void TimelineExecutor::Rebuild(DisplayObject& clip, const std::string& path, con
         if (scripts_) scripts_->Removing(old[i]);
         if (Lingers(old[i])) Linger(clip, std::move(old[i]));
     }
+}
+
+void TimelineExecutor::RebuildInOrder(DisplayObject& clip, const std::string& path, DisplayObject& target,
+                                      std::vector<DisplayObject>& old, int nesting) {
+    // What scripts own stays, and so does what the timeline placed that the frame still
+    // wants as it is; all of it keeps its place in the list. The rest is placed anew.
+    std::vector<bool> kept(old.size(), false);
+    for (size_t i = 0; i < old.size(); ++i) kept[i] = !TimelineOwned(old[i]);
+    std::vector<DisplayObject*> fresh;
+    for (DisplayObject& wanted : target.children) {
+        size_t i = 0;
+        while (i < old.size() && !(old[i].depth == wanted.depth && TimelineOwned(old[i]))) ++i;
+        // As for the older players: the same character with the ratio the frame wants.
+        if (i < old.size() && !kept[i] && old[i].characterId == wanted.characterId && old[i].ratio == wanted.ratio) {
+            kept[i] = true;
+            CopyPlacement(old[i], wanted, false);
+        } else {
+            fresh.push_back(&wanted);
+        }
+    }
+    for (size_t i = 0; i < old.size(); ++i)
+        if (kept[i]) clip.children.push_back(std::move(old[i]));
+    for (DisplayObject* wanted : fresh) {
+        if (budget_ == 0) break;
+        --budget_;
+        if (wanted->name.empty() && Scriptable(clip.MovieOr(movie_), wanted->characterId)) wanted->name = NewInstanceName();
+        std::string name = wanted->name;
+        DisplayObject& placed = PutPlaced(clip, std::move(*wanted));
+        Start(placed, PathOf(path, name), nesting + 1);
+    }
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (kept[i]) continue;
+        QueueUnload(old[i], PathOf(path, old[i].name), nesting + 1);
+        if (scripts_) scripts_->Removing(old[i]);
+    }
+}
+
+DisplayObject* TimelineExecutor::TimelineChild(DisplayObject& clip, int32_t depth) const {
+    if (!movie_.actionScript3) return clip.ChildAt(depth);
+    for (DisplayObject& c : clip.children)
+        if (c.depth == depth && TimelineOwned(c)) return &c;
+    return nullptr;
+}
+
+DisplayObject& TimelineExecutor::PutPlaced(DisplayObject& clip, DisplayObject&& object) {
+    if (!movie_.actionScript3) return clip.Put(std::move(object));
+    // Before the first of the timeline's own children deeper than it, else on top.
+    auto& list = clip.children;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (!TimelineOwned(*it)) continue;
+        if (it->depth == object.depth) {
+            *it = std::move(object);
+            return *it;
+        }
+        if (it->depth > object.depth) return *list.insert(it, std::move(object));
+    }
+    list.push_back(std::move(object));
+    return list.back();
 }
 
 void TimelineExecutor::GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline,
@@ -474,10 +540,14 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
 }
 
 void TimelineExecutor::Remove(DisplayObject& parent, const std::string& parentPath, int32_t depth) {
-    DisplayObject* child = parent.ChildAt(depth);
+    DisplayObject* child = TimelineChild(parent, depth);
     if (!child) return;
     QueueUnload(*child, ChildPath(parentPath, child->name), 0);
     if (scripts_) scripts_->Removing(*child);
+    if (movie_.actionScript3) {
+        parent.children.erase(parent.children.begin() + (child - parent.children.data()));
+        return;
+    }
     if (Lingers(*child)) {
         DisplayObject gone = std::move(*child);
         parent.RemoveAt(depth);

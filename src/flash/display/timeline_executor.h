@@ -110,6 +110,12 @@ private:
     // dry: only records what goes where, without starting the clips placed.
     void Place(DisplayObject& clip, const std::string& path, const PlaceCommand& place, int nesting, bool dry);
     void Rebuild(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
+    // ActionScript 3: the rebuild that keeps the children's order, from what the frame wants.
+    void RebuildInOrder(DisplayObject& clip, const std::string& path, DisplayObject& target,
+                        std::vector<DisplayObject>& old, int nesting);
+    // The child at a depth the timeline names, and where a child the timeline places goes.
+    DisplayObject* TimelineChild(DisplayObject& clip, int32_t depth) const;
+    DisplayObject& PutPlaced(DisplayObject& clip, DisplayObject&& object);
     void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);

@@ -292,3 +292,216 @@ TEST(Avm2TimelineJump, AScriptGivenOutsideThePhaseForTheFrameShownRunsAgainInThe
 }
 
 }  // namespace
+
+// A clip of five frames placed at depth 1 in frame 1 and held in a var; frame 3 takes it away
+// (by the timeline's RemoveObject, or by removeChild in frame 3's script), and every frame's
+// script from 3 on traces the held clip's name and frame.
+std::string HeldAfterRemoval(bool byScript) {
+    As3Movie a;
+    uint32_t held = a.Var("held");
+    uint32_t getChildAt = a.b.QName("getChildAt");
+    Code f1, f3;
+    f1.Op(kGetLocal0).Op(kGetLocal0).PushByte(0).Op(kCallProperty, getChildAt, 1).Op(kSetProperty, held);
+    if (byScript) f3.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, held).Op(kCallPropVoid, a.b.QName("removeChild"), 1);
+    Code traceHeld;
+    a.Trace(traceHeld, [&](Code& c) {
+        c.Op(kGetLocal0).Op(kGetProperty, held).Op(kGetProperty, a.b.QName("name"));
+        c.Op(kPushString, a.b.String(" ")).Op(kAdd);
+        c.Op(kGetLocal0).Op(kGetProperty, held).Op(kGetProperty, a.b.QName("currentFrame")).Op(kAdd);
+    });
+    f3.Raw(traceHeld.Build());
+    uint32_t frame1 = a.Method("frame1", f1), frame3 = a.Method("frame3", f3), traceFrame = a.Method("traceHeld", traceHeld);
+    a.ctor.Op(kGetLocal0).PushByte(0).Op(kGetLocal0).Op(kGetProperty, frame1).PushByte(2).Op(kGetLocal0);
+    a.ctor.Op(kGetProperty, frame3).PushByte(3).Op(kGetLocal0).Op(kGetProperty, traceFrame).PushByte(4);
+    a.ctor.Op(kGetLocal0).Op(kGetProperty, traceFrame).Op(kCallPropVoid, a.b.QName("addFrameScript"), 8);
+    Place p;
+    p.characterId = 2;
+    p.name = "c";
+    Tag clip = DefineSprite(2, 5, {ShowFrame(), ShowFrame(), ShowFrame(), ShowFrame(), ShowFrame()});
+    MovieBuilder movie = a.Movie({clip, PlaceObject2(p)}, 1);
+    movie.Add(ShowFrame());
+    if (!byScript) movie.Add(RemoveObject2(1));
+    movie.Add(ShowFrame()).Add(ShowFrame()).Add(ShowFrame());
+    return Play(movie, 5);
+}
+
+TEST(Avm2TimelineJump, AClipTheTimelineTookAwayStaysAsItWasWhileOneARemoveChildTookPlaysOn) {
+    // Either way the clip moves on with the frame that takes it away.
+    EXPECT_EQ(HeldAfterRemoval(false), "c 3\nc 3\nc 3\n");
+    EXPECT_EQ(HeldAfterRemoval(true), "c 3\nc 4\nc 5\n");
+}
+
+// The constructor makes a sprite that hears enterFrame and adds a sprite to it, holding as
+// asked: nothing, the sprite, or its child. Frame 2's script makes enough garbage for the
+// machine to collect at the frame's end. Each enterFrame traces "tick".
+std::string TicksOfAnOrphan(const char* held) {
+    As3Movie a;
+    uint32_t keep = a.Var("keep");
+    Code tick;
+    a.TraceString(tick, "tick");
+    uint32_t onTick = a.Method("onTick", tick, 1);
+    Code& c = a.ctor;
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal2);
+    c.Op(kGetLocal1).Op(kPushString, a.b.String("enterFrame")).Op(kGetLocal0).Op(kGetProperty, onTick);
+    c.Op(kCallPropVoid, a.b.QName("addEventListener"), 2);
+    c.Op(kGetLocal1).Op(kGetLocal2).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    if (std::string(held) == "sprite") c.Op(kGetLocal0).Op(kGetLocal1).Op(kSetProperty, keep);
+    if (std::string(held) == "child") c.Op(kGetLocal0).Op(kGetLocal2).Op(kSetProperty, keep);
+    Code garbage;
+    garbage.Op(kPushInt, a.b.Int(70000)).Op(kSetLocal1).Label("loop");
+    garbage.Op(kNewObject, 0).Op(kPop).Op(kDecLocalI, 1).Op(kGetLocal1).PushByte(0).Branch(kIfGt, "loop");
+    uint32_t frame2 = a.Method("frame2", garbage);
+    c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    return Play(a.Movie({}, 4), 4);
+}
+
+TEST(Avm2TimelineJump, AClipOnNoListRunsUntilCollectedOnceNothingButItsListenersHoldsIt) {
+    struct Case {
+        const char* held;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"nothing", "tick\n"},
+        {"sprite", "tick\ntick\ntick\n"},
+        // Its child reaches it as parent.
+        {"child", "tick\ntick\ntick\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.held);
+        EXPECT_EQ(TicksOfAnOrphan(k.held), k.out);
+    }
+}
+
+// Clips a (depth 1) and b (depth 2) placed in frame 1; the constructor reorders them as
+// reorder does; frame 2 runs the timeline tags given (by default it removes depths 1 and 2)
+// and its script traces the names of the children in order.
+std::string LeftAfterTimelineRemovals(const std::function<void(As3Movie&, Code&)>& reorder,
+                                      std::vector<Tag> tags = {RemoveObject2(1), RemoveObject2(2)}) {
+    As3Movie a;
+    Code f2;
+    a.Trace(f2, [&](Code& c) {
+        c.Op(kPushString, a.b.String(""));
+        for (int i = 0; i < 4; ++i) {
+            c.Op(kGetLocal0).Op(kGetProperty, a.b.QName("numChildren")).PushByte(static_cast<int8_t>(i));
+            c.Op(kGreaterThan).Branch(kIfFalse, "skip" + std::to_string(i));
+            c.Op(kGetLocal0).PushByte(static_cast<int8_t>(i)).Op(kCallProperty, a.b.QName("getChildAt"), 1);
+            c.Op(kGetProperty, a.b.QName("name")).Op(kAdd).Label("skip" + std::to_string(i));
+        }
+    });
+    uint32_t frame2 = a.Method("frame2", f2);
+    reorder(a, a.ctor);
+    a.ctor.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addFrameScript"), 2);
+    Place pa;
+    pa.characterId = 2;
+    pa.name = "a";
+    Place pb = pa;
+    pb.depth = 2;
+    pb.name = "b";
+    MovieBuilder movie = a.Movie({DefineSprite(2, 1, {ShowFrame()}), PlaceObject2(pa), PlaceObject2(pb)}, 1);
+    for (const Tag& t : tags) movie.Add(t);
+    movie.Add(ShowFrame());
+    return Play(movie, 2);
+}
+
+TEST(Avm2TimelineJump, ChildrenAScriptReorderedAreNoLongerTheTimelinesToRemove) {
+    auto child = [](As3Movie& a, Code& c, const char* name) {
+        c.Op(kGetLocal0).Op(kPushString, a.b.String(name)).Op(kCallProperty, a.b.QName("getChildByName"), 1);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(As3Movie&, Code&)> reorder;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"untouched", [](As3Movie&, Code&) {}, "\n"},
+        {"swapped",
+         [&](As3Movie& a, Code& c) {
+             c.Op(kGetLocal0);
+             child(a, c, "a");
+             child(a, c, "b");
+             c.Op(kCallPropVoid, a.b.QName("swapChildren"), 2);
+         },
+         "ba\n"},
+        {"a added again on top",
+         [&](As3Movie& a, Code& c) {
+             c.Op(kGetLocal0);
+             child(a, c, "a");
+             c.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+         },
+         "a\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder), k.out);
+    }
+}
+
+TEST(Avm2TimelineJump, TheTimelinePlacesAmongItsOwnChildrenWhereverScriptsPutTheirs) {
+    auto child = [](As3Movie& a, Code& c, const char* name) {
+        c.Op(kGetLocal0).Op(kPushString, a.b.String(name)).Op(kCallProperty, a.b.QName("getChildByName"), 1);
+    };
+    // a is added again on top: b stays the timeline's, a is the script's.
+    auto aOnTop = [&](As3Movie& a, Code& c) {
+        c.Op(kGetLocal0);
+        child(a, c, "a");
+        c.Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    };
+    // A new sprite named s between a and b.
+    auto sBetween = [&](As3Movie& a, Code& c) {
+        c.Op(kGetLocal0);
+        New(a, c, "flash.display", "Sprite", {});
+        c.Op(kDup).Op(kPushString, a.b.String("s")).Op(kSetProperty, a.b.QName("name"));
+        c.PushByte(1).Op(kCallPropVoid, a.b.QName("addChildAt"), 2);
+    };
+    Place x;
+    x.characterId = 2;
+    x.name = "x";
+    Place x3 = x;
+    x3.depth = 3;
+    struct Case {
+        const char* what;
+        std::function<void(As3Movie&, Code&)> reorder;
+        std::vector<Tag> frame2;
+        const char* out;
+    };
+    const Case cases[] = {
+        // No child of the timeline's lies deeper: x goes on top of the script's a.
+        {"placed with only a script's child left", aOnTop, {RemoveObject2(2), PlaceObject2(x)}, "ax\n"},
+        {"placed below a child of the timeline's", aOnTop, {RemoveObject2(1), PlaceObject2(x)}, "xba\n"},
+        {"placed above every child", sBetween, {PlaceObject2(x3)}, "asbx\n"},
+        // The script's child took no depth from b.
+        {"b removed by its depth", sBetween, {RemoveObject2(2)}, "as\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(LeftAfterTimelineRemovals(k.reorder, k.frame2), k.out);
+    }
+}
+
+TEST(Avm2TimelineJump, AMaskOnNoListStaysWhileWhatItMasksDoes) {
+    // A sprite on the stage is masked by a shape on no list that nothing else holds; frame
+    // 2's script makes enough garbage for a collection, frame 3's traces the mask.
+    As3Movie a;
+    uint32_t masked = a.Var("masked");
+    Code& c = a.ctor;
+    c.Op(kGetLocal0);
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetProperty, masked);
+    c.Op(kGetLocal0).Op(kGetLocal0).Op(kGetProperty, masked).Op(kCallPropVoid, a.b.QName("addChild"), 1);
+    c.Op(kGetLocal0).Op(kGetProperty, masked);
+    New(a, c, "flash.display", "Shape", {});
+    c.Op(kSetProperty, a.b.QName("mask"));
+    Code garbage;
+    garbage.Op(kPushInt, a.b.Int(70000)).Op(kSetLocal1).Label("loop");
+    garbage.Op(kNewObject, 0).Op(kPop).Op(kDecLocalI, 1).Op(kGetLocal1).PushByte(0).Branch(kIfGt, "loop");
+    Code f3;
+    a.Trace(f3, [&](Code& x) { x.Op(kGetLocal0).Op(kGetProperty, masked).Op(kGetProperty, a.b.QName("mask")); });
+    uint32_t frame2 = a.Method("frame2", garbage), frame3 = a.Method("frame3", f3);
+    c.Op(kGetLocal0).PushByte(1).Op(kGetLocal0).Op(kGetProperty, frame2).PushByte(2).Op(kGetLocal0);
+    c.Op(kGetProperty, frame3).Op(kCallPropVoid, a.b.QName("addFrameScript"), 4);
+    EXPECT_EQ(Play(a.Movie({}, 3), 3), "[object Shape]\n");
+}

@@ -180,8 +180,9 @@ Value SetChildIndex(Machine& m, const Value& self, Args args) {
     // Taken out and put back quietly: no added or removed events.
     flash::DisplayObject node = std::move((*list)[static_cast<size_t>(current)]);
     list->erase(list->begin() + current);
+    // It is the script's now: the timeline no longer finds it by its depth.
+    node.depthSwapped = true;
     list->insert(list->begin() + index, std::move(node));
-    for (size_t i = 0; i < list->size(); ++i) (*list)[i].depth = static_cast<int32_t>(i) - 16384;
     StageBinding::Of(m).TreeChanged();
     return Value();
 }
@@ -192,7 +193,8 @@ Value SwapChildrenAt(Machine& m, DisplayObjectObject* d, int64_t a, int64_t b) {
     if (a < 0 || b < 0 || a >= n || b >= n) m.Throw(ErrorType::RangeError, 2006);
     if (a == b) return Value();
     std::swap((*list)[static_cast<size_t>(a)], (*list)[static_cast<size_t>(b)]);
-    std::swap((*list)[static_cast<size_t>(a)].depth, (*list)[static_cast<size_t>(b)].depth);
+    // Both are the script's now: the timeline no longer finds them by their depths.
+    (*list)[static_cast<size_t>(a)].depthSwapped = (*list)[static_cast<size_t>(b)].depthSwapped = true;
     StageBinding::Of(m).TreeChanged();
     return Value();
 }

@@ -604,9 +604,10 @@ std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
     std::vector<Ref<DisplayObjectObject>> out;
     for (auto& [serial, o] : objects_) {
         const flash::DisplayObject* n = o->detached.get();
-        // Only a timeline or children give a clip anything to do.
+        // Only a timeline or children give a clip anything to do; one a timeline took away
+        // has nothing more once its frame had its turn, unless a script moves it.
         if (n && n->isClip && (!n->children.empty() || movie_.TimelineOf(n->characterId)) &&
-            !removedByTimeline_.count(serial) && !IsStage(o.get()))
+            !removedByTimeline_.count(serial) && !IsStage(o.get()) && !(o->timelineRemoved && o->RanScriptOf(*n)))
             out.push_back(o);
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->serial > b->serial; });
@@ -616,14 +617,23 @@ std::vector<Ref<DisplayObjectObject>> StageBinding::Orphans() {
 void StageBinding::AdvanceOrphans() {
     for (const Ref<DisplayObjectObject>& o : Orphans()) {
         flash::DisplayObject* n = o->detached.get();
-        if (!n) continue;
-        // A clip a script made plays from the frame after the next one; a button's hidden
-        // states play with the button.
-        if (n->placedThisTick && !o->stateOf) {
+        if (!n || o->timelineRemoved) continue;
+        // A clip a script made plays from the frame after the next one (one a timeline
+        // placed moves on with the next frame wherever it is); a button's hidden states
+        // play with the button.
+        if (n->placedThisTick && n->createdByScript && !o->stateOf) {
             n->placedThisTick = false;
             continue;
         }
         timeline_->AdvanceDetached(*n, ChildPath("_level0", n->name));
+    }
+    // What the timelines took away in this move still moves on with it, once; what that
+    // takes away in turn joins the list.
+    for (size_t i = 0; i < removalOrder_.size(); ++i) {
+        auto it = objects_.find(removalOrder_[i]);
+        if (it == objects_.end() || !it->second->detached) continue;
+        flash::DisplayObject& n = *it->second->detached;
+        if (n.isClip && !n.placedThisTick) timeline_->AdvanceDetached(n, ChildPath("_level0", n.name));
     }
 }
 
@@ -859,24 +869,25 @@ void StageBinding::DispatchRemovals() {
         Guarded([&] { Dispatch(o, e.get(), chain); });
         Ref<EventObject> r = NewEvent("removedFromStage", false);
         Guarded([&] { Dispatch(o, r.get(), {}); });
-        // The parent's property of its name is emptied, whatever a script put there since.
-        if (o->detached && removedByTimeline_.count(o->serial) && !chain.empty() && !IsStage(chain.front().get()) &&
-            !o->detached->name.empty()) {
-            StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
-            PropName n = machine_->Public(key.get());
-            Value parent = Value::Obj(chain.front().get());
-            try {
-                Value held;
-                if (machine_->TryGetProperty(parent, n, held) && !held.IsNullish())
-                    machine_->SetProperty(parent, n, Value::Null());
-            } catch (const ScriptError&) {
-                // A property that throws keeps what it has.
-            }
-        }
+        if (!chain.empty()) ForgetName(chain.front().get(), o);
     }
     removing_ = false;
     ReleaseRemoved();
     FocusLeftStage();
+}
+
+void StageBinding::ForgetName(DisplayObjectObject* parent, DisplayObjectObject* o) {
+    // The parent's property of its name is emptied, whatever a script put there since.
+    if (!o->detached || !removedByTimeline_.count(o->serial) || IsStage(parent) || o->detached->name.empty()) return;
+    StringRef key = machine_->NewString(Utf8ToUtf16(o->detached->name));
+    PropName n = machine_->Public(key.get());
+    Value holder = Value::Obj(parent);
+    try {
+        Value held;
+        if (machine_->TryGetProperty(holder, n, held) && !held.IsNullish()) machine_->SetProperty(holder, n, Value::Null());
+    } catch (const ScriptError&) {
+        // A property that throws keeps what it has.
+    }
 }
 
 void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame) {
@@ -900,9 +911,11 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t from
     for (auto& o : gone) {
         Ref<EventObject> e = NewEvent("removed", true);
         Guarded([&] { Dispatch(o.get(), e.get(), chain); });
-        if (!onStage) continue;
-        Ref<EventObject> r = NewEvent("removedFromStage", false);
-        Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        if (onStage) {
+            Ref<EventObject> r = NewEvent("removedFromStage", false);
+            Guarded([&] { Dispatch(o.get(), r.get(), {}); });
+        }
+        ForgetName(clip, o.get());
     }
     removing_ = false;
     jumpFrom_ = {};
@@ -911,11 +924,11 @@ void StageBinding::DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t from
 }
 
 void StageBinding::ReleaseRemoved() {
-    // What the timelines took away is let go of once it was told, unless a script put it
-    // back on a list.
+    // What the timelines took away, once told, stays as it was while scripts can still
+    // reach it (see Collect), unless a script put it back on a list.
     for (uint32_t serial : removedByTimeline_) {
         auto it = objects_.find(serial);
-        if (it != objects_.end() && it->second->detached) it->second->detached.reset();
+        if (it != objects_.end() && it->second->detached) it->second->timelineRemoved = true;
     }
     removedByTimeline_.clear();
     removalOrder_.clear();
@@ -988,8 +1001,83 @@ void StageBinding::Collect() {
         if (o->stateOf && o->detached && !objects_.count(o->stateOf)) it = objects_.erase(it);
         else ++it;
     }
-    machine_->MaybeCollect();
+    // Scripts may have collected in the middle of the frame, where objects were in use:
+    // the clips that collection would have freed go now.
+    if (machine_->CollectDue() || machine_->Collections() != collectionsSeen_) {
+        DropUnreachedOrphans();
+        machine_->Collect();
+        collectionsSeen_ = machine_->Collections();
+    }
     ReleaseBitmaps();
+}
+
+void StageBinding::DropUnreachedOrphans() {
+    // Clips on no list run on (their timelines, frame scripts, listeners) until the player
+    // frees them with the rest of its garbage: once nothing but this table and the list of
+    // those hearing enterFrame refers to them. An object on no list and the objects of the
+    // nodes inside it keep each other alive, as parent and getChildAt reach either way.
+    std::vector<Cell*> roots;
+    std::vector<std::vector<uint32_t>> trees;
+    std::unordered_map<const Cell*, size_t> treeOf;
+    std::vector<Cell*> weak;
+    struct Walk {
+        std::vector<uint32_t>& serials;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            serials.push_back(n.serial);
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    };
+    for (const auto& [serial, o] : objects_) {
+        if (!o->detached || IsStage(o.get())) continue;
+        std::vector<uint32_t> serials;
+        Walk{serials}.Visit(*o->detached, 0);
+        for (uint32_t s : serials) {
+            auto it = objects_.find(s);
+            if (it == objects_.end()) continue;
+            treeOf[it->second.get()] = trees.size();
+            weak.push_back(it->second.get());
+        }
+        roots.push_back(o.get());
+        trees.push_back(std::move(serials));
+    }
+    if (roots.empty()) return;
+    for (const auto& b : broadcasters_)
+        if (treeOf.count(b.get())) weak.push_back(b.get());
+    auto tie = [&](Cell* c, Tracer& t) {
+        auto it = treeOf.find(c);
+        if (it == treeOf.end()) return;
+        for (uint32_t s : trees[it->second])
+            if (auto o = objects_.find(s); o != objects_.end()) t.Visit(o->second.get());
+    };
+    std::vector<bool> reached = machine_->heap().Reached(roots, weak, tie);
+    // A mask is held by what it masks, which names it by serial only.
+    std::unordered_set<uint32_t> masks;
+    if (index_.empty()) BuildIndex(state_->root, nullptr, 0);
+    for (const auto& [serial, entry] : index_)
+        if (entry.first->maskSerial) masks.insert(entry.first->maskSerial);
+    struct Masks {
+        std::unordered_set<uint32_t>& masks;
+        void Visit(const flash::DisplayObject& n, int depth) {
+            if (n.maskSerial) masks.insert(n.maskSerial);
+            if (depth > kMaxNesting) return;
+            for (const flash::DisplayObject& c : n.children) Visit(c, depth + 1);
+        }
+    };
+    for (const auto& [serial, o] : objects_)
+        if (o->detached) Masks{masks}.Visit(*o->detached, 0);
+    std::unordered_set<const Cell*> dropped;
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (reached[i] || std::any_of(trees[i].begin(), trees[i].end(), [&](uint32_t s) { return masks.count(s) > 0; }))
+            continue;
+        for (uint32_t s : trees[i]) {
+            auto it = objects_.find(s);
+            if (it == objects_.end()) continue;
+            dropped.insert(it->second.get());
+            objects_.erase(it);
+        }
+    }
+    std::erase_if(broadcasters_, [&](const auto& b) { return dropped.count(b.get()) > 0; });
 }
 
 void StageBinding::Goto(DisplayObjectObject* clip, uint32_t frame, bool play) {
@@ -1108,11 +1196,8 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
             flash::DisplayObject moved = std::move(*at);
             list.erase(at);
             index = std::min(index, list.size());
-            int32_t below = index > 0 ? list[index - 1].depth : -16384;
-            int32_t depth = below + 1;
-            if (index < list.size() && list[index].depth <= depth)
-                for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
-            moved.depth = depth;
+            moved.depth = index > 0 ? list[index - 1].depth + 1 : -16383;
+            moved.depthSwapped = true;
             list.insert(list.begin() + static_cast<ptrdiff_t>(index), std::move(moved));
             TreeChanged();
             return;
@@ -1128,14 +1213,12 @@ void StageBinding::AddChild(DisplayObjectObject* parent, DisplayObjectObject* ch
     }
     std::vector<flash::DisplayObject>& list = IsStage(parent) ? parentNode->stageChildren : parentNode->children;
     index = std::min(index, list.size());
-    // Depths keep the list's order: a free depth between the neighbours, else the ones
-    // above move up.
-    int32_t below = index > 0 ? list[index - 1].depth : -16384;
-    int32_t depth = below + 1;
-    if (index < list.size() && list[index].depth <= depth)
-        for (size_t i = index; i < list.size() && list[i].depth <= depth + int32_t(i - index); ++i) ++list[i].depth;
+    // The list's order is what counts; the depth is only the timeline's name for the
+    // children it placed, which a script's child never takes.
+    int32_t depth = index > 0 ? list[index - 1].depth + 1 : -16383;
     flash::DisplayObject node = std::move(*child->detached);
     child->detached.reset();
+    child->timelineRemoved = false;
     node.depth = depth;
     node.createdByScript = true;
     node.scriptTransformed = true;

@@ -77,6 +77,9 @@ public:
     bool queuedPlay = false;
     bool playAsked = false;  // play() or gotoAndPlay was called last, not stop() or gotoAndStop
     bool constructed = false;
+    // A timeline took its node away: the node stays as it was then, and its own timeline
+    // moves no more, until a script puts it on a list again.
+    bool timelineRemoved = false;
     bool timelinePlaced = false;  // placed by a timeline, not made by a script: its name is fixed
     int64_t stageColor = -1;  // Stage: the colour a script set, or -1
     Value graphics;  // the Graphics of a Shape or Sprite, made on first use
@@ -254,6 +257,9 @@ private:
     // Clips on no list that scripts hold (made by scripts, or taken off by them), newest first.
     std::vector<Ref<DisplayObjectObject>> Orphans();
     void AdvanceOrphans();
+    // Lets go of the clips on no list that scripts can no longer reach.
+    void DropUnreachedOrphans();
+    uint64_t collectionsSeen_ = 0;  // the machine's collections when orphans were last looked at
     void Broadcast(const char* type);
     void BuildIndex(flash::DisplayObject& node, flash::DisplayObject* parent, int nesting);
     ClassObject* ClassForNode(const flash::DisplayObject& node);
@@ -313,6 +319,8 @@ private:
     void DispatchRemovals();
     void ReleaseRemoved();
     void DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame);
+    // A timeline took o away from parent: the parent's property of its name is emptied.
+    void ForgetName(DisplayObjectObject* parent, DisplayObjectObject* o);
     // The clip whose jump took objects away, and the frame it left, while they hear removed.
     struct JumpFrom {
         uint32_t serial = 0, frame = 0;

@@ -56,11 +56,9 @@ void Heap::Dispose(RefCounted* r) {
     draining_ = false;
 }
 
-// Trial deletion: a Cell whose count is not used up by references from other Cells is
-// referred to from outside, so it and everything it reaches live; the rest are cycles.
-size_t Heap::Collect() {
-    allocated_ = 0;
-    if (!head_) return 0;
+// Trial deletion: a Cell whose count is not used up by references from other Cells (and
+// the weak ones) is referred to from outside, so it and everything it reaches live.
+void Heap::Mark(std::span<Cell* const> weak, const std::function<void(Cell*, Tracer&)>& tie) {
     for (Cell* c = head_; c; c = c->next_) {
         c->gcCount_ = c->refs_;
         c->marked_ = false;
@@ -71,15 +69,17 @@ size_t Heap::Collect() {
         }
     } count;
     for (Cell* c = head_; c; c = c->next_) c->Trace(count);
+    for (Cell* c : weak)
+        if (c) --c->gcCount_;
     std::vector<Cell*> work;
     for (Cell* c = head_; c; c = c->next_)
         if (c->gcCount_ > 0) {
             c->marked_ = true;
             work.push_back(c);
         }
-    struct Mark final : Tracer {
+    struct Marker final : Tracer {
         std::vector<Cell*>& work;
-        explicit Mark(std::vector<Cell*>& w) : work(w) {}
+        explicit Marker(std::vector<Cell*>& w) : work(w) {}
         void Visit(Cell* c) override {
             if (c && !c->marked_) {
                 c->marked_ = true;
@@ -91,7 +91,15 @@ size_t Heap::Collect() {
         Cell* c = work.back();
         work.pop_back();
         c->Trace(mark);
+        if (tie) tie(c, mark);
     }
+}
+
+// What is not marked is made only of cycles.
+size_t Heap::Collect() {
+    allocated_ = 0;
+    if (!head_) return 0;
+    Mark({}, nullptr);
     std::vector<Cell*> dead;
     for (Cell* c = head_; c; c = c->next_)
         if (!c->marked_) dead.push_back(c);
@@ -115,6 +123,15 @@ void Heap::Unwatch(Cell* c, WeakHolder* h) {
             break;
         }
     if (watchers_.find(c) == watchers_.end()) c->watched_ = false;
+}
+
+std::vector<bool> Heap::Reached(std::span<Cell* const> asked, std::span<Cell* const> weak,
+                                const std::function<void(Cell*, Tracer&)>& tie) {
+    Mark(weak, tie);
+    std::vector<bool> out;
+    out.reserve(asked.size());
+    for (Cell* c : asked) out.push_back(c && c->marked_);
+    return out;
 }
 
 void Heap::BreakAll() {

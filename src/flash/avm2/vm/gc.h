@@ -7,6 +7,8 @@
 // and all it reaches alive, so it may run at any safe point.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -125,6 +127,11 @@ public:
     size_t Allocated() const { return allocated_; }
     // Frees the cycles no outside reference reaches; returns how many Cells went.
     size_t Collect();
+    // Which of the asked Cells would still be reached if the outside references in weak
+    // (one entry per reference) did not count; tie visits the Cells a Cell keeps alive
+    // beyond those it traces. Frees nothing.
+    std::vector<bool> Reached(std::span<Cell* const> asked, std::span<Cell* const> weak,
+                              const std::function<void(Cell*, Tracer&)>& tie);
     // Cuts every reference between Cells, so that what only outside references keep goes
     // when they do: the machine is going away.
     void BreakAll();
@@ -138,6 +145,8 @@ public:
 private:
     friend class Cell;
     friend class RefCounted;
+    // Marks every Cell outside references reach (see Reached).
+    void Mark(std::span<Cell* const> weak, const std::function<void(Cell*, Tracer&)>& tie);
     void Link(Cell* c);
     void Unlink(Cell* c);
     // Frees a thing whose count reached zero without recursing through long chains.

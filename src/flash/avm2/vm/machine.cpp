@@ -585,12 +585,17 @@ void Machine::CheckHeap() {
 }
 
 void Machine::MaybeCollect() {
+    if (CollectDue()) Collect();
+}
+
+bool Machine::CollectDue() const {
     // Once as much again as survived the last collection was made.
-    if (heap_.Allocated() > std::max(limits_.collectAfter, liveAfterCollect_)) Collect();
+    return heap_.Allocated() > std::max(limits_.collectAfter, liveAfterCollect_);
 }
 
 void Machine::Collect() {
     heap_.Collect();
+    ++collections_;
     liveAfterCollect_ = heap_.Live();
 }
 

@@ -100,6 +100,10 @@ public:
     }
     // Frees garbage cycles when enough was allocated since the last time.
     void MaybeCollect();
+    // Whether MaybeCollect would collect now.
+    bool CollectDue() const;
+    // Collections so far.
+    uint64_t Collections() const { return collections_; }
     void Collect();
 
     // --- Classes and definitions ---
@@ -274,6 +278,7 @@ private:
     int depth_ = 0;
     int depthReserve_ = 0;
     size_t liveAfterCollect_ = 0;
+    uint64_t collections_ = 0;
     std::vector<MethodInfo*> stack_;
     std::unique_ptr<Interpreter> interpreter_;
     AbcUnit* loading_ = nullptr;
