@@ -612,6 +612,7 @@ Value Interpreter::Run(Frame& f) {
             break;
         }
         if (!found || maxStack == 0) return nullptr;
+        m.thrown_ = Value();  // caught: no longer one to report
         Value value = std::move(thrown);
         for (uint32_t k = 0; k < sp; ++k) stack[k] = Value();
         sp = 0;
@@ -634,6 +635,7 @@ Value Interpreter::Run(Frame& f) {
                     break;
                 case kThrow:
                     raised = pop();
+                    m.NoteThrow(raised);
                     goto raise;
                 case kGetSuper: {
                     PropName n = name(in.mn);
