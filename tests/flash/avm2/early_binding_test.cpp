@@ -103,10 +103,11 @@ TEST(EarlyBinding, AClassesMethodsUseItsOwnSlotsWhereASubclassRedeclaresTheName)
         },
         [&](Code& c) {
             traceField(c);
-            c.Op(kGetLocal0).Op(kPushString, s.b.String("written by base")).Op(kSetProperty, s.field);
+            s.Trace(c, [&](Code& v) { v.Op(kGetLex, s.field); });  // found on this, in the scopes
+            c.Op(kFindProperty, s.field).Op(kPushString, s.b.String("written by base")).Op(kSetProperty, s.field);
             traceField(c);
         });
-    EXPECT_EQ(out, "base\nwritten by base\nderived\nwritten by base\nwritten by base\nlate\n");
+    EXPECT_EQ(out, "base\nbase\nwritten by base\nderived\nwritten by base\nwritten by base\nwritten by base\nlate\n");
 }
 
 TEST(EarlyBinding, SuperReachesTheBasesTraits) {

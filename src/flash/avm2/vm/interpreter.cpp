@@ -1095,6 +1095,10 @@ Value Interpreter::Run(Frame& f) {
                     push(slotOf(obj, in.a));
                     break;
                 }
+                case kGetBoundScopeSlot:
+                    if (in.b >= f.scopeDepth) m.Throw(ErrorType::VerifyError, 1019, {Num(in.b)});
+                    push(slotOf(f.scopes[in.b], in.a));
+                    break;
                 case kSetBoundSlot: {
                     Value v = pop();
                     Value obj = pop();

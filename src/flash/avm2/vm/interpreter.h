@@ -16,8 +16,9 @@ namespace flash::avm2 {
 
 class Machine;
 
-// Instructions the decoder makes of property accesses it bound to a slot (a: the slot, from 1).
-constexpr uint8_t kGetBoundSlot = 0xFC, kSetBoundSlot = 0xFD;
+// Instructions the decoder makes of property accesses it bound to a slot (a: the slot, from 1;
+// b: the scope, for a name looked up in the scopes).
+constexpr uint8_t kGetBoundSlot = 0xFC, kSetBoundSlot = 0xFD, kGetBoundScopeSlot = 0xFE;
 
 struct Instr {
     uint8_t op = 0;

@@ -160,7 +160,7 @@ bool Follower::Step(uint32_t at, State& s, bool apply) {
     case kPushNull: Push(s, Kind::Null); return true;
     case kPushUndefined: Push(s, Kind::Void); return true;
     case kPushNamespace: case kGetGlobalScope: case kGetOuterScope: case kNewFunction: case kNewActivation:
-    case kNewCatch: case kFindDef: case kGetLex: case kGetGlobalSlot:
+    case kNewCatch: case kFindDef: case kGetGlobalSlot:
         s.stack.push_back(kUnknown);
         return true;
     case kDup:
@@ -238,10 +238,28 @@ bool Follower::Step(uint32_t at, State& s, bool apply) {
         return true;
     case kSi8: case kSi16: case kSi32: case kSf32: case kSf64: return Pop(s, 2);
     case kSetGlobalSlot: return Pop(s);
-    case kFindPropStrict: case kFindProperty:
-        if (!PopName(s, in.mn)) return false;
+    case kFindPropStrict: case kFindProperty: case kGetLex: {
+        if (in.op != kGetLex && !PopName(s, in.mn)) return false;
+        // The innermost scope, an instance of a class whose traits have the name, is where
+        // the name is found (a subclass's instance has the name too).
+        const Type top = s.scopes.empty() ? kUnknown : s.scopes.back();
+        bool found = top.kind == Kind::Instance && in.mn->IsQName() && in.mn->name && !in.mn->attribute &&
+                     top.cls->instanceTraits() && !top.cls->instanceTraits()->typeofXml &&
+                     top.cls->instanceTraits()->Find(in.mn->Static());
+        if (in.op != kGetLex) {
+            s.stack.push_back(found ? top : kUnknown);
+            return true;
+        }
+        const Binding* b = apply && found ? SlotOf(top, in.mn) : nullptr;
+        if (b) {
+            Instr& bound = pc_.code[at];
+            bound.op = kGetBoundScopeSlot;
+            bound.a = b->index + 1;
+            bound.b = static_cast<uint32_t>(s.scopes.size() - 1);
+        }
         s.stack.push_back(kUnknown);
         return true;
+    }
     case kGetProperty: {
         if (!PopName(s, in.mn) || s.stack.empty()) return false;
         const Binding* b = apply ? SlotOf(s.stack.back(), in.mn) : nullptr;
