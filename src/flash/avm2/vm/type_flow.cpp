@@ -21,7 +21,9 @@ struct Type {
 };
 
 const Type kUnknown{};
-constexpr size_t kMaxKeptTypes = size_t(1) << 22;
+constexpr size_t kMaxKeptTypes = size_t(1) << 20;
+// The work one body may take, in instructions followed and types copied where paths meet.
+constexpr size_t kMaxWork = size_t(1) << 24;
 
 struct State {
     std::vector<Type> locals, stack, scopes;
@@ -87,6 +89,7 @@ private:
     std::vector<State> entry_;       // at instructions that paths meet at (or start from)
     std::vector<uint8_t> isEntry_, queued_, reached_;
     std::vector<uint32_t> work_;
+    size_t workDone_ = 0;  // bounded by kMaxWork
     TypeFault fault_;
 };
 
@@ -100,6 +103,7 @@ const Binding* Follower::SlotOf(const Type& t, const Multiname* mn) const {
 
 bool Follower::Flow(uint32_t target, const State& s) {
     if (target >= pc_.code.size()) return false;
+    workDone_ += s.locals.size() + s.stack.size() + s.scopes.size();
     if (!isEntry_[target]) return false;  // every target was marked before following
     if (!reached_[target]) {
         entry_[target] = s;
@@ -392,25 +396,26 @@ bool Follower::Run(TypeFault& fault) {
         start.locals[0] = Type{Kind::Instance, method_->declaringClass};
     Flow(0, start);
     std::vector<uint8_t> handlerQueued(pc_.handlers.size(), 0);
+    size_t handlersLeft = pc_.handlers.size();
     // A handler's entry: its error on an empty stack, no scopes, locals as they may be.
     State caught;
     caught.locals.assign(pc_.localCount, kUnknown);
     caught.stack.push_back(kUnknown);
-    // Each entry's state only loses knowledge, a bounded number of times.
-    size_t budget = (n + 1) * 64 + 4096;
     // Follows the instructions from an entry to the next entry or the end of the path.
     auto follow = [&](uint32_t i, bool apply) -> bool {
         State s = entry_[i];
         for (;;) {
-            if (!apply && budget-- == 0) return false;
+            if (!apply && workDone_++ > kMaxWork) return false;
             uint8_t op = code[i].op;
             uint32_t a = code[i].a, count = code[i].b;
             if (!Step(i, s, apply) || s.stack.size() > pc_.maxStack || s.scopes.size() > pc_.scopeDepth) return false;
-            if (!apply) {
+            if (!apply && handlersLeft > 0) {
+                workDone_ += pc_.handlers.size();
                 for (size_t h = 0; h < pc_.handlers.size(); ++h) {
                     const Handler& hd = pc_.handlers[h];
                     if (handlerQueued[h] || i < hd.from || i >= hd.to || hd.target >= n) continue;
                     handlerQueued[h] = 1;
+                    --handlersLeft;
                     if (!Flow(hd.target, caught)) return false;
                 }
             }
