@@ -384,3 +384,27 @@ TEST_F(Language, ABuiltinsArgumentCoercionFailsBeforeItsFrameIsEntered) {
     // Other errors of a built-in still show it.
     EXPECT_NE(stackOf([&] { Call(N(1), "toFixed", {N(99)}); }).find("\n\tat "), std::string::npos);
 }
+
+TEST_F(Language, VectorTypesAreFoundByNameAsGetQualifiedClassNameWritesThem) {
+    struct Case {
+        const char* name;
+        const char* found;  // the definition's text, or the error it throws
+        bool has;           // hasDefinition
+    } cases[] = {
+        {"__AS3__.vec::Vector.<String>", "[class Vector.<String>]", true},
+        {"Vector.<int>", "[class Vector.<int>]", true},
+        {"Vector.<*>", "[class Vector.<*>]", true},
+        {"Vector.<Vector.<flash.utils::ByteArray>>", "[class Vector.<__AS3__.vec::Vector.<flash.utils::ByteArray>>]", true},
+        {"Vector.<NoSuchThing>", "ReferenceError: Error #1065: Variable NoSuchThing is not defined.", false},
+        {"Vector.<>", "ReferenceError: Error #1065: Variable  is not defined.", false},
+        // A definition that is no class: there, but no vector can be made of it.
+        {"Vector.<trace>", "VerifyError: Error #1107: The ABC data is corrupt, attempt to read out of bounds.", true},
+    };
+    Value domain = m.Get(Class("flash.system::ApplicationDomain"), "currentDomain");
+    for (const Case& c : cases) {
+        std::string found;
+        std::string thrown = Thrown([&] { found = Text(lib::DefinitionByName(m, S(c.name))); });
+        EXPECT_EQ(thrown.empty() ? found : thrown, c.found) << c.name;
+        EXPECT_EQ(m.ToBoolean(Call(domain, "hasDefinition", {S(c.name)})), c.has) << c.name;
+    }
+}

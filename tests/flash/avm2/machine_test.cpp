@@ -1096,7 +1096,7 @@ TEST(Machine, AProxyAnswersReadsCallsAndTestsThroughItsOverrides) {
     try {
         m.Load(ReadAbc(p.Build()), false);
     } catch (const ScriptError& e) {
-        out += m.UncaughtText(e.value);
+        out += m.UncaughtText(e.value).value_or("");
     }
     EXPECT_EQ(out.substr(0, out.find("\tat flash.utils::Proxy")),
               "get :color\nget ns:tint\ncall paint7\ntrue\nfalse\n"
@@ -1135,7 +1135,7 @@ TEST(Machine, StackTracesAreGivenToMoviesFromVersion18) {
     try {
         m.Load(ReadAbc(p.Build()), false);
     } catch (const ScriptError& e) {
-        logged = m.UncaughtText(e.value);
+        logged = m.UncaughtText(e.value).value_or("");
     }
     EXPECT_EQ(logged.substr(0, logged.find('\t')), "Error: oops\n");
     EXPECT_FALSE(m.reportingUncaught);

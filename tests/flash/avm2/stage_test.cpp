@@ -434,6 +434,56 @@ TEST(Avm2Stage, AnUncaughtErrorPrintsItsStackTraceAndTheMovieGoesOn) {
               "frame 2 runs\n");
 }
 
+TEST(Avm2Stage, WhatTimersLeaveUncaughtShowsTheTimersOwnCallsAndIsAskedForItsTextTwice) {
+    // A setTimeout call throws an object whose toString traces; a Timer's listener throws an
+    // Error; another call throws an object whose toString throws in turn, which prints nothing.
+    As3Movie a;
+    uint32_t utils = a.b.PackageNs("flash.utils");
+    uint32_t setTimeout = a.b.QName("setTimeout", utils), toString = a.b.String("toString");
+    Code text, failing;
+    a.TraceString(text, "asked");
+    text.Op(kPushString, a.b.String("thrown object")).Op(kReturnValue);
+    uint32_t textM = a.Method("text", text);
+    a.TraceString(failing, "asked again");
+    failing.Op(kPushString, a.b.String("no text")).Op(kThrow);
+    uint32_t failingM = a.Method("failing", failing);
+    auto throwWith = [&](uint32_t method) {
+        Code c;
+        c.Op(kPushString, toString).Op(kGetLocal0).Op(kGetProperty, method).Op(kNewObject, 1).Op(kThrow);
+        return c;
+    };
+    uint32_t laterM = a.Method("later", throwWith(textM));
+    uint32_t lastM = a.Method("last", throwWith(failingM));
+    Code tick;
+    tick.Op(kFindPropStrict, a.b.QName("Error")).Op(kPushString, a.b.String("in tick"));
+    tick.Op(kConstructProp, a.b.QName("Error"), 1).Op(kThrow);
+    uint32_t tickM = a.Method("tick", tick, 1);
+    for (auto [method, delay] : {std::pair{laterM, 10}, std::pair{lastM, 30}}) {
+        a.ctor.Op(kFindPropStrict, setTimeout).Op(kGetLocal0).Op(kGetProperty, method).PushByte(int8_t(delay));
+        a.ctor.Op(kCallPropVoid, setTimeout, 2);
+    }
+    New(a, a.ctor, "flash.utils", "Timer", {20, 1});
+    a.ctor.Op(kDup).Op(kPushString, a.b.String("timer")).Op(kGetLocal0).Op(kGetProperty, tickM);
+    a.ctor.Op(kCallPropVoid, a.b.QName("addEventListener"), 2).Op(kCallPropVoid, a.b.QName("start"), 0);
+    MovieBuilder movie = a.Movie({}, 2);
+    movie.frameRate = 10 << 8;
+    EXPECT_EQ(Play(movie, 2),
+              "asked\n"
+              "thrown object\n"
+              "\tat Main/later()\n"
+              "\tat Function/http://adobe.com/AS3/2006/builtin::apply()\n"
+              "\tat SetIntervalTimer/onTimer()\n"
+              "\tat flash.utils::Timer/_timerDispatch()\n"
+              "\tat flash.utils::Timer/tick()\n"
+              "asked\n"
+              "Error: in tick\n"
+              "\tat Main/tick()\n"
+              "\tat flash.utils::Timer/_timerDispatch()\n"
+              "\tat flash.utils::Timer/tick()\n"
+              "asked again\n"
+              "asked again\n");
+}
+
 TEST(Avm2Stage, AClassLinkedToACharacterNeverDefinedIsTheDocumentClassWhenNoneIsLinkedToTheRoot) {
     As3Movie a;
     a.TraceString(a.ctor, "constructed");

@@ -33,8 +33,7 @@ Value GetDefinition(Machine& m, const Value&, Args args) { return DefinitionByNa
 Value HasDefinition(Machine& m, const Value&, Args args) {
     if (args[0].IsNullish()) return Value::Bool(false);
     try {
-        DefinitionByName(m, args[0]);
-        return Value::Bool(true);
+        return Value::Bool(HasDefinitionByName(m, args[0]));
     } catch (const ScriptError&) {
         return Value::Bool(false);
     }

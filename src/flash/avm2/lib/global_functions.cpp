@@ -2,6 +2,7 @@
 // reflection functions of flash.utils.
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/support/number_parse.h"
@@ -346,25 +347,62 @@ Value UndefinedValue(Machine&) { return Value(); }
 
 }  // namespace
 
-Value lib::DefinitionByName(Machine& m, const Value& nameValue) {
-    if (nameValue.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"name"});
-    std::u16string name = Text(m, nameValue);
-    std::u16string q = name;
+namespace {
+
+// "Vector.<T>" (or with the vector's own package): T's text, else nothing.
+std::optional<std::u16string_view> VectorParam(std::u16string_view name) {
+    for (std::u16string_view base : {u"Vector.<", u"__AS3__.vec::Vector.<", u"__AS3__.vec.Vector.<"})
+        if (name.size() > base.size() && name.substr(0, base.size()) == base && name.back() == u'>')
+            return name.substr(base.size(), name.size() - base.size() - 1);
+    return std::nullopt;
+}
+
+// The holder of a definition's name and the name; null when nothing defines it.
+Object* FindByName(Machine& m, std::u16string_view name, PropName& n, StringRef& local) {
+    std::u16string q(name);
     if (q.find(u"::") == std::u16string::npos) {
         size_t dot = q.rfind(u'.');
         if (dot != std::u16string::npos) q = q.substr(0, dot) + u"::" + q.substr(dot + 1);
     }
     size_t sep = q.rfind(u"::");
     std::u16string pkg = sep == std::u16string::npos ? u"" : q.substr(0, sep);
-    StringRef local = m.NewString(sep == std::u16string::npos ? q : q.substr(sep + 2));
-    PropName n;
+    local = m.NewString(sep == std::u16string::npos ? q : q.substr(sep + 2));
     n.name = local.get();
     n.ns = m.PackageNs(pkg);
     n.hasPublic = pkg.empty();
-    Object* holder = m.FindDefinition(n);
+    return m.FindDefinition(n);
+}
+
+// Vectors of vectors nest this deep at most.
+constexpr int kMaxVectorNesting = 32;
+
+Value Definition(Machine& m, std::u16string_view name, bool lookOnly, int depth) {
+    if (auto param = VectorParam(name); param && depth < kMaxVectorNesting) {
+        if (*param == u"*") return lookOnly ? Value::Bool(true) : Value::Obj(m.VectorOf(nullptr));
+        Value type = Definition(m, *param, lookOnly, depth + 1);
+        if (lookOnly) return type;
+        auto* cls = type.IsObject() ? dynamic_cast<ClassObject*>(type.AsObject()) : nullptr;
+        if (!cls) m.Throw(ErrorType::VerifyError, 1107);
+        return Value::Obj(m.VectorOf(cls));
+    }
+    PropName n;
+    StringRef local;
+    Object* holder = FindByName(m, name, n, local);
+    if (lookOnly) return Value::Bool(holder != nullptr);
     // The message names the definition without its package.
     if (!holder) m.Throw(ErrorType::ReferenceError, 1065, {local->text()});
     return m.GetProperty(Value::Obj(holder), n);
+}
+
+}  // namespace
+
+Value lib::DefinitionByName(Machine& m, const Value& nameValue) {
+    if (nameValue.IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"name"});
+    return Definition(m, Text(m, nameValue), false, 0);
+}
+
+bool lib::HasDefinitionByName(Machine& m, const Value& nameValue) {
+    return Definition(m, Text(m, nameValue), true, 0).AsBool();
 }
 
 AVM2_NATIVES(global_functions) {

@@ -64,7 +64,10 @@ Value CallBack(Machine& m, const Value& f, const Value& thisObject, const Value&
 std::vector<uint8_t>* ByteArrayBytes(const Value& v);
 
 // The class, function or value a script defines under a name ("flash.display.Sprite",
-// "flash.display::Sprite"); ReferenceError #1065 when none does.
+// "flash.display::Sprite", "Vector.<flash.display::Sprite>"); ReferenceError #1065 when
+// none does. A vector of a definition that is no class is refused with VerifyError #1107.
 Value DefinitionByName(Machine& m, const Value& name);
+// Whether DefinitionByName finds something; the type of a vector is not checked.
+bool HasDefinitionByName(Machine& m, const Value& name);
 
 }  // namespace flash::avm2::lib

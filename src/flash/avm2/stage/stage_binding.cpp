@@ -752,6 +752,28 @@ void StageBinding::CancelCall(uint32_t id) {
     calls_.erase(std::remove_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.id == id; }), calls_.end());
 }
 
+std::vector<MethodInfo*> StageBinding::TimerFrames(bool call) {
+    if (timerFrames_.empty()) {
+        Machine& m = *machine_;
+        auto frame = [&](const char* name, ClassObject* declaring) {
+            MethodInfo* mi = m.NativeMethod(nullptr, String::FromAscii(name), 0);
+            mi->role = MethodInfo::Role::Method;
+            mi->declaringClass = declaring;
+            return mi;
+        };
+        ClassObject* timer = m.FindClass("flash.utils::Timer");
+        timerFrames_ = {frame("tick", timer), frame("_timerDispatch", timer),
+                        frame("SetIntervalTimer/onTimer", nullptr)};
+        MethodInfo* apply = nullptr;
+        Traits* ft = m.functionClass()->instanceTraits();
+        StringRef applyName = m.Str("apply");
+        if (const Binding* b = ft->FindQ(applyName.get(), m.as3Ns()); b && b->kind == BindingKind::Method)
+            apply = ft->vtable[b->index];
+        timerFrames_.push_back(apply ? apply : frame("apply", nullptr));
+    }
+    return call ? timerFrames_ : std::vector<MethodInfo*>(timerFrames_.begin(), timerFrames_.begin() + 2);
+}
+
 void StageBinding::RunTimers() {
     // Timers and calls fall due between frames: each fires in the order of its time, with
     // the clock at that time, so a timer a callback starts counts from there.
@@ -775,6 +797,9 @@ void StageBinding::RunTimers() {
             }
         if (!timer && !callId) break;
         machine_->clockMs = due;
+        std::vector<MethodInfo*> frames = TimerFrames(!timer);
+        std::vector<std::unique_ptr<CallGuard>> below;
+        for (MethodInfo* f : frames) below.push_back(std::make_unique<CallGuard>(*machine_, f));
         if (timer) {
             Ref<TimerObject> t = timer;
             ++timerRuns[t.get()];
@@ -1428,14 +1453,17 @@ void StageBinding::Broadcast(const char* type) {
 }
 
 void StageBinding::Uncaught(const Value& error) {
-    std::string text = machine_->UncaughtText(error);
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        machine_->Trace(text.substr(start, end - start));
-        start = end + 1;
+    if (std::optional<std::string> printed = machine_->UncaughtText(error)) {
+        const std::string& text = *printed;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            machine_->Trace(text.substr(start, end - start));
+            start = end + 1;
+        }
     }
+    machine_->UncaughtShown(error);
 }
 
 // The registry of the classes above, from the files the build lists.

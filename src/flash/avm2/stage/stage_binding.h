@@ -316,6 +316,11 @@ private:
     };
     std::vector<Call> calls_;
     uint32_t nextCallId_ = 1;
+    // The reference's timers are script code of its own; stack traces of what they call show
+    // their methods: Timer/tick and Timer/_timerDispatch, then for setTimeout and
+    // setInterval SetIntervalTimer/onTimer and Function.apply. Made on first use.
+    std::vector<MethodInfo*> TimerFrames(bool call);
+    std::vector<MethodInfo*> timerFrames_;
     void DispatchRemovals();
     void ReleaseRemoved();
     void DispatchJumpRemovals(DisplayObjectObject* clip, uint32_t fromFrame);

@@ -71,6 +71,7 @@ constexpr MessageText kMessages[] = {
     {1040, "The right-hand side of instanceof must be a class or function."},
     {1041, "The right-hand side of operator must be a class."},
     {1050, "Cannot convert %1 to primitive."},
+    {1051, "Illegal early binding access to %1."},
     {1052, "Invalid URI passed to %1 function."},
     {1053, "Illegal override of %1 in %2."},
     {1056, "Cannot create property %1 on %2."},

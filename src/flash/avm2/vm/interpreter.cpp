@@ -10,6 +10,7 @@
 #include "flash/avm2/vm/array_object.h"
 #include "flash/avm2/vm/machine.h"
 #include "flash/avm2/vm/number_text.h"
+#include "flash/avm2/vm/type_flow.h"
 
 namespace flash::avm2 {
 
@@ -18,6 +19,7 @@ namespace {
 // Instructions the decoder makes of what it cannot run; they raise VerifyError when reached.
 constexpr uint8_t kInvalid = 0x00;
 constexpr uint8_t kFallOff = 0xFF;  // past the last instruction
+constexpr uint8_t kTypeFault = 1;   // Instr::flags
 
 struct ByteReader {
     const std::vector<uint8_t>& code;
@@ -255,6 +257,15 @@ PreparedCode& Interpreter::Prepare(MethodInfo* method) {
         pc->handlers.push_back(h);
     }
     pc->entryFault = FirstReachableFault(*pc);
+    TypeFault fault;
+    if (pc->entryFault < 0 && !FollowTypes(m_, method, *pc, fault)) {
+        Instr& in = pc->code[fault.at];
+        in.op = kInvalid;
+        in.a = static_cast<uint32_t>(fault.id);
+        in.flags = kTypeFault;
+        pc->faultArgs = std::move(fault.args);
+        pc->entryFault = static_cast<int32_t>(fault.at);
+    }
     method->code = std::move(pc);
     return *method->code;
 }
@@ -376,6 +387,11 @@ void Interpreter::Fault(MethodInfo* method, const Instr& in) {
     if (in.op == kFallOff) m_.Throw(ErrorType::VerifyError, 1020);
     if (in.a == 1011) m_.Throw(ErrorType::VerifyError, 1011, {m_.MethodName(method), Num(in.b), Num(in.offset)});
     if (in.a == 1015) m_.Throw(ErrorType::VerifyError, 1015, {m_.MethodName(method)});
+    if (in.flags == kTypeFault) {
+        const std::vector<std::u16string>& a = method->code->faultArgs;
+        m_.Throw(ErrorType::VerifyError, static_cast<int>(in.a),
+                 {a.size() > 0 ? a[0] : u"", a.size() > 1 ? a[1] : u"", a.size() > 2 ? a[2] : u""});
+    }
     m_.Throw(ErrorType::VerifyError, static_cast<int>(in.a), {Num(in.b), Num(in.size)});
 }
 
@@ -596,6 +612,7 @@ Value Interpreter::Run(Frame& f) {
             break;
         }
         if (!found || maxStack == 0) return nullptr;
+        m.thrown_ = Value();  // caught: no longer one to report
         Value value = std::move(thrown);
         for (uint32_t k = 0; k < sp; ++k) stack[k] = Value();
         sp = 0;
@@ -618,6 +635,7 @@ Value Interpreter::Run(Frame& f) {
                     break;
                 case kThrow:
                     raised = pop();
+                    m.NoteThrow(raised);
                     goto raise;
                 case kGetSuper: {
                     PropName n = name(in.mn);
@@ -628,6 +646,8 @@ Value Interpreter::Run(Frame& f) {
                         push(m.GetProperty(obj, n));
                         break;
                     }
+                    if (b->kind == BindingKind::Setter)
+                        m.Throw(ErrorType::ReferenceError, 1077, {m.NameOf(n), m.ClassName(m.ClassOf(obj), true, true)});
                     push(m.GetBinding(obj, bt, *b));
                     break;
                 }
@@ -640,9 +660,13 @@ Value Interpreter::Run(Frame& f) {
                     if (b && b->HasSetter()) {
                         MethodInfo* mi = bt->vtable[b->setter];
                         m.Invoke(mi, mi->scope.get(), obj, Args(&v, 1));
-                    } else {
+                    } else if (b && b->kind == BindingKind::Var) {
+                        // The base's own slot, even where a subclass declares one of the same name.
+                        setSlot(obj, b->index + 1, std::move(v));
+                    } else if (!b || b->kind == BindingKind::Method) {
                         m.SetProperty(obj, n, v);
                     }
+                    // Writing a base's constant or getter-only property through super is ignored.
                     break;
                 }
                 case kDxns: case kDxnsLate: {
@@ -1065,6 +1089,21 @@ Value Interpreter::Run(Frame& f) {
                     PropName n = name(in.mn);
                     Value obj = pop();
                     push(Value::Bool(m.DeleteProperty(obj, n)));
+                    break;
+                }
+                case kGetBoundSlot: {
+                    Value obj = pop();
+                    push(slotOf(obj, in.a));
+                    break;
+                }
+                case kGetBoundScopeSlot:
+                    if (in.b >= f.scopeDepth) m.Throw(ErrorType::VerifyError, 1019, {Num(in.b)});
+                    push(slotOf(f.scopes[in.b], in.a));
+                    break;
+                case kSetBoundSlot: {
+                    Value v = pop();
+                    Value obj = pop();
+                    setSlot(obj, in.a, std::move(v));
                     break;
                 }
                 case kGetSlot: {

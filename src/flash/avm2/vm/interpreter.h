@@ -6,6 +6,7 @@
 // call live on one value stack of fixed size.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "flash/avm2/vm/method.h"
@@ -15,9 +16,13 @@ namespace flash::avm2 {
 
 class Machine;
 
+// Instructions the decoder makes of property accesses it bound to a slot (a: the slot, from 1;
+// b: the scope, for a name looked up in the scopes).
+constexpr uint8_t kGetBoundSlot = 0xFC, kSetBoundSlot = 0xFD, kGetBoundScopeSlot = 0xFE;
+
 struct Instr {
     uint8_t op = 0;
-    uint8_t flags = 0;
+    uint8_t flags = 0;  // kTypeFault: an instruction refused for its operand's type
     uint32_t a = 0;  // first operand (index, count, register, branch target)
     uint32_t b = 0;  // second operand
     const Multiname* mn = nullptr;
@@ -43,6 +48,7 @@ struct PreparedCode {
     // The first instruction that cannot run and that the entry or a handler reaches: the
     // method raises its VerifyError when called, before running anything.
     int32_t entryFault = -1;
+    std::vector<std::u16string> faultArgs;  // the message's parts, for a type fault
 };
 
 class Interpreter {

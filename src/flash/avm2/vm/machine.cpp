@@ -59,6 +59,7 @@ Machine::~Machine() {
     // nothing freed below is touched again.
     domainMemory = nullptr;
     domainMemoryOwner = nullptr;
+    thrown_ = Value();
     heap_.BreakAll();
     classAliases.clear();
     for (auto& t : traits_) t->ClearValues();
@@ -699,8 +700,11 @@ void Machine::Throw(ErrorType type, int id, std::initializer_list<std::u16string
     throw ScriptError{MakeError(type, id, args)};
 }
 
-std::string Machine::UncaughtText(const Value& error) {
+std::optional<std::string> Machine::UncaughtText(const Value& error) {
+    std::optional<std::string> text;
     try {
+        Value trace;
+        bool traced = false;
         if (error.IsObject()) {
             StringRef name = Str("getStackTrace");
             PropName n = Public(name.get());
@@ -708,7 +712,6 @@ std::string Machine::UncaughtText(const Value& error) {
             if (TryGetProperty(error, n, fn) && fn.IsObject() && fn.AsObject()->IsCallable()) {
                 bool was = reportingUncaught;
                 reportingUncaught = true;
-                Value trace;
                 try {
                     trace = Call(fn, error, Args());
                 } catch (...) {
@@ -716,12 +719,28 @@ std::string Machine::UncaughtText(const Value& error) {
                     throw;
                 }
                 reportingUncaught = was;
-                if (trace.IsString()) return trace.AsString()->ToUtf8();
+                traced = true;
             }
         }
-        return ToString(error)->ToUtf8();
+        if (traced && trace.IsString()) {
+            text = trace.AsString()->ToUtf8();
+        } else {
+            text = ToString(error)->ToUtf8();
+            if (!traced && thrown_.SameRef(error) && thrown_.kind() == error.kind())
+                for (size_t i = thrownStack_.size(); i-- > 0;) *text += "\n\tat " + Utf16ToUtf8(MethodName(thrownStack_[i]));
+        }
     } catch (const ScriptError&) {
-        return "Error";
+        text.reset();
+    }
+    thrown_ = Value();
+    thrownStack_.clear();
+    return text;
+}
+
+void Machine::UncaughtShown(const Value& error) {
+    try {
+        ToString(error);
+    } catch (const ScriptError&) {
     }
 }
 

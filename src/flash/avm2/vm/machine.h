@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -226,8 +227,18 @@ public:
     Value MakeError(ErrorType type, std::u16string message, int id = 0);
     [[noreturn]] void Throw(ErrorType type, int id, std::initializer_list<std::u16string_view> args = {});
     [[noreturn]] void ThrowValue(Value v) { throw ScriptError{std::move(v)}; }
-    // The text an uncaught error prints: its stack trace as the debug player shows it.
-    std::string UncaughtText(const Value& error);
+    // The text an uncaught error prints: its stack trace as the debug player shows it; a
+    // value thrown by a script shows the calls active where it was thrown. Nothing when the
+    // value's own toString throws.
+    std::optional<std::string> UncaughtText(const Value& error);
+    // Once the text is printed, the player asks the value for it again (for the dialog it
+    // would show); only what that call prints itself is seen.
+    void UncaughtShown(const Value& error);
+    // A script throws a value (the throw instruction).
+    void NoteThrow(const Value& v) {
+        thrown_ = v;
+        thrownStack_.assign(stack_.begin(), stack_.end());
+    }
 
     // What the String methods match, replace, search and split do with RegExp patterns;
     // the RegExp class fills these in when it is built. match and search are also used
@@ -280,6 +291,8 @@ private:
     size_t liveAfterCollect_ = 0;
     uint64_t collections_ = 0;
     std::vector<MethodInfo*> stack_;
+    Value thrown_;  // what a script last threw, and the calls active then
+    std::vector<MethodInfo*> thrownStack_;
     std::unique_ptr<Interpreter> interpreter_;
     AbcUnit* loading_ = nullptr;
 
