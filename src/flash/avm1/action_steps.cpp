@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "flash/avm1/script_activation.h"
+#include "flash/avm1/script_builtins.h"
 #include "flash/avm1/script_input.h"
 
 namespace flash {
@@ -665,8 +666,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         auto path = ResolveTarget(a.target, source);
         if (path && std::isfinite(depth)) {
             // The record's depth is the timeline's, 16384 above what scripts call a depth.
-            std::vector<Value> args{Value::Str(name), Value::Num(depth - 16384)};
-            CallMethod(source.kind == Value::Clip ? source : Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
+            // Fields are copied too, though they have no method for it.
+            builtins::Duplicate(*this, source.kind == Value::Clip ? source : Value::ClipAt(*path), name,
+                                Value::Num(depth - 16384), Value{});
         }
         break;
     }

@@ -164,22 +164,7 @@ Value CreateEmptyMovieClip(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
-    auto path = SelfPath(vm, c.self);
-    auto depth = DepthArg(vm, c.Arg(1));
-    // An empty name makes a copy all the same, reached through the reference returned.
-    std::string name = vm.ToString(c.Arg(0));
-    if (!path || !depth) return Value{};
-    std::string parentPath = vm.ParentPath(*path);
-    DisplayObject* parent = vm.FindClip(parentPath);
-    DisplayObject* source = vm.FindClip(c.self);
-    if (!parent || !source || source->isRoot) return Value{};
-    DisplayObject copy = *source;  // the source may move when the parent's list grows
-    DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
-    if (!made) return Value{};
-    uint16_t character = made->characterId;
-    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
-    BuildMadeClip(vm, clip, c.Arg(2), character);
-    return clip;
+    return builtins::Duplicate(vm, c.self, vm.ToString(c.Arg(0)), c.Arg(1), c.Arg(2));
 }
 
 Value RemoveMovieClip(ActionInterpreter& vm, NativeCall& c) {
@@ -394,6 +379,25 @@ Value GetTransform(ActionInterpreter& vm, NativeCall& c) {
 Value ClipConstructor(ActionInterpreter&, NativeCall& c) { return c.construct ? c.self : Value{}; }
 
 }  // namespace
+
+Value builtins::Duplicate(ActionInterpreter& vm, const Value& self, const std::string& name, const Value& depthArg,
+                          const Value& init) {
+    auto path = SelfPath(vm, self);
+    auto depth = DepthArg(vm, depthArg);
+    // An empty name makes a copy all the same, reached through the reference returned.
+    if (!path || !depth) return Value{};
+    std::string parentPath = vm.ParentPath(*path);
+    DisplayObject* parent = vm.FindClip(parentPath);
+    DisplayObject* source = vm.FindClip(self);
+    if (!parent || !source || source->isRoot) return Value{};
+    DisplayObject copy = *source;  // the source may move when the parent's list grows
+    DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
+    if (!made) return Value{};
+    uint16_t character = made->characterId;
+    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
+    BuildMadeClip(vm, clip, init, character);
+    return clip;
+}
 
 void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Prototypes& p = vm.script().protos;

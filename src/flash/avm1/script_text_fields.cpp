@@ -77,8 +77,9 @@ void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& 
     // Before version 8, HTML text starts its paragraphs left-aligned, and so does text set
     // after it.
     if (html && movie.Version() < 8) content.newFormat.align = TextAlign::Left;
-    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version())
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version(), nullptr, f->condenseWhite)
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
+    content.fromHtml = html;
     ChangeField(movie, object).hasText = true;
 }
 
@@ -117,7 +118,7 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
     } else if (name == "htmlText") {
         FieldContent scratch;
         const FieldContent& content = ContentOf(movie_, *d, *f, scratch);
-        out = MakeString(f->html ? HtmlTextOf(content.text) : EncodeUtf8(content.text.Text()));
+        out = MakeString(f->html || content.fromHtml ? HtmlTextOf(content.text) : EncodeUtf8(content.text.Text()));
     } else if (name == "html") {
         out = Value::Bool(f->html);
     } else if (name == "border") {
@@ -139,6 +140,16 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
         out = Value::Bool(f->password);
     } else if (name == "embedFonts") {
         out = Value::Bool(f->useOutlines);
+    } else if (name == "selectable") {
+        out = Value::Bool(f->selectable);
+    } else if (name == "condenseWhite") {
+        out = Value::Bool(f->condenseWhite);
+    } else if (name == "type") {
+        out = Value::Str(f->readOnly ? "dynamic" : "input");
+    } else if (name == "maxChars") {
+        out = f->maxLength ? Value::Num(f->maxLength) : Value::NullValue();
+    } else if (name == "restrict") {
+        out = f->restrict ? MakeString(*f->restrict) : Value::NullValue();
     } else if (name == "antiAliasType") {
         out = Value::Str(f->advancedAntiAlias ? "advanced" : "normal");
     } else if (name == "gridFitType") {
@@ -193,20 +204,24 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         if (d) ChangeField(movie_, *d).autoSize = mode;
         return true;
     }
-    if (name == "text" || name == "htmlText" || name == "variable" || name == "antiAliasType" || name == "gridFitType")
+    if (name == "text" || name == "htmlText" || name == "variable" || name == "antiAliasType" || name == "gridFitType" ||
+        name == "type" || name == "restrict")
         kind = Text;
     else if (name == "html" || name == "border" || name == "background" || name == "wordWrap" ||
-             name == "multiline" || name == "embedFonts" || name == "password")
+             name == "multiline" || name == "embedFonts" || name == "password" || name == "selectable" ||
+             name == "condenseWhite")
         kind = Bool;
     else if (name == "borderColor" || name == "backgroundColor" || name == "textColor") kind = Colour;
-    else if (name == "scroll" || name == "hscroll" || name == "thickness" || name == "sharpness") kind = Number;
+    else if (name == "scroll" || name == "hscroll" || name == "thickness" || name == "sharpness" || name == "maxChars")
+        kind = Number;
     else if (name == "textWidth" || name == "textHeight" || name == "length" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
         return true;  // read-only
     else return false;
     // Convert first: a conversion may run script that changes the stage.
     // Text becomes "undefined" or "null" like any value; a variable of null is none.
-    std::string text = kind == Text && (name != "variable" || !value.IsNullish()) ? ToString(value) : std::string();
+    bool none = value.IsNullish() && (name == "variable" || name == "restrict");
+    std::string text = kind == Text && !none ? ToString(value) : std::string();
     bool flag = kind == Bool && ToBoolean(value);
     uint32_t colour = kind == Colour ? static_cast<uint32_t>(ToInt32(ToNumber(value))) : 0;
     double number = kind == Number ? ToNumber(value) : 0;
@@ -258,6 +273,12 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     else if (name == "antiAliasType" && (text == "normal" || text == "advanced")) f.advancedAntiAlias = text == "advanced";
     else if (name == "gridFitType" && (text == "none" || text == "pixel" || text == "subpixel"))
         f.gridFit = text == "none" ? 0 : text == "pixel" ? 1 : 2;
+    else if (name == "type" && (text == "input" || text == "dynamic")) f.readOnly = text == "dynamic";
+    else if (name == "restrict") f.restrict = none ? std::nullopt : std::optional<std::string>(text);
+    // A count that is no whole positive number takes the limit away.
+    else if (name == "maxChars") f.maxLength = std::isfinite(number) && number >= 1 ? uint16_t(std::min(number, 65535.0)) : 0;
+    else if (name == "selectable") f.selectable = flag;
+    else if (name == "condenseWhite") f.condenseWhite = flag;
     else if (name == "thickness") f.thickness = number;
     else if (name == "sharpness") f.sharpness = number;
     else if (name == "html") f.html = flag;
