@@ -187,25 +187,6 @@ void InstallContextMenu(ActionInterpreter& vm) {
     Method(vm, item, "copy", CopyContextMenuItem);
 }
 
-// TextSnapshot: finds no static text and selects nothing. Its methods, unlike most of the
-// player's, show in for..in.
-Value MinusOne(ActionInterpreter&, NativeCall&) { return Value::Num(-1); }
-Value EmptyText(ActionInterpreter&, NativeCall&) { return Value::Str(""); }
-Value NoRuns(ActionInterpreter& vm, NativeCall&) { return Value::Obj(vm.NewArray({})); }
-
-void InstallTextSnapshot(ActionInterpreter& vm) {
-    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    Class(vm, "TextSnapshot", Self, proto);
-    const std::pair<const char*, NativeFunction> methods[] = {
-        {"getCount", Zero},          {"setSelected", Nothing},         {"getSelected", False},
-        {"getText", EmptyText},      {"getSelectedText", EmptyText},   {"hitTestTextNearPos", MinusOne},
-        {"findText", MinusOne},      {"setSelectColor", Nothing},      {"getTextRunInfo", NoRuns}};
-    for (const auto& [name, fn] : methods) {
-        Method(vm, proto, name, fn);
-        vm.Object(proto).properties[name].flags = 0;
-    }
-}
-
 // ExternalInterface: no host page is ever there, but its helpers that write values as
 // the XML the host reads, and read such text back, work as in the reference player.
 std::string EscapeXml(const std::string& s) {

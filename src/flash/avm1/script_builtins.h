@@ -38,6 +38,7 @@ void InstallMovieClip(ActionInterpreter& vm);
 void InstallDrawing(ActionInterpreter& vm);
 void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
+void InstallTextSnapshot(ActionInterpreter& vm);
 void InstallInput(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
 void InstallBroadcaster(ActionInterpreter& vm);
