@@ -24,6 +24,9 @@ const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& ob
 
 namespace {
 
+// The styles of the style sheet a field was given, if any.
+std::optional<HtmlStyles> SheetStylesOf(ActionInterpreter& vm, const Value& field);
+
 // Text and formats a script may pass are bounded like the player's other strings.
 constexpr double kMaxFormatPixels = 100000;
 
@@ -70,14 +73,16 @@ std::string PlainText(const Movie& movie, const DisplayObject& object, const Edi
 }
 
 // New text for a field: HTML read into formats when the field is an HTML one.
-void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& text, bool asHtml) {
+void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& text, bool asHtml,
+                  const HtmlStyles* styles = nullptr) {
     FieldContent& content = ChangeContent(movie, object);
     const EditTextCharacter* f = TextFieldOf(movie, object);
-    bool html = asHtml && f && f->html;
+    // A field with a style sheet reads HTML text as HTML, whatever its html flag says.
+    bool html = asHtml && f && (f->html || styles);
     // Before version 8, HTML text starts its paragraphs left-aligned, and so does text set
     // after it.
     if (html && movie.Version() < 8) content.newFormat.align = TextAlign::Left;
-    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version(), nullptr, f->condenseWhite)
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version(), styles, f->condenseWhite)
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
     content.fromHtml = html;
     ChangeField(movie, object).hasText = true;
@@ -228,7 +233,10 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     d = FindClip(clip);
     if (!d) return true;
     if (name == "text" || name == "htmlText") {
-        SetFieldText(movie_, *d, text, name == "htmlText");
+        std::optional<HtmlStyles> styles = name == "htmlText" ? SheetStylesOf(*this, clip) : std::nullopt;
+        d = FindClip(clip);
+        if (!d) return true;
+        SetFieldText(movie_, *d, text, name == "htmlText", styles ? &*styles : nullptr);
         // Text set on the field is its own, whatever it showed of its variable before.
         if (auto it = script_.fieldBindings.find(d->serial); it != script_.fieldBindings.end())
             it->second.ownText.reset();
@@ -796,10 +804,8 @@ Value GetStyleNames(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(vm.NewArray(std::move(names)));
 }
 
-// transform(style): the TextFormat a style object asks for; null for no object.
-Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
-    const Value style = c.Arg(0);
-    if (style.IsNullish()) return Value::NullValue();
+// What a style object asks for.
+StyleFormat StyleFormatOf(ActionInterpreter& vm, const Value& style) {
     // Stricter than style sheets of the newer scripts: a value that converts to false
     // counts as none, a colour is "#" and six hex digits, kerning is not turned on by a
     // boolean, an alignment may be written in any case, and a display it does not know
@@ -833,12 +839,44 @@ Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
     f.change.letterSpacing = integer("letterSpacing");
     f.change.leftMargin = measure("marginLeft", true);
     f.change.rightMargin = measure("marginRight", true);
+    return f;
+}
+
+// transform(style): the TextFormat a style object asks for; null for no object.
+Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
+    const Value style = c.Arg(0);
+    if (style.IsNullish()) return Value::NullValue();
+    StyleFormat f = StyleFormatOf(vm, style);
     Value format = FormatObject(vm, f.change);
     if (f.display && *f.display) {
         std::vector<Value>* storage = FormatStorage(vm, format, true);
         if (storage) (*storage)[kDisplay] = Value::Str(**f.display);
     }
     return format;
+}
+
+std::optional<HtmlStyles> SheetStylesOf(ActionInterpreter& vm, const Value& field) {
+    ObjectId self = vm.FindClip(field) ? SelfObject(vm, field) : 0;
+    if (!self) return std::nullopt;
+    const auto& own = vm.Object(self).properties;
+    auto it = own.find("styleSheet");
+    if (it == own.end() || it->second.getter) return std::nullopt;
+    Value sheet = it->second.value;
+    ObjectId styles = StylesOf(vm, sheet, false);
+    if (!styles) return vm.FindObject(sheet) ? std::optional<HtmlStyles>(HtmlStyles{}) : std::nullopt;
+    HtmlStyles out;
+    for (const std::string& name : vm.Keys(Value::Obj(styles))) {
+        Value style = vm.Get(Value::Obj(styles), name);
+        if (!style.IsObjectLike()) continue;
+        StyleFormat f = StyleFormatOf(vm, style);
+        // Tags and classes are matched whatever their case.
+        std::string selector = name;
+        for (char& ch : selector) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        HtmlStyle s{selector, f.change, std::nullopt};
+        if (f.display && *f.display) s.display = **f.display;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 Value ClearStyles(ActionInterpreter& vm, NativeCall& c) {

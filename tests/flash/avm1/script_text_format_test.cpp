@@ -508,6 +508,35 @@ TEST(ScriptTextFields, CopiedFieldIsANewInstanceOfItsDefinition) {
               "6 6\n7 7\nfalse true\n3 5\na-z null\ndynamic input\ntrue false\n10 10\n50 50\nset own\n");
 }
 
+TEST(ScriptTextFields, StyleSheetFormatsHtmlTextSetLater) {
+    struct Case {
+        const char* name;
+        const char* selector;
+        const char* html;
+        const char* want;  // the first character's colour, the text, the html flag
+    };
+    const Case cases[] = {
+        {"class, matched whatever its case", ".classRed", "<span class='CLASSRED'>a</span>b", "16711680 ab false"},
+        {"tag", "p", "<p>a</p>", "16711680 a false"},
+        {"a class no tag names", ".other", "<span class='x'>a</span>", "0 a false"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        Write(a, "t", "html", false);
+        // style = {color: "#FF0000"}; sheet = new TextField.StyleSheet(); sheet.setStyle(selector, style)
+        a.Push({"style", 0, "Object"}).Op(op::NewObject).Op(op::SetVariable);
+        Write(a, "style", "color", "#FF0000");
+        a.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+        Call(a, "sheet", "setStyle", {c.selector}, "style").Op(op::Pop);
+        a.Push({"t"}).Op(op::GetVariable).Push({"styleSheet", "sheet"}).Op(op::GetVariable).Op(op::SetMember);
+        Write(a, "t", "htmlText", c.html);
+        Call(a, "t", "getTextFormat", {0}).Push({"color"}).Op(op::GetMember).Push({" "}).Op(op::StringAdd);
+        a.Push({"t"}).Op(op::GetVariable).Push({"text"}).Op(op::GetMember).Op(op::StringAdd).Push({" "}).Op(op::StringAdd);
+        a.Push({"t"}).Op(op::GetVariable).Push({"html"}).Op(op::GetMember).Op(op::StringAdd).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(FieldMovie(a, std::nullopt)), std::string(c.want) + "\n") << c.name;
+    }
+}
+
 TEST(ScriptTextFields, HtmlTextGivesHtmlForTextReadAsHtml) {
     struct Case {
         const char* name;
