@@ -354,6 +354,9 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             TextFormat f = open.back().format;
             auto attrs = Attributes(tag);
             if (name == "p") {
+                // A paragraph opened inside another is no paragraph of its own: the first
+                // end tag ends the open one.
+                if (std::any_of(open.begin(), open.end(), [](const OpenTag& t) { return t.name == "p"; })) continue;
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
             } else if (name == "li") {
                 // A list item starts on a line of its own; a p does not.

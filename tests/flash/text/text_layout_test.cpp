@@ -36,6 +36,7 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
     const Case cases[] = {
         {"the end of a p ends its paragraph, also at the text's end", "<p>a</p><p>b</p>", true, "a|b|"},
         {"a p does not start a line", "a<p>b</p>c", true, "ab|c"},
+        {"a p inside a p is none: the first end ends the paragraph", "<p>a<p>b</p>c<p>d</p>e</p>", true, "ab|cd|e"},
         {"a single-line field keeps one line", "<p>line 1</p> <p>line 2</p> <b>x</b>", false, "line 1 line 2 x"},
         {"br breaks a multiline field", "a<br>b<BR/>c", true, "a|b|c"},
         {"br is nothing in a single-line field", "a<br>b", false, "ab"},
