@@ -84,13 +84,14 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
     // A paragraph's line break takes the format its text started with, not that of fonts
-    // nested later in it; an empty paragraph's, that of the tag it holds, as the HTML
-    // written back gives it.
+    // nested later in it; once a font ended holding no text, every later paragraph's
+    // takes that font's, as the HTML written back gives it. Other line breaks take the
+    // format they stand in.
     base.font = "Base";
     FormattedText e = ParseHtmlText(
         "<p><font face='A'>a<font face='N'>n</font></font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
     ASSERT_EQ(Shown(e.Text()), "an||||");
-    const char* fonts[] = {"A", "N", "A", "B", "Base", "Base"};
+    const char* fonts[] = {"A", "N", "A", "B", "Base", "B"};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
     // Names too long to sit inside the string itself outlive the tag they came from.
     const std::string face = "A face name long enough to be kept apart";
@@ -102,6 +103,39 @@ TEST(HtmlText, TagsSetTheFormats) {
 
 // Condensed white space: a run of it is one space, across tags too; none starts a
 // paragraph, and source line breaks no longer break lines.
+TEST(HtmlText, EndTagsEndOnlyTheInnermostTag) {
+    // "</b>" while an i is open inside the b is ignored: "c" stays bold, "d" too.
+    FormattedText t = ParseHtmlText("<b>a<i>b</b>c</i>d</b>e", {}, false, 10);
+    ASSERT_EQ(Shown(t.Text()), "abcde");
+    const char* bold = "11110";
+    const char* italic = "01100";
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(t.FormatAt(i).bold, bold[i] == '1') << i;
+        EXPECT_EQ(t.FormatAt(i).italic, italic[i] == '1') << i;
+    }
+}
+
+TEST(HtmlText, LineBreaksTakeTheFormatWhereTheyEnd) {
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* text;
+        size_t at;  // the line break looked at
+        bool italic;
+    };
+    const Case cases[] = {
+        {"a list item's takes the format around the item", "<i>a<li></li></i>", "a||", 2, true},
+        {"an empty paragraph's, the base format", "<i><p></p></i>", "|", 0, false},
+        {"a paragraph's, that its text started with", "<p><i>a</i>b</p>", "ab|", 2, true},
+        {"a line break's, the format it stands in", "<i>a<br></i>", "a|", 1, true},
+    };
+    for (const Case& c : cases) {
+        FormattedText t = ParseHtmlText(c.html, {}, true, 10);
+        ASSERT_EQ(Shown(t.Text()), c.text) << c.name;
+        EXPECT_EQ(t.FormatAt(c.at).italic, c.italic) << c.name;
+    }
+}
+
 TEST(HtmlText, CondensesWhiteSpace) {
     struct Case {
         const char* html;
