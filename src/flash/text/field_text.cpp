@@ -350,10 +350,14 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             TextFormat f = open.back().format;
             auto attrs = Attributes(tag);
             if (name == "p") {
-                // A paragraph opened inside another is no paragraph of its own: the first
-                // end tag ends the open one.
-                if (std::any_of(open.begin(), open.end(), [](const OpenTag& t) { return t.name == "p"; })) continue;
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
+                // A paragraph opened inside another is no paragraph of its own: it gives the
+                // open one the format it would have had, and the first end tag ends that.
+                auto outer = std::find_if(open.begin(), open.end(), [](const OpenTag& t) { return t.name == "p"; });
+                if (outer != open.end()) {
+                    outer->format = f;
+                    continue;
+                }
             } else if (name == "li") {
                 // A list item starts on a line of its own; a p does not.
                 if (multiline && !open.back().hidden && !out.Text().empty() && out.Text().back() != U'\r')
@@ -551,12 +555,31 @@ std::string HtmlTextOf(const FormattedText& text) {
             return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
                    a.kerning == b.kerning;
         };
-        // The paragraph's line break is written as its format, without the break.
+        // The paragraph's line break is written as its format, without the break. Runs
+        // that differ only in what is not written here (paragraph members of a field
+        // that keeps one line) are written as one.
+        auto sameMarkup = [&](const TextFormat& a, const TextFormat& b) {
+            return sameFont(a, b) && a.url == b.url && a.target == b.target && a.bold == b.bold &&
+                   a.italic == b.italic && a.underline == b.underline;
+        };
+        struct Segment {
+            const TextFormat* format;
+            size_t s, e;
+        };
+        std::vector<Segment> segments;
         size_t through = std::min(end + 1, all.size());
         for (size_t r = 0; r < text.Runs().size(); ++r) {
             size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), through);
             if (s >= e) continue;
             const TextFormat& f = text.Runs()[r].format;
+            if (!segments.empty() && segments.back().e == s && sameMarkup(*segments.back().format, f))
+                segments.back().e = e;
+            else
+                segments.push_back({&f, s, e});
+        }
+        for (const Segment& segment : segments) {
+            size_t s = segment.s, e = segment.e;
+            const TextFormat& f = *segment.format;
             size_t open = fonts.size();
             while (open > 0 && !sameFont(*fonts[open - 1], f)) --open;
             if (open > 0) {

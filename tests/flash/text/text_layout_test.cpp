@@ -115,6 +115,18 @@ TEST(HtmlText, EndTagsEndOnlyTheInnermostTag) {
     }
 }
 
+TEST(HtmlText, AParagraphInsideAnotherGivesItItsFormat) {
+    // The inner p takes the list item's bullet to the outer one, whose line break ends a
+    // list item too.
+    FormattedText t = ParseHtmlText("<p><li><p>a</p></li></p>", {}, true, 10);
+    ASSERT_EQ(Shown(t.Text()), "a||");
+    EXPECT_TRUE(t.FormatAt(2).bullet);
+    FormattedText plain = ParseHtmlText("<p align='right'>a<li></li></p>", {}, true, 10);
+    ASSERT_EQ(Shown(plain.Text()), "a|||");
+    EXPECT_FALSE(plain.FormatAt(3).bullet);
+    EXPECT_EQ(plain.FormatAt(3).align, TextAlign::Right);
+}
+
 TEST(HtmlText, LineBreaksTakeTheFormatWhereTheyEnd) {
     struct Case {
         const char* name;
@@ -210,6 +222,10 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     EXPECT_EQ(HtmlTextOf(boldBreak),
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
               "KERNING=\"0\">a<B></B></FONT></P>");
+    // Runs that differ only in paragraph members a one-line field keeps apart are one.
+    EXPECT_EQ(HtmlTextOf(ParseHtmlText("<i>a<li>b</li></i>", {}, false, 10)),
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><I>ab</I></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
     EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false, 10).Text(), markup.Text());
