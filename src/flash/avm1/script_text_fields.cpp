@@ -394,6 +394,7 @@ Value CreateTextField(ActionInterpreter& vm, NativeCall& c) {
                      static_cast<int32_t>(std::clamp(h, 0.0, 1e8) * 20)};
     field->fontName = "Times New Roman";
     field->height = 240;
+    field->readOnly = true;  // a dynamic field
     Matrix at{1, 0, 0, 1, std::clamp(x, -1e8, 1e8) * 20, std::clamp(y, -1e8, 1e8) * 20};
     int32_t swfDepth = static_cast<int32_t>(std::trunc(depth)) + kScriptDepthOffset;
     DisplayObject* made = vm.timeline().CreateTextField(*parent, swfDepth, name, at, std::move(field));

@@ -537,6 +537,14 @@ TEST(ScriptTextFields, StyleSheetFormatsHtmlTextSetLater) {
     }
 }
 
+TEST(ScriptTextFields, MadeFieldIsDynamicAndSelectable) {
+    A a;
+    Call(a, "_root", "createTextField", {"made", 1, 0, 0, 100, 20}).Op(op::Pop);
+    for (const char* member : {"type", "selectable", "maxChars", "restrict", "condenseWhite"})
+        a.Push({"made"}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 8)), "dynamic\ntrue\nnull\nnull\nfalse\n");
+}
+
 TEST(ScriptTextFields, HtmlTextGivesHtmlForTextReadAsHtml) {
     struct Case {
         const char* name;
