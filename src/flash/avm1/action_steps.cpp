@@ -539,7 +539,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         if (!home && object.kind == Value::Clip) {
             DisplayObject* d = FindClip(object);
             const ScriptObject* clip = d ? script_.heap.Find(d->object) : nullptr;
-            home = HolderOf(clip ? clip->proto : script_.protos.clip, method);
+            home = HolderOf(clip ? clip->proto : d ? StageProto(*d) : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
         break;

@@ -444,7 +444,16 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     ObjectId microphone = Class(vm, "Microphone", Self, 0);
     Method(vm, microphone, "get", NullValue);
     QuietClass(vm, "Video", {"attachVideo", "clear"});
-    QuietClass(vm, "Button", {});
+    // Buttons are objects of their own class from version 6 on; they tell their depth
+    // and keep a tab index.
+    ObjectId button = QuietClass(vm, "Button", {});
+    if (vm.Version() >= 6) {
+        vm.script().protos.button = button;
+        if (auto depth = vm.Object(vm.script().protos.clip).properties.find("getDepth");
+            depth != vm.Object(vm.script().protos.clip).properties.end())
+            vm.Object(button).properties["getDepth"] = depth->second;
+        InstallTabIndex(vm, button, 0);
+    }
     // No screen reader is ever active.
     ObjectId accessibility = Singleton(vm, "Accessibility");
     Method(vm, accessibility, "isActive", False);
