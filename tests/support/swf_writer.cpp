@@ -937,14 +937,14 @@ Tag DefineEditText(uint16_t id, const EditText& f)
     w.WriteUB(f.wordWrap ? 1 : 0, 1);
     w.WriteUB(f.multiline ? 1 : 0, 1);
     w.WriteUB(0, 1);  // password
-    w.WriteUB(1, 1);  // read only
+    w.WriteUB(f.readOnly ? 1 : 0, 1);
     w.WriteUB(1, 1);  // has colour
-    w.WriteUB(0, 1);  // max length
+    w.WriteUB(f.maxLength ? 1 : 0, 1);
     w.WriteUB(f.fontId ? 1 : 0, 1);
     w.WriteUB(0, 1);  // font class
     w.WriteUB(0, 1);  // auto size
     w.WriteUB(1, 1);  // layout
-    w.WriteUB(1, 1);  // no select
+    w.WriteUB(f.selectable ? 0 : 1, 1);  // no select
     w.WriteUB(f.border ? 1 : 0, 1);
     w.WriteUB(0, 1);  // was static
     w.WriteUB(f.html ? 1 : 0, 1);
@@ -954,6 +954,7 @@ Tag DefineEditText(uint16_t id, const EditText& f)
         w.WriteU16(f.height);
     }
     WriteRgba(w, f.color, true);
+    if (f.maxLength) w.WriteU16(f.maxLength);
     w.WriteU8(f.align);
     w.WriteU16(f.leftMargin);
     w.WriteU16(f.rightMargin);

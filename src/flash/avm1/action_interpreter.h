@@ -125,6 +125,8 @@ public:
     // "/a/b" of the slash syntax; "/" for the root.
     std::string SlashPath(const std::string& path) const;
     ObjectId ClipObject(const Value& clip);  // made on first use; 0 when the clip is gone
+    // The prototype an object of the stage starts with: a field's, a button's or a clip's.
+    ObjectId StageProto(const DisplayObject& d) const;
     // A jump of clip's timeline to a frame number (from 1), a label or "target:frame".
     void GotoClip(const Value& clip, const Value& frame, bool play);
     // A clip built by the class registered for its linkage name: its prototype, then the

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "flash/avm1/script_activation.h"
+#include "flash/avm1/script_builtins.h"
 #include "flash/avm1/script_input.h"
 
 namespace flash {
@@ -538,7 +539,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         if (!home && object.kind == Value::Clip) {
             DisplayObject* d = FindClip(object);
             const ScriptObject* clip = d ? script_.heap.Find(d->object) : nullptr;
-            home = HolderOf(clip ? clip->proto : script_.protos.clip, method);
+            home = HolderOf(clip ? clip->proto : d ? StageProto(*d) : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
         break;
@@ -665,8 +666,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         auto path = ResolveTarget(a.target, source);
         if (path && std::isfinite(depth)) {
             // The record's depth is the timeline's, 16384 above what scripts call a depth.
-            std::vector<Value> args{Value::Str(name), Value::Num(depth - 16384)};
-            CallMethod(source.kind == Value::Clip ? source : Value::ClipAt(*path), "duplicateMovieClip", std::move(args));
+            // Fields are copied too, though they have no method for it.
+            builtins::Duplicate(*this, source.kind == Value::Clip ? source : Value::ClipAt(*path), name,
+                                Value::Num(depth - 16384), Value{});
         }
         break;
     }

@@ -164,22 +164,7 @@ Value CreateEmptyMovieClip(ActionInterpreter& vm, NativeCall& c) {
 }
 
 Value DuplicateMovieClip(ActionInterpreter& vm, NativeCall& c) {
-    auto path = SelfPath(vm, c.self);
-    auto depth = DepthArg(vm, c.Arg(1));
-    // An empty name makes a copy all the same, reached through the reference returned.
-    std::string name = vm.ToString(c.Arg(0));
-    if (!path || !depth) return Value{};
-    std::string parentPath = vm.ParentPath(*path);
-    DisplayObject* parent = vm.FindClip(parentPath);
-    DisplayObject* source = vm.FindClip(c.self);
-    if (!parent || !source || source->isRoot) return Value{};
-    DisplayObject copy = *source;  // the source may move when the parent's list grows
-    DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
-    if (!made) return Value{};
-    uint16_t character = made->characterId;
-    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
-    BuildMadeClip(vm, clip, c.Arg(2), character);
-    return clip;
+    return builtins::Duplicate(vm, c.self, vm.ToString(c.Arg(0)), c.Arg(1), c.Arg(2));
 }
 
 Value RemoveMovieClip(ActionInterpreter& vm, NativeCall& c) {
@@ -437,6 +422,68 @@ Value ClipConstructor(ActionInterpreter&, NativeCall& c) { return c.construct ? 
 
 }  // namespace
 
+namespace {
+
+// A clip's or button's tab index: a whole 32-bit number (what does not fit, NaN too, is
+// the smallest); undefined takes it away. Set, it stays in the object's own copy of the
+// accessor, listed by for..in as the prototype's is.
+Value GetTabIndex(ActionInterpreter& vm, NativeCall& c) {
+    ObjectId self = vm.FindClip(c.self) ? SelfObject(vm, c.self) : 0;
+    if (!self) return Value{};
+    const auto& own = vm.Object(self).properties;
+    auto it = own.find("tabIndex");
+    return it != own.end() && it->second.getter ? it->second.value : Value{};
+}
+
+Value SetTabIndex(ActionInterpreter& vm, NativeCall& c) {
+    Value value = c.Arg(0);
+    if (!value.IsUndefined()) {
+        double n = std::trunc(vm.ToNumber(value));
+        value = Value::Num(n >= -2147483648.0 && n <= 2147483647.0 ? n : -2147483648.0);
+    }
+    DisplayObject* d = vm.FindClip(c.self);
+    ObjectId self = d ? SelfObject(vm, c.self) : 0;
+    if (!self) return Value{};
+    const ScriptObject& object = vm.Object(self);
+    ObjectId proto = object.proto;
+    const ScriptObject* holder = proto ? &vm.Object(proto) : nullptr;
+    auto accessors = holder ? holder->properties.find("tabIndex") : PropertyMap::const_iterator{};
+    if (!holder || accessors == holder->properties.end() || !accessors->second.getter) return Value{};
+    Property own = accessors->second;
+    own.value = value;
+    vm.Object(self).properties["tabIndex"] = own;
+    return Value{};
+}
+
+}  // namespace
+
+void builtins::InstallTabIndex(ActionInterpreter& vm, ObjectId proto, uint16_t flags) {
+    Property p;
+    p.getter = vm.NewNative(GetTabIndex);
+    p.setter = vm.NewNative(SetTabIndex);
+    p.flags = flags;
+    vm.Object(proto).properties["tabIndex"] = p;
+}
+
+Value builtins::Duplicate(ActionInterpreter& vm, const Value& self, const std::string& name, const Value& depthArg,
+                          const Value& init) {
+    auto path = SelfPath(vm, self);
+    auto depth = DepthArg(vm, depthArg);
+    // An empty name makes a copy all the same, reached through the reference returned.
+    if (!path || !depth) return Value{};
+    std::string parentPath = vm.ParentPath(*path);
+    DisplayObject* parent = vm.FindClip(parentPath);
+    DisplayObject* source = vm.FindClip(self);
+    if (!parent || !source || source->isRoot) return Value{};
+    DisplayObject copy = *source;  // the source may move when the parent's list grows
+    DisplayObject* made = vm.timeline().Duplicate(*parent, parentPath, copy, *depth, name);
+    if (!made) return Value{};
+    uint16_t character = made->characterId;
+    Value clip = Value::ClipAt(ChildPath(parentPath, name), made->serial);
+    BuildMadeClip(vm, clip, init, character);
+    return clip;
+}
+
 void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Prototypes& p = vm.script().protos;
     p.clip = vm.NewObject(ObjectKind::Plain, p.object);
@@ -449,6 +496,7 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "nextFrame", NextFrame);
     Method(vm, m, "prevFrame", PrevFrame);
     Method(vm, m, "getDepth", GetDepth);
+    InstallTabIndex(vm, m, Property::DontEnum);
     Method(vm, m, "swapDepths", SwapDepths);
     Method(vm, m, "getNextHighestDepth", NextHighestDepth, 7);
     Method(vm, m, "getInstanceAtDepth", InstanceAtDepth, 7);

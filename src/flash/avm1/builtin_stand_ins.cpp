@@ -187,25 +187,6 @@ void InstallContextMenu(ActionInterpreter& vm) {
     Method(vm, item, "copy", CopyContextMenuItem);
 }
 
-// TextSnapshot: finds no static text and selects nothing. Its methods, unlike most of the
-// player's, show in for..in.
-Value MinusOne(ActionInterpreter&, NativeCall&) { return Value::Num(-1); }
-Value EmptyText(ActionInterpreter&, NativeCall&) { return Value::Str(""); }
-Value NoRuns(ActionInterpreter& vm, NativeCall&) { return Value::Obj(vm.NewArray({})); }
-
-void InstallTextSnapshot(ActionInterpreter& vm) {
-    ObjectId proto = vm.NewObject(ObjectKind::Plain, vm.script().protos.object);
-    Class(vm, "TextSnapshot", Self, proto);
-    const std::pair<const char*, NativeFunction> methods[] = {
-        {"getCount", Zero},          {"setSelected", Nothing},         {"getSelected", False},
-        {"getText", EmptyText},      {"getSelectedText", EmptyText},   {"hitTestTextNearPos", MinusOne},
-        {"findText", MinusOne},      {"setSelectColor", Nothing},      {"getTextRunInfo", NoRuns}};
-    for (const auto& [name, fn] : methods) {
-        Method(vm, proto, name, fn);
-        vm.Object(proto).properties[name].flags = 0;
-    }
-}
-
 // ExternalInterface: no host page is ever there, but its helpers that write values as
 // the XML the host reads, and read such text back, work as in the reference player.
 std::string EscapeXml(const std::string& s) {
@@ -463,7 +444,16 @@ void builtins::InstallStandIns(ActionInterpreter& vm) {
     ObjectId microphone = Class(vm, "Microphone", Self, 0);
     Method(vm, microphone, "get", NullValue);
     QuietClass(vm, "Video", {"attachVideo", "clear"});
-    QuietClass(vm, "Button", {});
+    // Buttons are objects of their own class from version 6 on; they tell their depth
+    // and keep a tab index.
+    ObjectId button = QuietClass(vm, "Button", {});
+    if (vm.Version() >= 6) {
+        vm.script().protos.button = button;
+        if (auto depth = vm.Object(vm.script().protos.clip).properties.find("getDepth");
+            depth != vm.Object(vm.script().protos.clip).properties.end())
+            vm.Object(button).properties["getDepth"] = depth->second;
+        InstallTabIndex(vm, button, 0);
+    }
     // No screen reader is ever active.
     ObjectId accessibility = Singleton(vm, "Accessibility");
     Method(vm, accessibility, "isActive", False);

@@ -26,6 +26,12 @@ ObjectId SelfObject(ActionInterpreter& vm, const Value& self);
 int64_t IntArg(ActionInterpreter& vm, NativeCall& call, size_t i, int64_t fallback);
 // The character a linkage name exports; names match regardless of case when none matches exactly.
 std::optional<uint16_t> ExportedCharacter(ActionInterpreter& vm, const std::string& linkage);
+// The tab index accessor of clips and buttons on their prototype, with its flags.
+void InstallTabIndex(ActionInterpreter& vm, ObjectId proto, uint16_t flags);
+// A copy of a placed object beside it at a script depth (duplicateMovieClip, and the action
+// that copies fields as well as clips); undefined when none is made.
+Value Duplicate(ActionInterpreter& vm, const Value& self, const std::string& name, const Value& depth,
+                const Value& init);
 
 void InstallArray(ActionInterpreter& vm);
 void InstallStringNumberBoolean(ActionInterpreter& vm);
@@ -34,6 +40,7 @@ void InstallMovieClip(ActionInterpreter& vm);
 void InstallDrawing(ActionInterpreter& vm);
 void InstallTextField(ActionInterpreter& vm);
 void InstallStandIns(ActionInterpreter& vm);
+void InstallTextSnapshot(ActionInterpreter& vm);
 void InstallInput(ActionInterpreter& vm);
 void InstallFilters(ActionInterpreter& vm);
 void InstallBroadcaster(ActionInterpreter& vm);

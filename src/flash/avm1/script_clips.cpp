@@ -134,12 +134,18 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
     return path;
 }
 
+ObjectId ActionInterpreter::StageProto(const DisplayObject& d) const {
+    const Prototypes& p = script_.protos;
+    if (TextFieldOf(movie_, d)) return p.textField;
+    if (p.button && IsButton(movie_, d)) return p.button;
+    return p.clip;
+}
+
 ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;
     if (script_.heap.Find(d->object)) return d->object;
-    const Prototypes& p = script_.protos;
-    ObjectId id = NewObject(ObjectKind::Clip, TextFieldOf(movie_, *d) ? p.textField : p.clip);
+    ObjectId id = NewObject(ObjectKind::Clip, StageProto(*d));
     d = FindClip(clip);
     if (d) d->object = id;
     return id;
@@ -234,7 +240,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
             return Value::ClipAt(ChildPath(path, child.name), child.serial);
         }
     }
-    ObjectId proto = object ? Object(object).proto : textField ? script_.protos.textField : script_.protos.clip;
+    ObjectId proto = object ? Object(object).proto : StageProto(*d);
     // A clip whose object is not made yet still links to its class's prototype.
     if (name == "__proto__") {
         found = true;

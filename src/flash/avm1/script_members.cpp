@@ -373,7 +373,7 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
         clip = FindClip(object);
         if (!clip) return keys;
         id = clip->object;
-        if (!script_.heap.Find(id)) id = TextFieldOf(movie_, *clip) ? script_.protos.textField : script_.protos.clip;
+        if (!script_.heap.Find(id)) id = StageProto(*clip);
     }
     for (int hops = 0; id && hops < kMaxProtoHops; ++hops) {
         const ScriptObject* o = script_.heap.Find(id);
@@ -430,7 +430,7 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
         DisplayObject* d = FindClip(object);
         if (!d) return false;
         const ScriptObject* o = script_.heap.Find(d->object);
-        current = o ? o->proto : script_.protos.clip;
+        current = o ? o->proto : StageProto(*d);
     }
     // Along the prototypes: the constructor's prototype, or a class that implements it.
     int budget = kMaxProtoHops;

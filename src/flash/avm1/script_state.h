@@ -17,6 +17,7 @@ namespace flash {
 struct Prototypes {
     ObjectId object = 0, function = 0, array = 0, string = 0, number = 0, boolean = 0, date = 0, clip = 0,
              color = 0, error = 0, textField = 0;
+    ObjectId button = 0;  // Button.prototype, from version 6
     ObjectId broadcaster = 0;  // AsBroadcaster, whose methods event sources share
     ObjectId xmlNode = 0, xml = 0;
 };

@@ -24,6 +24,9 @@ const EditTextCharacter* TextFieldOf(const Movie& movie, const DisplayObject& ob
 
 namespace {
 
+// The styles of the style sheet a field was given, if any.
+std::optional<HtmlStyles> SheetStylesOf(ActionInterpreter& vm, const Value& field);
+
 // Text and formats a script may pass are bounded like the player's other strings.
 constexpr double kMaxFormatPixels = 100000;
 
@@ -70,15 +73,18 @@ std::string PlainText(const Movie& movie, const DisplayObject& object, const Edi
 }
 
 // New text for a field: HTML read into formats when the field is an HTML one.
-void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& text, bool asHtml) {
+void SetFieldText(const Movie& movie, DisplayObject& object, const std::string& text, bool asHtml,
+                  const HtmlStyles* styles = nullptr) {
     FieldContent& content = ChangeContent(movie, object);
     const EditTextCharacter* f = TextFieldOf(movie, object);
-    bool html = asHtml && f && f->html;
+    // A field with a style sheet reads HTML text as HTML, whatever its html flag says.
+    bool html = asHtml && f && (f->html || styles);
     // Before version 8, HTML text starts its paragraphs left-aligned, and so does text set
     // after it.
     if (html && movie.Version() < 8) content.newFormat.align = TextAlign::Left;
-    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version())
+    content.text = html ? ParseHtmlText(text, content.newFormat, f->multiline, movie.Version(), styles, f->condenseWhite)
                         : PlainFieldText(DecodeUtf8(text), content.newFormat);
+    content.fromHtml = html;
     ChangeField(movie, object).hasText = true;
 }
 
@@ -117,7 +123,7 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
     } else if (name == "htmlText") {
         FieldContent scratch;
         const FieldContent& content = ContentOf(movie_, *d, *f, scratch);
-        out = MakeString(f->html ? HtmlTextOf(content.text) : EncodeUtf8(content.text.Text()));
+        out = MakeString(f->html || content.fromHtml ? HtmlTextOf(content.text) : EncodeUtf8(content.text.Text()));
     } else if (name == "html") {
         out = Value::Bool(f->html);
     } else if (name == "border") {
@@ -139,6 +145,16 @@ bool ActionInterpreter::GetTextFieldMember(const Value& clip, const std::string&
         out = Value::Bool(f->password);
     } else if (name == "embedFonts") {
         out = Value::Bool(f->useOutlines);
+    } else if (name == "selectable") {
+        out = Value::Bool(f->selectable);
+    } else if (name == "condenseWhite") {
+        out = Value::Bool(f->condenseWhite);
+    } else if (name == "type") {
+        out = Value::Str(f->readOnly ? "dynamic" : "input");
+    } else if (name == "maxChars") {
+        out = f->maxLength ? Value::Num(f->maxLength) : Value::NullValue();
+    } else if (name == "restrict") {
+        out = f->restrict ? MakeString(*f->restrict) : Value::NullValue();
     } else if (name == "antiAliasType") {
         out = Value::Str(f->advancedAntiAlias ? "advanced" : "normal");
     } else if (name == "gridFitType") {
@@ -193,27 +209,34 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
         if (d) ChangeField(movie_, *d).autoSize = mode;
         return true;
     }
-    if (name == "text" || name == "htmlText" || name == "variable" || name == "antiAliasType" || name == "gridFitType")
+    if (name == "text" || name == "htmlText" || name == "variable" || name == "antiAliasType" || name == "gridFitType" ||
+        name == "type" || name == "restrict")
         kind = Text;
     else if (name == "html" || name == "border" || name == "background" || name == "wordWrap" ||
-             name == "multiline" || name == "embedFonts" || name == "password")
+             name == "multiline" || name == "embedFonts" || name == "password" || name == "selectable" ||
+             name == "condenseWhite")
         kind = Bool;
     else if (name == "borderColor" || name == "backgroundColor" || name == "textColor") kind = Colour;
-    else if (name == "scroll" || name == "hscroll" || name == "thickness" || name == "sharpness") kind = Number;
+    else if (name == "scroll" || name == "hscroll" || name == "thickness" || name == "sharpness" || name == "maxChars")
+        kind = Number;
     else if (name == "textWidth" || name == "textHeight" || name == "length" || name == "maxscroll" ||
              name == "bottomScroll" || name == "maxhscroll")
         return true;  // read-only
     else return false;
     // Convert first: a conversion may run script that changes the stage.
     // Text becomes "undefined" or "null" like any value; a variable of null is none.
-    std::string text = kind == Text && (name != "variable" || !value.IsNullish()) ? ToString(value) : std::string();
+    bool none = value.IsNullish() && (name == "variable" || name == "restrict");
+    std::string text = kind == Text && !none ? ToString(value) : std::string();
     bool flag = kind == Bool && ToBoolean(value);
     uint32_t colour = kind == Colour ? static_cast<uint32_t>(ToInt32(ToNumber(value))) : 0;
     double number = kind == Number ? ToNumber(value) : 0;
     d = FindClip(clip);
     if (!d) return true;
     if (name == "text" || name == "htmlText") {
-        SetFieldText(movie_, *d, text, name == "htmlText");
+        std::optional<HtmlStyles> styles = name == "htmlText" ? SheetStylesOf(*this, clip) : std::nullopt;
+        d = FindClip(clip);
+        if (!d) return true;
+        SetFieldText(movie_, *d, text, name == "htmlText", styles ? &*styles : nullptr);
         // Text set on the field is its own, whatever it showed of its variable before.
         if (auto it = script_.fieldBindings.find(d->serial); it != script_.fieldBindings.end())
             it->second.ownText.reset();
@@ -258,6 +281,12 @@ bool ActionInterpreter::SetTextFieldMember(const Value& clip, const std::string&
     else if (name == "antiAliasType" && (text == "normal" || text == "advanced")) f.advancedAntiAlias = text == "advanced";
     else if (name == "gridFitType" && (text == "none" || text == "pixel" || text == "subpixel"))
         f.gridFit = text == "none" ? 0 : text == "pixel" ? 1 : 2;
+    else if (name == "type" && (text == "input" || text == "dynamic")) f.readOnly = text == "dynamic";
+    else if (name == "restrict") f.restrict = none ? std::nullopt : std::optional<std::string>(text);
+    // A count that is no whole positive number takes the limit away.
+    else if (name == "maxChars") f.maxLength = std::isfinite(number) && number >= 1 ? uint16_t(std::min(number, 65535.0)) : 0;
+    else if (name == "selectable") f.selectable = flag;
+    else if (name == "condenseWhite") f.condenseWhite = flag;
     else if (name == "thickness") f.thickness = number;
     else if (name == "sharpness") f.sharpness = number;
     else if (name == "html") f.html = flag;
@@ -365,6 +394,7 @@ Value CreateTextField(ActionInterpreter& vm, NativeCall& c) {
                      static_cast<int32_t>(std::clamp(h, 0.0, 1e8) * 20)};
     field->fontName = "Times New Roman";
     field->height = 240;
+    field->readOnly = true;  // a dynamic field
     Matrix at{1, 0, 0, 1, std::clamp(x, -1e8, 1e8) * 20, std::clamp(y, -1e8, 1e8) * 20};
     int32_t swfDepth = static_cast<int32_t>(std::trunc(depth)) + kScriptDepthOffset;
     DisplayObject* made = vm.timeline().CreateTextField(*parent, swfDepth, name, at, std::move(field));
@@ -775,10 +805,8 @@ Value GetStyleNames(ActionInterpreter& vm, NativeCall& c) {
     return Value::Obj(vm.NewArray(std::move(names)));
 }
 
-// transform(style): the TextFormat a style object asks for; null for no object.
-Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
-    const Value style = c.Arg(0);
-    if (style.IsNullish()) return Value::NullValue();
+// What a style object asks for.
+StyleFormat StyleFormatOf(ActionInterpreter& vm, const Value& style) {
     // Stricter than style sheets of the newer scripts: a value that converts to false
     // counts as none, a colour is "#" and six hex digits, kerning is not turned on by a
     // boolean, an alignment may be written in any case, and a display it does not know
@@ -812,12 +840,44 @@ Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
     f.change.letterSpacing = integer("letterSpacing");
     f.change.leftMargin = measure("marginLeft", true);
     f.change.rightMargin = measure("marginRight", true);
+    return f;
+}
+
+// transform(style): the TextFormat a style object asks for; null for no object.
+Value TransformStyleObject(ActionInterpreter& vm, NativeCall& c) {
+    const Value style = c.Arg(0);
+    if (style.IsNullish()) return Value::NullValue();
+    StyleFormat f = StyleFormatOf(vm, style);
     Value format = FormatObject(vm, f.change);
     if (f.display && *f.display) {
         std::vector<Value>* storage = FormatStorage(vm, format, true);
         if (storage) (*storage)[kDisplay] = Value::Str(**f.display);
     }
     return format;
+}
+
+std::optional<HtmlStyles> SheetStylesOf(ActionInterpreter& vm, const Value& field) {
+    ObjectId self = vm.FindClip(field) ? SelfObject(vm, field) : 0;
+    if (!self) return std::nullopt;
+    const auto& own = vm.Object(self).properties;
+    auto it = own.find("styleSheet");
+    if (it == own.end() || it->second.getter) return std::nullopt;
+    Value sheet = it->second.value;
+    ObjectId styles = StylesOf(vm, sheet, false);
+    if (!styles) return vm.FindObject(sheet) ? std::optional<HtmlStyles>(HtmlStyles{}) : std::nullopt;
+    HtmlStyles out;
+    for (const std::string& name : vm.Keys(Value::Obj(styles))) {
+        Value style = vm.Get(Value::Obj(styles), name);
+        if (!style.IsObjectLike()) continue;
+        StyleFormat f = StyleFormatOf(vm, style);
+        // Tags and classes are matched whatever their case.
+        std::string selector = name;
+        for (char& ch : selector) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        HtmlStyle s{selector, f.change, std::nullopt};
+        if (f.display && *f.display) s.display = **f.display;
+        out.push_back(std::move(s));
+    }
+    return out;
 }
 
 Value ClearStyles(ActionInterpreter& vm, NativeCall& c) {

@@ -41,6 +41,15 @@ void SetYScale(Matrix& m, double scale) {
     m.d = scale * std::cos(angle);
 }
 
+// A text field is where the corner of its bounds lands, not its origin: fields whose
+// bounds start off their origin (or whose text moved them) read and move by that corner.
+std::pair<double, double> FieldCorner(const Movie& movie, const DisplayObject& o) {
+    auto origin = FieldOrigin(movie, o);
+    if (!origin) return {0, 0};
+    const Matrix& m = o.matrix;
+    return {m.a * origin->first + m.c * origin->second, m.b * origin->first + m.d * origin->second};
+}
+
 }  // namespace
 
 std::optional<ClipProperty> ClipPropertyNamed(std::string_view name) {
@@ -58,9 +67,8 @@ std::optional<ClipProperty> ClipPropertyAt(int index) {
 std::optional<double> ClipGeometry(const Movie& movie, const DisplayObject& o, ClipProperty property) {
     const Matrix& m = o.matrix;
     switch (property) {
-    // An autosized field is where its text moved it.
-    case ClipProperty::X: return (m.tx + m.a * AutoSizeShift(movie, o)) / 20.0;
-    case ClipProperty::Y: return (m.ty + m.b * AutoSizeShift(movie, o)) / 20.0;
+    case ClipProperty::X: return (m.tx + FieldCorner(movie, o).first) / 20.0;
+    case ClipProperty::Y: return (m.ty + FieldCorner(movie, o).second) / 20.0;
     case ClipProperty::XScale: return XScaleOf(m) * 100;
     case ClipProperty::YScale: return YScaleOf(m) * (m.Determinant() < 0 ? -100 : 100);
     case ClipProperty::Rotation: return XAngle(m) * kDegrees;
@@ -89,8 +97,8 @@ bool SetClipGeometry(const Movie& movie, DisplayObject& o, ClipProperty property
     }
     switch (property) {
     // Positions are whole twips.
-    case ClipProperty::X: m.tx = std::trunc(value * 20) - m.a * AutoSizeShift(movie, o); break;
-    case ClipProperty::Y: m.ty = std::trunc(value * 20) - m.b * AutoSizeShift(movie, o); break;
+    case ClipProperty::X: m.tx = std::trunc(value * 20) - FieldCorner(movie, o).first; break;
+    case ClipProperty::Y: m.ty = std::trunc(value * 20) - FieldCorner(movie, o).second; break;
     case ClipProperty::XScale: SetXScale(m, value / 100); break;
     case ClipProperty::YScale: {
         // A negative scale flips the y axis against the x axis.

@@ -526,8 +526,15 @@ DisplayObject* TimelineExecutor::Duplicate(DisplayObject& parent, const std::str
     copy.opaqueBackground = source.opaqueBackground;
     copy.events = source.events;
     copy.drawing = source.drawing;
-    copy.field = source.field;
-    copy.fieldContent = source.fieldContent;
+    // A copy of a field the movie defines is a new instance of that definition: what
+    // scripts changed in the source's settings and text stays with the source.
+    const Character* defined = source.isClip ? nullptr : source.MovieOr(movie_).Find(source.characterId);
+    if (!defined || !std::holds_alternative<EditTextCharacter>(*defined)) {
+        copy.field = source.field;
+        copy.fieldContent = source.fieldContent;
+    } else {
+        copy.filters.clear();
+    }
     copy.isClip = source.isClip;
     copy.scriptTransformed = source.scriptTransformed;
     copy.name = name;

@@ -120,6 +120,8 @@ struct EditTextCharacter {
     Rgba color;
     bool hasText = false, border = false, wordWrap = false, multiline = false, html = false, password = false;
     bool useOutlines = false;
+    bool readOnly = false, selectable = true;
+    uint16_t maxLength = 0;  // 0: no limit
     // The file's border flag means both; scripts set them apart, with their colours.
     bool background = false;
     Rgba backgroundColor{255, 255, 255, 255};
@@ -137,6 +139,9 @@ struct EditTextCharacter {
     bool advancedAntiAlias = false;
     uint8_t gridFit = 1;  // 0 none, 1 pixel, 2 subpixel
     double thickness = 0, sharpness = 0;
+    // Settings only scripts give.
+    bool condenseWhite = false;
+    std::optional<std::string> restrict;
 };
 
 // DefineVideoStream with every VideoFrame the movie holds for it, wherever they stand.

@@ -45,6 +45,8 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     t.wordWrap = f1 & 0x40;
     t.multiline = f1 & 0x20;
     t.password = f1 & 0x10;
+    t.readOnly = f1 & 0x08;
+    t.selectable = !(f2 & 0x10);
     if (f2 & 0x40) t.autoSize = 1;
     t.border = f2 & 0x08;
     t.background = t.border;
@@ -54,7 +56,7 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     if (f2 & 0x80) t.fontName = r.String();  // a font class of a later movie
     if ((f1 & 0x01) || (f2 & 0x80)) t.height = r.U16();
     if (f1 & 0x04) t.color = r.RgbaColor();
-    if (f1 & 0x02) r.U16();
+    if (f1 & 0x02) t.maxLength = r.U16();
     if (f2 & 0x20) {
         t.align = r.U8();
         t.leftMargin = r.U16();

@@ -46,7 +46,9 @@ FieldContent InitialContentOf(const EditTextCharacter& field, const Movie& movie
     if (movie.Version() < 8) base.align = TextAlign::Left;
     FormattedText text = ParseHtmlText(field.initialText, base, field.multiline, movie.Version());
     if (field.initialText.empty()) base.align = TextAlign::Left;
-    return {std::move(text), std::move(base)};
+    FieldContent content{std::move(text), std::move(base)};
+    content.fromHtml = true;
+    return content;
 }
 
 FieldSettings SettingsOf(const EditTextCharacter& field) {

@@ -19,6 +19,8 @@ struct FieldContent {
     // has the focus, and greyed without it when it always shows its selection.
     uint32_t selectionBegin = 0, selectionEnd = 0;
     bool alwaysShowSelection = false;
+    // The text was read as HTML: its HTML is given back even once the field is no HTML field.
+    bool fromHtml = false;
 };
 
 TextFormat DefaultFormatOf(const EditTextCharacter& field, const Movie& movie);

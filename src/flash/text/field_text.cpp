@@ -280,6 +280,7 @@ struct OpenTag {
     TextFormat format;
     bool hidden = false;  // a style's display hides it
     bool breaks = false;  // its end ends the line
+    size_t textAt = 0;    // how much text there was when it opened
 };
 
 }  // namespace
@@ -291,36 +292,30 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
     if (swfVersion < 7) multiline = true;
     FormattedText out(base);
     std::vector<OpenTag> open{{"", base}};
-    // The end of a p or li ends its paragraph; the line break takes the paragraph's format
-    // and the characters' format its text started with (nested fonts inside it do not
-    // reach its end).
-    // The characters' format of the last tag opened in a paragraph that has no text yet:
-    // an empty paragraph's line break takes it.
-    std::optional<TextFormat> emptyFormat;
-    auto endParagraph = [&](const TextFormat& closed) {
+    // The line break that ends a paragraph takes the characters' format of the last font
+    // that ended holding no text, from then on; before one, that its text started with;
+    // an empty paragraph's, the base format's.
+    std::optional<TextFormat> emptyFont;
+    auto paragraphCharacters = [&]() -> const TextFormat& {
+        if (emptyFont) return *emptyFont;
+        const std::u32string& t = out.Text();
+        if (t.empty() || t.back() == U'\r') return base;
+        return out.FormatAt(out.ParagraphStart(t.size() - 1));
+    };
+    // A paragraph's line break: the paragraph's format with the characters' format given.
+    auto endParagraph = [&](const TextFormat& paragraph, const TextFormat& characters) {
         if (!multiline || open.back().hidden) return;
-        TextFormat f = closed;
-        bool empty = out.Text().empty() || out.Text().back() == U'\r';
-        // A copy: the held empty-paragraph format is dropped here.
-        std::optional<TextFormat> from =
-            empty && emptyFormat ? emptyFormat
-            : empty && !out.Text().empty() ? std::optional<TextFormat>(out.FormatAt(out.Text().size() - 1))
-            : !empty ? std::optional<TextFormat>(out.FormatAt(out.ParagraphStart(out.Text().size() - 1)))
-                     : std::nullopt;
-        emptyFormat.reset();
-        if (from) {
-            const TextFormat& last = *from;
-            f.font = last.font;
-            f.size = last.size;
-            f.color = last.color;
-            f.bold = last.bold;
-            f.italic = last.italic;
-            f.underline = last.underline;
-            f.url = last.url;
-            f.target = last.target;
-            f.letterSpacing = last.letterSpacing;
-            f.kerning = last.kerning;
-        }
+        TextFormat f = paragraph;
+        f.font = characters.font;
+        f.size = characters.size;
+        f.color = characters.color;
+        f.bold = characters.bold;
+        f.italic = characters.italic;
+        f.underline = characters.underline;
+        f.url = characters.url;
+        f.target = characters.target;
+        f.letterSpacing = characters.letterSpacing;
+        f.kerning = characters.kerning;
         out.Append(U"\r", f);
     };
     size_t i = 0;
@@ -336,14 +331,15 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             size_t nameEnd = tag.find_first_of(" \t\r\n/", nameStart);
             std::string name = Lower(tag.substr(nameStart, nameEnd == std::string::npos ? std::string::npos : nameEnd - nameStart));
             if (closing) {
-                for (size_t k = open.size(); k-- > 1;) {
-                    if (open[k].name != name) continue;
-                    TextFormat closed = open.back().format;
-                    bool breaks = open[k].breaks;
-                    open.resize(k);
-                    if (name == "p" || name == "li") endParagraph(closed);
-                    if (breaks && !open.back().hidden) out.Append(U"\r", open.back().format);
-                    break;
+                // An end tag ends the innermost open tag, and only when it names it.
+                if (open.size() > 1 && open.back().name == name) {
+                    OpenTag closed = std::move(open.back());
+                    open.pop_back();
+                    if (name == "font" && out.Text().size() == closed.textAt) emptyFont = closed.format;
+                    // A list item's line break takes the format around the item.
+                    if (name == "p") endParagraph(closed.format, TextFormat(paragraphCharacters()));
+                    if (name == "li") endParagraph(closed.format, open.back().format);
+                    if (closed.breaks && !open.back().hidden) out.Append(U"\r", open.back().format);
                 }
                 continue;
             }
@@ -355,6 +351,13 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             auto attrs = Attributes(tag);
             if (name == "p") {
                 if (auto a = AlignOf(attrs["align"])) f.align = *a;
+                // A paragraph opened inside another is no paragraph of its own: it gives the
+                // open one the format it would have had, and the first end tag ends that.
+                auto outer = std::find_if(open.begin(), open.end(), [](const OpenTag& t) { return t.name == "p"; });
+                if (outer != open.end()) {
+                    outer->format = f;
+                    continue;
+                }
             } else if (name == "li") {
                 // A list item starts on a line of its own; a p does not.
                 if (multiline && !open.back().hidden && !out.Text().empty() && out.Text().back() != U'\r')
@@ -407,7 +410,7 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             } else if (name != "span" && !styles) {
                 continue;  // img and unknown tags hold no text
             }
-            OpenTag opened{name, f, open.back().hidden, false};
+            OpenTag opened{name, f, open.back().hidden, false, out.Text().size()};
             if (styles) {
                 std::optional<std::string> display;
                 auto apply = [&](const std::string& selector) {
@@ -424,7 +427,6 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
                 if (display == "none") opened.hidden = true;
                 opened.breaks = !known && display && *display != "inline";
             }
-            if (out.Text().empty() || out.Text().back() == U'\r') emptyFormat = opened.format;
             open.push_back(std::move(opened));
             continue;
         }
@@ -465,7 +467,6 @@ FormattedText ParseHtmlText(const std::string& html, const TextFormat& base, boo
             chunk.clear();
         if (chunk.empty() || open.back().hidden) continue;
         out.Append(chunk, open.back().format);
-        emptyFormat.reset();
     }
     return out;
 }
@@ -554,12 +555,31 @@ std::string HtmlTextOf(const FormattedText& text) {
             return a.font == b.font && a.size == b.size && a.color == b.color && a.letterSpacing == b.letterSpacing &&
                    a.kerning == b.kerning;
         };
-        // The paragraph's line break is written as its format, without the break.
+        // The paragraph's line break is written as its format, without the break. Runs
+        // that differ only in what is not written here (paragraph members of a field
+        // that keeps one line) are written as one.
+        auto sameMarkup = [&](const TextFormat& a, const TextFormat& b) {
+            return sameFont(a, b) && a.url == b.url && a.target == b.target && a.bold == b.bold &&
+                   a.italic == b.italic && a.underline == b.underline;
+        };
+        struct Segment {
+            const TextFormat* format;
+            size_t s, e;
+        };
+        std::vector<Segment> segments;
         size_t through = std::min(end + 1, all.size());
         for (size_t r = 0; r < text.Runs().size(); ++r) {
             size_t s = std::max(text.Runs()[r].begin, start), e = std::min(text.RunEnd(r), through);
             if (s >= e) continue;
             const TextFormat& f = text.Runs()[r].format;
+            if (!segments.empty() && segments.back().e == s && sameMarkup(*segments.back().format, f))
+                segments.back().e = e;
+            else
+                segments.push_back({&f, s, e});
+        }
+        for (const Segment& segment : segments) {
+            size_t s = segment.s, e = segment.e;
+            const TextFormat& f = *segment.format;
             size_t open = fonts.size();
             while (open > 0 && !sameFont(*fonts[open - 1], f)) --open;
             if (open > 0) {

@@ -95,14 +95,14 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
              a.Push({"p"}).Op(op::GetVariable).Push({"start"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
          },
          "function\n"},
-        {"TextSnapshot's methods are listed by for..in and find nothing", 6,
+        {"TextSnapshot's methods are listed by for..in; made of no clip, they answer nothing", 6,
          [](A& a) {
              a.Push({"getText", 1, "TextSnapshot"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);
              a.Push({"isPropertyEnumerable"}).Op(op::CallMethod).Op(op::Trace);
              New(a, "t", "TextSnapshot");
              a.Push({0, "t"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
          },
-         "true\n0\n"},
+         "true\nundefined\n"},
         {"getTextSnapshot builds with whatever _global.TextSnapshot is then, given the clip", 8,
          [](A& a) {
              a.Push({0, "_root"}).Op(op::GetVariable).Push({"getTextSnapshot"}).Op(op::CallMethod);
@@ -204,6 +204,41 @@ TEST(QuietClasses, BehaveAsScriptsSeeThem) {
         c.body(a);
         EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, c.version)), c.expected) << c.what;
     }
+}
+
+// A snapshot holds the static text of the clip's own children as it was when made: it
+// outlives the clip.
+TEST(TextSnapshot, HoldsTheStaticTextOfTheClipsChildren) {
+    ShapeBuilder box(3);
+    box.Fill1(1).MoveTo(0, -512).LineTo(512, -512).LineTo(512, 0).LineTo(0, 0).LineTo(0, -512);
+    A a;
+    a.Push({"s", "_root"}).Op(op::GetVariable).Push({1, "TextSnapshot"}).Op(op::NewObject).Op(op::SetVariable);
+    a.Push({"inner", "c"}).Op(op::GetVariable).Push({1, "TextSnapshot"}).Op(op::NewObject).Op(op::SetVariable);
+    a.Push({10, 1, "c"}).Op(op::GetVariable).Push({"swapDepths"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({0, "c"}).Op(op::GetVariable).Push({"removeMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({9, 0, 2, "inner"}).Op(op::GetVariable).Push({"getText"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({0, "s"}).Op(op::GetVariable).Push({"getCount"}).Op(op::CallMethod).Op(op::Trace);
+    for (std::pair<int, int> span : {std::pair{0, 100}, {1, 3}, {3, 1}, {-5, 2}}) {
+        a.Push({span.second, span.first, 2, "s"}).Op(op::GetVariable).Push({"getText"}).Op(op::CallMethod);
+        a.Op(op::Trace);
+    }
+    a.Push({false, "b", 0, 3, "s"}).Op(op::GetVariable).Push({"findText"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({true, "b", 0, 3, "s"}).Op(op::GetVariable).Push({"findText"}).Op(op::CallMethod).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DefineFont2(5, "Boxy", {box, box, box}, {'A', 'B', 0x4E2D}));
+    m.Add(DefineText(7, {0, 2000, 0, 400}, 5, 240, RGBA{0, 0, 0, 255}, 0, 300, {{1, 200}, {0, 200}, {2, 200}}));
+    m.Add(DefineText(8, {0, 2000, 0, 400}, 5, 240, RGBA{0, 0, 0, 255}, 0, 300, {{0, 200}}));
+    Place inText;
+    inText.characterId = 8;
+    m.Add(DefineSprite(9, 1, {PlaceObject2(inText), ShowFrame()}));
+    Place text, clip;
+    text.characterId = 7;
+    clip.characterId = 9;
+    clip.depth = 2;
+    clip.name = "c";
+    m.Add(PlaceObject2(text)).Add(PlaceObject2(clip)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "A\n3\nBA\u4E2D\nA\u4E2D\n\nBA\n0\n-1\n");
 }
 
 }  // namespace

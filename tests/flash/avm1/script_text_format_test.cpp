@@ -463,8 +463,8 @@ TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
     for (bool set : {false, true}) {
         A a;
         if (set) Write(a, "t", "tabIndex", 3);
-        Write(a, "t", "restrict", "abc");
-        a.Push({"t"}).Op(op::GetVariable).Push({"restrict"}).Op(op::GetMember).Op(op::Trace);
+        Write(a, "t", "mouseWheelEnabled", "abc");
+        a.Push({"t"}).Op(op::GetVariable).Push({"mouseWheelEnabled"}).Op(op::GetMember).Op(op::Trace);
         a.Push({"t"}).Op(op::GetVariable);
         TraceKeys(a);
         std::string out = flashtest::Traced(FieldMovie(a, std::nullopt));
@@ -472,6 +472,101 @@ TEST(ScriptTextFields, TabIndexIsKeptAsAnUnsignedWholeNumber) {
         size_t first = out.find("\ntabIndex\n");
         EXPECT_NE(first, std::string::npos) << set;
         EXPECT_EQ(out.find("\ntabIndex\n", first + 1), std::string::npos) << set;
+    }
+}
+
+// trace(first.member + " " + second.member) for each member.
+A& TracePairs(A& a, const char* first, const char* second, std::initializer_list<const char*> members) {
+    for (const char* member : members) {
+        a.Push({first}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Push({" "}).Op(op::StringAdd);
+        a.Push({second}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::StringAdd).Op(op::Trace);
+    }
+    return a;
+}
+
+TEST(ScriptTextFields, CopiedFieldIsANewInstanceOfItsDefinition) {
+    // An input field whose bounds start at (6, 7) pixels, at most 5 characters long.
+    EditText field;
+    field.bounds = {120, 220, 140, 260};
+    field.readOnly = false;
+    field.selectable = true;
+    field.maxLength = 5;
+    field.html = true;
+    field.text = "<b>own</b>";
+    A a;
+    // A field is where the corner of its bounds is.
+    TracePairs(a, "t", "t", {"_x", "_y"});
+    Write(a, "t", "_x", 10);
+    for (auto [member, value] : std::initializer_list<std::pair<const char*, PushItem>>{
+             {"selectable", false}, {"maxChars", 3}, {"restrict", "a-z"}, {"type", "dynamic"},
+             {"condenseWhite", true}, {"_alpha", 50}, {"text", "set"}})
+        Write(a, "t", member, value);
+    // duplicateMovieClip("t", "c", 1) as the action, which fields have no method for.
+    a.Push({"t", "c", 16385}).Op(op::CloneSprite);
+    TracePairs(a, "t", "c", {"selectable", "maxChars", "restrict", "type", "condenseWhite", "_x", "_alpha", "text"});
+    EXPECT_EQ(flashtest::Traced(OneFieldMovie(8, field, a)),
+              "6 6\n7 7\nfalse true\n3 5\na-z null\ndynamic input\ntrue false\n10 10\n50 50\nset own\n");
+}
+
+TEST(ScriptTextFields, StyleSheetFormatsHtmlTextSetLater) {
+    struct Case {
+        const char* name;
+        const char* selector;
+        const char* html;
+        const char* want;  // the first character's colour, the text, the html flag
+    };
+    const Case cases[] = {
+        {"class, matched whatever its case", ".classRed", "<span class='CLASSRED'>a</span>b", "16711680 ab false"},
+        {"tag", "p", "<p>a</p>", "16711680 a false"},
+        {"a class no tag names", ".other", "<span class='x'>a</span>", "0 a false"},
+    };
+    for (const Case& c : cases) {
+        A a;
+        Write(a, "t", "html", false);
+        // style = {color: "#FF0000"}; sheet = new TextField.StyleSheet(); sheet.setStyle(selector, style)
+        a.Push({"style", 0, "Object"}).Op(op::NewObject).Op(op::SetVariable);
+        Write(a, "style", "color", "#FF0000");
+        a.Push({"sheet", 0, "TextField"}).Op(op::GetVariable).Push({"StyleSheet"}).Op(op::NewMethod).Op(op::SetVariable);
+        Call(a, "sheet", "setStyle", {c.selector}, "style").Op(op::Pop);
+        a.Push({"t"}).Op(op::GetVariable).Push({"styleSheet", "sheet"}).Op(op::GetVariable).Op(op::SetMember);
+        Write(a, "t", "htmlText", c.html);
+        Call(a, "t", "getTextFormat", {0}).Push({"color"}).Op(op::GetMember).Push({" "}).Op(op::StringAdd);
+        a.Push({"t"}).Op(op::GetVariable).Push({"text"}).Op(op::GetMember).Op(op::StringAdd).Push({" "}).Op(op::StringAdd);
+        a.Push({"t"}).Op(op::GetVariable).Push({"html"}).Op(op::GetMember).Op(op::StringAdd).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(FieldMovie(a, std::nullopt)), std::string(c.want) + "\n") << c.name;
+    }
+}
+
+TEST(ScriptTextFields, MadeFieldIsDynamicAndSelectable) {
+    A a;
+    Call(a, "_root", "createTextField", {"made", 1, 0, 0, 100, 20}).Op(op::Pop);
+    for (const char* member : {"type", "selectable", "maxChars", "restrict", "condenseWhite"})
+        a.Push({"made"}).Op(op::GetVariable).Push({member}).Op(op::GetMember).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 8)), "dynamic\ntrue\nnull\nnull\nfalse\n");
+}
+
+TEST(ScriptTextFields, HtmlTextGivesHtmlForTextReadAsHtml) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, PushItem>> writes;
+        const char* want;
+    };
+    const char* own = "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" "
+                      "LETTERSPACING=\"0\" KERNING=\"0\"><B>own</B></FONT></P>";
+    const Case cases[] = {
+        {"HTML field", {}, own},
+        {"made plain after its HTML was read", {{"html", false}}, own},
+        {"plain text set on a plain field", {{"html", false}, {"htmlText", "<a>x</a>"}}, "<a>x</a>"},
+    };
+    for (const Case& c : cases) {
+        EditText field;
+        field.bounds = {0, 2000, 0, 400};
+        field.html = true;
+        field.text = "<b>own</b>";
+        A a;
+        for (const auto& [member, value] : c.writes) Write(a, "t", member, value);
+        a.Push({"t"}).Op(op::GetVariable).Push({"htmlText"}).Op(op::GetMember).Op(op::Trace);
+        EXPECT_EQ(flashtest::Traced(OneFieldMovie(8, field, a)), std::string(c.want) + "\n") << c.name;
     }
 }
 

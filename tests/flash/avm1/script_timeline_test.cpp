@@ -480,7 +480,7 @@ TEST(ScriptTimeline, AClipAScriptCopiesIsBuiltBeforeTheCallReturns) {
     }
 }
 
-TEST(ScriptTimeline, AButtonIsAnObjectAndItsCopyTakesNoInitObject) {
+TEST(ScriptTimeline, AButtonIsAnObjectOfItsOwnClassAndIsCopiedByTheAction) {
     MovieBuilder m;
     m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
     m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
@@ -495,20 +495,61 @@ TEST(ScriptTimeline, AButtonIsAnObjectAndItsCopyTakesNoInitObject) {
     A s;
     s.Push({"tb", "b"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
     s.Push({"tm", "mc"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
-    for (const char* source : {"b", "mc"}) {
-        const std::string copy = std::string(source) + "2";
-        s.Push({"x", 4, 1}).Op(op::InitObject);
-        s.Push({source == std::string("b") ? 5 : 6, copy.c_str(), 3, source}).Op(op::GetVariable);
-        s.Push({"duplicateMovieClip"}).Op(op::CallMethod).Op(op::Pop);
-        s.Push({("x" + copy).c_str(), copy.c_str()}).Op(op::GetVariable).Push({"x"}).Op(op::GetMember).Op(op::SetVariable);
-    }
+    // A button has no duplicateMovieClip method of its own (Button is no MovieClip); the
+    // action copies it all the same.
+    s.Push({"bm", "b"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::GetMember).Op(op::TypeOf);
+    s.Op(op::SetVariable);
+    s.Push({"b", "b2", 16384 + 5}).Op(op::CloneSprite);
+    s.Push({"x", 4, 1}).Op(op::InitObject);
+    s.Push({6, "mc2", 3, "mc"}).Op(op::GetVariable).Push({"duplicateMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    s.Push({"xmc2", "mc2"}).Op(op::GetVariable).Push({"x"}).Op(op::GetMember).Op(op::SetVariable);
     m.Add(DoAction(s)).Add(ShowFrame());
     auto movie = RunMovie(m);
     EXPECT_EQ(Var(movie.state, "tb"), "object");
     EXPECT_EQ(Var(movie.state, "tm"), "movieclip");
+    EXPECT_EQ(Var(movie.state, "bm"), "undefined");
     ASSERT_NE(Clip(movie.state, "b2"), nullptr);
-    EXPECT_EQ(Var(movie.state, "xb2"), "undefined");
     EXPECT_EQ(Var(movie.state, "xmc2"), "4");
+}
+
+// Clips and buttons keep their tab index as a whole 32-bit number; for..in lists a
+// button's, set or not, and never a clip's.
+TEST(ScriptTimeline, TabIndexOfClipsAndButtons) {
+    struct Case {
+        PushItem value;
+        const char* want;
+    };
+    const Case cases[] = {{4, "4"}, {-4, "-4"}, {2147483648.0, "-2147483648"}, {"x", "-2147483648"},
+                          {1.9, "1"}, {Undefined{}, "undefined"}};
+    for (const Case& c : cases) {
+        for (const char* target : {"b", "mc"}) {
+            MovieBuilder m;
+            m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
+            m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
+            m.Add(DefineSprite(5, 1, {ShowFrame()}));
+            for (auto [id, depth, name] : {std::tuple{3, 1, "b"}, std::tuple{5, 2, "mc"}}) {
+                Place p;
+                p.characterId = uint16_t(id);
+                p.depth = uint16_t(depth);
+                p.name = name;
+                m.Add(PlaceObject2(p));
+            }
+            A s;
+            s.Push({target}).Op(op::GetVariable).Push({"tabIndex", c.value}).Op(op::SetMember);
+            s.Push({"v", target}).Op(op::GetVariable).Push({"tabIndex"}).Op(op::GetMember).Op(op::SetVariable);
+            // listed = "" + each key named tabIndex
+            s.Push({"listed", ""}).Op(op::SetVariable);
+            s.Push({target}).Op(op::GetVariable).Op(op::Enumerate2);
+            s.Label("next").Op(op::PushDuplicate).Push({Null{}}).Op(op::Equals2).If("done");
+            s.Push({"tabIndex"}).Op(op::Equals2).Op(op::Not).If("next");
+            s.Push({"listed", "listed"}).Op(op::GetVariable).Push({"y"}).Op(op::StringAdd).Op(op::SetVariable);
+            s.Jump("next").Label("done").Op(op::Pop);
+            m.Add(DoAction(s)).Add(ShowFrame());
+            auto movie = RunMovie(m);
+            EXPECT_EQ(Var(movie.state, "v"), c.want) << target;
+            EXPECT_EQ(Var(movie.state, "listed"), target == std::string("b") ? "y" : "") << target;
+        }
+    }
 }
 
 TEST(ScriptTimeline, AButtonPlacedWithClipEventsRunsNone) {

@@ -36,6 +36,7 @@ TEST(HtmlText, ReadsTagsEntitiesAndParagraphs) {
     const Case cases[] = {
         {"the end of a p ends its paragraph, also at the text's end", "<p>a</p><p>b</p>", true, "a|b|"},
         {"a p does not start a line", "a<p>b</p>c", true, "ab|c"},
+        {"a p inside a p is none: the first end ends the paragraph", "<p>a<p>b</p>c<p>d</p>e</p>", true, "ab|cd|e"},
         {"a single-line field keeps one line", "<p>line 1</p> <p>line 2</p> <b>x</b>", false, "line 1 line 2 x"},
         {"br breaks a multiline field", "a<br>b<BR/>c", true, "a|b|c"},
         {"br is nothing in a single-line field", "a<br>b", false, "ab"},
@@ -83,13 +84,14 @@ TEST(HtmlText, TagsSetTheFormats) {
     EXPECT_EQ(d.leading, 2);
     EXPECT_EQ(d.tabStops, (std::vector<double>{10, 20}));
     // A paragraph's line break takes the format its text started with, not that of fonts
-    // nested later in it; an empty paragraph's, that of the tag it holds, as the HTML
-    // written back gives it.
+    // nested later in it; once a font ended holding no text, every later paragraph's
+    // takes that font's, as the HTML written back gives it. Other line breaks take the
+    // format they stand in.
     base.font = "Base";
     FormattedText e = ParseHtmlText(
         "<p><font face='A'>a<font face='N'>n</font></font></p><p><font face='B'></font></p>\n<p></p>", base, true, 10);
     ASSERT_EQ(Shown(e.Text()), "an||||");
-    const char* fonts[] = {"A", "N", "A", "B", "Base", "Base"};
+    const char* fonts[] = {"A", "N", "A", "B", "Base", "B"};
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(e.FormatAt(i).font, fonts[i]) << i;
     // Names too long to sit inside the string itself outlive the tag they came from.
     const std::string face = "A face name long enough to be kept apart";
@@ -101,6 +103,51 @@ TEST(HtmlText, TagsSetTheFormats) {
 
 // Condensed white space: a run of it is one space, across tags too; none starts a
 // paragraph, and source line breaks no longer break lines.
+TEST(HtmlText, EndTagsEndOnlyTheInnermostTag) {
+    // "</b>" while an i is open inside the b is ignored: "c" stays bold, "d" too.
+    FormattedText t = ParseHtmlText("<b>a<i>b</b>c</i>d</b>e", {}, false, 10);
+    ASSERT_EQ(Shown(t.Text()), "abcde");
+    const char* bold = "11110";
+    const char* italic = "01100";
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(t.FormatAt(i).bold, bold[i] == '1') << i;
+        EXPECT_EQ(t.FormatAt(i).italic, italic[i] == '1') << i;
+    }
+}
+
+TEST(HtmlText, AParagraphInsideAnotherGivesItItsFormat) {
+    // The inner p takes the list item's bullet to the outer one, whose line break ends a
+    // list item too.
+    FormattedText t = ParseHtmlText("<p><li><p>a</p></li></p>", {}, true, 10);
+    ASSERT_EQ(Shown(t.Text()), "a||");
+    EXPECT_TRUE(t.FormatAt(2).bullet);
+    FormattedText plain = ParseHtmlText("<p align='right'>a<li></li></p>", {}, true, 10);
+    ASSERT_EQ(Shown(plain.Text()), "a|||");
+    EXPECT_FALSE(plain.FormatAt(3).bullet);
+    EXPECT_EQ(plain.FormatAt(3).align, TextAlign::Right);
+}
+
+TEST(HtmlText, LineBreaksTakeTheFormatWhereTheyEnd) {
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* text;
+        size_t at;  // the line break looked at
+        bool italic;
+    };
+    const Case cases[] = {
+        {"a list item's takes the format around the item", "<i>a<li></li></i>", "a||", 2, true},
+        {"an empty paragraph's, the base format", "<i><p></p></i>", "|", 0, false},
+        {"a paragraph's, that its text started with", "<p><i>a</i>b</p>", "ab|", 2, true},
+        {"a line break's, the format it stands in", "<i>a<br></i>", "a|", 1, true},
+    };
+    for (const Case& c : cases) {
+        FormattedText t = ParseHtmlText(c.html, {}, true, 10);
+        ASSERT_EQ(Shown(t.Text()), c.text) << c.name;
+        EXPECT_EQ(t.FormatAt(c.at).italic, c.italic) << c.name;
+    }
+}
+
 TEST(HtmlText, CondensesWhiteSpace) {
     struct Case {
         const char* html;
@@ -175,6 +222,10 @@ TEST(HtmlText, IsWrittenBackAsTheReferencePlayerWritesIt) {
     EXPECT_EQ(HtmlTextOf(boldBreak),
               "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
               "KERNING=\"0\">a<B></B></FONT></P>");
+    // Runs that differ only in paragraph members a one-line field keeps apart are one.
+    EXPECT_EQ(HtmlTextOf(ParseHtmlText("<i>a<li>b</li></i>", {}, false, 10)),
+              "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" "
+              "KERNING=\"0\"><I>ab</I></FONT></P>");
     // Markup in the text is escaped; read back, it is the same text.
     FormattedText markup = PlainFieldText(U("a<b>&\"c"), {});
     EXPECT_EQ(ParseHtmlText(HtmlTextOf(markup), {}, false, 10).Text(), markup.Text());
