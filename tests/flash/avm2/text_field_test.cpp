@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <variant>
 
 #include "as3_movie.h"
@@ -368,6 +369,53 @@ TEST(Avm2TextField, AutoSizeFitsTheFieldToItsTextAndRefusesUnknownModes) {
               "100\ntrue\nleft\n1\n4\n"
               "ArgumentError: Error #2008: Parameter autoSize must be one of the accepted values.\n"
               "\tat flash.text::TextField/set autoSize()\n\tat Main()\n");
+}
+
+// An autosized field is fitted to its text only when its place or size is asked for;
+// turning wrapping on later keeps the width and place it was last fitted to.
+TEST(Avm2TextField, AutoSizeFitsLazilyWhenThePlaceOrSizeIsAsked) {
+    struct Case {
+        const char* name;
+        std::function<void(FieldScript&)> between;
+        const char* expected;  // x, width after wrapping turns on
+    };
+    const std::vector<Case> cases = {
+        {"nothing asked", [](FieldScript&) {}, "0\n100\n"},
+        {"width read", [](FieldScript& s) { s.TraceGet(kGetLocal1, "width"); }, "4\n48\n4\n"},
+        {"x read", [](FieldScript& s) { s.TraceGet(kGetLocal1, "x"); }, "48\n48\n4\n"},
+        {"bounds asked", [](FieldScript& s) { s.Call(kGetLocal1, "getBounds", {}); }, "48\n4\n"},
+        {"mode changed", [](FieldScript& s) { s.Set(kGetLocal1, "autoSize", std::string("right")); }, "0\n100\n"},
+        {"text measured", [](FieldScript& s) { s.TraceGet(kGetLocal1, "textWidth"); }, "0\n0\n100\n"},
+        {"width set", [](FieldScript& s) { s.Set(kGetLocal1, "width", 200); }, "48\n200\n"},
+    };
+    for (const Case& k : cases) {
+        FieldScript s;
+        s.Set(kGetLocal1, "autoSize", std::string("center"));
+        k.between(s);
+        s.Set(kGetLocal1, "wordWrap", true);
+        s.TraceGet(kGetLocal1, "x");
+        s.TraceGet(kGetLocal1, "width");
+        EXPECT_EQ(s.Run(), k.expected) << k.name;
+    }
+}
+
+// Points of a field find the line and the character under them, or -1 off the text.
+TEST(Avm2TextField, PointsFindTheLineAndCharacterUnderThem) {
+    FieldScript s;
+    s.Set(kGetLocal1, "multiline", true);
+    s.Set(kGetLocal1, "text", std::string("ab\ncd"));
+    s.TraceCall(kGetLocal1, "getLineIndexAtPoint", {3, 3});
+    // just inside the box of the last character, on the second line
+    s.c.Op(kGetLocal1).PushByte(4).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1).Op(kSetLocal2);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1);
+        for (const char* edge : {"x", "y"}) x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName(edge)).PushByte(1).Op(kAdd);
+        x.Op(kCallProperty, s.a.b.QName("getCharIndexAtPoint"), 2);
+    });
+    s.TraceCall(kGetLocal1, "getLineIndexAtPoint", {3, 90});
+    s.TraceCall(kGetLocal1, "getCharIndexAtPoint", {90, 3});
+    s.TraceCall(kGetLocal1, "getCharIndexAtPoint", {-1, 3});
+    EXPECT_EQ(s.Run(), "0\n4\n-1\n-1\n-1\n");
 }
 
 TEST(Avm2TextField, FontListsTheMoviesEmbeddedFonts) {

@@ -10,6 +10,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/stage/text_objects.h"
+#include "flash/display/display_bounds.h"
 #include "flash/text/field_model.h"
 
 namespace flash::avm2 {
@@ -362,6 +363,8 @@ Value GetAutoSize(Machine& m, const Value& self, Args) {
     return Ascii(m, kAutoSizes[f && f.def->autoSize < 4 ? f.def->autoSize : 0]);
 }
 
+// The new mode fits the field from the bounds it was last fitted to, not from those the
+// old mode would give now.
 Value SetAutoSize(Machine& m, const Value& self, Args args) {
     std::string s = args[0].IsNullish() ? "" : m.ToString(args[0])->ToUtf8();
     uint8_t mode = 0;
@@ -369,30 +372,32 @@ Value SetAutoSize(Machine& m, const Value& self, Args args) {
     if (mode == std::size(kAutoSizes)) m.Throw(ErrorType::ArgumentError, 2008, {u"autoSize"});
     Field f = FieldOf(m, self);
     if (!f || f.def->autoSize == mode) return Value();
-    // The field keeps the bounds its text gave it so far.
-    FieldLayout laid = LaidOut(m, f);
-    Change(m, self, [&](EditTextCharacter& d) {
-        d.bounds = laid.bounds;
-        d.autoSize = mode;
-    });
+    Change(m, self, [&](EditTextCharacter& d) { d.autoSize = mode; });
     return Value();
 }
 
 // A field's width and height are its own bounds, not a scale.
 template <bool Width>
 Value GetSize(Machine& m, const Value& self, Args) {
+    SettleFieldBounds(m, Self(m, self));
     Field f = FieldOf(m, self);
     if (!f) return Value::Int(0);
     TwipsRect b = LaidOut(m, f).bounds;
-    const Matrix& t = f.node->matrix;
-    double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
-    double twips = Width ? double(b.xMax) - b.xMin : double(b.yMax) - b.yMin;
-    return Value::Number(twips * scale / 20);
+    // A turned or skewed field measures the box around it, its corners on whole twips.
+    Matrix t = f.node->matrix;
+    t.tx = t.ty = 0;
+    flash::Bounds box;
+    box.Add(b.xMin, b.yMin);
+    box.Add(b.xMax, b.yMax);
+    box = box.Transformed(t);
+    double twips = Width ? std::round(box.x1) - std::round(box.x0) : std::round(box.y1) - std::round(box.y0);
+    return Value::Number(twips / 20);
 }
 
 template <bool Width>
 Value SetSize(Machine& m, const Value& self, Args args) {
     double pixels = m.ToNumber(args[0]);
+    SettleFieldBounds(m, Self(m, self));
     Field f = FieldOf(m, self);
     if (!f || !std::isfinite(pixels)) return Value();
     const Matrix& t = f.node->matrix;
@@ -519,6 +524,39 @@ Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
         }
     }
     return Value::Null();
+}
+
+// The shown line a point of the field (from its top left) falls on; -1 off the lines.
+int32_t LineIndexAt(const FieldLayout& laid, double x, double y) {
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    if (laid.scroll >= lines.size() || x < 0 || x > laid.settings.width || y < 0) return -1;
+    double origin = lines[laid.scroll].top - kTextGutter;
+    size_t end = laid.layout.VisibleEnd(laid.scroll, laid.settings.height);
+    for (size_t k = laid.scroll; k < end; ++k) {
+        const LaidLine& l = lines[k];
+        if (y + origin >= l.top && y + origin < l.Bottom() + l.leading) return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+Value GetLineIndexAtPoint(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(-1);
+    return Value::Int(LineIndexAt(LaidOut(m, f), m.ToNumber(args[0]), m.ToNumber(args[1])));
+}
+
+// The character whose box holds a point of the field; -1 where there is none.
+Value GetCharIndexAtPoint(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(-1);
+    FieldLayout laid = LaidOut(m, f);
+    double x = m.ToNumber(args[0]);
+    int32_t k = LineIndexAt(laid, x, m.ToNumber(args[1]));
+    if (k < 0) return Value::Int(-1);
+    x += laid.scrollH;
+    for (const LaidLine::CharBox& box : laid.layout.lines[size_t(k)].boxes)
+        if (x >= box.x && x < box.x + box.width) return Value::Int(static_cast<int32_t>(box.text));
+    return Value::Int(-1);
 }
 
 Value GetLineIndexOfChar(Machine& m, const Value& self, Args args) {
@@ -659,6 +697,23 @@ Value LineMetricsConstruct(Machine& m, const Value& self, Args args) {
 
 }  // namespace
 
+void SettleFieldBounds(Machine& m, DisplayObjectObject* object) {
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = object ? b.NodeOf(object) : nullptr;
+    if (!n) return;
+    const EditTextCharacter* def = n->field.get();
+    if (!def) {
+        const Character* c = n->MovieOr(b.movie()).Find(n->characterId);
+        def = c ? std::get_if<EditTextCharacter>(c) : nullptr;
+    }
+    if (!def || !def->autoSize) return;
+    TwipsRect fitted = LayOutField(*def, n->fieldContent.get(), MovieOf(m)).bounds;
+    if (fitted == def->bounds) return;
+    auto copy = std::make_shared<EditTextCharacter>(*def);
+    copy->bounds = fitted;
+    n->field = std::move(copy);
+}
+
 AVM2_NATIVES(text_field_class) {
     NativeClass t;
     t.qname = "flash.text::TextField";
@@ -711,6 +766,10 @@ AVM2_NATIVES(text_field_class) {
         Method("getLineText", GetLineText, 1),
         Method("getLineMetrics", GetLineMetrics, 1),
         Method("getLineIndexOfChar", GetLineIndexOfChar, 1),
+        Method("getLineIndexAtPoint", GetLineIndexAtPoint, 2),
+        Method("getCharIndexAtPoint", GetCharIndexAtPoint, 2),
+        // Fields show no images of their own here.
+        Method("getImageReference", [](Machine&, const Value&, Args) { return Value::Null(); }, 1),
         Method("getCharBoundaries", GetCharBoundaries, 1),
         Method("getFirstCharInParagraph", GetFirstCharInParagraph, 1),
         Method("getParagraphLength", GetParagraphLength, 1),
