@@ -937,7 +937,7 @@ Tag DefineEditText(uint16_t id, const EditText& f)
     w.WriteUB(f.wordWrap ? 1 : 0, 1);
     w.WriteUB(f.multiline ? 1 : 0, 1);
     w.WriteUB(0, 1);  // password
-    w.WriteUB(1, 1);  // read only
+    w.WriteUB(f.readOnly ? 1 : 0, 1);
     w.WriteUB(1, 1);  // has colour
     w.WriteUB(0, 1);  // max length
     w.WriteUB(f.fontId ? 1 : 0, 1);

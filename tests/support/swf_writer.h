@@ -297,6 +297,7 @@ struct EditText {
     uint16_t height = 240;
     RGBA color;
     bool border = false, html = false, useOutlines = false, wordWrap = false, multiline = false;
+    bool readOnly = true;
     uint8_t align = 0;  // 0 left, 1 right, 2 centre
     uint16_t leftMargin = 0, rightMargin = 0;  // twips
     int16_t indent = 0, leading = 0;

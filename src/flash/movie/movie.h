@@ -120,6 +120,7 @@ struct EditTextCharacter {
     Rgba color;
     bool hasText = false, border = false, wordWrap = false, multiline = false, html = false, password = false;
     bool useOutlines = false;
+    bool input = false;  // the user may type in it: the file's read-only flag is clear
     // The file's border flag means both; scripts set them apart, with their colours.
     bool background = false;
     Rgba backgroundColor{255, 255, 255, 255};

@@ -45,6 +45,7 @@ EditTextCharacter ParseEditText(SwfBitReader& r) {
     t.wordWrap = f1 & 0x40;
     t.multiline = f1 & 0x20;
     t.password = f1 & 0x10;
+    t.input = !(f1 & 0x08);
     if (f2 & 0x40) t.autoSize = 1;
     t.border = f2 & 0x08;
     t.background = t.border;

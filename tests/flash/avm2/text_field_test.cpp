@@ -399,6 +399,59 @@ TEST(Avm2TextField, AutoSizeFitsLazilyWhenThePlaceOrSizeIsAsked) {
     }
 }
 
+// A field that takes typing keeps a line for the caret, also after a closing paragraph
+// end and in empty text, and its autosized width keeps room for the caret after the text.
+TEST(Avm2TextField, InputFieldsKeepTheCaretsLineAndRoom) {
+    struct Case {
+        const char* type;
+        const char* expected;  // type; empty: textHeight > 0, height; "ab\n": lines counted; width - textWidth
+    };
+    for (const Case& k : {Case{"dynamic", "dynamic\nfalse\n0\n1\n4\n"}, Case{"input", "input\ntrue\n0\n2\n6.5\n"}}) {
+        FieldScript s;
+        s.Set(kGetLocal1, "type", std::string(k.type));
+        s.Set(kGetLocal1, "multiline", true);
+        s.Set(kGetLocal1, "autoSize", std::string("left"));
+        s.TraceGet(kGetLocal1, "type");
+        s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight")).PushByte(0).Op(kGreaterThan); });
+        // the height beyond one line's, past the gutters
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("height"));
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight")).Op(kSubtract);
+            x.PushByte(4).Op(kSubtract);
+        });
+        s.Set(kGetLocal1, "text", std::string("ab\n"));
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight"));
+            x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getLineMetrics"), 1).Op(kGetProperty, s.a.b.QName("height"));
+            x.Op(kDivide);
+        });
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("width"));
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textWidth")).Op(kSubtract);
+        });
+        EXPECT_EQ(s.Run(), k.expected) << k.type;
+    }
+    // A field of the timeline takes typing unless its definition says it is read-only.
+    As3Movie a;
+    for (int i : {0, 1})
+        a.Trace(a.ctor, [&](Code& x) {
+            x.Op(kGetLocal0).PushByte(int8_t(i)).Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kGetProperty, a.b.QName("type"));
+        });
+    EditText shown, typed;
+    typed.readOnly = false;
+    Place first, second;
+    first.characterId = 3;
+    second.characterId = 4;
+    second.depth = 2;
+    EXPECT_EQ(Play(a.Movie({DefineEditText(3, shown), DefineEditText(4, typed), PlaceObject2(first), PlaceObject2(second)}, 1), 1),
+              "dynamic\ninput\n");
+    FieldScript bad;
+    bad.Set(kGetLocal1, "type", std::string("static"));
+    EXPECT_EQ(bad.Run(),
+              "ArgumentError: Error #2008: Parameter type must be one of the accepted values.\n"
+              "\tat flash.text::TextField/set type()\n\tat Main()\n");
+}
+
 // Points of a field find the line and the character under them, or -1 off the text.
 TEST(Avm2TextField, PointsFindTheLineAndCharacterUnderThem) {
     FieldScript s;

@@ -358,6 +358,19 @@ Value SetColor(Machine& m, const Value& self, Args args) {
 
 constexpr const char* kAutoSizes[] = {"none", "left", "center", "right"};
 
+Value GetType(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Ascii(m, f && f.def->input ? "input" : "dynamic");
+}
+
+Value SetType(Machine& m, const Value& self, Args args) {
+    std::string s = args[0].IsNullish() ? "" : m.ToString(args[0])->ToUtf8();
+    if (s != "input" && s != "dynamic") m.Throw(ErrorType::ArgumentError, 2008, {u"type"});
+    bool input = s == "input";
+    Change(m, self, [&](EditTextCharacter& d) { d.input = input; });
+    return Value();
+}
+
 Value GetAutoSize(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     return Ascii(m, kAutoSizes[f && f.def->autoSize < 4 ? f.def->autoSize : 0]);
@@ -424,10 +437,13 @@ Value TextWidth(Machine& m, const Value& self, Args) {
     return Value::Number(f && !Empty(m, f) ? Twips(LaidOut(m, f).layout.textWidth) : 0);
 }
 
-// The empty line after a closing paragraph end is not counted.
+// The empty line after a closing paragraph end is not counted, unless the field takes
+// typing: the caret can stand there.
 Value TextHeight(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
-    if (!f || Empty(m, f)) return Value::Int(0);
+    if (!f) return Value::Int(0);
+    if (f.def->input) return Value::Number(Twips(LaidOut(m, f).layout.textHeight));
+    if (Empty(m, f)) return Value::Int(0);
     FieldLayout laid = LaidOut(m, f);
     FieldContent scratch;
     const std::u32string& text = ContentOf(m, f, scratch).text.Text();
@@ -624,8 +640,7 @@ Value BottomScrollV(Machine& m, const Value& self, Args) {
 Value MaxScrollH(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     if (!f || f.def->wordWrap) return Value::Int(0);
-    bool input = m.ToString(m.Get(self, "type"))->ToUtf8() == "input";
-    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap, input));
+    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap, f.def->input));
 }
 
 // scrollH: what was set, within what the text's width left to scroll then.
@@ -781,7 +796,8 @@ AVM2_NATIVES(text_field_class) {
         Setter("scrollH", SetScrollH),
         Getter("maxScrollH", MaxScrollH),
         Variable("selectable", True, BuiltinType::Boolean),
-        Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
+        Getter("type", GetType),
+        Setter("type", SetType),
         Variable("antiAliasType", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::String),
         Variable("gridFitType", [](Machine& m) { return Value::Str(m.Str("pixel")); }, BuiltinType::String),
         Getter("textInteractionMode", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("normal")); }),
