@@ -452,6 +452,23 @@ TEST(Avm2TextField, InputFieldsKeepTheCaretsLineAndRoom) {
               "\tat flash.text::TextField/set type()\n\tat Main()\n");
 }
 
+// A new width moves a wrapping field's bounds at once, but its lines stay broken where
+// they were until its text changes.
+TEST(Avm2TextField, ANewWidthReachesTheLinesWithTheNextTextChange) {
+    FieldScript s;
+    s.Set(kGetLocal1, "wordWrap", true);
+    s.Set(kGetLocal1, "text", std::string("one two three"));
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Set(kGetLocal1, "width", 20);
+    s.TraceGet(kGetLocal1, "width");
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Set(kGetLocal1, "width", 30);
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Call(kGetLocal1, "appendText", {std::string("")});
+    s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("numLines")).PushByte(1).Op(kGreaterThan); });
+    EXPECT_EQ(s.Run(), "1\n20\n1\n1\ntrue\n");
+}
+
 // Points of a field find the line and the character under them, or -1 off the text.
 TEST(Avm2TextField, PointsFindTheLineAndCharacterUnderThem) {
     FieldScript s;

@@ -27,6 +27,11 @@ public:
     using DisplayObjectObject::DisplayObjectObject;
     Value styleSheet;
     std::optional<std::string> styledHtml;
+    // A new width moves the field's bounds only: its lines stay broken at the width they
+    // had (in twips) until its text or settings change or it is drawn at the frame's end.
+    std::optional<double> brokenWidth;
+    std::weak_ptr<const EditTextCharacter> brokenDef;  // the definition they stay for
+    uint64_t brokenFrame = 0;
     void Trace(Tracer& t) override {
         DisplayObjectObject::Trace(t);
         if (styleSheet.IsObject()) t.Visit(styleSheet.AsObject());
@@ -88,6 +93,7 @@ FieldContent* ChangeContent(Machine& m, const Value& self) {
         n.fieldContent = std::make_shared<const FieldContent>(ContentOf(m, f, scratch));
     }
     if (!n.field || !n.field->hasText) Change(m, self, [](EditTextCharacter& d) { d.hasText = true; });
+    FieldObject(m, self)->brokenWidth.reset();
     return const_cast<FieldContent*>(f.node->fieldContent.get());
 }
 
@@ -102,8 +108,26 @@ std::u32string FieldLines(std::u32string_view s) {
     return out;
 }
 
+// The width a field's lines are still broken at, when a new width has not reached them.
+std::optional<double> BrokenWidth(Machine& m, const Field& f) {
+    if (!f.node || !f.def->wordWrap) return std::nullopt;
+    StageBinding& b = StageBinding::Of(m);
+    auto* o = dynamic_cast<TextFieldObject*>(b.ExistingObject(f.node->serial));
+    if (!o || !o->brokenWidth || o->brokenFrame != b.frames || o->brokenDef.lock() != f.node->field) return std::nullopt;
+    return o->brokenWidth;
+}
+
 FieldLayout LaidOut(Machine& m, const Field& f) {
-    return LayOutField(*f.def, f.node ? f.node->fieldContent.get() : nullptr, MovieOf(m));
+    const FieldContent* content = f.node ? f.node->fieldContent.get() : nullptr;
+    FieldLayout laid = LayOutField(*f.def, content, MovieOf(m));
+    if (std::optional<double> width = BrokenWidth(m, f)) {
+        EditTextCharacter before = *f.def;
+        before.bounds.xMax = static_cast<int32_t>(before.bounds.xMin + *width);
+        FieldLayout lines = LayOutField(before, content, MovieOf(m));
+        laid.layout = std::move(lines.layout);
+        laid.scroll = lines.scroll;
+    }
+    return laid;
 }
 
 uint32_t Rgb(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
@@ -417,10 +441,18 @@ Value SetSize(Machine& m, const Value& self, Args args) {
     double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
     if (scale <= 0) return Value();
     double twips = std::clamp(pixels * 20 / scale, 0.0, kMaxFieldPixels * 20);
+    std::optional<double> broken = Width ? BrokenWidth(m, f) : std::nullopt;
+    if (Width && !broken) broken = double(f.def->bounds.xMax) - f.def->bounds.xMin;
     Change(m, self, [&](EditTextCharacter& d) {
         if (Width) d.bounds.xMax = static_cast<int32_t>(d.bounds.xMin + twips);
         else d.bounds.yMax = static_cast<int32_t>(d.bounds.yMin + twips);
     });
+    if (Width) {
+        TextFieldObject* o = FieldObject(m, self);
+        o->brokenWidth = broken;
+        o->brokenDef = f.node->field;
+        o->brokenFrame = StageBinding::Of(m).frames;
+    }
     return Value();
 }
 
