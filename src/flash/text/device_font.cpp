@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "platform/font_resolver.h"
@@ -236,11 +237,43 @@ private:
 namespace {
 
 // Flash's own names for the three generic faces.
-std::string FamilyOf(const std::string& name) {
+std::optional<std::string> GenericFamily(const std::string& name) {
     if (name.empty() || name == "_sans") return "sans-serif";
     if (name == "_serif") return "serif";
     if (name == "_typewriter") return "monospace";
-    return name;
+    return std::nullopt;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// A name may list fonts ("Arial,_sans"), tried in order: the first the system knows, or
+// the first of a list of none it knows.
+std::string ChooseFamily(const std::string& list) {
+    std::string first;
+    size_t at = 0;
+    for (int n = 0; n < 64 && at <= list.size(); ++n) {
+        size_t comma = std::min(list.find(',', at), list.size());
+        std::string name = Trimmed(list.substr(at, comma - at));
+        at = comma + 1;
+        if (name.empty()) continue;
+        if (first.empty()) first = name;
+        if (auto generic = GenericFamily(name)) return *generic;
+        if (platform::FontFamilyKnown(name)) return name;
+    }
+    return first.empty() ? "sans-serif" : first;
+}
+
+std::string FamilyOf(const std::string& name) {
+    if (name.find(',') == std::string::npos) return GenericFamily(name).value_or(name);
+    static std::mutex lock;
+    static std::map<std::string, std::string> chosen;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = chosen.find(name); it != chosen.end()) return it->second;
+    if (chosen.size() >= kMaxCachedBitmaps) chosen.clear();
+    return chosen[name] = ChooseFamily(name);
 }
 
 }  // namespace
