@@ -54,6 +54,7 @@ struct DeviceFont::Face {
     FT_Face face = nullptr;
     bool emboldenBold = false, slantItalic = false;
     int ascentUnits = 0, descentUnits = 0;
+    int typoAscentUnits = 0, typoDescentUnits = 0;
     int32_t sizeNow = -1;
     std::map<std::pair<uint32_t, int32_t>, std::shared_ptr<const GlyphBitmap>> bitmaps;
     std::map<std::pair<uint32_t, int32_t>, double> advances;
@@ -88,6 +89,10 @@ int DeviceFont::Ascent(double pixels) const {
 int DeviceFont::Descent(double pixels) const {
     return static_cast<int>(std::lround(face_->descentUnits * pixels / face_->face->units_per_EM));
 }
+
+double DeviceFont::TypoAscent(double pixels) const { return face_->typoAscentUnits * pixels / face_->face->units_per_EM; }
+
+double DeviceFont::TypoDescent(double pixels) const { return face_->typoDescentUnits * pixels / face_->face->units_per_EM; }
 
 uint32_t DeviceFont::GlyphOf(char32_t c) const {
     std::lock_guard<std::mutex> hold(Lock());
@@ -227,6 +232,13 @@ private:
         } else {
             f->ascentUnits = face->ascender;
             f->descentUnits = -face->descender;
+        }
+        if (os2 && os2->version != 0xFFFF && os2->sTypoAscender - os2->sTypoDescender > 0) {
+            f->typoAscentUnits = os2->sTypoAscender;
+            f->typoDescentUnits = -os2->sTypoDescender;
+        } else {
+            f->typoAscentUnits = face->ascender;
+            f->typoDescentUnits = -face->descender;
         }
         return std::unique_ptr<DeviceFont>(new DeviceFont(std::move(f), file.Family));
     }
