@@ -745,8 +745,10 @@ Value LineMetricsConstruct(Machine& m, const Value& self, Args args) {
 }  // namespace
 
 void SettleFieldBounds(Machine& m, DisplayObjectObject* object) {
+    // Asked of every object's position: others leave at once.
+    if (!dynamic_cast<TextFieldObject*>(object)) return;
     StageBinding& b = StageBinding::Of(m);
-    flash::DisplayObject* n = object ? b.NodeOf(object) : nullptr;
+    flash::DisplayObject* n = b.NodeOf(object);
     if (!n) return;
     const EditTextCharacter* def = n->field.get();
     if (!def) {
