@@ -160,6 +160,25 @@ std::string ResolveFontFamily(const std::string& name)
     return reinterpret_cast<const char*>(family);
 }
 
+bool FontFamilyKnown(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    FcConfig* config = FontWorld::Instance().Config();
+    const auto* family = reinterpret_cast<const FcChar8*>(name.c_str());
+    PatternPtr p(FcPatternCreate());
+    FcPatternAddString(p.get(), FC_FAMILY, family);
+    std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> only(FcObjectSetBuild(FC_FAMILY, nullptr),
+                                                                     &FcObjectSetDestroy);
+    std::unique_ptr<FcFontSet, FontSetFree> installed(FcFontList(config, p.get(), only.get()));
+    if (installed && installed->nfont > 0)
+        return true;
+    // An alias that prefers other families puts them before the name asked for.
+    FcConfigSubstitute(config, p.get(), FcMatchPattern);
+    FcChar8* first = nullptr;
+    return FcPatternGetString(p.get(), FC_FAMILY, 0, &first) == FcResultMatch && FcStrCmpIgnoreCase(first, family) != 0;
+}
+
 FT_Face OpenFontFace(const TFontRequest& request)
 {
     PatternPtr font = BestMatch(request);

@@ -12,6 +12,10 @@ namespace platform {
 
 // The family fontconfig picks for a font name under the program's aliases.
 std::string ResolveFontFamily(const std::string& name);
+// Whether the system has fonts of the name: a family installed, or a name an alias (the
+// program's or the system's) stands another family in for. Unknown names are those that
+// fontconfig would only answer with its default.
+bool FontFamilyKnown(const std::string& name);
 
 struct TFontRequest {
     std::string Family;

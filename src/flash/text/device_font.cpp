@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "platform/font_resolver.h"
@@ -53,6 +54,7 @@ struct DeviceFont::Face {
     FT_Face face = nullptr;
     bool emboldenBold = false, slantItalic = false;
     int ascentUnits = 0, descentUnits = 0;
+    int typoAscentUnits = 0, typoDescentUnits = 0;
     int32_t sizeNow = -1;
     std::map<std::pair<uint32_t, int32_t>, std::shared_ptr<const GlyphBitmap>> bitmaps;
     std::map<std::pair<uint32_t, int32_t>, double> advances;
@@ -87,6 +89,10 @@ int DeviceFont::Ascent(double pixels) const {
 int DeviceFont::Descent(double pixels) const {
     return static_cast<int>(std::lround(face_->descentUnits * pixels / face_->face->units_per_EM));
 }
+
+double DeviceFont::TypoAscent(double pixels) const { return face_->typoAscentUnits * pixels / face_->face->units_per_EM; }
+
+double DeviceFont::TypoDescent(double pixels) const { return face_->typoDescentUnits * pixels / face_->face->units_per_EM; }
 
 uint32_t DeviceFont::GlyphOf(char32_t c) const {
     std::lock_guard<std::mutex> hold(Lock());
@@ -227,6 +233,13 @@ private:
             f->ascentUnits = face->ascender;
             f->descentUnits = -face->descender;
         }
+        if (os2 && os2->version != 0xFFFF && os2->sTypoAscender - os2->sTypoDescender > 0) {
+            f->typoAscentUnits = os2->sTypoAscender;
+            f->typoDescentUnits = -os2->sTypoDescender;
+        } else {
+            f->typoAscentUnits = face->ascender;
+            f->typoDescentUnits = -face->descender;
+        }
         return std::unique_ptr<DeviceFont>(new DeviceFont(std::move(f), file.Family));
     }
 
@@ -236,11 +249,43 @@ private:
 namespace {
 
 // Flash's own names for the three generic faces.
-std::string FamilyOf(const std::string& name) {
+std::optional<std::string> GenericFamily(const std::string& name) {
     if (name.empty() || name == "_sans") return "sans-serif";
     if (name == "_serif") return "serif";
     if (name == "_typewriter") return "monospace";
-    return name;
+    return std::nullopt;
+}
+
+std::string Trimmed(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t"), e = s.find_last_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+// A name may list fonts ("Arial,_sans"), tried in order: the first the system knows, or
+// the first of a list of none it knows.
+std::string ChooseFamily(const std::string& list) {
+    std::string first;
+    size_t at = 0;
+    for (int n = 0; n < 64 && at <= list.size(); ++n) {
+        size_t comma = std::min(list.find(',', at), list.size());
+        std::string name = Trimmed(list.substr(at, comma - at));
+        at = comma + 1;
+        if (name.empty()) continue;
+        if (first.empty()) first = name;
+        if (auto generic = GenericFamily(name)) return *generic;
+        if (platform::FontFamilyKnown(name)) return name;
+    }
+    return first.empty() ? "sans-serif" : first;
+}
+
+std::string FamilyOf(const std::string& name) {
+    if (name.find(',') == std::string::npos) return GenericFamily(name).value_or(name);
+    static std::mutex lock;
+    static std::map<std::string, std::string> chosen;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = chosen.find(name); it != chosen.end()) return it->second;
+    if (chosen.size() >= kMaxCachedBitmaps) chosen.clear();
+    return chosen[name] = ChooseFamily(name);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ public:
     // Whole pixels above and below the baseline at a size.
     int Ascent(double pixels) const;
     int Descent(double pixels) const;
+    // The font's typographic ascent and descent at a size, unrounded: what the text
+    // engine's lines measure.
+    double TypoAscent(double pixels) const;
+    double TypoDescent(double pixels) const;
     // The font's glyph for a character; 0 when it has none.
     uint32_t GlyphOf(char32_t c) const;
     // Whole-pixel advance of the hinted glyph at a size.

@@ -9,6 +9,8 @@ namespace {
 
 // Size of text in a field that names no font height: 12 pixels.
 constexpr double kDefaultSize = 12;
+// An autosized input field keeps this much more room after its text, for the caret.
+constexpr double kCaretRoom = 2.5;
 
 int32_t ClampTwips(double v) { return static_cast<int32_t>(std::clamp(std::round(v), -2.0e9, 2.0e9)); }
 
@@ -58,6 +60,7 @@ FieldSettings SettingsOf(const EditTextCharacter& field) {
     s.wordWrap = field.wordWrap;
     s.password = field.password;
     s.embedFonts = field.useOutlines;
+    s.input = !field.readOnly;
     s.fontId = field.fontId;
     return s;
 }
@@ -65,7 +68,7 @@ FieldSettings SettingsOf(const EditTextCharacter& field) {
 TwipsRect FieldBounds(const EditTextCharacter& field, const TextLayout& layout) {
     TwipsRect b = field.bounds;
     if (!field.autoSize) return b;
-    double fitted = (layout.textWidth + 2 * kTextGutter) * 20;
+    double fitted = (layout.textWidth + 2 * kTextGutter + (field.readOnly ? 0 : kCaretRoom)) * 20;
     if (!field.wordWrap) {
         if (field.autoSize == 2) b.xMin = ClampTwips((double(b.xMin) + b.xMax - fitted) / 2);
         else if (field.autoSize == 3) b.xMin = ClampTwips(b.xMax - fitted);

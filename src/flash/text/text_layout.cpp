@@ -79,8 +79,9 @@ public:
             const LaidLine& l = out_.lines[i];
             height += l.ascent + l.descent + (i + 1 < out_.lines.size() || out_.lines.size() == 1 ? l.leading : 0);
         }
-        // Empty text has no height, though it lays out an empty line.
-        out_.textHeight = all.empty() ? 0 : std::max(0.0, height);
+        // Empty text has no height, though it lays out an empty line, except where the
+        // caret stands on it.
+        out_.textHeight = all.empty() && !field_.input ? 0 : std::max(0.0, height);
         return std::move(out_);
     }
 

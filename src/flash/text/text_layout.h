@@ -64,6 +64,7 @@ struct FieldSettings {
     bool wordWrap = false;
     bool password = false;
     bool embedFonts = false;  // glyphs come from the movie's fonts
+    bool input = false;       // the user may type in it: the caret's line counts, even when empty
     uint16_t fontId = 0;      // the field's own font, first choice when embedding
 };
 

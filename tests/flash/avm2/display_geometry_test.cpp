@@ -278,6 +278,29 @@ TEST(Avm2DisplayGeometry, ATransformIsEitherTwoOrThreeDimensional) {
               "(a=1, b=0, c=0, d=1, tx=0, ty=0)\ntrue\n");
 }
 
+// An object has no projection of its own until one is set; then each read is a copy.
+TEST(Avm2DisplayGeometry, APerspectiveProjectionIsNullUntilSetThenCopied) {
+    As3Movie a;
+    Code& c = a.ctor;
+    uint32_t transform = a.b.QName("transform"), projection = a.b.QName("perspectiveProjection");
+    New(a, c, "flash.display", "Sprite", {});
+    c.Op(kSetLocal1);
+    auto same = [&] {
+        a.Trace(c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, projection);
+            x.Op(kGetLocal1).Op(kGetProperty, transform).Op(kGetProperty, projection).Op(kStrictEquals);
+        });
+    };
+    same();
+    c.Op(kGetLocal1).Op(kGetProperty, transform);
+    New(a, c, "flash.geom", "PerspectiveProjection", {});
+    c.Op(kSetProperty, projection);
+    same();
+    c.Op(kGetLocal1).Op(kGetProperty, transform).Op(kPushNull).Op(kSetProperty, projection);
+    same();
+    EXPECT_EQ(Play(a.Movie({}, 1), 1), "true\nfalse\ntrue\n");
+}
+
 TEST(Avm2DisplayGeometry, WidthAndHeightScaleAlongTheObjectsOwnAxesAndKeepTheRotation) {
     // new Video(100, 100) turned by 45 degrees: its box, then the box and scales after the
     // width is set to 200.

@@ -224,6 +224,33 @@ TEST(Avm2TextEngine, TextBlocksBreakTheirContentIntoLines) {
               "\tat flash.text.engine::TextLine/set validity()\n" + kAtMain);
 }
 
+// A line of system text measures the font's typographic ascent and descent at its size,
+// unrounded: twice the size gives twice the measures, which are not held to twips.
+TEST(Avm2TextEngine, LinesMeasureTheFontsTypographicAscentAndDescent) {
+    EngineScript s;
+    s.TwoLines("Hello");
+    s.New(kSetLocal3, "ElementFormat");
+    s.Set(kGetLocal3, "fontSize", 24);
+    uint32_t textElement = s.Engine("TextElement"), block = s.Engine("TextBlock");
+    s.c.Op(kFindPropStrict, textElement).Op(kPushString, s.a.b.String("Hello")).Op(kGetLocal3);
+    s.c.Op(kConstructProp, textElement, 2).Op(kSetLocal3);
+    s.c.Op(kFindPropStrict, block).Op(kGetLocal3).Op(kConstructProp, block, 1).Op(kSetLocal2);
+    s.c.Op(kGetLocal2).Op(kPushNull).Op(kPushInt, s.a.b.Int(1000)).Op(kCallProperty, s.a.b.QName("createTextLine"), 2);
+    s.c.Op(kSetLocal3);
+    for (const char* measure : {"ascent", "descent"}) {
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal3).Op(kGetProperty, s.a.b.QName(measure));
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName(measure)).PushByte(2).Op(kMultiply).Op(kStrictEquals);
+        });
+    }
+    // in twips the measures at 12 would be whole: 20 times them is not
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("ascent")).PushByte(20).Op(kMultiply);
+        x.Op(kDup).Op(kConvertI).Op(kStrictEquals);
+    });
+    EXPECT_EQ(s.Run(), "true\ntrue\nfalse\n");
+}
+
 // A recreated line is the same object, made again as a new line would be: what scripts did
 // to its looks, its user data and its children is gone, its name stays. The lines after it stay linked
 // but may show other text now: they are invalid. No line to recreate, or a line before it

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <variant>
 
 #include "as3_movie.h"
@@ -368,6 +369,123 @@ TEST(Avm2TextField, AutoSizeFitsTheFieldToItsTextAndRefusesUnknownModes) {
               "100\ntrue\nleft\n1\n4\n"
               "ArgumentError: Error #2008: Parameter autoSize must be one of the accepted values.\n"
               "\tat flash.text::TextField/set autoSize()\n\tat Main()\n");
+}
+
+// An autosized field is fitted to its text only when its place or size is asked for;
+// turning wrapping on later keeps the width and place it was last fitted to.
+TEST(Avm2TextField, AutoSizeFitsLazilyWhenThePlaceOrSizeIsAsked) {
+    struct Case {
+        const char* name;
+        std::function<void(FieldScript&)> between;
+        const char* expected;  // x, width after wrapping turns on
+    };
+    const std::vector<Case> cases = {
+        {"nothing asked", [](FieldScript&) {}, "0\n100\n"},
+        {"width read", [](FieldScript& s) { s.TraceGet(kGetLocal1, "width"); }, "4\n48\n4\n"},
+        {"x read", [](FieldScript& s) { s.TraceGet(kGetLocal1, "x"); }, "48\n48\n4\n"},
+        {"bounds asked", [](FieldScript& s) { s.Call(kGetLocal1, "getBounds", {}); }, "48\n4\n"},
+        {"mode changed", [](FieldScript& s) { s.Set(kGetLocal1, "autoSize", std::string("right")); }, "0\n100\n"},
+        {"text measured", [](FieldScript& s) { s.TraceGet(kGetLocal1, "textWidth"); }, "0\n0\n100\n"},
+        {"width set", [](FieldScript& s) { s.Set(kGetLocal1, "width", 200); }, "48\n200\n"},
+    };
+    for (const Case& k : cases) {
+        FieldScript s;
+        s.Set(kGetLocal1, "autoSize", std::string("center"));
+        k.between(s);
+        s.Set(kGetLocal1, "wordWrap", true);
+        s.TraceGet(kGetLocal1, "x");
+        s.TraceGet(kGetLocal1, "width");
+        EXPECT_EQ(s.Run(), k.expected) << k.name;
+    }
+}
+
+// A field that takes typing keeps a line for the caret, also after a closing paragraph
+// end and in empty text, and its autosized width keeps room for the caret after the text.
+TEST(Avm2TextField, InputFieldsKeepTheCaretsLineAndRoom) {
+    struct Case {
+        const char* type;
+        const char* expected;  // type; empty: textHeight > 0, height; "ab\n": lines counted; width - textWidth
+    };
+    for (const Case& k : {Case{"dynamic", "dynamic\nfalse\n0\n1\n4\n"}, Case{"input", "input\ntrue\n0\n2\n6.5\n"}}) {
+        FieldScript s;
+        s.Set(kGetLocal1, "type", std::string(k.type));
+        s.Set(kGetLocal1, "multiline", true);
+        s.Set(kGetLocal1, "autoSize", std::string("left"));
+        s.TraceGet(kGetLocal1, "type");
+        s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight")).PushByte(0).Op(kGreaterThan); });
+        // the height beyond one line's, past the gutters
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("height"));
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight")).Op(kSubtract);
+            x.PushByte(4).Op(kSubtract);
+        });
+        s.Set(kGetLocal1, "text", std::string("ab\n"));
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textHeight"));
+            x.Op(kGetLocal1).PushByte(0).Op(kCallProperty, s.a.b.QName("getLineMetrics"), 1).Op(kGetProperty, s.a.b.QName("height"));
+            x.Op(kDivide);
+        });
+        s.a.Trace(s.c, [&](Code& x) {
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("width"));
+            x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("textWidth")).Op(kSubtract);
+        });
+        EXPECT_EQ(s.Run(), k.expected) << k.type;
+    }
+    // A field of the timeline takes typing unless its definition says it is read-only.
+    As3Movie a;
+    for (int i : {0, 1})
+        a.Trace(a.ctor, [&](Code& x) {
+            x.Op(kGetLocal0).PushByte(int8_t(i)).Op(kCallProperty, a.b.QName("getChildAt"), 1).Op(kGetProperty, a.b.QName("type"));
+        });
+    EditText shown, typed;
+    typed.readOnly = false;
+    Place first, second;
+    first.characterId = 3;
+    second.characterId = 4;
+    second.depth = 2;
+    EXPECT_EQ(Play(a.Movie({DefineEditText(3, shown), DefineEditText(4, typed), PlaceObject2(first), PlaceObject2(second)}, 1), 1),
+              "dynamic\ninput\n");
+    FieldScript bad;
+    bad.Set(kGetLocal1, "type", std::string("static"));
+    EXPECT_EQ(bad.Run(),
+              "ArgumentError: Error #2008: Parameter type must be one of the accepted values.\n"
+              "\tat flash.text::TextField/set type()\n\tat Main()\n");
+}
+
+// A new width moves a wrapping field's bounds at once, but its lines stay broken where
+// they were until its text changes.
+TEST(Avm2TextField, ANewWidthReachesTheLinesWithTheNextTextChange) {
+    FieldScript s;
+    s.Set(kGetLocal1, "wordWrap", true);
+    s.Set(kGetLocal1, "text", std::string("one two three"));
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Set(kGetLocal1, "width", 20);
+    s.TraceGet(kGetLocal1, "width");
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Set(kGetLocal1, "width", 30);
+    s.TraceGet(kGetLocal1, "numLines");
+    s.Call(kGetLocal1, "appendText", {std::string("")});
+    s.a.Trace(s.c, [&](Code& x) { x.Op(kGetLocal1).Op(kGetProperty, s.a.b.QName("numLines")).PushByte(1).Op(kGreaterThan); });
+    EXPECT_EQ(s.Run(), "1\n20\n1\n1\ntrue\n");
+}
+
+// Points of a field find the line and the character under them, or -1 off the text.
+TEST(Avm2TextField, PointsFindTheLineAndCharacterUnderThem) {
+    FieldScript s;
+    s.Set(kGetLocal1, "multiline", true);
+    s.Set(kGetLocal1, "text", std::string("ab\ncd"));
+    s.TraceCall(kGetLocal1, "getLineIndexAtPoint", {3, 3});
+    // just inside the box of the last character, on the second line
+    s.c.Op(kGetLocal1).PushByte(4).Op(kCallProperty, s.a.b.QName("getCharBoundaries"), 1).Op(kSetLocal2);
+    s.a.Trace(s.c, [&](Code& x) {
+        x.Op(kGetLocal1);
+        for (const char* edge : {"x", "y"}) x.Op(kGetLocal2).Op(kGetProperty, s.a.b.QName(edge)).PushByte(1).Op(kAdd);
+        x.Op(kCallProperty, s.a.b.QName("getCharIndexAtPoint"), 2);
+    });
+    s.TraceCall(kGetLocal1, "getLineIndexAtPoint", {3, 90});
+    s.TraceCall(kGetLocal1, "getCharIndexAtPoint", {90, 3});
+    s.TraceCall(kGetLocal1, "getCharIndexAtPoint", {-1, 3});
+    EXPECT_EQ(s.Run(), "0\n4\n-1\n-1\n-1\n");
 }
 
 TEST(Avm2TextField, FontListsTheMoviesEmbeddedFonts) {

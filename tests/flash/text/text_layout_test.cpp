@@ -538,5 +538,27 @@ TEST(DeviceLayout, GenericNamesAndUnknownFontsFindAFont) {
     EXPECT_EQ(glyphs->Bitmap(glyphs->GlyphOf(U' '), 12), nullptr);
 }
 
+// A list of names is tried in order: the first the system knows gives the font, and a
+// list of none it knows finds a font all the same.
+TEST(DeviceLayout, AListOfFontNamesTakesTheFirstTheSystemKnows) {
+    struct Case {
+        const char* list;
+        const char* same;  // the single name that finds the same font
+    };
+    const Case cases[] = {
+        {"No Such Font, _typewriter", "_typewriter"},
+        {"_serif,Arial", "_serif"},
+        {"Arial,_typewriter", "Arial"},
+        {"No Such Font,Also Missing", "No Such Font"},
+        {",,_serif", "_serif"},
+    };
+    for (const Case& c : cases) {
+        const DeviceFont* font = FindDeviceFont(c.list, true, false);
+        ASSERT_NE(font, nullptr) << c.list;
+        EXPECT_EQ(font, FindDeviceFont(c.same, true, false)) << c.list;
+    }
+    EXPECT_NE(FindDeviceFont("No Such Font,_typewriter", false, false), FindDeviceFont("No Such Font", false, false));
+}
+
 }  // namespace
 }  // namespace flash

@@ -7,6 +7,7 @@
 #include "flash/avm2/stage/shader_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/stage/stage_input.h"
+#include "flash/avm2/stage/text_objects.h"
 #include "flash/display/clip_properties.h"
 #include "flash/display/display_bounds.h"
 #include "flash/movie/placement_parser.h"
@@ -332,6 +333,7 @@ std::optional<double> FieldCorner(const Movie& movie, const flash::DisplayObject
 
 template <ClipProperty P>
 Value GetPosition(Machine& m, const Value& self, Args args) {
+    SettleFieldBounds(m, Self(m, self));
     flash::DisplayObject* n = Node(m, self);
     if (auto corner = n ? FieldCorner(StageBinding::Of(m).movie(), *n, P) : std::nullopt)
         return Value::Number(((P == ClipProperty::X ? n->matrix.tx : n->matrix.ty) + *corner) / 20.0);
@@ -340,8 +342,9 @@ Value GetPosition(Machine& m, const Value& self, Args args) {
 
 template <ClipProperty P>
 Value SetPosition(Machine& m, const Value& self, Args args) {
-    flash::DisplayObject* n = Node(m, self);
     double d = m.ToNumber(args[0]);
+    SettleFieldBounds(m, Self(m, self));
+    flash::DisplayObject* n = Node(m, self);
     auto corner = n && !std::isnan(d) ? FieldCorner(StageBinding::Of(m).movie(), *n, P) : std::nullopt;
     if (!corner) return SetGeometryTo<P>(m, self, d);
     // Positions are whole twips.
@@ -461,6 +464,12 @@ AVM2_NATIVES(display_object_class) {
         Returns(Variable("contextMenu", Null, BuiltinType::Any, kDeclaredAccessor), "flash.ui::ContextMenu"),
         Returns(Variable("accessibilityImplementation", Null, BuiltinType::Any, kDeclaredAccessor),
                 "flash.accessibility::AccessibilityImplementation"),
+        // There is no soft keyboard to ask for.
+        Since(Variable("needsSoftKeyboard", False, BuiltinType::Boolean, kDeclaredAccessor), 13),
+        Since(Returns(Variable("softKeyboardInputAreaOfInterest", Null, BuiltinType::Any, kDeclaredAccessor),
+                      "flash.geom::Rectangle"), 13),
+        Since(Declared(Method("requestSoftKeyboard", [](Machine&, const Value&, Args) { return Value::Bool(false); }, 0),
+                       "Boolean", ""), 13),
     };
     registry.Add(std::move(i));
     NativeClass drawable;

@@ -92,6 +92,7 @@ public:
     // node's matrix keeps the 2D part (scale, skew, x and y).
     bool is3D = false;
     std::array<double, 16> raw3D{};
+    bool hasProjection = false;  // a script gave its transform a PerspectiveProjection
     // SimpleButton: what shows when up, over and down, and what takes the mouse. The state
     // shown has its node among the button's children (on the stage with it, though no
     // script sees the button as its parent); the others keep theirs detached.

@@ -130,6 +130,15 @@ Value MakeLine(Machine& m, const Value& self, const Value& previous, double widt
     l->textWidth = first.width;
     l->ascent = first.ascent;
     l->descent = first.descent;
+    // System fonts measure the line by their typographic ascent and descent, unrounded.
+    bool typographic = false;
+    for (const GlyphRun& run : first.runs) {
+        if (!run.font.device) continue;
+        if (!typographic) l->ascent = l->descent = 0;
+        typographic = true;
+        l->ascent = std::max(l->ascent, run.font.device->TypoAscent(run.size));
+        l->descent = std::max(l->descent, run.font.device->TypoDescent(run.size));
+    }
     if (previous.IsObject()) {
         l->previousLine = previous;
         Line(m, previous)->nextLine = line;
@@ -306,6 +315,12 @@ Value GetLineNumber(Machine& m, const Value& self, Args) {
     return Value::Number(std::round(Line(m, self)->*P * 20) / 20);
 }
 
+// Kept as the font gives them, not in twips.
+template <double TextLineObject::*P>
+Value GetLineMeasure(Machine& m, const Value& self, Args) {
+    return Value::Number(Line(m, self)->*P);
+}
+
 Value RawTextLength(Machine& m, const Value& self, Args) { return Value::UInt(Line(m, self)->length); }
 Value BeginIndex(Machine& m, const Value& self, Args) { return Value::UInt(Line(m, self)->begin); }
 Value TextHeight(Machine& m, const Value& self, Args) {
@@ -362,8 +377,8 @@ AVM2_NATIVES(text_block_classes) {
         Getter("specifiedWidth", GetLineNumber<&TextLineObject::specifiedWidth>),
         Getter("textWidth", GetLineNumber<&TextLineObject::textWidth>),
         Getter("unjustifiedTextWidth", GetLineNumber<&TextLineObject::textWidth>),
-        Getter("ascent", GetLineNumber<&TextLineObject::ascent>),
-        Getter("descent", GetLineNumber<&TextLineObject::descent>),
+        Getter("ascent", GetLineMeasure<&TextLineObject::ascent>),
+        Getter("descent", GetLineMeasure<&TextLineObject::descent>),
         Getter("textHeight", TextHeight),
         Getter("userData", GetLineUserData),
         Setter("userData", SetLineUserData),

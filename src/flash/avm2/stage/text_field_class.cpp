@@ -10,6 +10,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/stage_binding.h"
 #include "flash/avm2/stage/text_objects.h"
+#include "flash/display/display_bounds.h"
 #include "flash/text/field_model.h"
 
 namespace flash::avm2 {
@@ -26,6 +27,11 @@ public:
     using DisplayObjectObject::DisplayObjectObject;
     Value styleSheet;
     std::optional<std::string> styledHtml;
+    // A new width moves the field's bounds only: its lines stay broken at the width they
+    // had (in twips) until its text or settings change or it is drawn at the frame's end.
+    std::optional<double> brokenWidth;
+    std::weak_ptr<const EditTextCharacter> brokenDef;  // the definition they stay for
+    uint64_t brokenFrame = 0;
     void Trace(Tracer& t) override {
         DisplayObjectObject::Trace(t);
         if (styleSheet.IsObject()) t.Visit(styleSheet.AsObject());
@@ -87,6 +93,7 @@ FieldContent* ChangeContent(Machine& m, const Value& self) {
         n.fieldContent = std::make_shared<const FieldContent>(ContentOf(m, f, scratch));
     }
     if (!n.field || !n.field->hasText) Change(m, self, [](EditTextCharacter& d) { d.hasText = true; });
+    FieldObject(m, self)->brokenWidth.reset();
     return const_cast<FieldContent*>(f.node->fieldContent.get());
 }
 
@@ -101,8 +108,26 @@ std::u32string FieldLines(std::u32string_view s) {
     return out;
 }
 
+// The width a field's lines are still broken at, when a new width has not reached them.
+std::optional<double> BrokenWidth(Machine& m, const Field& f) {
+    if (!f.node || !f.def->wordWrap) return std::nullopt;
+    StageBinding& b = StageBinding::Of(m);
+    auto* o = dynamic_cast<TextFieldObject*>(b.ExistingObject(f.node->serial));
+    if (!o || !o->brokenWidth || o->brokenFrame != b.frames || o->brokenDef.lock() != f.node->field) return std::nullopt;
+    return o->brokenWidth;
+}
+
 FieldLayout LaidOut(Machine& m, const Field& f) {
-    return LayOutField(*f.def, f.node ? f.node->fieldContent.get() : nullptr, MovieOf(m));
+    const FieldContent* content = f.node ? f.node->fieldContent.get() : nullptr;
+    FieldLayout laid = LayOutField(*f.def, content, MovieOf(m));
+    if (std::optional<double> width = BrokenWidth(m, f)) {
+        EditTextCharacter before = *f.def;
+        before.bounds.xMax = static_cast<int32_t>(before.bounds.xMin + *width);
+        FieldLayout lines = LayOutField(before, content, MovieOf(m));
+        laid.layout = std::move(lines.layout);
+        laid.scroll = lines.scroll;
+    }
+    return laid;
 }
 
 uint32_t Rgb(const Rgba& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
@@ -126,6 +151,7 @@ Value Construct(Machine& m, const Value& self, Args) {
         field->fontName = "Times New Roman";
         field->color = Rgba{0, 0, 0, 255};
         field->hasText = true;
+        field->readOnly = true;  // a new field is dynamic
         n->field = std::move(field);
     }
     return Value();
@@ -357,11 +383,26 @@ Value SetColor(Machine& m, const Value& self, Args args) {
 
 constexpr const char* kAutoSizes[] = {"none", "left", "center", "right"};
 
+Value GetType(Machine& m, const Value& self, Args) {
+    Field f = FieldOf(m, self);
+    return Ascii(m, f && !f.def->readOnly ? "input" : "dynamic");
+}
+
+Value SetType(Machine& m, const Value& self, Args args) {
+    std::string s = args[0].IsNullish() ? "" : m.ToString(args[0])->ToUtf8();
+    if (s != "input" && s != "dynamic") m.Throw(ErrorType::ArgumentError, 2008, {u"type"});
+    bool input = s == "input";
+    Change(m, self, [&](EditTextCharacter& d) { d.readOnly = !input; });
+    return Value();
+}
+
 Value GetAutoSize(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     return Ascii(m, kAutoSizes[f && f.def->autoSize < 4 ? f.def->autoSize : 0]);
 }
 
+// The new mode fits the field from the bounds it was last fitted to, not from those the
+// old mode would give now.
 Value SetAutoSize(Machine& m, const Value& self, Args args) {
     std::string s = args[0].IsNullish() ? "" : m.ToString(args[0])->ToUtf8();
     uint8_t mode = 0;
@@ -369,40 +410,50 @@ Value SetAutoSize(Machine& m, const Value& self, Args args) {
     if (mode == std::size(kAutoSizes)) m.Throw(ErrorType::ArgumentError, 2008, {u"autoSize"});
     Field f = FieldOf(m, self);
     if (!f || f.def->autoSize == mode) return Value();
-    // The field keeps the bounds its text gave it so far.
-    FieldLayout laid = LaidOut(m, f);
-    Change(m, self, [&](EditTextCharacter& d) {
-        d.bounds = laid.bounds;
-        d.autoSize = mode;
-    });
+    Change(m, self, [&](EditTextCharacter& d) { d.autoSize = mode; });
     return Value();
 }
 
 // A field's width and height are its own bounds, not a scale.
 template <bool Width>
 Value GetSize(Machine& m, const Value& self, Args) {
+    SettleFieldBounds(m, Self(m, self));
     Field f = FieldOf(m, self);
     if (!f) return Value::Int(0);
     TwipsRect b = LaidOut(m, f).bounds;
-    const Matrix& t = f.node->matrix;
-    double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
-    double twips = Width ? double(b.xMax) - b.xMin : double(b.yMax) - b.yMin;
-    return Value::Number(twips * scale / 20);
+    // A turned or skewed field measures the box around it, its corners on whole twips.
+    Matrix t = f.node->matrix;
+    t.tx = t.ty = 0;
+    flash::Bounds box;
+    box.Add(b.xMin, b.yMin);
+    box.Add(b.xMax, b.yMax);
+    box = box.Transformed(t);
+    double twips = Width ? std::round(box.x1) - std::round(box.x0) : std::round(box.y1) - std::round(box.y0);
+    return Value::Number(twips / 20);
 }
 
 template <bool Width>
 Value SetSize(Machine& m, const Value& self, Args args) {
     double pixels = m.ToNumber(args[0]);
+    SettleFieldBounds(m, Self(m, self));
     Field f = FieldOf(m, self);
     if (!f || !std::isfinite(pixels)) return Value();
     const Matrix& t = f.node->matrix;
     double scale = Width ? std::hypot(t.a, t.b) : std::hypot(t.c, t.d);
     if (scale <= 0) return Value();
     double twips = std::clamp(pixels * 20 / scale, 0.0, kMaxFieldPixels * 20);
+    std::optional<double> broken = Width ? BrokenWidth(m, f) : std::nullopt;
+    if (Width && !broken) broken = double(f.def->bounds.xMax) - f.def->bounds.xMin;
     Change(m, self, [&](EditTextCharacter& d) {
         if (Width) d.bounds.xMax = static_cast<int32_t>(d.bounds.xMin + twips);
         else d.bounds.yMax = static_cast<int32_t>(d.bounds.yMin + twips);
     });
+    if (Width) {
+        TextFieldObject* o = FieldObject(m, self);
+        o->brokenWidth = broken;
+        o->brokenDef = f.node->field;
+        o->brokenFrame = StageBinding::Of(m).frames;
+    }
     return Value();
 }
 
@@ -419,10 +470,13 @@ Value TextWidth(Machine& m, const Value& self, Args) {
     return Value::Number(f && !Empty(m, f) ? Twips(LaidOut(m, f).layout.textWidth) : 0);
 }
 
-// The empty line after a closing paragraph end is not counted.
+// The empty line after a closing paragraph end is not counted, unless the field takes
+// typing: the caret can stand there.
 Value TextHeight(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
-    if (!f || Empty(m, f)) return Value::Int(0);
+    if (!f) return Value::Int(0);
+    if (!f.def->readOnly) return Value::Number(Twips(LaidOut(m, f).layout.textHeight));
+    if (Empty(m, f)) return Value::Int(0);
     FieldLayout laid = LaidOut(m, f);
     FieldContent scratch;
     const std::u32string& text = ContentOf(m, f, scratch).text.Text();
@@ -521,6 +575,39 @@ Value GetCharBoundaries(Machine& m, const Value& self, Args args) {
     return Value::Null();
 }
 
+// The shown line a point of the field (from its top left) falls on; -1 off the lines.
+int32_t LineIndexAt(const FieldLayout& laid, double x, double y) {
+    const std::vector<LaidLine>& lines = laid.layout.lines;
+    if (laid.scroll >= lines.size() || x < 0 || x > laid.settings.width || y < 0) return -1;
+    double origin = lines[laid.scroll].top - kTextGutter;
+    size_t end = laid.layout.VisibleEnd(laid.scroll, laid.settings.height);
+    for (size_t k = laid.scroll; k < end; ++k) {
+        const LaidLine& l = lines[k];
+        if (y + origin >= l.top && y + origin < l.Bottom() + l.leading) return static_cast<int32_t>(k);
+    }
+    return -1;
+}
+
+Value GetLineIndexAtPoint(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(-1);
+    return Value::Int(LineIndexAt(LaidOut(m, f), m.ToNumber(args[0]), m.ToNumber(args[1])));
+}
+
+// The character whose box holds a point of the field; -1 where there is none.
+Value GetCharIndexAtPoint(Machine& m, const Value& self, Args args) {
+    Field f = FieldOf(m, self);
+    if (!f) return Value::Int(-1);
+    FieldLayout laid = LaidOut(m, f);
+    double x = m.ToNumber(args[0]);
+    int32_t k = LineIndexAt(laid, x, m.ToNumber(args[1]));
+    if (k < 0) return Value::Int(-1);
+    x += laid.scrollH;
+    for (const LaidLine::CharBox& box : laid.layout.lines[size_t(k)].boxes)
+        if (x >= box.x && x < box.x + box.width) return Value::Int(static_cast<int32_t>(box.text));
+    return Value::Int(-1);
+}
+
 Value GetLineIndexOfChar(Machine& m, const Value& self, Args args) {
     Field f = FieldOf(m, self);
     double i = ToInteger(m, args[0]);
@@ -586,8 +673,7 @@ Value BottomScrollV(Machine& m, const Value& self, Args) {
 Value MaxScrollH(Machine& m, const Value& self, Args) {
     Field f = FieldOf(m, self);
     if (!f || f.def->wordWrap) return Value::Int(0);
-    bool input = m.ToString(m.Get(self, "type"))->ToUtf8() == "input";
-    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap, input));
+    return Value::Number(flash::MaxScrollH(LaidOut(m, f), f.def->wordWrap, !f.def->readOnly));
 }
 
 // scrollH: what was set, within what the text's width left to scroll then.
@@ -659,6 +745,25 @@ Value LineMetricsConstruct(Machine& m, const Value& self, Args args) {
 
 }  // namespace
 
+void SettleFieldBounds(Machine& m, DisplayObjectObject* object) {
+    // Asked of every object's position: others leave at once.
+    if (!dynamic_cast<TextFieldObject*>(object)) return;
+    StageBinding& b = StageBinding::Of(m);
+    flash::DisplayObject* n = b.NodeOf(object);
+    if (!n) return;
+    const EditTextCharacter* def = n->field.get();
+    if (!def) {
+        const Character* c = n->MovieOr(b.movie()).Find(n->characterId);
+        def = c ? std::get_if<EditTextCharacter>(c) : nullptr;
+    }
+    if (!def || !def->autoSize) return;
+    TwipsRect fitted = LayOutField(*def, n->fieldContent.get(), MovieOf(m)).bounds;
+    if (fitted == def->bounds) return;
+    auto copy = std::make_shared<EditTextCharacter>(*def);
+    copy->bounds = fitted;
+    n->field = std::move(copy);
+}
+
 AVM2_NATIVES(text_field_class) {
     NativeClass t;
     t.qname = "flash.text::TextField";
@@ -711,6 +816,10 @@ AVM2_NATIVES(text_field_class) {
         Method("getLineText", GetLineText, 1),
         Method("getLineMetrics", GetLineMetrics, 1),
         Method("getLineIndexOfChar", GetLineIndexOfChar, 1),
+        Method("getLineIndexAtPoint", GetLineIndexAtPoint, 2),
+        Method("getCharIndexAtPoint", GetCharIndexAtPoint, 2),
+        // Fields show no images of their own here.
+        Method("getImageReference", [](Machine&, const Value&, Args) { return Value::Null(); }, 1),
         Method("getCharBoundaries", GetCharBoundaries, 1),
         Method("getFirstCharInParagraph", GetFirstCharInParagraph, 1),
         Method("getParagraphLength", GetParagraphLength, 1),
@@ -722,7 +831,8 @@ AVM2_NATIVES(text_field_class) {
         Setter("scrollH", SetScrollH),
         Getter("maxScrollH", MaxScrollH),
         Variable("selectable", True, BuiltinType::Boolean),
-        Variable("type", [](Machine& m) { return Value::Str(m.Str("dynamic")); }, BuiltinType::String),
+        Getter("type", GetType),
+        Setter("type", SetType),
         Variable("antiAliasType", [](Machine& m) { return Value::Str(m.Str("normal")); }, BuiltinType::String),
         Variable("gridFitType", [](Machine& m) { return Value::Str(m.Str("pixel")); }, BuiltinType::String),
         Getter("textInteractionMode", [](Machine& m, const Value&, Args) { return Value::Str(m.Str("normal")); }),

@@ -6,6 +6,7 @@
 #include "flash/avm2/lib/lib_util.h"
 #include "flash/avm2/stage/geom3d_objects.h"
 #include "flash/avm2/stage/stage_binding.h"
+#include "flash/avm2/stage/text_objects.h"
 #include "flash/display/display_bounds.h"
 #include "flash/display/hit_test.h"
 
@@ -173,8 +174,17 @@ Value SetMatrix3D(Machine& m, const Value& self, Args args) {
     return Value();
 }
 
-// A new projection each time; the objects are drawn without one.
-Value GetPerspectiveProjection(Machine& m, const Value&, Args) { return New(m, "flash.geom::PerspectiveProjection", {}); }
+// Null until a script sets one, then a new copy each time; the objects are drawn without.
+Value GetPerspectiveProjection(Machine& m, const Value& self, Args) {
+    DisplayObjectObject* d = OwnerObject(m, self);
+    if (!d || !d->hasProjection) return Value::Null();
+    return New(m, "flash.geom::PerspectiveProjection", {});
+}
+
+Value SetPerspectiveProjection(Machine& m, const Value& self, Args args) {
+    if (DisplayObjectObject* d = OwnerObject(m, self)) d->hasProjection = !args[0].IsNullish();
+    return Value();
+}
 
 Value SetMatrix(Machine& m, const Value& self, Args args) {
     if (args[0].IsNullish()) {
@@ -242,6 +252,7 @@ DisplayObjectObject* This(Machine& m, const Value& self) { return m.This<Display
 // strokes: the width of lines counts (getBounds), or only their outlines (getRect).
 flash::Bounds BoundsIn(Machine& m, DisplayObjectObject* o, DisplayObjectObject* space, bool strokes = true) {
     StageBinding& b = StageBinding::Of(m);
+    if (!b.IsStage(o)) SettleFieldBounds(m, o);
     flash::DisplayObject* n = b.IsStage(o) ? &b.state().root : b.NodeOf(o);
     if (!n) return {};
     flash::Bounds own = ContentBounds(b.movie(), *n, 0, strokes);
@@ -294,6 +305,12 @@ Value PointArgMapped(Machine& m, const Value& self, Args args, bool toGlobal) {
 }
 
 Value LocalToGlobal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, true); }
+
+// Objects are drawn flat here, so a point's depth moves it nowhere on the stage.
+Value Local3DToGlobal(Machine& m, const Value& self, Args args) {
+    if (args[0].IsNullish()) m.Throw(ErrorType::TypeError, 2007, {u"point3d"});
+    return PointArgMapped(m, self, args, true);
+}
 Value GlobalToLocal(Machine& m, const Value& self, Args args) { return PointArgMapped(m, self, args, false); }
 
 // With the shape flag the point must fall on what the object draws, which only an object
@@ -363,6 +380,7 @@ std::vector<NativeMember> DisplayGeometryMembers() {
         Declared(Method("getRect", GetBounds<false>, 1), "flash.geom::Rectangle", "flash.display::DisplayObject"),
         Declared(Method("localToGlobal", LocalToGlobal, 1), "flash.geom::Point", "flash.geom::Point"),
         Declared(Method("globalToLocal", GlobalToLocal, 1), "flash.geom::Point", "flash.geom::Point"),
+        Since(Declared(Method("local3DToGlobal", Local3DToGlobal, 1), "flash.geom::Point", "flash.geom::Vector3D"), 10),
         Declared(Method("hitTestPoint", HitTestPoint, 3), "Boolean", "Number,Number,Boolean="),
         Declared(Method("hitTestObject", HitTestObject, 1), "Boolean", "flash.display::DisplayObject"),
     };
@@ -380,7 +398,7 @@ AVM2_NATIVES(transform_class) {
         Getter("matrix3D", GetMatrix3D),
         Setter("matrix3D", SetMatrix3D),
         Getter("perspectiveProjection", GetPerspectiveProjection),
-        Setter("perspectiveProjection", [](Machine&, const Value&, Args) { return Value(); }),
+        Setter("perspectiveProjection", SetPerspectiveProjection),
         Getter("colorTransform", GetColorTransform),
         Setter("colorTransform", SetColorTransform),
         Getter("concatenatedMatrix", GetConcatenatedMatrix),
