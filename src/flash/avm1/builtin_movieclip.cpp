@@ -202,7 +202,6 @@ Value BytesTotal(ActionInterpreter& vm, NativeCall& c) {
     return Value::Num(vm.movie().header.fileLength);
 }
 Value SwfVersion(ActionInterpreter& vm, NativeCall&) { return Value::Num(vm.Version()); }
-Value False(ActionInterpreter&, NativeCall&) { return Value::Bool(false); }
 Value Nothing(ActionInterpreter&, NativeCall&) { return Value{}; }
 
 // The matrix from a clip's own space to the stage, in twips.
@@ -254,6 +253,41 @@ Value MapPoint(ActionInterpreter& vm, NativeCall& c, bool toGlobal) {
     return Value{};
 }
 Value LocalToGlobal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, true); }
+// A clip's content box on the stage, twips.
+Bounds StageBounds(ActionInterpreter& vm, const Value& clip) {
+    const DisplayObject* d = vm.FindClip(clip);
+    if (!d) return Bounds{};
+    return ContentBounds(vm.movie(), *d).Transformed(StageMatrix(vm, clip));
+}
+
+// hitTest(x, y, shapeFlag): a point of the stage (pixels) on the clip's box, or with the
+// flag on what it draws; hitTest(target): whether the two clips' boxes on the stage meet.
+Value HitTest(ActionInterpreter& vm, NativeCall& c) {
+    if (!SelfPath(vm, c.self) || c.Count() == 0) return Value::Bool(false);
+    if (c.Count() == 1) {
+        const Value& other = c.args[0];
+        if (other.kind != Value::Clip || !vm.FindClip(other)) return Value::Bool(false);
+        Bounds a = StageBounds(vm, c.self), b = StageBounds(vm, other);
+        if (a.empty || b.empty) return Value::Bool(false);
+        return Value::Bool(a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1);
+    }
+    double x = vm.ToNumber(c.args[0]) * 20, y = vm.ToNumber(c.args[1]) * 20;
+    bool shape = vm.ToBoolean(c.Arg(2));
+    if (!std::isfinite(x) || !std::isfinite(y)) return Value::Bool(false);
+    if (!shape) {
+        Bounds b = StageBounds(vm, c.self);
+        return Value::Bool(!b.empty && x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1);
+    }
+    // The stage point in the clip's parent's space: back through the clip's whole matrix,
+    // then forward through its own.
+    const DisplayObject* d = vm.FindClip(c.self);
+    Matrix own = d->matrix;
+    if (!InvertPoint(StageMatrix(vm, c.self), x, y)) return Value::Bool(false);
+    double px = own.a * x + own.c * y + own.tx, py = own.b * x + own.d * y + own.ty;
+    d = vm.FindClip(c.self);
+    return Value::Bool(d && HitsContent(vm.movie(), *d, px, py));
+}
+
 Value GlobalToLocal(ActionInterpreter& vm, NativeCall& c) { return MapPoint(vm, c, false); }
 
 // setMask(mask) shows this clip only where the mask has content. The mask is a clip, or a
@@ -422,7 +456,7 @@ void builtins::InstallMovieClip(ActionInterpreter& vm) {
     Method(vm, m, "getRect", GetBounds, 8);
     Method(vm, m, "localToGlobal", LocalToGlobal);
     Method(vm, m, "globalToLocal", GlobalToLocal);
-    Method(vm, m, "hitTest", False);
+    Method(vm, m, "hitTest", HitTest);
     Method(vm, m, "setMask", SetMask, 6);
     // Loading needs a network: it never happens here.
     for (const char* name : {"loadMovie", "unloadMovie", "loadVariables", "getURL",
