@@ -16,6 +16,7 @@ namespace flash {
 namespace {
 
 constexpr const char* kRoot = "_level0";
+constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
 }  // namespace
 
@@ -171,16 +172,18 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         case ClipProperty::CurrentFrame: return Value::Num(d->frame + 1);
         case ClipProperty::TotalFrames:
         case ClipProperty::FramesLoaded: return Value::Num(timeline_.FrameCount(*d));
-        case ClipProperty::Name: return Value::Str(d->isRoot ? std::string() : d->name);
+        case ClipProperty::Name: return Value::Str(d->isRoot ? script_.rootName : d->name);
         case ClipProperty::Target: return Value::Str(SlashPath(path));
         case ClipProperty::Url: return Value::Str("");
         case ClipProperty::DropTarget: return Value::Str(ClipDropTarget(*this, *d));
         case ClipProperty::XMouse: return Value::Num(ClipMouse(*this, path, d->serial, false));
         case ClipProperty::YMouse: return Value::Num(ClipMouse(*this, path, d->serial, true));
-        case ClipProperty::HighQuality: return Value::Num(1);
-        case ClipProperty::FocusRect: return Value::Bool(true);
-        case ClipProperty::SoundBufTime: return Value::Num(5);
-        case ClipProperty::Quality: return Value::Str("HIGH");
+        case ClipProperty::HighQuality: return Value::Num(script_.quality == 0 ? 0 : script_.quality == 3 ? 2 : 1);
+        // SWF 5 reads the focus rectangle's switch as a number.
+        case ClipProperty::FocusRect:
+            return Version() >= 6 ? Value::Bool(script_.focusRect) : Value::Num(script_.focusRect ? 1 : 0);
+        case ClipProperty::SoundBufTime: return Value::Num(script_.soundBufTime);
+        case ClipProperty::Quality: return Value::Str(kQualityNames[script_.quality]);
         default: return Value::Num(0);
         }
     }
@@ -261,8 +264,22 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
         if (*property == ClipProperty::Name) {
             std::string newName = ToString(value);
             DisplayObject* d = FindClip(clip);
-            if (d && !d->isRoot) d->name = newName;
+            if (d && d->isRoot) script_.rootName = newName;
+            else if (d) d->name = newName;
             return d != nullptr;
+        }
+        if (*property == ClipProperty::Quality) {
+            // Only a quality's name changes it.
+            std::string name = ToString(value);
+            for (uint8_t q = 0; q < std::size(kQualityNames); ++q)
+                if (SameName(name, kQualityNames[q], true)) script_.quality = q;
+            return FindClip(clip) != nullptr;
+        }
+        // An object switches the focus rectangle off without being asked for its value.
+        if (*property == ClipProperty::FocusRect && value.kind == Value::Object) {
+            if (!FindClip(clip)) return false;
+            script_.focusRect = false;
+            return true;
         }
         // Nothing, empty text and text that is not wholly a number give no number here,
         // whatever the movie's version.
@@ -326,6 +343,11 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             given.d = d->matrix.d;
             break;
         }
+        case ClipProperty::HighQuality:
+            script_.quality = number >= 2 ? 3 : std::trunc(number) == 0 ? 0 : 2;
+            break;
+        case ClipProperty::FocusRect: script_.focusRect = number != 0; break;
+        case ClipProperty::SoundBufTime: script_.soundBufTime = Truncated32(number); break;
         default: SetClipGeometry(movie_, *d, *property, number); break;
         }
         return true;
@@ -438,10 +460,14 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
         case ClipProperty::Quality: value = MakeString(ToString(given)); break;
         case ClipProperty::Target:
         case ClipProperty::DropTarget:
+        case ClipProperty::FocusRect:
         case ClipProperty::Url: break;
         default: value = Value::Num(ToNumber(given)); break;
         }
     }
+    // From SWF 7 the action names a clip "0" for a number that is none.
+    if (*property == ClipProperty::Name && Version() >= 7 && value.kind == Value::Number && std::isnan(value.number))
+        value = Value::Str("0");
     bool empty = named.kind != Value::Clip && ToString(named).empty();
     auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, named);
     if (!path) return;
