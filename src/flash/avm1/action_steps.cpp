@@ -503,7 +503,18 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         if (!found) {
             f = GetVariable(a, name);
-            if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
+            // A function named by a path runs on what the path leads to.
+            if (size_t split = name.find(':') != std::string::npos ? name.rfind(':') : name.rfind('.');
+                split != std::string::npos && split > 0 && split + 1 < name.size() && FindObject(f)) {
+                std::string prefix = name.substr(0, split);
+                Value holder;
+                if (name[split] == ':') {
+                    if (auto path = ResolveTarget(a.target, Value::Str(prefix))) holder = Value::ClipAt(*path);
+                } else {
+                    holder = GetVariable(a, prefix);
+                }
+                if (holder.IsObjectLike()) self = holder;
+            } else if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
                 for (size_t i = a.scope.size(); i-- > 0;) {
                     const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
                     if (!o) break;

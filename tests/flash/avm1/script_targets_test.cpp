@@ -104,3 +104,26 @@ TEST(ScriptTargets, APlainCallRunsOnTheTimelineUnlessTheFunctionIsAnotherFunctio
 }
 
 }  // namespace
+
+namespace {
+
+// A function called by a path ("mc.f", "_root.mc:f") runs with this set to the clip the
+// path leads to, not to the timeline that calls it.
+TEST(ScriptTargets, AFunctionCalledByAPathRunsOnWhatThePathLeadsTo) {
+    A body;
+    body.Push({"this"}).Op(op::GetVariable).Op(op::Trace);
+    A inner;
+    inner.DefineFunction("f", {}, body);
+    A calls;
+    for (const char* name : {"mc.f", "_root.mc:f", "/mc:f", "f"}) calls.Push({0, name}).Op(op::CallFunction).Op(op::Pop);
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {DoAction(inner), ShowFrame()}));
+    Place mc;
+    mc.characterId = 5;
+    mc.name = "mc";
+    m.Add(PlaceObject2(mc)).Add(ShowFrame());
+    m.Add(DoAction(calls)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m, 2), "_level0.mc\n_level0.mc\n_level0.mc\n");
+}
+
+}  // namespace
