@@ -162,6 +162,9 @@ private:
     void DefineLocal(Activation& a, const std::string& name, const Value& value);
     bool DeleteVariable(Activation& a, const std::string& name);
     Value LookupScopes(Activation& a, const std::string& name, bool& found);
+    // What a target path leads to when its steps may be variables holding objects; undefined
+    // when a step is missing or holds no object.
+    Value ObjectAtPath(const std::string& base, const std::string& path);
     // A target taken off the stage while code runs gives way, for variables and frame
     // calls, to the clip the code runs for, or to the root once that is gone too. True
     // when the target moved.
@@ -185,6 +188,8 @@ private:
     void GotoFrameNumber(Activation& a, int64_t frame, bool play);
     void GotoLabel(Activation& a, const std::string& label, bool play);
     void CallFrame(Activation& a, const Value& frame);
+    // "_root.mc.4": a frame named after a dotted path to a clip, when the path leads to one.
+    std::optional<std::pair<std::string, std::string>> DottedFrame(const std::string& base, const std::string& frame);
     // GetURL's "FSCommand:" urls go to the host; of those, quit ends the movie.
     void NoteHostCommand(const std::string& url);
     Value GetPropertyByIndex(const Value& target, int index, Activation& a);

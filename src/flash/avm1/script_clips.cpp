@@ -480,6 +480,16 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
     SetClipMember(clip, kNames[static_cast<int>(*property)], value);
 }
 
+std::optional<std::pair<std::string, std::string>> ActionInterpreter::DottedFrame(const std::string& base,
+                                                                                 const std::string& frame) {
+    size_t dot = frame.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= frame.size() || frame.find('/') != std::string::npos)
+        return std::nullopt;
+    auto resolved = ResolveTarget(base, Value::Str(frame.substr(0, dot)));
+    if (!resolved) return std::nullopt;
+    return std::pair{*resolved, frame.substr(dot + 1)};
+}
+
 void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool play) {
     Value target = clip;
     // A frame number wraps to 32 bits as the reference player's integers do; counted from
@@ -499,6 +509,9 @@ void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool pla
             if (!resolved) return;
             target = Value::ClipAt(*resolved);
             s = s.substr(colon + 1);
+        } else if (auto dotted = DottedFrame(clip.text, s)) {
+            target = Value::ClipAt(dotted->first);
+            s = dotted->second;
         }
         DisplayObject* d = FindClip(target);
         if (!d) return;
@@ -545,6 +558,9 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
             if (!resolved) return;
             clip = Value::ClipAt(*resolved);
             which = Value::Str(frame.text.substr(colon + 1));
+        } else if (auto dotted = DottedFrame(a.target, frame.text)) {
+            clip = Value::ClipAt(dotted->first);
+            which = Value::Str(dotted->second);
         }
     }
     DisplayObject* d = FindClip(clip);

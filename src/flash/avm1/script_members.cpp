@@ -485,6 +485,40 @@ bool ActionInterpreter::KeepTargetLive(Activation& a) {
     return true;
 }
 
+Value ActionInterpreter::ObjectAtPath(const std::string& base, const std::string& path) {
+    // The steps of a target path (see ResolveTarget), each read as a member of the one before.
+    if (path.find("//") != std::string::npos) return Value{};
+    Value current = Value::ClipAt(base);
+    size_t i = 0;
+    bool slashes = false;
+    if (!path.empty() && path[0] == '/') {
+        current = Value::ClipAt("_level0");
+        i = 1;
+        slashes = true;
+    }
+    constexpr int kMostSteps = 64;
+    for (int steps = 0; i < path.size(); ++steps) {
+        if (steps == kMostSteps) return Value{};
+        std::string part;
+        if (path.compare(i, 2, "..") == 0) {
+            part = "_parent";
+            i += 2;
+            if (i < path.size() && path[i] == '/') slashes = true;
+            if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
+        } else {
+            // After the first slash, dots separate nothing.
+            size_t next = path.find_first_of(slashes ? "/:" : "/.:", i);
+            if (next != std::string::npos && path[next] == '/') slashes = true;
+            part = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
+            i = next == std::string::npos ? path.size() : next + 1;
+        }
+        if (part.empty() || SameName(part, "this", script_.heap.IgnoreCase())) continue;
+        current = Get(current, part);
+        if (!current.IsObjectLike()) return Value{};
+    }
+    return current;
+}
+
 Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     const bool ignoreCase = script_.heap.IgnoreCase();
     const bool path = name.find_first_of(":/.") != std::string::npos;
@@ -501,7 +535,16 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         bool found = false;
-        return path ? GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found) : Value{};
+        if (path) return GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found);
+        // The path may lead through variables to an object, whose member is then read;
+        // dots after the colon step further into it.
+        Value holder = ObjectAtPath(a.target, name.substr(0, colon));
+        std::string member = name.substr(colon + 1);
+        for (size_t dot; holder.IsObjectLike() && (dot = member.find('.')) != std::string::npos;) {
+            holder = Get(holder, member.substr(0, dot));
+            member = member.substr(dot + 1);
+        }
+        return holder.IsObjectLike() ? Get(holder, member) : Value{};
     }
     size_t dot = path ? name.find('.') : std::string::npos;
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
@@ -573,7 +616,17 @@ void ActionInterpreter::SetVariable(Activation& a, const std::string& name, cons
     size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos) {
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
-        if (path) SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
+        if (path) {
+            SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
+            return;
+        }
+        Value holder = ObjectAtPath(a.target, name.substr(0, colon));
+        std::string member = name.substr(colon + 1);
+        for (size_t dot; holder.IsObjectLike() && (dot = member.find('.')) != std::string::npos;) {
+            holder = Get(holder, member.substr(0, dot));
+            member = member.substr(dot + 1);
+        }
+        if (holder.IsObjectLike()) Set(holder, member, value);
         return;
     }
     size_t dot = path ? name.rfind('.') : std::string::npos;

@@ -127,3 +127,42 @@ TEST(ScriptTargets, AFunctionCalledByAPathRunsOnWhatThePathLeadsTo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path whose steps are variables holding objects reaches them: "/obj:x" reads and
+// writes x of the object in the root's variable obj, and dots after the colon go deeper.
+TEST(ScriptTargets, AVariablePathLeadsThroughObjects) {
+    A a;
+    a.Push({"obj", "inner", 0}).Op(op::InitObject).Push({1}).Op(op::InitObject).Op(op::DefineLocal);
+    a.SetVar("/obj:Made", 1);
+    a.SetVar("/obj:inner.deep", 2);
+    a.Push({"obj"}).Op(op::GetVariable).Push({"made"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({"/obj:inner.deep"}).Op(op::GetVariable).Op(op::Trace);
+    a.Push({"/nothing:x"}).Op(op::GetVariable).Op(op::Trace);
+    a.SetVar("/obj:inner.deep.past", 3);  // a number holds no member: nothing happens
+    a.Push({"_root.obj.inner.deep"}).Op(op::GetVariable).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 6)), "1\n2\nundefined\n2\n");
+}
+
+// A frame given as "_root.mc.2" or "_root.mc.label" is a frame of the clip the dotted path
+// before its last dot leads to, both for jumps and frame calls; a slash path needs a colon.
+TEST(ScriptTargets, AFrameAfterADottedPathIsThatClipsFrame) {
+    A frame2;
+    frame2.Push({"mc frame 2"}).Op(op::Trace);
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 2, {DoAction(A().Op(op::Stop)), ShowFrame(), FrameLabel("two"), DoAction(frame2),
+                              ShowFrame()}));
+    Place mc;
+    mc.characterId = 5;
+    mc.name = "mc";
+    A calls;
+    calls.Push({"_root.mc.2"}).Op(op::Call);
+    calls.Push({"/mc/2"}).Op(op::Call);  // no frame: nothing runs
+    calls.Push({"_root.mc.two"}).GotoFrame2(false);
+    m.Add(PlaceObject2(mc)).Add(ShowFrame());
+    m.Add(DoAction(calls)).Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m, 3), "mc frame 2\nmc frame 2\n");
+}
+
+}  // namespace
