@@ -105,6 +105,9 @@ public:
     bool ToBoolean(const Value& v);
     Value ToPrimitive(const Value& v, bool preferString = false);
     Value ToObject(const Value& v);
+    // Whether _global still holds the player's own String, Number or Boolean (for v's type)
+    // with its own prototype, so that v's members are those of that prototype.
+    bool PrimitiveClassIntact(const Value& v);
     std::string TypeOf(const Value& v);
     bool LooseEquals(const Value& a, const Value& b);
     bool StrictEquals(const Value& a, const Value& b);

@@ -534,7 +534,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::vector<Value> args = PopArgs();
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
         if (method.empty()) {
-            Push(Call(object, Value{}, std::move(args)));
+            // A primitive called is first wrapped, as any value whose member is asked.
+            Value called = object.IsObjectLike() || object.IsNullish() ? object : ToObject(object);
+            Push(Call(called, Value{}, std::move(args)));
             break;
         }
         // Methods run on this; through super, on the this of the method calling.
@@ -565,7 +567,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value object = Pop();
         std::vector<Value> args = PopArgs();
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
-        Value ctor = method.empty() ? object : Get(object, method);
+        Value ctor = !method.empty()                                ? Get(object, method)
+                   : object.IsObjectLike() || object.IsNullish() ? object
+                                                                 : ToObject(object);
         Push(Construct(ctor, std::move(args)));
         break;
     }
@@ -618,6 +622,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CastOp: {
         Value object = Pop();
         Value ctor = Pop();
+        // A primitive is wrapped, but the cast still fails for it.
+        if (!object.IsObjectLike() && !object.IsNullish()) ToObject(object);
         Push(InstanceOf(object, ctor) ? object : Value::NullValue());
         break;
     }

@@ -135,6 +135,40 @@ std::optional<std::string> ActionInterpreter::ResolveTarget(const std::string& b
     return path;
 }
 
+Value ActionInterpreter::ObjectAtPath(const std::string& base, const std::string& path) {
+    // The steps of a target path (see ResolveTarget), each read as a member of the one before.
+    if (path.find("//") != std::string::npos) return Value{};
+    Value current = Value::ClipAt(base);
+    size_t i = 0;
+    bool slashes = false;
+    if (!path.empty() && path[0] == '/') {
+        current = Value::ClipAt("_level0");
+        i = 1;
+        slashes = true;
+    }
+    constexpr int kMostSteps = 64;
+    for (int steps = 0; i < path.size(); ++steps) {
+        if (steps == kMostSteps) return Value{};
+        std::string part;
+        if (path.compare(i, 2, "..") == 0) {
+            part = "_parent";
+            i += 2;
+            if (i < path.size() && path[i] == '/') slashes = true;
+            if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
+        } else {
+            // After the first slash, dots separate nothing.
+            size_t next = path.find_first_of(slashes ? "/:" : "/.:", i);
+            if (next != std::string::npos && path[next] == '/') slashes = true;
+            part = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
+            i = next == std::string::npos ? path.size() : next + 1;
+        }
+        if (part.empty() || SameName(part, "this", script_.heap.IgnoreCase())) continue;
+        current = Get(current, part);
+        if (!current.IsObjectLike()) return Value{};
+    }
+    return current;
+}
+
 ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;

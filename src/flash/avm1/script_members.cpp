@@ -307,6 +307,17 @@ Value ActionInterpreter::Get(const Value& object, const std::string& name) {
     case Value::Clip: return GetClipMember(object, name, found);
     case Value::Object: return GetObjectMember(object.object, name, object, found);
     case Value::String:
+    case Value::Number:
+    case Value::Boolean:
+        if (!PrimitiveClassIntact(object)) {
+            Value wrapped = ToObject(object);
+            return wrapped.kind == Value::Object ? GetObjectMember(wrapped.object, name, wrapped, found) : Value{};
+        }
+        break;
+    default: return Value{};
+    }
+    switch (object.kind) {
+    case Value::String:
         if (name == "length") return Value::Num(static_cast<double>(DecodeUtf8(object.text).size()));
         return GetObjectMember(script_.protos.string, name, object, found);
     case Value::Number: return GetObjectMember(script_.protos.number, name, object, found);
@@ -412,9 +423,20 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
     return ordered;
 }
 
-bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {
+bool ActionInterpreter::InstanceOf(const Value& object, const Value& given) {
+    // A primitive is an instance of nothing; a primitive class, or a primitive prototype,
+    // is wrapped first (which a script may see) and then matches nothing.
+    if (!object.IsObjectLike()) return false;
+    const Value constructor = given.IsObjectLike() || given.IsNullish() ? given : ToObject(given);
     ObjectId proto = 0;
     if (constructor.kind == Value::Object) {
+        // The class's own prototype slot as stored: no getter runs, no version hides it.
+        const ScriptObject* c = FindObject(constructor);
+        auto it = c ? c->properties.find("prototype") : PropertyMap::const_iterator{};
+        if (c && it != c->properties.end() && !it->second.value.IsObjectLike()) {
+            if (!it->second.value.IsNullish()) ToObject(it->second.value);
+            return false;
+        }
         proto = PrototypeOf(constructor.object);
     } else if (constructor.kind == Value::Clip) {
         // A clip given a prototype property serves as a class too.
@@ -483,40 +505,6 @@ bool ActionInterpreter::KeepTargetLive(Activation& a) {
     else return false;
     if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
     return true;
-}
-
-Value ActionInterpreter::ObjectAtPath(const std::string& base, const std::string& path) {
-    // The steps of a target path (see ResolveTarget), each read as a member of the one before.
-    if (path.find("//") != std::string::npos) return Value{};
-    Value current = Value::ClipAt(base);
-    size_t i = 0;
-    bool slashes = false;
-    if (!path.empty() && path[0] == '/') {
-        current = Value::ClipAt("_level0");
-        i = 1;
-        slashes = true;
-    }
-    constexpr int kMostSteps = 64;
-    for (int steps = 0; i < path.size(); ++steps) {
-        if (steps == kMostSteps) return Value{};
-        std::string part;
-        if (path.compare(i, 2, "..") == 0) {
-            part = "_parent";
-            i += 2;
-            if (i < path.size() && path[i] == '/') slashes = true;
-            if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
-        } else {
-            // After the first slash, dots separate nothing.
-            size_t next = path.find_first_of(slashes ? "/:" : "/.:", i);
-            if (next != std::string::npos && path[next] == '/') slashes = true;
-            part = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
-            i = next == std::string::npos ? path.size() : next + 1;
-        }
-        if (part.empty() || SameName(part, "this", script_.heap.IgnoreCase())) continue;
-        current = Get(current, part);
-        if (!current.IsObjectLike()) return Value{};
-    }
-    return current;
 }
 
 Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {

@@ -19,6 +19,9 @@ struct Prototypes {
              color = 0, error = 0, textField = 0;
     ObjectId broadcaster = 0;  // AsBroadcaster, whose methods event sources share
     ObjectId xmlNode = 0, xml = 0;
+    // The constructors the player made for String, Number and Boolean: a primitive is made an
+    // object without asking the script while _global still holds these.
+    ObjectId stringClass = 0, numberClass = 0, booleanClass = 0;
 };
 
 struct IntervalTimer {
