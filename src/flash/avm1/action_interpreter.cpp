@@ -14,7 +14,7 @@ const Value& NativeCall::Arg(size_t i) const {
 
 ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, ScriptState& script,
                                      TimelineExecutor& timeline, ScriptQueue& queue)
-    : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue) {
+    : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue), swf4_(movie.Version() < 5) {
     ResetBudget();
     // A movie's own ScriptLimits count the frame's script as the first level.
     maxDepth_ = movie.limits.script.callDepth;

@@ -165,6 +165,8 @@ private:
     void DefineLocal(Activation& a, const std::string& name, const Value& value);
     bool DeleteVariable(Activation& a, const std::string& name);
     Value LookupScopes(Activation& a, const std::string& name, bool& found);
+    // A variable of a clip as GetVariable reads it.
+    Value ClipVariable(const Value& clip, const std::string& name, bool& found);
     // What a target path leads to when its steps may be variables holding objects; undefined
     // when a step is missing or holds no object.
     Value ObjectAtPath(const std::string& base, const std::string& path);
@@ -206,6 +208,7 @@ private:
     std::vector<Value> stack_;
     uint64_t budget_ = 0;
     const TraceSink* trace_ = nullptr;
+    const bool swf4_;  // the first scripting version's rules for variables
     int depth_ = 0;
     int maxDepth_ = 0;  // nested calls allowed
     ObjectId running_ = 0;  // the script function running now

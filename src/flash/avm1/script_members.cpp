@@ -482,14 +482,29 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& given) {
 
 // Variables.
 
+Value ActionInterpreter::ClipVariable(const Value& clip, const std::string& name, bool& found) {
+    if (Version() >= 5) return GetClipMember(clip, name, found);
+    // SWF 4 keeps a clip's variables apart from its properties and its children, which
+    // only the property and target actions reach.
+    found = false;
+    const DisplayObject* d = FindClip(clip);
+    const ScriptObject* o = d ? script_.heap.Find(d->object) : nullptr;
+    if (!o) return Value{};
+    auto it = o->properties.find(name);
+    if (it == o->properties.end()) return Value{};
+    found = true;
+    return it->second.value;
+}
+
 Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bool& found) {
     found = false;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = a.scope.size(); i-- > 0;) {
             Value entry = a.scope[i];
-            Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
-                    : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
-                                                  : Value{};
+            Value v = entry.kind == Value::Clip
+                          ? (swf4_ ? ClipVariable(entry, name, found) : GetClipMember(entry, name, found))
+                      : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
+                                                    : Value{};
             if (found) return v;
         }
         // Checked only on a miss, so that a found variable costs nothing more.
@@ -523,7 +538,7 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         bool found = false;
-        if (path) return GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found);
+        if (path) return ClipVariable(Value::ClipAt(*path), name.substr(colon + 1), found);
         // The path may lead through variables to an object, whose member is then read;
         // dots after the colon step further into it.
         Value holder = ObjectAtPath(a.target, name.substr(0, colon));
@@ -586,7 +601,9 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     using F = FunctionHeader;
     if (SameName(name, "this", ignoreCase))
         return a.functionFlags & (F::PreloadThis | F::SuppressThis) ? a.originClip : a.self;
-    if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
+    // SWF 4 has no names for clips among its variables.
+    if ((SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) && Version() >= 5)
+        return Value::ClipAt("_level0");
     if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
     if (a.isFunction && !(a.functionFlags & (F::PreloadArguments | F::SuppressArguments)) &&
         SameName(name, "arguments", ignoreCase))

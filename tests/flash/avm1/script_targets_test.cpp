@@ -166,3 +166,33 @@ TEST(ScriptTargets, AFrameAfterADottedPathIsThatClipsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// SWF 4 keeps a clip's variables apart from its properties and children: GetVariable
+// reads neither "/mc:_x" nor "mc" nor "_root", which SWF 5 reads as the property and clips.
+TEST(ScriptTargets, Swf4VariablesAreApartFromPropertiesAndClips) {
+    A reads;
+    reads.SetVar("/mc:v", "set");
+    for (const char* name : {"/mc:v", "/mc:_x", "mc", "_root"}) reads.Push({name}).Op(op::GetVariable).Op(op::Trace);
+    reads.Push({"mc", 0}).Op(op::GetProperty).Op(op::Trace);
+    const std::pair<uint8_t, const char*> cases[] = {
+        {4, "set\nundefined\nundefined\nundefined\n7\n"},
+        {5, "set\n7\n_level0.mc\n_level0\n7\n"},
+    };
+    for (const auto& [version, traced] : cases) {
+        MovieBuilder m;
+        m.version = version;
+        m.Add(DefineSprite(5, 1, {ShowFrame()}));
+        Place mc;
+        mc.characterId = 5;
+        mc.name = "mc";
+        Matrix at;
+        at.translateX = 140;  // _x 7
+        mc.matrix = at;
+        m.Add(PlaceObject2(mc)).Add(DoAction(reads)).Add(ShowFrame());
+        EXPECT_EQ(flashtest::Traced(m), traced) << "SWF " << int(version);
+    }
+}
+
+}  // namespace
