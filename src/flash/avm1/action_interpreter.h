@@ -193,6 +193,8 @@ private:
     void GotoFrameNumber(Activation& a, int64_t frame, bool play);
     void GotoLabel(Activation& a, const std::string& label, bool play);
     void CallFrame(Activation& a, const Value& frame);
+    void EndIfOwnClipGone(Activation& a);
+    void BindTarget(Activation& a, const std::string& path);
     // "_root.mc.4": a frame named after a dotted path to a clip, when the path leads to one.
     std::optional<std::pair<std::string, std::string>> DottedFrame(const std::string& base, const std::string& frame);
     // GetURL's "FSCommand:" urls go to the host; of those, quit ends the movie.

@@ -81,9 +81,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         } else if (!FindClip(a.TargetClip())) {
             // From a clip taken off the stage no path leads anywhere: the target stays dead.
         } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
-            a.target = *path;
+            BindTarget(a, *path);
         } else {
-            a.target = "_level0";  // no such clip: the reference player falls back to the root
+            BindTarget(a, "_level0");  // no such clip: the reference player falls back to the root
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
@@ -95,9 +95,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             a.target = a.origin;
         } else if (target.kind != Value::Clip && !FindClip(a.TargetClip())) {
         } else if (auto path = ResolveTarget(a.target, target.kind == Value::Clip ? target : Value::Str(s))) {
-            a.target = *path;
+            BindTarget(a, *path);
         } else {
-            a.target = "_level0";
+            BindTarget(a, "_level0");
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
@@ -135,8 +135,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         if (frame.kind == Value::Object) frame = MakeString(ToString(frame));
         CallFrame(a, frame);
-        // Frame code whose own clip was taken away ends with the frame it called.
-        if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
+        EndIfOwnClipGone(a);
         break;
     }
 
@@ -483,10 +482,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CallFunction: {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
-        // A plain call runs with the timeline as this; a function found on a clip that
-        // with put in scope runs on that clip, and one found among a function's own
-        // variables (a function defined inside another) runs with those variables.
-        Value self = a.originClip;
+        // A plain call runs with the timeline as this (the one tellTarget moved timeline
+        // code to); a function found on a clip that with put in scope runs on that clip,
+        // and one found among a function's own variables (a function defined inside
+        // another) runs with those variables.
+        Value self = a.isFunction ? a.originClip : a.TargetClip();
         Value f;
         bool found = false;
         bool withClip = false;
@@ -526,6 +526,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         }
         Push(Call(f, self, std::move(args)));
+        EndIfOwnClipGone(a);
         break;
     }
     case op::CallMethod: {
@@ -554,6 +555,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             home = HolderOf(clip ? clip->proto : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
+        EndIfOwnClipGone(a);
         break;
     }
     case op::NewObject: {
@@ -717,6 +719,20 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         // Unknown records carry no stack effect the player knows; they are passed over.
         break;
     }
+}
+
+void ActionInterpreter::BindTarget(Activation& a, const std::string& path) {
+    // The target is the clip the path names now: one made later under the same name, at a
+    // lower depth, does not take its place.
+    a.target = path;
+    const DisplayObject* d = FindClip(path);
+    a.targetSerial = d ? d->serial : 0;
+}
+
+void ActionInterpreter::EndIfOwnClipGone(Activation& a) {
+    // Timeline code whose own clip a call took off the stage (by a jump of the root, say)
+    // runs no further; a jump action itself does not end it.
+    if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
 }
 
 void ActionInterpreter::NoteHostCommand(const std::string& url) {

@@ -518,6 +518,7 @@ bool ActionInterpreter::KeepTargetLive(Activation& a) {
     if (a.target != a.origin && FindClip(a.originClip)) a.target = a.origin;
     else if (a.target != "_level0") a.target = "_level0";
     else return false;
+    a.targetSerial = 0;
     if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
     return true;
 }

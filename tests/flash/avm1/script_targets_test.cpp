@@ -72,6 +72,14 @@ TEST(ScriptTargets, CodeOfARemovedClipFallsBackToItsClipThenTheRoot) {
         {"from a removed clip a tellTarget reaches nothing", RemoveSelf().SetTarget("_root").GotoFrame(0), "root 3\n", 2},
         {"a frame call runs the root's frame and ends the removed clip's code",
          RemoveSelf().Push({3}).Op(op::Call).Push({"after"}).Op(op::Trace), "root 3\nroot 3\n", 2},
+        {"so does a method call that takes the clip away",
+         A().Push({3, 1, "_root"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop)
+             .Push({"after"}).Op(op::Trace),
+         "root 3\n", 2},
+        {"a plain call after tellTarget acts on the target",
+         A().SetTarget("_root").Push({3, 1, "gotoAndStop"}).Op(op::CallFunction).Op(op::Pop).Push({"after"})
+             .Op(op::Trace),
+         "root 3\n", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +201,27 @@ TEST(ScriptTargets, Swf4VariablesAreApartFromPropertiesAndClips) {
         m.Add(PlaceObject2(mc)).Add(DoAction(reads)).Add(ShowFrame());
         EXPECT_EQ(flashtest::Traced(m), traced) << "SWF " << int(version);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// tellTarget binds the clip its path names then: a clip made later under the same name at
+// a lower depth, which the name would now find first, does not take its place.
+TEST(ScriptTargets, TellTargetKeepsTheClipItFound) {
+    auto make = [](A& a, const char* name, int depth) {
+        a.Push({depth, name, 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod);
+        a.Push({"v", depth}).Op(op::SetMember);
+    };
+    A a;
+    make(a, "a", 10);
+    a.SetTarget("a");
+    make(a, "a", 5);
+    a.Push({"v"}).Op(op::GetVariable).Op(op::Trace);
+    a.SetTarget("");
+    a.Push({"a"}).Op(op::GetVariable).Push({"v"}).Op(op::GetMember).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "10\n5\n");
 }
 
 }  // namespace
