@@ -167,3 +167,36 @@ TEST(ScriptClipProperties, ScalesOfClipsGoneAreNotKeptForever) {
 }
 
 }  // namespace
+
+namespace {
+
+// A size given to a clip with nothing in it collapses the clip, as the reference's division
+// by its empty size does: what is drawn into it later shows and measures nothing. A clip
+// with content is scaled as usual.
+TEST(ScriptClipProperties, ASizeGivenToAnEmptyClipCollapsesIt) {
+    auto call = [](ActionAssembler& a, const char* clip, const char* method, std::vector<PushItem> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+        a.Push({int(args.size()), clip}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Pop);
+    };
+    auto square = [&](ActionAssembler& a, const char* clip) {
+        call(a, clip, "beginFill", {0});
+        call(a, clip, "moveTo", {0, 0});
+        for (auto [x, y] : {std::pair{40, 0}, {40, 10}, {0, 10}, {0, 0}}) call(a, clip, "lineTo", {x, y});
+    };
+    auto size = [](ActionAssembler& a, const char* clip) {
+        for (const char* p : {"_width", "_height"})
+            a.Push({clip}).Op(op::GetVariable).Push({p}).Op(op::GetMember).Op(op::Trace);
+    };
+    ActionAssembler a;
+    call(a, "_root", "createEmptyMovieClip", {"empty", 1});
+    call(a, "_root", "createEmptyMovieClip", {"full", 2});
+    a.Push({"empty"}).Op(op::GetVariable).Push({"_width", 20}).Op(op::SetMember);
+    square(a, "empty");
+    square(a, "full");
+    a.Push({"full"}).Op(op::GetVariable).Push({"_width", 20}).Op(op::SetMember);
+    size(a, "empty");
+    size(a, "full");
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "0\n0\n20\n10\n");
+}
+
+}  // namespace
