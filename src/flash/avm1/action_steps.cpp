@@ -109,7 +109,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         bool loaded = true;
         if (r.code == op::WaitForFrame) {
             loaded = r.target <= kMostFrames;
-        } else if (Value frame = Pop(); frame.kind == Value::Number && frame.number == std::trunc(frame.number)) {
+        } else if (Value frame = Pop(); frame.kind == Value::Object) {
+            ToString(frame);  // an object names its frame by its text, which no count limits
+        } else if (frame.kind == Value::Number && frame.number == std::trunc(frame.number)) {
             // Frames count from 1 here, wrapping to 32 bits as goto does.
             int32_t index = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(frame.number)) - 1u);
             loaded = index <= static_cast<int32_t>(kMostFrames);
@@ -696,10 +698,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::StartDrag: {
+        // The target is read as text first; both switches are read as numbers, of which
+        // only 1 (true's) turns one on: an object whose value is "7" constrains nothing.
         Value target = Pop();
-        bool lockCenter = ToBoolean(Pop());
+        if (target.kind == Value::Object) target = MakeString(ToString(target));
+        auto flag = [&] { return ToNumber(Pop()) == 1; };
+        bool lockCenter = flag();
         double rect[4];
-        bool constrained = ToBoolean(Pop());
+        bool constrained = flag();
         if (constrained)
             for (int i = 3; i >= 0; --i) rect[i] = ToNumber(Pop());
         bool empty = target.kind != Value::Clip && ToString(target).empty();

@@ -182,6 +182,20 @@ TEST(ScriptConversions, ClipPropertyActionsReadObjectsOnce) {
          A(setup).Push({"t"}).Op(op::GetVariable).Push({15, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
          "T\n"},
     });
+    // startDrag reads its target as text first, then its two switches as numbers, of which
+    // only 1 turns one on: with lock and constrain both v (5) no rectangle is taken.
+    auto drag = [&](PushItem constrain) {
+        A a = A(setup).Push({"below", 1, 2, 3, 4}).Push({constrain}).Push({"v"}).Op(op::GetVariable);
+        a.Push({"t"}).Op(op::GetVariable).Op(op::StartDrag).Op(op::EndDrag);
+        return a.Raw(traceLog.Body()).Op(op::Trace);  // then what is left on the stack
+    };
+    A constrainedByV = A(setup).Push({"below", 1, 2, 3, 4, "v"}).Op(op::GetVariable);
+    constrainedByV.Push({"v"}).Op(op::GetVariable).Push({"t"}).Op(op::GetVariable).Op(op::StartDrag).Op(op::EndDrag);
+    RunCases({
+        {"startDrag with a constraint of 5 takes no rectangle", 8,
+         constrainedByV.Raw(traceLog.Body()).Op(op::Trace), "TVV\n4\n"},
+        {"startDrag with a constraint of 1 takes one", 8, drag(1), "TV\nbelow\n"},
+    });
 }
 
 TEST(ScriptConversions, ProtoLinkKeepsWhatWasStored) {
