@@ -123,6 +123,8 @@ public:
     // A target given as a string ("/a/b", "../c", "_root.d", "e") or a clip value, from base.
     std::optional<std::string> ResolveTarget(const std::string& base, const Value& target);
     std::string ParentPath(const std::string& path) const;
+    // The level a name such as "_level0" or "_flash1" stands for; none for other names.
+    std::optional<int32_t> LevelNamed(const std::string& name) const;
     // A named shape, static text or picture: scripts reach its clip by its name.
     bool StandsForItsParent(const DisplayObject& child) const;
     // "/a/b" of the slash syntax; "/" for the root.
@@ -176,7 +178,8 @@ private:
     bool KeepTargetLive(Activation& a);
     const std::string* Constant(Activation& a, uint32_t index);
 
-    Value GetClipMember(const Value& clip, const std::string& name, bool& found);
+    // propertyOnly: a property's name reads the property even where a child has that name.
+    Value GetClipMember(const Value& clip, const std::string& name, bool& found, bool propertyOnly = false);
     bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
     bool GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out);
     bool SetDisplayMember(const Value& clip, const std::string& name, const Value& value);

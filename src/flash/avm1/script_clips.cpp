@@ -169,6 +169,21 @@ Value ActionInterpreter::ObjectAtPath(const std::string& base, const std::string
     return current;
 }
 
+std::optional<int32_t> ActionInterpreter::LevelNamed(const std::string& name) const {
+    // "_level" or "_flash" and a number read as parseInt would, wrapping to 32 bits:
+    // "_level", "_flash0a" and "_level4294967296" all name level 0.
+    if (name.size() < 6 || name[0] != '_') return std::nullopt;
+    const bool ignoreCase = script_.heap.IgnoreCase();
+    const std::string_view head(name.data(), 6);
+    if (!SameName(head, "_level", ignoreCase) && !SameName(head, "_flash", ignoreCase)) return std::nullopt;
+    size_t i = 6;
+    bool negative = false;
+    if (i < name.size() && (name[i] == '-' || name[i] == '+')) negative = name[i++] == '-';
+    uint32_t n = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = n * 10u + uint32_t(name[i] - '0');
+    return static_cast<int32_t>(negative ? 0u - n : n);
+}
+
 ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;
@@ -180,14 +195,33 @@ ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     return id;
 }
 
-Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found) {
+Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found, bool propertyOnly) {
     found = false;
     DisplayObject* d = FindClip(clip);
     const std::string& path = clip.text;
     if (!d) return Value{};
     const bool ignoreCase = script_.heap.IgnoreCase();
     const bool textField = TextFieldOf(movie_, *d) != nullptr;
+    if (std::optional<int32_t> level = LevelNamed(name)) {
+        // A variable of that name comes first; otherwise a level answers, or nothing does,
+        // whatever children or prototypes hold.
+        if (const ScriptObject* o = script_.heap.Find(d->object))
+            if (auto it = o->properties.find(name); it != o->properties.end()) {
+                found = true;
+                return it->second.getter ? Call(Value::Obj(it->second.getter), clip, {}) : it->second.value;
+            }
+        found = true;
+        return *level == 0 ? Value::ClipAt(kRoot) : Value{};
+    }
     if (auto property = ClipPropertyNamed(name)) {
+        // A child named like a property stands before it.
+        if (!propertyOnly)
+            for (const DisplayObject& child : d->children)
+                if (!child.name.empty() && child.name[0] == '_' && SameName(child.name, name, ignoreCase) &&
+                    !StandsForItsParent(child)) {
+                    found = true;
+                    return Value::ClipAt(ChildPath(path, child.name), child.serial);
+                }
         found = true;
         if (Version() >= 5 && (*property == ClipProperty::XScale || *property == ClipProperty::YScale ||
                                *property == ClipProperty::Rotation)) {
@@ -228,7 +262,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = !parent.empty();
         return found ? Value::ClipAt(parent) : Value{};
     }
-    if (SameName(name, "_root", ignoreCase) || SameName(name, kRoot, ignoreCase)) {
+    if (SameName(name, "_root", ignoreCase)) {
         found = true;
         return Value::ClipAt(kRoot);
     }
@@ -478,7 +512,7 @@ Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Acti
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
     Value clip = empty ? a.TargetClip() : named.kind == Value::Clip ? named : Value::ClipAt(*path);
-    return GetClipMember(clip, kNames[static_cast<int>(*property)], found);
+    return GetClipMember(clip, kNames[static_cast<int>(*property)], found, true);
 }
 
 void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& given, Activation& a) {

@@ -603,8 +603,7 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     if (SameName(name, "this", ignoreCase))
         return a.functionFlags & (F::PreloadThis | F::SuppressThis) ? a.originClip : a.self;
     // SWF 4 has no names for clips among its variables.
-    if ((SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) && Version() >= 5)
-        return Value::ClipAt("_level0");
+    if (SameName(name, "_root", ignoreCase) && Version() >= 5) return Value::ClipAt("_level0");
     if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
     if (a.isFunction && !(a.functionFlags & (F::PreloadArguments | F::SuppressArguments)) &&
         SameName(name, "arguments", ignoreCase))
@@ -614,6 +613,9 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     bool found = false;
     Value v = LookupScopes(a, name, found);
     if (found) return v;
+    // Clips answer level names themselves; code whose clips are gone still reaches the root.
+    if (Version() >= 5)
+        if (std::optional<int32_t> level = LevelNamed(name)) return *level == 0 ? Value::ClipAt("_level0") : Value{};
     return GetObjectMember(script_.global, name, Value::Obj(script_.global), found);
 }
 

@@ -225,3 +225,29 @@ TEST(ScriptTargets, TellTargetKeepsTheClipItFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Level names ("_level0", "_flash", "_level4294967296") name levels from any clip, after the
+// clip's own variables; a child named like a property stands before the property for
+// members, but not for the property action.
+TEST(ScriptTargets, LevelNamesAndChildrenNamedLikeProperties) {
+    A a;
+    for (const char* name : {"_flash", "_level0a", "_level4294967296", "_level1", "_level-1"})
+        a.Push({name}).Op(op::GetVariable).Op(op::Trace);
+    a.Push({"_root"}).Op(op::GetVariable).Push({"_x"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({"_root", 0}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_root"}).Op(op::GetVariable).Push({"_level0", 50}).Op(op::SetMember);
+    a.Push({"_level0"}).Op(op::GetVariable).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 8;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    Place child;
+    child.characterId = 5;
+    child.name = "_x";
+    m.Add(PlaceObject2(child)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m),
+              "_level0\n_level0\n_level0\nundefined\nundefined\n_level0._x\n0\n50\n");
+}
+
+}  // namespace
