@@ -699,7 +699,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     }
     case op::StartDrag: {
         // The target is read as text first; both switches are read as numbers, of which
-        // only 1 (true's) turns one on: an object whose value is "7" constrains nothing.
+        // only true's 1 turns one on.
         Value target = Pop();
         if (target.kind == Value::Object) target = MakeString(ToString(target));
         auto flag = [&] { return ToNumber(Pop()) == 1; };
