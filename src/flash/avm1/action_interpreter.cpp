@@ -14,7 +14,7 @@ const Value& NativeCall::Arg(size_t i) const {
 
 ActionInterpreter::ActionInterpreter(const Movie& movie, StageState& state, ScriptState& script,
                                      TimelineExecutor& timeline, ScriptQueue& queue)
-    : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue) {
+    : movie_(movie), state_(state), script_(script), timeline_(timeline), queue_(queue), swf4_(movie.Version() < 5) {
     ResetBudget();
     // A movie's own ScriptLimits count the frame's script as the first level.
     maxDepth_ = movie.limits.script.callDepth;
@@ -193,6 +193,19 @@ Value ActionInterpreter::Call(const Value& function, const Value& self, std::vec
         Value ctor = Value::Obj(f->superConstructor);
         Value on = f->primitive;
         ObjectId start = f->proto;
+        // The player's own constructors build on this as new would (a String holds its text).
+        if (ScriptObject* native = FindObject(ctor);
+            native && native->kind == ObjectKind::Native && native->native && on.kind == Value::Object) {
+            NativeCall call{on, std::move(args), true};
+            NativeFunction fn = native->native;
+            ++depth_;
+            struct Leave {
+                int& d;
+                ~Leave() { --d; }
+            } leave{depth_};
+            fn(*this, call);
+            return Value{};
+        }
         return Call(ctor, on, std::move(args), start);
     }
     if (f->kind != ObjectKind::Function) return Value{};
@@ -210,6 +223,11 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     if (depth_ >= maxDepth_) throw ScriptAbort{};
     ObjectId proto = PrototypeOf(constructor.object);
     ObjectId made = NewObject(ObjectKind::Plain, proto ? proto : script_.protos.object);
+    // A prototype that is no object becomes the new object's __proto__ as it is.
+    if (!proto)
+        if (auto it = Object(constructor.object).properties.find("prototype");
+            it != Object(constructor.object).properties.end() && !it->second.value.IsUndefined())
+            SetProtoLink(Object(made), it->second.value);
     Value self = Value::Obj(made);
     ScriptObject& fn = Object(constructor.object);
     if (fn.kind == ObjectKind::Native) {

@@ -105,6 +105,9 @@ public:
     bool ToBoolean(const Value& v);
     Value ToPrimitive(const Value& v, bool preferString = false);
     Value ToObject(const Value& v);
+    // Whether _global still holds the player's own String, Number or Boolean (for v's type)
+    // with its own prototype, so that v's members are those of that prototype.
+    bool PrimitiveClassIntact(const Value& v);
     std::string TypeOf(const Value& v);
     bool LooseEquals(const Value& a, const Value& b);
     bool StrictEquals(const Value& a, const Value& b);
@@ -120,6 +123,8 @@ public:
     // A target given as a string ("/a/b", "../c", "_root.d", "e") or a clip value, from base.
     std::optional<std::string> ResolveTarget(const std::string& base, const Value& target);
     std::string ParentPath(const std::string& path) const;
+    // The level a name such as "_level0" or "_flash1" stands for; none for other names.
+    std::optional<int32_t> LevelNamed(const std::string& name) const;
     // A named shape, static text or picture: scripts reach its clip by its name.
     bool StandsForItsParent(const DisplayObject& child) const;
     // "/a/b" of the slash syntax; "/" for the root.
@@ -164,13 +169,19 @@ private:
     void DefineLocal(Activation& a, const std::string& name, const Value& value);
     bool DeleteVariable(Activation& a, const std::string& name);
     Value LookupScopes(Activation& a, const std::string& name, bool& found);
+    // A variable of a clip as GetVariable reads it.
+    Value ClipVariable(const Value& clip, const std::string& name, bool& found);
+    // What a target path leads to when its steps may be variables holding objects; undefined
+    // when a step is missing or holds no object.
+    Value ObjectAtPath(const std::string& base, const std::string& path);
     // A target taken off the stage while code runs gives way, for variables and frame
     // calls, to the clip the code runs for, or to the root once that is gone too. True
     // when the target moved.
     bool KeepTargetLive(Activation& a);
     const std::string* Constant(Activation& a, uint32_t index);
 
-    Value GetClipMember(const Value& clip, const std::string& name, bool& found);
+    // propertyOnly: a property's name reads the property even where a child has that name.
+    Value GetClipMember(const Value& clip, const std::string& name, bool& found, bool propertyOnly = false);
     bool SetClipMember(const Value& clip, const std::string& name, const Value& value);
     bool GetDisplayMember(const DisplayObject& d, const std::string& name, Value& out);
     bool SetDisplayMember(const Value& clip, const std::string& name, const Value& value);
@@ -187,6 +198,10 @@ private:
     void GotoFrameNumber(Activation& a, int64_t frame, bool play);
     void GotoLabel(Activation& a, const std::string& label, bool play);
     void CallFrame(Activation& a, const Value& frame);
+    void EndIfOwnClipGone(Activation& a);
+    void BindTarget(Activation& a, const std::string& path);
+    // "_root.mc.4": a frame named after a dotted path to a clip, when the path leads to one.
+    std::optional<std::pair<std::string, std::string>> DottedFrame(const std::string& base, const std::string& frame);
     // GetURL's "FSCommand:" urls go to the host; of those, quit ends the movie.
     void NoteHostCommand(const std::string& url);
     Value GetPropertyByIndex(const Value& target, int index, Activation& a);
@@ -200,6 +215,7 @@ private:
     std::vector<Value> stack_;
     uint64_t budget_ = 0;
     const TraceSink* trace_ = nullptr;
+    const bool swf4_;  // the first scripting version's rules for variables
     int depth_ = 0;
     int maxDepth_ = 0;  // nested calls allowed
     ObjectId running_ = 0;  // the script function running now

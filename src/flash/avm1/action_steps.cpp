@@ -82,9 +82,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         } else if (!FindClip(a.TargetClip())) {
             // From a clip taken off the stage no path leads anywhere: the target stays dead.
         } else if (auto path = ResolveTarget(a.target, Value::Str(r.text))) {
-            a.target = *path;
+            BindTarget(a, *path);
         } else {
-            a.target = "_level0";  // no such clip: the reference player falls back to the root
+            BindTarget(a, "_level0");  // no such clip: the reference player falls back to the root
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
@@ -96,9 +96,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             a.target = a.origin;
         } else if (target.kind != Value::Clip && !FindClip(a.TargetClip())) {
         } else if (auto path = ResolveTarget(a.target, target.kind == Value::Clip ? target : Value::Str(s))) {
-            a.target = *path;
+            BindTarget(a, *path);
         } else {
-            a.target = "_level0";
+            BindTarget(a, "_level0");
         }
         if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
         break;
@@ -110,7 +110,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         bool loaded = true;
         if (r.code == op::WaitForFrame) {
             loaded = r.target <= kMostFrames;
-        } else if (Value frame = Pop(); frame.kind == Value::Number && frame.number == std::trunc(frame.number)) {
+        } else if (Value frame = Pop(); frame.kind == Value::Object) {
+            ToString(frame);  // an object names its frame by its text, which no count limits
+        } else if (frame.kind == Value::Number && frame.number == std::trunc(frame.number)) {
             // Frames count from 1 here, wrapping to 32 bits as goto does.
             int32_t index = static_cast<int32_t>(static_cast<uint32_t>(ToInt32(frame.number)) - 1u);
             loaded = index <= static_cast<int32_t>(kMostFrames);
@@ -136,8 +138,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value frame = Pop();
         if (frame.kind == Value::Object) frame = MakeString(ToString(frame));
         CallFrame(a, frame);
-        // Frame code whose own clip was taken away ends with the frame it called.
-        if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
+        EndIfOwnClipGone(a);
         break;
     }
 
@@ -484,10 +485,11 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CallFunction: {
         std::string name = ToString(Pop());
         std::vector<Value> args = PopArgs();
-        // A plain call runs with the timeline as this; a function found on a clip that
-        // with put in scope runs on that clip, and one found among a function's own
-        // variables (a function defined inside another) runs with those variables.
-        Value self = a.originClip;
+        // A plain call runs with the timeline as this (the one tellTarget moved timeline
+        // code to); a function found on a clip that with put in scope runs on that clip,
+        // and one found among a function's own variables (a function defined inside
+        // another) runs with those variables.
+        Value self = a.isFunction ? a.originClip : a.TargetClip();
         Value f;
         bool found = false;
         bool withClip = false;
@@ -504,7 +506,18 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         if (!found) {
             f = GetVariable(a, name);
-            if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
+            // A function named by a path runs on what the path leads to.
+            if (size_t split = name.find(':') != std::string::npos ? name.rfind(':') : name.rfind('.');
+                split != std::string::npos && split > 0 && split + 1 < name.size() && FindObject(f)) {
+                std::string prefix = name.substr(0, split);
+                Value holder;
+                if (name[split] == ':') {
+                    if (auto path = ResolveTarget(a.target, Value::Str(prefix))) holder = Value::ClipAt(*path);
+                } else {
+                    holder = GetVariable(a, prefix);
+                }
+                if (holder.IsObjectLike()) self = holder;
+            } else if (a.isFunction && name.find_first_of(":/.") == std::string::npos) {
                 for (size_t i = a.scope.size(); i-- > 0;) {
                     const ScriptObject* o = a.scope[i].kind == Value::Object ? FindObject(a.scope[i]) : nullptr;
                     if (!o) break;
@@ -516,6 +529,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         }
         Push(Call(f, self, std::move(args)));
+        EndIfOwnClipGone(a);
         break;
     }
     case op::CallMethod: {
@@ -524,7 +538,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::vector<Value> args = PopArgs();
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
         if (method.empty()) {
-            Push(Call(object, Value{}, std::move(args)));
+            // A primitive called is first wrapped, as any value whose member is asked.
+            Value called = object.IsObjectLike() || object.IsNullish() ? object : ToObject(object);
+            Push(Call(called, Value{}, std::move(args)));
             break;
         }
         // Methods run on this; through super, on the this of the method calling.
@@ -542,6 +558,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             home = HolderOf(clip ? clip->proto : d ? StageProto(*d) : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
+        EndIfOwnClipGone(a);
         break;
     }
     case op::NewObject: {
@@ -555,7 +572,9 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         Value object = Pop();
         std::vector<Value> args = PopArgs();
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
-        Value ctor = method.empty() ? object : Get(object, method);
+        Value ctor = !method.empty()                                ? Get(object, method)
+                   : object.IsObjectLike() || object.IsNullish() ? object
+                                                                 : ToObject(object);
         Push(Construct(ctor, std::move(args)));
         break;
     }
@@ -608,6 +627,8 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
     case op::CastOp: {
         Value object = Pop();
         Value ctor = Pop();
+        // A primitive is wrapped, but the cast still fails for it.
+        if (!object.IsObjectLike() && !object.IsNullish()) ToObject(object);
         Push(InstanceOf(object, ctor) ? object : Value::NullValue());
         break;
     }
@@ -679,10 +700,14 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         break;
     }
     case op::StartDrag: {
+        // The target is read as text first; both switches are read as numbers, of which
+        // only true's 1 turns one on.
         Value target = Pop();
-        bool lockCenter = ToBoolean(Pop());
+        if (target.kind == Value::Object) target = MakeString(ToString(target));
+        auto flag = [&] { return ToNumber(Pop()) == 1; };
+        bool lockCenter = flag();
         double rect[4];
-        bool constrained = ToBoolean(Pop());
+        bool constrained = flag();
         if (constrained)
             for (int i = 3; i >= 0; --i) rect[i] = ToNumber(Pop());
         bool empty = target.kind != Value::Clip && ToString(target).empty();
@@ -702,6 +727,20 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         // Unknown records carry no stack effect the player knows; they are passed over.
         break;
     }
+}
+
+void ActionInterpreter::BindTarget(Activation& a, const std::string& path) {
+    // The target is the clip the path names now: one made later under the same name, at a
+    // lower depth, does not take its place.
+    a.target = path;
+    const DisplayObject* d = FindClip(path);
+    a.targetSerial = d ? d->serial : 0;
+}
+
+void ActionInterpreter::EndIfOwnClipGone(Activation& a) {
+    // Timeline code whose own clip a call took off the stage (by a jump of the root, say)
+    // runs no further; a jump action itself does not end it.
+    if (!a.isFunction && !FindClip(a.originClip)) a.done = true;
 }
 
 void ActionInterpreter::NoteHostCommand(const std::string& url) {

@@ -183,6 +183,7 @@ void builtins::InstallStringNumberBoolean(ActionInterpreter& vm) {
     Prototypes& p = vm.script().protos;
     p.string = vm.NewObject(ObjectKind::Plain, p.object);
     ObjectId string = Class(vm, "String", StringConstructor, p.string);
+    p.stringClass = string;
     Method(vm, string, "fromCharCode", FromCharCode);
     ObjectId s = p.string;
     Method(vm, s, "charAt", CharAt);
@@ -201,6 +202,7 @@ void builtins::InstallStringNumberBoolean(ActionInterpreter& vm) {
 
     p.number = vm.NewObject(ObjectKind::Plain, p.object);
     ObjectId number = Class(vm, "Number", NumberConstructor, p.number);
+    p.numberClass = number;
     Constant(vm, number, "MAX_VALUE", Value::Num(std::numeric_limits<double>::max()));
     Constant(vm, number, "MIN_VALUE", Value::Num(std::numeric_limits<double>::denorm_min()));
     Constant(vm, number, "NaN", Value::Num(std::numeric_limits<double>::quiet_NaN()));
@@ -210,7 +212,7 @@ void builtins::InstallStringNumberBoolean(ActionInterpreter& vm) {
     Method(vm, p.number, "valueOf", NumberValueOf);
 
     p.boolean = vm.NewObject(ObjectKind::Plain, p.object);
-    Class(vm, "Boolean", BooleanConstructor, p.boolean);
+    p.booleanClass = Class(vm, "Boolean", BooleanConstructor, p.boolean);
     Method(vm, p.boolean, "toString", BooleanToString);
     Method(vm, p.boolean, "valueOf", BooleanValueOf);
 }

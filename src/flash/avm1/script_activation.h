@@ -17,6 +17,7 @@ struct ActionInterpreter::Activation {
     std::vector<Value> scope;  // outermost first: the clip, enclosing functions' locals, with objects
     Value self;                // this
     std::string target;        // where timeline actions act; moved by SetTarget
+    uint32_t targetSerial = 0;  // the clip SetTarget found there (0: whichever has the name)
     std::string origin;        // the clip the code runs for; SetTarget("") comes back here
     Value originClip;          // the same as a clip value
     int32_t poolRecord = -1;   // the ConstantPool record in force
@@ -34,7 +35,7 @@ struct ActionInterpreter::Activation {
     Value result;
 
     // The current target as a clip value (the origin keeps its serial).
-    Value TargetClip() const { return target == origin ? originClip : Value::ClipAt(target); }
+    Value TargetClip() const { return target == origin ? originClip : Value::ClipAt(target, targetSerial); }
 
     ObjectId Arguments(ActionInterpreter& vm) {
         if (!arguments) {

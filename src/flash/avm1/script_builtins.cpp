@@ -188,10 +188,17 @@ Value RegisterClass(ActionInterpreter& vm, NativeCall& c) {
 
 // Function
 
+// this for call and apply: a primitive is wrapped; nothing, or what cannot be wrapped,
+// stands for _global.
+Value CallThis(ActionInterpreter& vm, const Value& given) {
+    Value self = given.IsNullish() ? Value{} : vm.ToObject(given);
+    return self.IsNullish() ? Value::Obj(vm.script().global) : self;
+}
+
 Value FunctionCall(ActionInterpreter& vm, NativeCall& c) {
     std::vector<Value> args;
     if (c.Count() > 1) args.assign(c.args.begin() + 1, c.args.end());
-    return vm.Call(c.self, c.Arg(0), std::move(args));
+    return vm.Call(c.self, CallThis(vm, c.Arg(0)), std::move(args));
 }
 
 Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
@@ -199,7 +206,7 @@ Value FunctionApply(ActionInterpreter& vm, NativeCall& c) {
     if (ScriptObject* list = vm.FindObject(c.Arg(1)))
         if (list->kind == ObjectKind::Array)
             for (const Value& v : list->elements) args.push_back(Filled(v));
-    return vm.Call(c.self, c.Arg(0), std::move(args));
+    return vm.Call(c.self, CallThis(vm, c.Arg(0)), std::move(args));
 }
 
 // Function(x) answers x itself; Function() a bare object, without a prototype.

@@ -16,6 +16,7 @@ namespace flash {
 namespace {
 
 constexpr const char* kRoot = "_level0";
+constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 
 }  // namespace
 
@@ -141,6 +142,55 @@ ObjectId ActionInterpreter::StageProto(const DisplayObject& d) const {
     return p.clip;
 }
 
+Value ActionInterpreter::ObjectAtPath(const std::string& base, const std::string& path) {
+    // The steps of a target path (see ResolveTarget), each read as a member of the one before.
+    if (path.find("//") != std::string::npos) return Value{};
+    Value current = Value::ClipAt(base);
+    size_t i = 0;
+    bool slashes = false;
+    if (!path.empty() && path[0] == '/') {
+        current = Value::ClipAt("_level0");
+        i = 1;
+        slashes = true;
+    }
+    constexpr int kMostSteps = 64;
+    for (int steps = 0; i < path.size(); ++steps) {
+        if (steps == kMostSteps) return Value{};
+        std::string part;
+        if (path.compare(i, 2, "..") == 0) {
+            part = "_parent";
+            i += 2;
+            if (i < path.size() && path[i] == '/') slashes = true;
+            if (i < path.size() && (path[i] == '/' || path[i] == '.')) ++i;
+        } else {
+            // After the first slash, dots separate nothing.
+            size_t next = path.find_first_of(slashes ? "/:" : "/.:", i);
+            if (next != std::string::npos && path[next] == '/') slashes = true;
+            part = path.substr(i, next == std::string::npos ? std::string::npos : next - i);
+            i = next == std::string::npos ? path.size() : next + 1;
+        }
+        if (part.empty() || SameName(part, "this", script_.heap.IgnoreCase())) continue;
+        current = Get(current, part);
+        if (!current.IsObjectLike()) return Value{};
+    }
+    return current;
+}
+
+std::optional<int32_t> ActionInterpreter::LevelNamed(const std::string& name) const {
+    // "_level" or "_flash" and a number read as parseInt would, wrapping to 32 bits:
+    // "_level", "_flash0a" and "_level4294967296" all name level 0.
+    if (name.size() < 6 || name[0] != '_') return std::nullopt;
+    const bool ignoreCase = script_.heap.IgnoreCase();
+    const std::string_view head(name.data(), 6);
+    if (!SameName(head, "_level", ignoreCase) && !SameName(head, "_flash", ignoreCase)) return std::nullopt;
+    size_t i = 6;
+    bool negative = false;
+    if (i < name.size() && (name[i] == '-' || name[i] == '+')) negative = name[i++] == '-';
+    uint32_t n = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) n = n * 10u + uint32_t(name[i] - '0');
+    return static_cast<int32_t>(negative ? 0u - n : n);
+}
+
 ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     DisplayObject* d = FindClip(clip);
     if (!d) return 0;
@@ -151,14 +201,33 @@ ObjectId ActionInterpreter::ClipObject(const Value& clip) {
     return id;
 }
 
-Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found) {
+Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& name, bool& found, bool propertyOnly) {
     found = false;
     DisplayObject* d = FindClip(clip);
     const std::string& path = clip.text;
     if (!d) return Value{};
     const bool ignoreCase = script_.heap.IgnoreCase();
     const bool textField = TextFieldOf(movie_, *d) != nullptr;
+    if (std::optional<int32_t> level = LevelNamed(name)) {
+        // A variable of that name comes first; otherwise a level answers, or nothing does,
+        // whatever children or prototypes hold.
+        if (const ScriptObject* o = script_.heap.Find(d->object))
+            if (auto it = o->properties.find(name); it != o->properties.end()) {
+                found = true;
+                return it->second.getter ? Call(Value::Obj(it->second.getter), clip, {}) : it->second.value;
+            }
+        found = true;
+        return *level == 0 ? Value::ClipAt(kRoot) : Value{};
+    }
     if (auto property = ClipPropertyNamed(name)) {
+        // A child named like a property stands before it.
+        if (!propertyOnly)
+            for (const DisplayObject& child : d->children)
+                if (!child.name.empty() && child.name[0] == '_' && SameName(child.name, name, ignoreCase) &&
+                    !StandsForItsParent(child)) {
+                    found = true;
+                    return Value::ClipAt(ChildPath(path, child.name), child.serial);
+                }
         found = true;
         if (Version() >= 5 && (*property == ClipProperty::XScale || *property == ClipProperty::YScale ||
                                *property == ClipProperty::Rotation)) {
@@ -177,16 +246,18 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         case ClipProperty::CurrentFrame: return Value::Num(d->frame + 1);
         case ClipProperty::TotalFrames:
         case ClipProperty::FramesLoaded: return Value::Num(timeline_.FrameCount(*d));
-        case ClipProperty::Name: return Value::Str(d->isRoot ? std::string() : d->name);
+        case ClipProperty::Name: return Value::Str(d->isRoot ? script_.rootName : d->name);
         case ClipProperty::Target: return Value::Str(SlashPath(path));
         case ClipProperty::Url: return Value::Str("");
         case ClipProperty::DropTarget: return Value::Str(ClipDropTarget(*this, *d));
         case ClipProperty::XMouse: return Value::Num(ClipMouse(*this, path, d->serial, false));
         case ClipProperty::YMouse: return Value::Num(ClipMouse(*this, path, d->serial, true));
-        case ClipProperty::HighQuality: return Value::Num(1);
-        case ClipProperty::FocusRect: return Value::Bool(true);
-        case ClipProperty::SoundBufTime: return Value::Num(5);
-        case ClipProperty::Quality: return Value::Str("HIGH");
+        case ClipProperty::HighQuality: return Value::Num(script_.quality == 0 ? 0 : script_.quality == 3 ? 2 : 1);
+        // SWF 5 reads the focus rectangle's switch as a number.
+        case ClipProperty::FocusRect:
+            return Version() >= 6 ? Value::Bool(script_.focusRect) : Value::Num(script_.focusRect ? 1 : 0);
+        case ClipProperty::SoundBufTime: return Value::Num(script_.soundBufTime);
+        case ClipProperty::Quality: return Value::Str(kQualityNames[script_.quality]);
         default: return Value::Num(0);
         }
     }
@@ -197,7 +268,7 @@ Value ActionInterpreter::GetClipMember(const Value& clip, const std::string& nam
         found = !parent.empty();
         return found ? Value::ClipAt(parent) : Value{};
     }
-    if (SameName(name, "_root", ignoreCase) || SameName(name, kRoot, ignoreCase)) {
+    if (SameName(name, "_root", ignoreCase)) {
         found = true;
         return Value::ClipAt(kRoot);
     }
@@ -267,8 +338,22 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
         if (*property == ClipProperty::Name) {
             std::string newName = ToString(value);
             DisplayObject* d = FindClip(clip);
-            if (d && !d->isRoot) d->name = newName;
+            if (d && d->isRoot) script_.rootName = newName;
+            else if (d) d->name = newName;
             return d != nullptr;
+        }
+        if (*property == ClipProperty::Quality) {
+            // Only a quality's name changes it.
+            std::string name = ToString(value);
+            for (uint8_t q = 0; q < std::size(kQualityNames); ++q)
+                if (SameName(name, kQualityNames[q], true)) script_.quality = q;
+            return FindClip(clip) != nullptr;
+        }
+        // An object switches the focus rectangle off without being asked for its value.
+        if (*property == ClipProperty::FocusRect && value.kind == Value::Object) {
+            if (!FindClip(clip)) return false;
+            script_.focusRect = false;
+            return true;
         }
         // Nothing, empty text and text that is not wholly a number give no number here,
         // whatever the movie's version.
@@ -332,6 +417,11 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             given.d = d->matrix.d;
             break;
         }
+        case ClipProperty::HighQuality:
+            script_.quality = number >= 2 ? 3 : std::trunc(number) == 0 ? 0 : 2;
+            break;
+        case ClipProperty::FocusRect: script_.focusRect = number != 0; break;
+        case ClipProperty::SoundBufTime: script_.soundBufTime = Truncated32(number); break;
         default: SetClipGeometry(movie_, *d, *property, number); break;
         }
         return true;
@@ -428,7 +518,7 @@ Value ActionInterpreter::GetPropertyByIndex(const Value& target, int index, Acti
         "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse",
     };
     Value clip = empty ? a.TargetClip() : named.kind == Value::Clip ? named : Value::ClipAt(*path);
-    return GetClipMember(clip, kNames[static_cast<int>(*property)], found);
+    return GetClipMember(clip, kNames[static_cast<int>(*property)], found, true);
 }
 
 void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const Value& given, Activation& a) {
@@ -444,10 +534,14 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
         case ClipProperty::Quality: value = MakeString(ToString(given)); break;
         case ClipProperty::Target:
         case ClipProperty::DropTarget:
+        case ClipProperty::FocusRect:
         case ClipProperty::Url: break;
         default: value = Value::Num(ToNumber(given)); break;
         }
     }
+    // From SWF 7 the action names a clip "0" for a number that is none.
+    if (*property == ClipProperty::Name && Version() >= 7 && value.kind == Value::Number && std::isnan(value.number))
+        value = Value::Str("0");
     bool empty = named.kind != Value::Clip && ToString(named).empty();
     auto path = empty ? std::optional<std::string>(a.target) : ResolveTarget(a.target, named);
     if (!path) return;
@@ -458,6 +552,16 @@ void ActionInterpreter::SetPropertyByIndex(const Value& target, int index, const
     };
     Value clip = empty ? a.TargetClip() : named.kind == Value::Clip ? named : Value::ClipAt(*path);
     SetClipMember(clip, kNames[static_cast<int>(*property)], value);
+}
+
+std::optional<std::pair<std::string, std::string>> ActionInterpreter::DottedFrame(const std::string& base,
+                                                                                 const std::string& frame) {
+    size_t dot = frame.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= frame.size() || frame.find('/') != std::string::npos)
+        return std::nullopt;
+    auto resolved = ResolveTarget(base, Value::Str(frame.substr(0, dot)));
+    if (!resolved) return std::nullopt;
+    return std::pair{*resolved, frame.substr(dot + 1)};
 }
 
 void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool play) {
@@ -479,6 +583,9 @@ void ActionInterpreter::GotoClip(const Value& clip, const Value& frame, bool pla
             if (!resolved) return;
             target = Value::ClipAt(*resolved);
             s = s.substr(colon + 1);
+        } else if (auto dotted = DottedFrame(clip.text, s)) {
+            target = Value::ClipAt(dotted->first);
+            s = dotted->second;
         }
         DisplayObject* d = FindClip(target);
         if (!d) return;
@@ -525,6 +632,9 @@ void ActionInterpreter::CallFrame(Activation& a, const Value& frame) {
             if (!resolved) return;
             clip = Value::ClipAt(*resolved);
             which = Value::Str(frame.text.substr(colon + 1));
+        } else if (auto dotted = DottedFrame(a.target, frame.text)) {
+            clip = Value::ClipAt(dotted->first);
+            which = Value::Str(dotted->second);
         }
     }
     DisplayObject* d = FindClip(clip);

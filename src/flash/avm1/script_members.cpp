@@ -307,6 +307,17 @@ Value ActionInterpreter::Get(const Value& object, const std::string& name) {
     case Value::Clip: return GetClipMember(object, name, found);
     case Value::Object: return GetObjectMember(object.object, name, object, found);
     case Value::String:
+    case Value::Number:
+    case Value::Boolean:
+        if (!PrimitiveClassIntact(object)) {
+            Value wrapped = ToObject(object);
+            return wrapped.kind == Value::Object ? GetObjectMember(wrapped.object, name, wrapped, found) : Value{};
+        }
+        break;
+    default: return Value{};
+    }
+    switch (object.kind) {
+    case Value::String:
         if (name == "length") return Value::Num(static_cast<double>(DecodeUtf8(object.text).size()));
         return GetObjectMember(script_.protos.string, name, object, found);
     case Value::Number: return GetObjectMember(script_.protos.number, name, object, found);
@@ -412,9 +423,20 @@ std::vector<std::string> ActionInterpreter::Keys(const Value& object) {
     return ordered;
 }
 
-bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor) {
+bool ActionInterpreter::InstanceOf(const Value& object, const Value& given) {
+    // A primitive is an instance of nothing; a primitive class, or a primitive prototype,
+    // is wrapped first (which a script may see) and then matches nothing.
+    if (!object.IsObjectLike()) return false;
+    const Value constructor = given.IsObjectLike() || given.IsNullish() ? given : ToObject(given);
     ObjectId proto = 0;
     if (constructor.kind == Value::Object) {
+        // The class's own prototype slot as stored: no getter runs, no version hides it.
+        const ScriptObject* c = FindObject(constructor);
+        auto it = c ? c->properties.find("prototype") : PropertyMap::const_iterator{};
+        if (c && it != c->properties.end() && !it->second.value.IsObjectLike()) {
+            if (!it->second.value.IsNullish()) ToObject(it->second.value);
+            return false;
+        }
         proto = PrototypeOf(constructor.object);
     } else if (constructor.kind == Value::Clip) {
         // A clip given a prototype property serves as a class too.
@@ -460,14 +482,29 @@ bool ActionInterpreter::InstanceOf(const Value& object, const Value& constructor
 
 // Variables.
 
+Value ActionInterpreter::ClipVariable(const Value& clip, const std::string& name, bool& found) {
+    if (Version() >= 5) return GetClipMember(clip, name, found);
+    // SWF 4 keeps a clip's variables apart from its properties and its children, which
+    // only the property and target actions reach.
+    found = false;
+    const DisplayObject* d = FindClip(clip);
+    const ScriptObject* o = d ? script_.heap.Find(d->object) : nullptr;
+    if (!o) return Value{};
+    auto it = o->properties.find(name);
+    if (it == o->properties.end()) return Value{};
+    found = true;
+    return it->second.value;
+}
+
 Value ActionInterpreter::LookupScopes(Activation& a, const std::string& name, bool& found) {
     found = false;
     for (int pass = 0; pass < 2; ++pass) {
         for (size_t i = a.scope.size(); i-- > 0;) {
             Value entry = a.scope[i];
-            Value v = entry.kind == Value::Clip ? GetClipMember(entry, name, found)
-                    : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
-                                                  : Value{};
+            Value v = entry.kind == Value::Clip
+                          ? (swf4_ ? ClipVariable(entry, name, found) : GetClipMember(entry, name, found))
+                      : entry.kind == Value::Object ? GetObjectMember(entry.object, name, entry, found)
+                                                    : Value{};
             if (found) return v;
         }
         // Checked only on a miss, so that a found variable costs nothing more.
@@ -481,6 +518,7 @@ bool ActionInterpreter::KeepTargetLive(Activation& a) {
     if (a.target != a.origin && FindClip(a.originClip)) a.target = a.origin;
     else if (a.target != "_level0") a.target = "_level0";
     else return false;
+    a.targetSerial = 0;
     if (!a.isFunction && !a.scope.empty()) a.scope[0] = a.TargetClip();
     return true;
 }
@@ -501,7 +539,16 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
         }
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
         bool found = false;
-        return path ? GetClipMember(Value::ClipAt(*path), name.substr(colon + 1), found) : Value{};
+        if (path) return ClipVariable(Value::ClipAt(*path), name.substr(colon + 1), found);
+        // The path may lead through variables to an object, whose member is then read;
+        // dots after the colon step further into it.
+        Value holder = ObjectAtPath(a.target, name.substr(0, colon));
+        std::string member = name.substr(colon + 1);
+        for (size_t dot; holder.IsObjectLike() && (dot = member.find('.')) != std::string::npos;) {
+            holder = Get(holder, member.substr(0, dot));
+            member = member.substr(dot + 1);
+        }
+        return holder.IsObjectLike() ? Get(holder, member) : Value{};
     }
     size_t dot = path ? name.find('.') : std::string::npos;
     if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
@@ -555,7 +602,8 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     using F = FunctionHeader;
     if (SameName(name, "this", ignoreCase))
         return a.functionFlags & (F::PreloadThis | F::SuppressThis) ? a.originClip : a.self;
-    if (SameName(name, "_root", ignoreCase) || SameName(name, "_level0", ignoreCase)) return Value::ClipAt("_level0");
+    // SWF 4 has no names for clips among its variables.
+    if (SameName(name, "_root", ignoreCase) && Version() >= 5) return Value::ClipAt("_level0");
     if (Version() >= 6 && SameName(name, "_global", ignoreCase)) return Value::Obj(script_.global);
     if (a.isFunction && !(a.functionFlags & (F::PreloadArguments | F::SuppressArguments)) &&
         SameName(name, "arguments", ignoreCase))
@@ -565,6 +613,9 @@ Value ActionInterpreter::GetVariable(Activation& a, const std::string& name) {
     bool found = false;
     Value v = LookupScopes(a, name, found);
     if (found) return v;
+    // Clips answer level names themselves; code whose clips are gone still reaches the root.
+    if (Version() >= 5)
+        if (std::optional<int32_t> level = LevelNamed(name)) return *level == 0 ? Value::ClipAt("_level0") : Value{};
     return GetObjectMember(script_.global, name, Value::Obj(script_.global), found);
 }
 
@@ -573,7 +624,17 @@ void ActionInterpreter::SetVariable(Activation& a, const std::string& name, cons
     size_t colon = path ? name.rfind(':') : std::string::npos;
     if (colon != std::string::npos) {
         auto path = ResolveTarget(a.target, Value::Str(name.substr(0, colon)));
-        if (path) SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
+        if (path) {
+            SetClipMember(Value::ClipAt(*path), name.substr(colon + 1), value);
+            return;
+        }
+        Value holder = ObjectAtPath(a.target, name.substr(0, colon));
+        std::string member = name.substr(colon + 1);
+        for (size_t dot; holder.IsObjectLike() && (dot = member.find('.')) != std::string::npos;) {
+            holder = Get(holder, member.substr(0, dot));
+            member = member.substr(dot + 1);
+        }
+        if (holder.IsObjectLike()) Set(holder, member, value);
         return;
     }
     size_t dot = path ? name.rfind('.') : std::string::npos;

@@ -129,6 +129,24 @@ bool ActionInterpreter::ToBoolean(const Value& v) {
     return false;
 }
 
+bool ActionInterpreter::PrimitiveClassIntact(const Value& v) {
+    const Prototypes& p = script_.protos;
+    const char* name = v.kind == Value::String ? "String" : v.kind == Value::Number ? "Number" : "Boolean";
+    ObjectId made = v.kind == Value::String ? p.stringClass : v.kind == Value::Number ? p.numberClass : p.booleanClass;
+    ObjectId proto = v.kind == Value::String ? p.string : v.kind == Value::Number ? p.number : p.boolean;
+    const ScriptObject* global = script_.heap.Find(script_.global);
+    if (!global) return false;
+    auto it = global->properties.find(name);
+    if (it == global->properties.end() || it->second.getter || it->second.value.kind != Value::Object ||
+        it->second.value.object != made)
+        return false;
+    const ScriptObject* ctor = script_.heap.Find(made);
+    if (!ctor) return false;
+    auto prototype = ctor->properties.find("prototype");
+    return prototype != ctor->properties.end() && !prototype->second.getter &&
+           prototype->second.value.kind == Value::Object && prototype->second.value.object == proto;
+}
+
 Value ActionInterpreter::ToObject(const Value& v) {
     switch (v.kind) {
     case Value::Object:
@@ -136,6 +154,14 @@ Value ActionInterpreter::ToObject(const Value& v) {
     case Value::String:
     case Value::Number:
     case Value::Boolean: {
+        if (!PrimitiveClassIntact(v)) {
+            // The reference player wraps a primitive with whatever _global.String, Number or
+            // Boolean is now (getters run; __resolve is not asked): new of it with the value.
+            const char* name = v.kind == Value::String ? "String" : v.kind == Value::Number ? "Number" : "Boolean";
+            bool found = false;
+            Value ctor = GetObjectMember(script_.global, name, Value::Obj(script_.global), found);
+            return Construct(ctor, {v});
+        }
         ObjectKind kind = v.kind == Value::String ? ObjectKind::String
                         : v.kind == Value::Number ? ObjectKind::Number
                                                   : ObjectKind::Boolean;

@@ -20,6 +20,9 @@ struct Prototypes {
     ObjectId button = 0;  // Button.prototype, from version 6
     ObjectId broadcaster = 0;  // AsBroadcaster, whose methods event sources share
     ObjectId xmlNode = 0, xml = 0;
+    // The constructors the player made for String, Number and Boolean: a primitive is made an
+    // object without asking the script while _global still holds these.
+    ObjectId stringClass = 0, numberClass = 0, booleanClass = 0;
 };
 
 struct IntervalTimer {
@@ -96,6 +99,13 @@ struct ScriptState {
     size_t liveAfterCollect = 0;
     size_t drawingRoom = 0;  // edges scripts may still draw in this frame
     DragState drag;
+    // The main timeline's _name as scripts set it: paths still reach it as _level0.
+    std::string rootName;
+    // Settings of the whole player that scripts read and write through any clip:
+    // _quality (0 LOW, 1 MEDIUM, 2 HIGH, 3 BEST), _focusrect and _soundbuftime.
+    uint8_t quality = 2;
+    bool focusRect = true;
+    int32_t soundBufTime = 5;
     // _droptarget of the clip dragged last: the clip under it when it was let go.
     uint32_t droppedSerial = 0;
     std::string dropTarget;

@@ -126,7 +126,13 @@ bool SetClipGeometry(const Movie& movie, DisplayObject& o, ClipProperty property
     case ClipProperty::Height: {
         Bounds b = ContentBounds(movie, o).Transformed(m);
         double now = b.empty ? 0 : (property == ClipProperty::Width ? b.x1 - b.x0 : b.y1 - b.y0) / 20.0;
-        if (now <= 0) break;  // nothing to scale
+        if (now <= 0) {
+            // The reference divides by the size there is: content of no size leaves a clip
+            // whose matrix is no number, showing and measuring nothing whatever is added to
+            // it later. A matrix of zeros does the same and stays drawable.
+            m.a = m.b = m.c = m.d = 0;
+            break;
+        }
         double factor = value / now;
         if (property == ClipProperty::Width) {
             m.a *= factor;

@@ -245,7 +245,8 @@ void TimelineExecutor::Place(DisplayObject& clip, const std::string& path, const
     // A new object for a depth already taken is refused: the one there stays. Movies of
     // SWF 5 and before get both, the new one under the one there.
     const bool under = existing && !dry && movie.Version() <= 5;
-    if (p.characterId && existing && !under && !dry && scripts_ && !movie_.actionScript3)
+    // The reference's warning for it starts with SWF 7; SWF 6 refuses silently.
+    if (p.characterId && existing && !under && !dry && scripts_ && !movie_.actionScript3 && movie.Version() >= 7)
         scripts_->Warn("Failed to place object at depth " + std::to_string(p.depth) + ".");
     if (!p.characterId || (existing && !under)) return;
     if (!dry) {

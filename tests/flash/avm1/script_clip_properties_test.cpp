@@ -13,7 +13,8 @@ namespace op = flash::op;
 
 namespace {
 
-constexpr int kX = 0, kXScale = 2, kYScale = 3, kAlpha = 6, kVisible = 7, kRotation = 10;
+constexpr int kX = 0, kXScale = 2, kYScale = 3, kAlpha = 6, kVisible = 7, kRotation = 10, kName = 13,
+              kHighQuality = 16, kFocusRect = 17, kSoundBufTime = 18, kQuality = 19;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // An empty clip "mc" whose property starts at `start`, is then given `value`, and is traced.
@@ -63,9 +64,61 @@ TEST(ScriptClipProperties, SetPropertyKeepsWhatEachPropertyStores) {
         {"an infinite scale reads back as given", 7, kYScale, 100, -kInf, "-Infinity"},
         {"rotation reads back within half a turn", 6, kRotation, 0, 270, "-90"},
         {"infinite rotation reads back as not a number", 6, kRotation, 0, kInf, "NaN"},
+        {"high quality past 2 is the best", 6, kHighQuality, 0, 10, "2"},
+        {"a negative high quality is high", 7, kHighQuality, 0, -5, "1"},
+        {"high quality is cut toward zero", 5, kHighQuality, 2, 0.5, "0"},
+        {"SWF 5 reads the focus rectangle as a number", 5, kFocusRect, 0, 2, "1"},
+        {"later movies read it as a boolean", 7, kFocusRect, 1, 0, "false"},
+        {"the sound buffer keeps whole seconds", 6, kSoundBufTime, 0, 1.5, "1"},
+        {"an infinite sound buffer lands on the lowest integer", 7, kSoundBufTime, 0, kInf, "-2147483648"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SetThenRead(c.version, c.property, c.start, c.value), std::string(c.traced) + "\n") << c.name;
+}
+
+// _quality, _highquality, _focusrect and _soundbuftime belong to the whole player: set
+// through one clip, they read the same through another. The root's _name changes too,
+// and _level0 still reaches it.
+TEST(ScriptClipProperties, PlayerSettingsAreSharedByEveryClip) {
+    Place mc;
+    mc.characterId = 5;
+    mc.name = "mc";
+    ActionAssembler a;
+    a.Push({"mc", kQuality, "low"}).Op(op::SetProperty);
+    a.Push({"_root", kQuality}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_root", kHighQuality}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"mc", kQuality, "fast"}).Op(op::SetProperty);  // no quality's name: kept
+    a.Push({"_root", kQuality}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_root", kHighQuality, 2}).Op(op::SetProperty);
+    a.Push({"mc", kQuality}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"mc", kSoundBufTime, 9}).Op(op::SetProperty);
+    a.Push({"_root", kSoundBufTime}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"mc", kFocusRect, 0}).Op(op::SetProperty);
+    a.Push({"_root", kFocusRect}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_level0", kName, "main"}).Op(op::SetProperty);
+    a.Push({"_level0", kName}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_level0.mc", kName}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_level0", kName, std::nan("")}).Op(op::SetProperty);  // SWF 7 names it "0"
+    a.Push({"_level0", kName}).Op(op::GetProperty).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 7;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(PlaceObject2(mc)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "LOW\n0\nLOW\nBEST\n9\nfalse\nmain\nmc\n0\n");
+}
+
+// The focus rectangle takes an object as off, without asking the object for its value.
+TEST(ScriptClipProperties, AnObjectTurnsTheFocusRectangleOffUnasked) {
+    ActionAssembler valueOf;
+    valueOf.Push({"asked"}).Op(op::Trace).Push({1}).Op(op::Return);
+    ActionAssembler a;
+    a.Push({"o", 0}).Op(op::InitObject).Op(op::SetVariable);
+    a.Push({"o"}).Op(op::GetVariable).Push({"valueOf"}).DefineFunction("", {}, valueOf).Op(op::SetMember);
+    a.Push({"_root", kFocusRect, "o"}).Op(op::GetVariable).Op(op::SetProperty);
+    a.Push({"_root", kFocusRect}).Op(op::GetProperty).Op(op::Trace);
+    a.Push({"_root", kSoundBufTime, "o"}).Op(op::GetVariable).Op(op::SetProperty);
+    a.Push({"_root", kSoundBufTime}).Op(op::GetProperty).Op(op::Trace);
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "false\nasked\n1\n");
 }
 
 // An infinite scale or rotation is remembered, but must not reach the matrix the clip
@@ -111,6 +164,39 @@ TEST(ScriptClipProperties, ScalesOfClipsGoneAreNotKeptForever) {
     auto movie = flashtest::RunMovie(m);
     EXPECT_LE(flash::ScriptStateOf(movie.state)->givenTransforms.size(), 2 * flash::kGivenTransformsRoom);
     EXPECT_EQ(flashtest::Traced(m), "50\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A size given to a clip with nothing in it collapses the clip, as the reference's division
+// by its empty size does: what is drawn into it later shows and measures nothing. A clip
+// with content is scaled as usual.
+TEST(ScriptClipProperties, ASizeGivenToAnEmptyClipCollapsesIt) {
+    auto call = [](ActionAssembler& a, const char* clip, const char* method, std::vector<PushItem> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+        a.Push({int(args.size()), clip}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Pop);
+    };
+    auto square = [&](ActionAssembler& a, const char* clip) {
+        call(a, clip, "beginFill", {0});
+        call(a, clip, "moveTo", {0, 0});
+        for (auto [x, y] : {std::pair{40, 0}, {40, 10}, {0, 10}, {0, 0}}) call(a, clip, "lineTo", {x, y});
+    };
+    auto size = [](ActionAssembler& a, const char* clip) {
+        for (const char* p : {"_width", "_height"})
+            a.Push({clip}).Op(op::GetVariable).Push({p}).Op(op::GetMember).Op(op::Trace);
+    };
+    ActionAssembler a;
+    call(a, "_root", "createEmptyMovieClip", {"empty", 1});
+    call(a, "_root", "createEmptyMovieClip", {"full", 2});
+    a.Push({"empty"}).Op(op::GetVariable).Push({"_width", 20}).Op(op::SetMember);
+    square(a, "empty");
+    square(a, "full");
+    a.Push({"full"}).Op(op::GetVariable).Push({"_width", 20}).Op(op::SetMember);
+    size(a, "empty");
+    size(a, "full");
+    EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "0\n0\n20\n10\n");
 }
 
 }  // namespace

@@ -182,6 +182,20 @@ TEST(ScriptConversions, ClipPropertyActionsReadObjectsOnce) {
          A(setup).Push({"t"}).Op(op::GetVariable).Push({15, "v"}).Op(op::GetVariable).Op(op::SetProperty).Raw(traceLog.Body()),
          "T\n"},
     });
+    // startDrag reads its target as text first, then its two switches as numbers, of which
+    // only 1 turns one on: with lock and constrain both v (5) no rectangle is taken.
+    auto drag = [&](PushItem constrain) {
+        A a = A(setup).Push({"below", 1, 2, 3, 4}).Push({constrain}).Push({"v"}).Op(op::GetVariable);
+        a.Push({"t"}).Op(op::GetVariable).Op(op::StartDrag).Op(op::EndDrag);
+        return a.Raw(traceLog.Body()).Op(op::Trace);  // then what is left on the stack
+    };
+    A constrainedByV = A(setup).Push({"below", 1, 2, 3, 4, "v"}).Op(op::GetVariable);
+    constrainedByV.Push({"v"}).Op(op::GetVariable).Push({"t"}).Op(op::GetVariable).Op(op::StartDrag).Op(op::EndDrag);
+    RunCases({
+        {"startDrag with a constraint of 5 takes no rectangle", 8,
+         constrainedByV.Raw(traceLog.Body()).Op(op::Trace), "TVV\n4\n"},
+        {"startDrag with a constraint of 1 takes one", 8, drag(1), "TV\nbelow\n"},
+    });
 }
 
 TEST(ScriptConversions, ProtoLinkKeepsWhatWasStored) {
@@ -213,6 +227,54 @@ TEST(ScriptConversions, AClipWithAPrototypeServesAsAClass) {
     a.Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
     A plain = A().Push({0}).Op(op::InitObject).Push({"_root"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
     RunCases({{"with a prototype", 7, a, "true\n"}, {"without one", 7, plain, "false\n"}});
+}
+
+// A primitive made an object (to read a member, to be this of call, to be called or cast)
+// is wrapped by whatever _global holds under String, Number or Boolean at the time.
+TEST(ScriptConversions, PrimitivesAreWrappedByTheClassesGlobalHoldsNow) {
+    // _global.Number = function (v) { trace("wrap " + v); this.v = v; };
+    A replaced;
+    replaced.Push({"_global"}).Op(op::GetVariable).Push({"Number"});
+    replaced.DefineFunction("", {"v"}, A().Push({"wrap "}).Push({"v"}).Op(op::GetVariable).Op(op::Add2).Op(op::Trace)
+                                           .Push({"this"}).Op(op::GetVariable).Push({"v", "v"}).Op(op::GetVariable)
+                                           .Op(op::SetMember));
+    replaced.Op(op::SetMember);
+    // trace(this.v), called on 7 through call.
+    A readThis = A().Push({"this"}).Op(op::GetVariable).Push({"v"}).Op(op::GetMember).Op(op::Trace);
+    A member = A(replaced).Push({7, "v"}).Op(op::GetMember).Op(op::Trace);
+    A called = A(replaced).Push({7, 1}).DefineFunction("", {}, readThis).Push({"call"}).Op(op::CallMethod).Op(op::Pop);
+    // delete _global.Boolean; the function traces whether this is _global.
+    A isGlobal = A().Push({"this"}).Op(op::GetVariable).Push({"_global"}).Op(op::GetVariable).Op(op::StrictEquals)
+                     .Op(op::Trace);
+    A deleted = A().Push({"_global"}).Op(op::GetVariable).Push({"Boolean"}).Op(op::Delete).Op(op::Pop);
+    A noClass = A(deleted).Push({true, "toString"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace);
+    noClass.Push({true, 1}).DefineFunction("", {}, isGlobal).Push({"call"}).Op(op::CallMethod).Op(op::Pop);
+    // 7 instanceof Number asks nothing; ({}) instanceof 7 wraps 7; a cast of 7 wraps it and fails.
+    A instance = A(replaced).Push({7, "Number"}).Op(op::GetVariable).Op(op::InstanceOf).Op(op::Trace);
+    instance.Push({0}).Op(op::InitObject).Push({7}).Op(op::InstanceOf).Op(op::Trace);
+    instance.Push({"Object"}).Op(op::GetVariable).Push({7}).Op(op::CastOp).Op(op::Trace);
+    RunCases({
+        {"a member is read from the new wrapper", 7, member, "wrap 7\n7\n"},
+        {"call wraps this", 7, called, "wrap 7\n7\n"},
+        {"without a class nothing is read", 7, noClass, "undefined\ntrue\n"},
+        {"instanceof and casts", 7, instance, "false\nwrap 7\nfalse\nwrap 7\nnull\n"},
+        {"the player's own classes wrap quietly", 7,
+         A().Push({7, "toString"}).Op(op::GetMember).Op(op::TypeOf).Op(op::Trace), "function\n"},
+    });
+}
+
+// A class extending String, Number or Boolean builds on this through super(): the new
+// object holds the value as new String(...) would.
+TEST(ScriptConversions, SuperOfAPlayerClassBuildsOnThis) {
+    // function S(v) { super(v); } S extends String; trace(new S("hello").length);
+    A a;
+    a.DefineFunction2("S", 3, 0x1000, {{2, "v"}},  // super preloaded into register 1
+                      A().Push({Reg{2}, 1, Reg{1}, Undefined{}}).Op(op::CallMethod).Op(op::Pop));
+    a.Push({"S"}).Op(op::GetVariable).Push({"String"}).Op(op::GetVariable).Op(op::Extends);
+    a.Push({"hello", 1, "S"}).Op(op::NewObject).StoreRegister(0).Op(op::Pop);
+    a.Push({Reg{0}, "length"}).Op(op::GetMember).Op(op::Trace);
+    a.Push({Reg{0}}).Op(op::Trace);
+    RunCases({{"a string subclass", 7, a, "5\nhello\n"}});
 }
 
 TEST(ScriptConversions, TraceAndEnumeration) {

@@ -288,6 +288,39 @@ TEST(ScriptHitTest, ClosingAFillLeavesThePenWhereTheLastLineEnded) {
     EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a)), "true\nfalse\n");
 }
 
+// hitTest(x, y, shapeFlag) takes a point of the stage: without the flag the clip's box
+// counts, with it only what the clip draws. hitTest(other) asks whether the boxes meet.
+TEST(ScriptDrawingBounds, HitTestMeetsTheBoxOrTheDrawnShape) {
+    A a;
+    int depth = 0;
+    for (const char* name : {"tri", "far", "e"})
+        a.Push({++depth, name, 2, "_root"}).Op(op::GetVariable).Push({"createEmptyMovieClip"}).Op(op::CallMethod).Op(op::Pop);
+    a.Push({"tri"}).Op(op::GetVariable).Push({"_x", 50}).Op(op::SetMember);
+    // A triangle with corners (0, 0), (40, 0) and (0, 40) of tri, so (50..90, 0..40) on the stage.
+    CallOn(a, "tri", "beginFill", {0});
+    CallOn(a, "tri", "moveTo", {0, 0});
+    CallOn(a, "tri", "lineTo", {40, 0});
+    CallOn(a, "tri", "lineTo", {0, 40});
+    CallOn(a, "tri", "lineTo", {0, 0});
+    CallOn(a, "tri", "endFill", {});
+    CallOn(a, "far", "beginFill", {0});
+    Square(a, "far", 85, 35, 10);
+    auto hit = [&](const char* clip, std::vector<PushItem> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) a.Push({*it});
+        a.Push({int(args.size()), clip}).Op(op::GetVariable).Push({"hitTest"}).Op(op::CallMethod).Op(op::Trace);
+    };
+    hit("tri", {55, 5, true});    // on the triangle
+    hit("tri", {85, 35, false});  // in its box only
+    hit("tri", {85, 35, true});
+    hit("tri", {5, 5, false});    // left of it: the clip's own space is not the stage's
+    a.Push({"far"}).Op(op::GetVariable).Push({1, "tri"}).Op(op::GetVariable).Push({"hitTest"}).Op(op::CallMethod).Op(op::Trace);
+    a.Push({"tri"}).Op(op::GetVariable).Push({1, "e"}).Op(op::GetVariable).Push({"hitTest"}).Op(op::CallMethod).Op(op::Trace);
+    MovieBuilder m;
+    m.version = 7;
+    m.Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "true\ntrue\nfalse\nfalse\ntrue\nfalse\n");
+}
+
 TEST_F(ScriptDrawing, ClipsOfOneNameKeepTheirOwnDrawings) {
     // Two clips both named "mc": each reference draws into its own clip.
     A a;

@@ -301,18 +301,22 @@ TEST(ScriptTimeline, TheMainTimelineHearsOnLoadAfterItsFirstFrame) {
     EXPECT_EQ(Var(movie.state, "order"), "rL2r");  // once, not again when the timeline loops
 }
 
-TEST(ScriptTimeline, APlacementOnATakenDepthIsRefusedWithAWarning) {
-    MovieBuilder m;
-    m.Add(DefineSprite(5, 1, {DoAction(A().Push({"five"}).Op(op::Trace)), ShowFrame()}));
-    m.Add(DefineSprite(6, 1, {DoAction(A().Push({"six"}).Op(op::Trace)), ShowFrame()}));
-    Place move;
-    move.depth = 1;
-    move.characterId = 6;
-    move.move = true;
-    m.Add(PlaceObject(5, 1, Matrix{})).Add(PlaceObject(6, 1, Matrix{})).Add(PlaceObject2(move));
-    m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
-    // The first stays; a move is no new placement and says nothing.
-    EXPECT_EQ(flashtest::Traced(m, 2), "Warning: Failed to place object at depth 1.\nfive\n");
+TEST(ScriptTimeline, APlacementOnATakenDepthIsRefusedWithAWarningFromSwf7) {
+    for (uint8_t version : {6, 7}) {
+        MovieBuilder m;
+        m.version = version;
+        m.Add(DefineSprite(5, 1, {DoAction(A().Push({"five"}).Op(op::Trace)), ShowFrame()}));
+        m.Add(DefineSprite(6, 1, {DoAction(A().Push({"six"}).Op(op::Trace)), ShowFrame()}));
+        Place move;
+        move.depth = 1;
+        move.characterId = 6;
+        move.move = true;
+        m.Add(PlaceObject(5, 1, Matrix{})).Add(PlaceObject(6, 1, Matrix{})).Add(PlaceObject2(move));
+        m.Add(DoAction(A().Op(op::Stop))).Add(ShowFrame());
+        // The first stays; a move is no new placement and says nothing.
+        EXPECT_EQ(flashtest::Traced(m, 2),
+                  version >= 7 ? "Warning: Failed to place object at depth 1.\nfive\n" : "five\n");
+    }
 }
 
 TEST(ScriptTimeline, WaitForFrameSkipsOnlyPastTheFramesThePlayerCounts) {
