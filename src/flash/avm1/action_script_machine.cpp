@@ -1,6 +1,7 @@
 #include "flash/avm1/action_script_machine.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "flash/avm1/action_interpreter.h"
@@ -82,10 +83,9 @@ public:
         script_.drawingRoom = movie_.limits.script.drawingEdges;
         InstallBuiltins(vm_);
     }
-    void MoveClock() {
-        double rate = movie_.header.frameRate / 256.0;
-        script_.clock = static_cast<double>(++script_.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
-    }
+    void MoveClock() { script_.clock = static_cast<double>(++script_.frames) * FrameMilliseconds(); }
+    // A frame of playback, as against input between frames, lasts until the next is due.
+    void SpanFrame() { spansTime_ = true; }
 
     void RunInitActions(const ActionProgram& program) override {
         if (script_.Halted()) return;
@@ -120,9 +120,10 @@ public:
         NoteBudget();
     }
     void Finish() override {
-        // What fell due within the frame (loads that failed at once) is told before it ends;
-        // interval timers fall due only in later frames.
+        // What fell due within the frame (loads that failed at once) is told before it ends,
+        // and timers keep firing on the player's clock until the next frame is due.
         if (!script_.Halted()) RunTimers();
+        if (!script_.Halted() && spansTime_) RunTimersUntil(script_.clock + FrameMilliseconds());
         if (!script_.Halted()) ShowVariables();
         NoteBudget();
         if (script_.quitAsked) script_.quit = true;
@@ -135,6 +136,11 @@ private:
         if (vm_.BudgetSpent()) script_.stopped = true;
     }
     void RunTimers();
+    void RunTimersUntil(double end);
+    double FrameMilliseconds() const {
+        double rate = movie_.header.frameRate / 256.0;
+        return 1000.0 / (rate > 0 ? rate : 12.0);
+    }
     void QueueEnterFrame();
     void ShowVariables(bool newOnly = false);
     void Collect();
@@ -146,6 +152,7 @@ private:
     ActionInterpreter vm_;
     const TraceSink* trace_;
     bool enterFramePending_ = false;
+    bool spansTime_ = false;
 };
 
 void ActionScriptFrame::RunQueue() {
@@ -209,6 +216,39 @@ void ActionScriptFrame::RunTimers() {
         auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
         if (it != s.intervals.end() && it->due <= s.clock) it->due = s.clock + it->period;
     }
+}
+
+void ActionScriptFrame::RunTimersUntil(double end) {
+    // The player looks at its timers many times a frame: those due before the next frame
+    // fire in the order they fall due, each seeing the clock at its time. Timers due at one
+    // moment fire together before the scripts they queued run.
+    ScriptState& s = script_;
+    std::map<uint32_t, int> runs;
+    while (!script_.Halted() && !vm_.BudgetSpent()) {
+        double at = end;
+        for (const IntervalTimer& t : s.intervals)
+            if (t.due < at && runs[t.id] < kMaxTimerRunsPerFrame) at = t.due;
+        if (at >= end) break;
+        s.clock = std::max(s.clock, at);
+        std::vector<uint32_t> ids;
+        for (const IntervalTimer& t : s.intervals)
+            if (t.due <= at && runs[t.id] < kMaxTimerRunsPerFrame) ids.push_back(t.id);
+        for (uint32_t id : ids) {
+            auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+            if (it == s.intervals.end() || vm_.BudgetSpent()) continue;
+            ++runs[id];
+            IntervalTimer timer = *it;
+            if (timer.once) s.intervals.erase(it);
+            else it->due += it->period;
+            Guarded(vm_, [&] {
+                if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
+                else vm_.CallMethod(timer.function, timer.method, timer.args);
+            });
+        }
+        RunQueue();
+    }
+    // A timer that fell far behind starts again with the next frame rather than catching up.
+    for (IntervalTimer& t : s.intervals) t.due = std::max(t.due, end);
 }
 
 void ActionScriptFrame::QueueEnterFrame() {
@@ -318,11 +358,13 @@ public:
         state.script = ScriptState(movie_.Version() < 7, movie_.limits.script.heapObjects);
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->Start();
+        frame->SpanFrame();
         return frame;
     }
     std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->MoveClock();
+        frame->SpanFrame();
         return frame;
     }
     std::unique_ptr<ScriptFrame> OpenInput(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
