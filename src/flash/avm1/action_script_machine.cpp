@@ -106,8 +106,14 @@ public:
         script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         RunTimers();
         RunQueue();
-        // enterFrame handlers run once the timelines have moved, ahead of the frame's actions.
-        enterFramePending_ = true;
+    }
+    void EnteringFrame(const DisplayObject& clip, const std::string& path) override {
+        if (clip.events)
+            for (const ClipEventAction& e : *clip.events)
+                if (e.events & clip_event::EnterFrame)
+                    queue_.push_back({PendingScript::Event, path, clip.serial, e.program, {}, false, true});
+        if (clip.object && HasFunctionMember(script_.heap, clip.object, "onEnterFrame"))
+            queue_.push_back({PendingScript::Method, path, clip.serial, nullptr, "onEnterFrame", false, true});
     }
     void RunQueue() override;
     void BindNewFields() { ShowVariables(true); }
@@ -135,13 +141,23 @@ private:
     void NoteBudget() {
         if (vm_.BudgetSpent()) script_.stopped = true;
     }
+    // The clip when it is on the stage: neither it nor a clip holding it kept only for its
+    // unload handlers.
+    const DisplayObject* Shown(const Value& clip) {
+        const DisplayObject* d = vm_.FindClip(clip);
+        if (!d || d->unloading) return nullptr;
+        if (!state_.unloading) return d;
+        for (size_t dot = clip.text.find('.'); (dot = clip.text.find('.', dot + 1)) != std::string::npos;)
+            if (const DisplayObject* holder = vm_.FindClip(clip.text.substr(0, dot)); holder && holder->unloading)
+                return nullptr;
+        return d;
+    }
     void RunTimers();
     void RunTimersUntil(double end);
     double FrameMilliseconds() const {
         double rate = movie_.header.frameRate / 256.0;
         return 1000.0 / (rate > 0 ? rate : 12.0);
     }
-    void QueueEnterFrame();
     void ShowVariables(bool newOnly = false);
     void Collect();
 
@@ -151,7 +167,6 @@ private:
     ScriptQueue& queue_;
     ActionInterpreter vm_;
     const TraceSink* trace_;
-    bool enterFramePending_ = false;
     bool spansTime_ = false;
 };
 
@@ -162,19 +177,15 @@ void ActionScriptFrame::RunQueue() {
         return;
     }
     script_.rootFrameReached = std::max(script_.rootFrameReached, state_.root.frame);
-    if (enterFramePending_) {
-        enterFramePending_ = false;
-        ScriptQueue waiting = std::move(queue_);
-        queue_.clear();
-        QueueEnterFrame();
-        for (PendingScript& s : waiting) queue_.push_back(std::move(s));
-    }
     // Fields placed in this frame give their variables a first value before any script reads them.
     BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {
         PendingScript s = std::move(queue_.front());
         queue_.pop_front();
         Value clip = Value::ClipAt(s.path, s.serial);
+        // The frame's walk may have taken the clip away after queueing its enterFrame.
+        const DisplayObject* shown = nullptr;
+        if (s.whileShown && !(shown = Shown(clip))) continue;
         switch (s.kind) {
         case PendingScript::Frame:
             // Actions of a clip that is gone do not run, nor those of one kept only for
@@ -183,7 +194,7 @@ void ActionScriptFrame::RunQueue() {
             break;
         case PendingScript::Event: vm_.RunInClip(s.program, clip); break;
         case PendingScript::Method: {
-            DisplayObject* d = vm_.FindClip(clip);
+            const DisplayObject* d = shown ? shown : vm_.FindClip(clip);
             if (!d || !HasFunctionMember(script_.heap, d->object, s.method)) break;
             Guarded(vm_, [&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
             break;
@@ -249,33 +260,6 @@ void ActionScriptFrame::RunTimersUntil(double end) {
     }
     // A timer that fell far behind starts again with the next frame rather than catching up.
     for (IntervalTimer& t : s.intervals) t.due = std::max(t.due, end);
-}
-
-void ActionScriptFrame::QueueEnterFrame() {
-    struct Walk {
-        const ObjectHeap& heap;
-        ScriptQueue& queue;
-        int maxNesting;
-        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
-            // Clips the frame just placed hear enterFrame from the next frame on.
-            if (!o.isClip || o.unloading || (o.placedThisTick && !o.isRoot) || nesting > maxNesting) return;
-            // Children first, newest first, as the player keeps its clips.
-            std::vector<const DisplayObject*> order;
-            order.reserve(o.children.size());
-            for (const DisplayObject& child : o.children)
-                if (child.isClip && !child.name.empty()) order.push_back(&child);
-            std::sort(order.begin(), order.end(),
-                      [](const DisplayObject* a, const DisplayObject* b) { return a->serial > b->serial; });
-            for (const DisplayObject* child : order) Visit(*child, ChildPath(path, child->name), nesting + 1);
-            if (o.events)
-                for (const ClipEventAction& e : *o.events)
-                    if (e.events & clip_event::EnterFrame)
-                        queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
-            if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
-                queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
-        }
-    } walk{script_.heap, queue_, movie_.limits.maxNesting};
-    walk.Visit(state_.root, "_level0", 0);
 }
 
 void ActionScriptFrame::ShowVariables(bool newOnly) {

@@ -359,12 +359,71 @@ void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
         state_->unloading = 0;
     }
     ResetBudget();
-    AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    if (movie_.actionScript3) AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    else AdvanceNewestFirst(rootFrame);
     // Clips scripts added to the stage itself play as the root's children do.
     for (size_t i = 0; i < state_->root.stageChildren.size(); ++i) {
         DisplayObject& child = state_->root.stageChildren[i];
         child.placedThisTick = false;
         if (child.isClip) AdvanceClip(child, PathOf("_level0", child.name), 1, {});
+    }
+}
+
+void TimelineExecutor::AdvanceNewestFirst(std::optional<uint32_t> rootFrame) {
+    // The player keeps one list of its clips, the newest at the front, and walks it once a
+    // frame. Clips the walk places join at the front and wait for the next frame.
+    struct Entry {
+        uint32_t serial;
+        uint32_t way, wayLength;  // the depths leading down from the root, in ways
+        std::string path;
+        int nesting;
+        bool hears;  // neither it nor a clip holding it is leaving the stage
+    };
+    std::vector<Entry> entries;
+    std::vector<int32_t> ways, way;
+    auto collect = [&](auto& self, DisplayObject& clip, const std::string& path, int nesting, bool hears) -> void {
+        clip.placedThisTick = false;
+        hears = hears && !clip.unloading && (clip.isRoot || !clip.name.empty());
+        entries.push_back({clip.serial, uint32_t(ways.size()), uint32_t(way.size()), path, nesting, hears});
+        ways.insert(ways.end(), way.begin(), way.end());
+        if (nesting >= movie_.limits.maxNesting) return;
+        for (DisplayObject& child : clip.children) {
+            if (!child.isClip) {
+                child.placedThisTick = false;
+                continue;
+            }
+            way.push_back(child.depth);
+            self(self, child, PathOf(path, child.name), nesting + 1, hears);
+            way.pop_back();
+        }
+    };
+    collect(collect, state_->root, "_level0", 0, true);
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // serial, entry
+    order.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].serial, uint32_t(i));
+    std::sort(order.begin(), order.end(), std::greater<>());
+    for (const auto& [serial, index] : order) {
+        const Entry& e = entries[index];
+        // What moved before may have taken the clip, or its parent, away.
+        DisplayObject* clip = &state_->root;
+        for (uint32_t i = 0; i < e.wayLength && clip; ++i) clip = clip->ChildAt(ways[e.way + i]);
+        if (!clip || clip->serial != serial) continue;
+        if (e.hears && scripts_) scripts_->EnteringFrame(*clip, e.path);
+        StepTimeline(*clip, e.path, e.nesting, clip->isRoot ? rootFrame : std::nullopt);
+    }
+}
+
+void TimelineExecutor::StepTimeline(DisplayObject& clip, const std::string& path, int nesting,
+                                    std::optional<uint32_t> target) {
+    const Timeline* timeline = TimelineFor(clip);
+    if (!timeline || !clip.isClip || nesting > movie_.limits.maxNesting) return;
+    if (target) {
+        GotoAt(clip, path, *timeline, *target, nesting);
+    } else if (clip.playing && timeline->frameCount > 1) {
+        uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
+        // A timeline read only in part stays at the last frame it has.
+        bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
+        if (!waits) GotoAt(clip, path, *timeline, next, nesting);
     }
 }
 
@@ -391,16 +450,7 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
             if (child && child->serial == serial) AdvanceClip(*child, PathOf(path, child->name), nesting + 1, {});
         }
     }
-    if (timeline) {
-        if (target) {
-            GotoAt(clip, path, *timeline, *target, nesting);
-        } else if (clip.playing && timeline->frameCount > 1) {
-            uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            // A timeline read only in part stays at the last frame it has.
-            bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
-            if (!waits) GotoAt(clip, path, *timeline, next, nesting);
-        }
-    }
+    if (timeline) StepTimeline(clip, path, nesting, target);
     if (!movie_.actionScript3) return;
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];

@@ -30,6 +30,8 @@ struct PendingScript {
     // ActionScript 1/2: a new clip's initialize and construct handlers and its class's
     // constructor run ahead of every other script still waiting.
     bool early = false;
+    // Event, Method: runs only while the clip is still on the stage (enterFrame).
+    bool whileShown = false;
 };
 using ScriptQueue = std::deque<PendingScript>;
 
@@ -46,6 +48,9 @@ public:
     virtual bool HasUnloadMethod(const DisplayObject&) const { return false; }
     // What the reference player's debug log says of the timeline (a placement refused).
     virtual void Warn(const std::string&) {}
+    // ActionScript 1/2: a clip that was on the stage when the frame began is about to move
+    // on; its enterFrame handlers go ahead of what its frame brings.
+    virtual void EnteringFrame(const DisplayObject&, const std::string&) {}
 
 protected:
     ~TimelineScripts() = default;
@@ -111,6 +116,10 @@ private:
     void Place(DisplayObject& clip, const std::string& path, const PlaceCommand& place, int nesting, bool dry);
     void Rebuild(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
+    // ActionScript 1/2: every clip on the stage, newest first whatever its nesting, hears
+    // enterFrame and moves its own timeline on.
+    void AdvanceNewestFirst(std::optional<uint32_t> rootFrame);
+    void StepTimeline(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
     // ActionScript 1/2: whether a clip taken away stays for its unload handlers until the next frame.

@@ -818,6 +818,56 @@ TEST(ScriptTimeline, AClipHearsEnterFrameBeforeItsParent) {
     EXPECT_EQ(Var(movie.state, "order"), "io");
 }
 
+TEST(ScriptTimeline, EnterFrameFollowsTheAgeOfClipsAcrossTheWholeStage) {
+    // "out" and then "side" are placed in frame 1; out's second frame places "in", which
+    // is then newer than side although it lies deeper.
+    MovieBuilder m;
+    Place inner;
+    inner.characterId = 4;
+    inner.name = "in";
+    inner.clipActions = {{EventEnterFrame, Append("i").Build()}};
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 2, {ShowFrame(), PlaceObject2(inner), DoAction(A().Op(op::Stop)), ShowFrame()}));
+    Place outer;
+    outer.characterId = 5;
+    outer.name = "out";
+    outer.depth = 1;
+    outer.clipActions = {{EventEnterFrame, Append("o").Build()}};
+    Place side;
+    side.characterId = 4;
+    side.name = "side";
+    side.depth = 2;
+    side.clipActions = {{EventEnterFrame, Append("s").Build()}};
+    m.Add(PlaceObject2(outer)).Add(PlaceObject2(side)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "so" "iso");
+}
+
+TEST(ScriptTimeline, AClipItsParentTakesAwayInTheFrameMissesThatFramesEnterFrame) {
+    // "p" places "c" in its first frame and removes it in its second; c is newer, so its
+    // enterFrame is asked for before p moves on, and must not run once c is gone.
+    for (bool lingers : {false, true}) {
+        SCOPED_TRACE(lingers ? "kept for its unload handler" : "gone at once");
+        MovieBuilder m;
+        Place child;
+        child.characterId = 4;
+        child.name = "c";
+        child.clipActions = {{EventEnterFrame, Append("c").Build()}};
+        if (lingers) child.clipActions.push_back({EventUnload, Append("u").Build()});
+        m.Add(DefineSprite(4, 1, {ShowFrame()}));
+        m.Add(DefineSprite(5, 2, {PlaceObject2(child), ShowFrame(), RemoveObject2(1), ShowFrame()}));
+        Place parent;
+        parent.characterId = 5;
+        parent.name = "p";
+        parent.clipActions = {{EventEnterFrame, Append("p").Build()}};
+        m.Add(PlaceObject2(parent)).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "order"), lingers ? "pu" : "p");
+    }
+}
+
 TEST(ScriptTimeline, ASpriteCountsTheBytesOfItsOwnTags) {
     MovieBuilder m;
     m.Add(DefineSprite(5, 2, {ShowFrame(), ShowFrame()}));  // three tags of 2 bytes with its End
@@ -840,6 +890,52 @@ TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     auto movie = RunMovie(flashtest::OneFrame(s));  // 12 frames a second
     movie.Tick(12);
     EXPECT_EQ(Var(movie.state, "n"), "4");
+}
+
+// A movie at 10 frames a second whose first frame runs script.
+MovieBuilder TenPerSecond(const A& script) {
+    MovieBuilder m = flashtest::OneFrame(script);
+    m.frameRate = 10 << 8;
+    return m;
+}
+
+TEST(ScriptTimeline, TimersDueBeforeTheNextFrameFireWithinTheFrameSeeingTheirTime) {
+    // Every 30 ms in frames of 100 ms: 30, 60 and 90 fall in the first frame.
+    A every30;
+    every30.Push({30});
+    every30.DefineFunction("", {}, A().Push({0, "getTimer"}).Op(op::CallFunction).Op(op::Trace));
+    every30.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Pop);
+    EXPECT_EQ(flashtest::Traced(TenPerSecond(every30)), "30\n60\n90\n");
+    EXPECT_EQ(flashtest::Traced(TenPerSecond(every30), 2), "30\n60\n90\n120\n150\n180\n");
+    // Periods under 10 ms are 10: nine runs before the next frame, however short the period.
+    A every1;
+    every1.Push({1});
+    every1.DefineFunction("", {}, Count("n"));
+    every1.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Pop);
+    EXPECT_EQ(Var(RunMovie(TenPerSecond(every1)).state, "n"), "9");
+}
+
+TEST(ScriptTimeline, TimersDueTogetherAllFireBeforeTheScriptsTheyQueue) {
+    // Two timers due at 50 ms each append "x" and jump the root to frame 2, whose action
+    // appends "F" and clears both; the jump's action waits until both have fired.
+    A tick = Append("x");
+    tick.Push({2, 1, "_root"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop);
+    A start;
+    for (const char* id : {"/:a", "/:b"}) {
+        start.Push({id, 50});
+        start.DefineFunction("", {}, tick);
+        start.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::SetVariable);
+    }
+    start.Op(op::Stop);
+    A clear = Append("F");
+    for (const char* id : {"/:a", "/:b"})
+        clear.Push({id}).Op(op::GetVariable).Push({1, "clearInterval"}).Op(op::CallFunction).Op(op::Pop);
+    MovieBuilder m = TenPerSecond(start);
+    m.Add(DoAction(clear)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "order"), "xxF");
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "xxF");
 }
 
 }  // namespace
