@@ -150,7 +150,7 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
             if (object.events)
                 for (const ClipEventAction& e : *object.events)
                     if (e.events & clip_event::Initialize)
-                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, true);
             if (linkage) {
                 QueueEarly({PendingScript::Construct, path, object.serial, nullptr, *linkage});
             } else if (object.events) {
@@ -560,10 +560,11 @@ void TimelineExecutor::DropUnloaded(DisplayObject& clip) {
         if (!child.children.empty()) DropUnloaded(child);
 }
 
-void TimelineExecutor::QueueEarly(PendingScript s) {
+void TimelineExecutor::QueueEarly(PendingScript s, bool initialize) {
     s.early = true;
+    s.initializes = initialize;
     auto at = queue_->begin();
-    while (at != queue_->end() && at->early) ++at;
+    while (at != queue_->end() && at->early && (!initialize || at->initializes)) ++at;
     queue_->insert(at, std::move(s));
 }
 

@@ -32,6 +32,7 @@ struct PendingScript {
     bool early = false;
     // Event, Method: runs only while the clip is still on the stage (enterFrame).
     bool whileShown = false;
+    bool initializes = false;  // an early on(initialize) handler: ahead of every clip's building
 };
 using ScriptQueue = std::deque<PendingScript>;
 
@@ -126,8 +127,9 @@ private:
     bool Lingers(const DisplayObject& object) const;
     void Linger(DisplayObject& parent, DisplayObject&& object);
     void DropUnloaded(DisplayObject& clip);
-    // Puts s after the early scripts still waiting, ahead of all the others.
-    void QueueEarly(PendingScript s);
+    // Puts s after the early scripts still waiting, ahead of all the others; initialize
+    // handlers go ahead of the early scripts that build clips.
+    void QueueEarly(PendingScript s, bool initialize = false);
     void RunInitActions(const std::vector<FrameCommand>& commands);
     void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
     bool Scriptable(const Movie& movie, uint16_t characterId) const;

@@ -616,6 +616,25 @@ TEST(ScriptTimeline, APlacedClipIsInitializedAndBuiltBeforeTheScriptsWaiting) {
     }
 }
 
+TEST(ScriptTimeline, EveryClipAFramePlacesIsInitializedBeforeAnyIsBuilt) {
+    static constexpr uint32_t kEventInitialize = 0x200;
+    static constexpr uint32_t kEventConstruct = 0x40000;
+    // "a" holds "n"; "a" and then "b" are placed in one frame; each says i or c and its name.
+    MovieBuilder m;
+    auto clip = [](const char* name, uint16_t character, uint16_t depth, const char* i, const char* c) {
+        Place p;
+        p.characterId = character;
+        p.name = name;
+        p.depth = depth;
+        p.clipActions = {{kEventInitialize, Append(i).Build()}, {kEventConstruct, Append(c).Build()}};
+        return PlaceObject2(p);
+    };
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 1, {clip("n", 4, 1, "in", "cn"), ShowFrame()}));
+    m.Add(clip("a", 5, 1, "ia", "ca")).Add(clip("b", 4, 2, "ib", "cb")).Add(ShowFrame());
+    EXPECT_EQ(Var(RunMovie(m).state, "order"), "iainib" "cacncb");
+}
+
 TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFrame) {
     // mc, at timeline depth 1, goes in frame 2; frames 2 and 3 note its depth as scripts see it.
     enum Handler { None, ClipEvent, Method };
