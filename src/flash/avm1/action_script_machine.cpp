@@ -199,7 +199,22 @@ void ActionScriptFrame::RunQueue() {
             Guarded(vm_, [&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
             break;
         }
-        case PendingScript::Construct: Guarded(vm_, [&] { vm_.ConstructClip(clip, s.method); }); break;
+        case PendingScript::Construct: {
+            std::optional<std::string> linkage;
+            if (!s.method.empty()) {
+                linkage = s.method;
+            } else if (const DisplayObject* d = vm_.FindClip(clip)) {
+                linkage = vm_.timeline().RegisteredClass(d->characterId);
+                // No class: its on(construct) handlers build it.
+                if (!linkage && d->events) {
+                    std::shared_ptr<const ClipEventList> events = d->events;
+                    for (const ClipEventAction& e : *events)
+                        if (e.events & clip_event::Construct) vm_.RunInClip(e.program, clip);
+                }
+            }
+            if (linkage) Guarded(vm_, [&] { vm_.ConstructClip(clip, *linkage); });
+            break;
+        }
         }
     }
     NoteBudget();

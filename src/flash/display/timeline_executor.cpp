@@ -85,6 +85,12 @@ bool TimelineExecutor::Scriptable(const Movie& movie, uint16_t characterId) cons
     return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
 }
 
+bool TimelineExecutor::Exported(uint16_t characterId) const {
+    for (const auto& [linkage, id] : movie_.exports)
+        if (id == characterId) return true;
+    return false;
+}
+
 std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterId) const {
     for (const auto& [linkage, id] : movie_.exports)
         if (id == characterId && scripts_ && scripts_->ClassRegistered(linkage)) return linkage;
@@ -140,23 +146,24 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
         // on(construct) comes first: within the class's construction when it has one.
-        std::optional<std::string> linkage;
-        if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
         if (movie_.actionScript3) {
+            std::optional<std::string> linkage;
+            if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
             if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
         } else if (!object.createdByScript) {
             // A clip the timeline places is initialized, then built, before the scripts
-            // already waiting (its frame's own actions among them) run.
+            // already waiting (its frame's own actions among them) run. Its class is the one
+            // registered by then: init actions waiting ahead may still register it.
             if (object.events)
                 for (const ClipEventAction& e : *object.events)
                     if (e.events & clip_event::Initialize)
-                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, true);
-            if (linkage) {
-                QueueEarly({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, kInitialize);
+            if (Exported(object.characterId)) {
+                QueueEarly({PendingScript::Construct, path, object.serial, nullptr, {}}, kBuild);
             } else if (object.events) {
                 for (const ClipEventAction& e : *object.events)
                     if (e.events & clip_event::Construct)
-                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, kBuild);
             }
         }
         // A clip a script makes has its on(construct) run by that script, at once.
@@ -197,7 +204,12 @@ void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands)
         auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
         if (at != done.end() && *at == init->spriteId) continue;
         done.insert(at, init->spriteId);
-        if (scripts_) scripts_->RunInitActions(init->program);
+        // ActionScript 1/2 run them once the display list has changed, whatever placed
+        // before or after them in the frame, and after the script that jumped to them.
+        if (!movie_.actionScript3)
+            QueueEarly({PendingScript::Frame, "_level0", state_->root.serial, init->program, {}}, kInitActions);
+        else if (scripts_)
+            scripts_->RunInitActions(init->program);
     }
 }
 
@@ -560,11 +572,11 @@ void TimelineExecutor::DropUnloaded(DisplayObject& clip) {
         if (!child.children.empty()) DropUnloaded(child);
 }
 
-void TimelineExecutor::QueueEarly(PendingScript s, bool initialize) {
+void TimelineExecutor::QueueEarly(PendingScript s, EarlyRank rank) {
     s.early = true;
-    s.initializes = initialize;
+    s.rank = rank;
     auto at = queue_->begin();
-    while (at != queue_->end() && at->early && (!initialize || at->initializes)) ++at;
+    while (at != queue_->end() && at->early && at->rank <= rank) ++at;
     queue_->insert(at, std::move(s));
 }
 

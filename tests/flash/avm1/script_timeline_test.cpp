@@ -794,6 +794,43 @@ TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
 }
 
+TEST(ScriptTimeline, InitActionsRunOnceTheFramesPlacementsAreAllMade) {
+    // The init action stands before the placement of "mc" in the frame, yet sees it.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DoInitAction(5, A().Push({"/:seen", "mc"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable)));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    EXPECT_EQ(Var(RunMovie(m).state, "seen"), "movieclip");
+}
+
+TEST(ScriptTimeline, InitActionsAJumpReachesWaitForTheScriptThatJumped) {
+    // Frame 1 jumps over frame 2, whose init action registers the class of the clip it
+    // places; the script reads what the init action set right after its jump.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(ExportAssets({{5, "thing"}}));
+    A jump = A().GotoFrame(2).Op(op::Stop);
+    jump.Push({"/:seen", "/:v"}).Op(op::GetVariable).Op(op::SetVariable);
+    m.Add(DoAction(jump)).Add(ShowFrame());
+    A init;
+    init.Push({"/:v", 1}).Op(op::SetVariable);
+    init.DefineFunction("Thing", {}, Append("k"));
+    init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+    init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoInitAction(5, init));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p)).Add(ShowFrame()).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "seen"), "undefined");
+    EXPECT_EQ(Var(movie.state, "v"), "1");
+    EXPECT_EQ(Var(movie.state, "order"), "k");
+}
+
 TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstFromTheFrameAfterThePlacement) {
     // Frame 1 places a, b and c, frame 2 places d and stops; each says its name on enterFrame.
     MovieBuilder m;
