@@ -515,6 +515,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         }
         Push(Call(f, self, std::move(args)));
+        EndIfClipGone(a);
         break;
     }
     case op::CallMethod: {
@@ -524,6 +525,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
         std::string method = name.IsUndefined() ? std::string() : ToString(name);
         if (method.empty()) {
             Push(Call(object, Value{}, std::move(args)));
+            EndIfClipGone(a);
             break;
         }
         // Methods run on this; through super, on the this of the method calling.
@@ -541,6 +543,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             home = HolderOf(clip ? clip->proto : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
+        EndIfClipGone(a);
         break;
     }
     case op::NewObject: {
