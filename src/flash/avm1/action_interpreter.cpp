@@ -161,6 +161,8 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     a.origin = clip.text;
     a.originClip = clip;
     a.scope.push_back(clip);
+    const DisplayObject* shown = FindClip(clip);
+    a.endsWithClip = shown && !shown->unloading;
     size_t base = stack_.size();
     int depth = depth_;
     pendingThrow_ = false;
@@ -340,6 +342,14 @@ Value ActionInterpreter::CallScript(ObjectId function, const Value& self, std::v
     Run(a, f.begin, f.end);
     stack_.resize(std::min(stack_.size(), base));
     return a.result;
+}
+
+void ActionInterpreter::EndIfClipGone(Activation& a) {
+    // A clip's actions end once a function they called took the clip off the stage;
+    // removals by the actions' own instructions let them go on.
+    if (!a.endsWithClip) return;
+    const DisplayObject* d = FindClip(a.originClip);
+    if (!d || d->unloading) a.done = true;
 }
 
 void ActionInterpreter::Run(Activation& a, uint32_t begin, uint32_t end) {

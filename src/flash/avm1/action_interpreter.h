@@ -154,6 +154,7 @@ private:
     struct Activation;
     void Run(Activation& a, uint32_t begin, uint32_t end);
     void Step(Activation& a, const ActionRecord& r);
+    void EndIfClipGone(Activation& a);
     Value CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId home);
     void Spend();
 

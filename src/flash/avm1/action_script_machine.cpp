@@ -1,6 +1,7 @@
 #include "flash/avm1/action_script_machine.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "flash/avm1/action_interpreter.h"
@@ -82,10 +83,9 @@ public:
         script_.drawingRoom = movie_.limits.script.drawingEdges;
         InstallBuiltins(vm_);
     }
-    void MoveClock() {
-        double rate = movie_.header.frameRate / 256.0;
-        script_.clock = static_cast<double>(++script_.frames) * 1000.0 / (rate > 0 ? rate : 12.0);
-    }
+    void MoveClock() { script_.clock = static_cast<double>(++script_.frames) * FrameMilliseconds(); }
+    // A frame of playback, as against input between frames, lasts until the next is due.
+    void SpanFrame() { spansTime_ = true; }
 
     void RunInitActions(const ActionProgram& program) override {
         if (script_.Halted()) return;
@@ -106,8 +106,14 @@ public:
         script_.drawingRoom = movie_.limits.script.drawingEdges - std::min(drawn, movie_.limits.script.drawingEdges);
         RunTimers();
         RunQueue();
-        // enterFrame handlers run once the timelines have moved, ahead of the frame's actions.
-        enterFramePending_ = true;
+    }
+    void EnteringFrame(const DisplayObject& clip, const std::string& path) override {
+        if (clip.events)
+            for (const ClipEventAction& e : *clip.events)
+                if (e.events & clip_event::EnterFrame)
+                    queue_.push_back({PendingScript::Event, path, clip.serial, e.program, {}, false, true});
+        if (clip.object && HasFunctionMember(script_.heap, clip.object, "onEnterFrame"))
+            queue_.push_back({PendingScript::Method, path, clip.serial, nullptr, "onEnterFrame", false, true});
     }
     void RunQueue() override;
     void BindNewFields() { ShowVariables(true); }
@@ -120,9 +126,10 @@ public:
         NoteBudget();
     }
     void Finish() override {
-        // What fell due within the frame (loads that failed at once) is told before it ends;
-        // interval timers fall due only in later frames.
+        // What fell due within the frame (loads that failed at once) is told before it ends,
+        // and timers keep firing on the player's clock until the next frame is due.
         if (!script_.Halted()) RunTimers();
+        if (!script_.Halted() && spansTime_) RunTimersUntil(script_.clock + FrameMilliseconds());
         if (!script_.Halted()) ShowVariables();
         NoteBudget();
         if (script_.quitAsked) script_.quit = true;
@@ -134,8 +141,23 @@ private:
     void NoteBudget() {
         if (vm_.BudgetSpent()) script_.stopped = true;
     }
+    // The clip when it is on the stage: neither it nor a clip holding it kept only for its
+    // unload handlers.
+    const DisplayObject* Shown(const Value& clip) {
+        const DisplayObject* d = vm_.FindClip(clip);
+        if (!d || d->unloading) return nullptr;
+        if (!state_.unloading) return d;
+        for (size_t dot = clip.text.find('.'); (dot = clip.text.find('.', dot + 1)) != std::string::npos;)
+            if (const DisplayObject* holder = vm_.FindClip(clip.text.substr(0, dot)); holder && holder->unloading)
+                return nullptr;
+        return d;
+    }
     void RunTimers();
-    void QueueEnterFrame();
+    void RunTimersUntil(double end);
+    double FrameMilliseconds() const {
+        double rate = movie_.header.frameRate / 256.0;
+        return 1000.0 / (rate > 0 ? rate : 12.0);
+    }
     void ShowVariables(bool newOnly = false);
     void Collect();
 
@@ -145,7 +167,7 @@ private:
     ScriptQueue& queue_;
     ActionInterpreter vm_;
     const TraceSink* trace_;
-    bool enterFramePending_ = false;
+    bool spansTime_ = false;
 };
 
 void ActionScriptFrame::RunQueue() {
@@ -155,19 +177,15 @@ void ActionScriptFrame::RunQueue() {
         return;
     }
     script_.rootFrameReached = std::max(script_.rootFrameReached, state_.root.frame);
-    if (enterFramePending_) {
-        enterFramePending_ = false;
-        ScriptQueue waiting = std::move(queue_);
-        queue_.clear();
-        QueueEnterFrame();
-        for (PendingScript& s : waiting) queue_.push_back(std::move(s));
-    }
     // Fields placed in this frame give their variables a first value before any script reads them.
     BindNewFields();
     while (!queue_.empty() && !vm_.BudgetSpent()) {
         PendingScript s = std::move(queue_.front());
         queue_.pop_front();
         Value clip = Value::ClipAt(s.path, s.serial);
+        // The frame's walk may have taken the clip away after queueing its enterFrame.
+        const DisplayObject* shown = nullptr;
+        if (s.whileShown && !(shown = Shown(clip))) continue;
         switch (s.kind) {
         case PendingScript::Frame:
             // Actions of a clip that is gone do not run, nor those of one kept only for
@@ -176,12 +194,27 @@ void ActionScriptFrame::RunQueue() {
             break;
         case PendingScript::Event: vm_.RunInClip(s.program, clip); break;
         case PendingScript::Method: {
-            DisplayObject* d = vm_.FindClip(clip);
+            const DisplayObject* d = shown ? shown : vm_.FindClip(clip);
             if (!d || !HasFunctionMember(script_.heap, d->object, s.method)) break;
             Guarded(vm_, [&] { vm_.Call(vm_.Get(clip, s.method), clip, {}); });
             break;
         }
-        case PendingScript::Construct: Guarded(vm_, [&] { vm_.ConstructClip(clip, s.method); }); break;
+        case PendingScript::Construct: {
+            std::optional<std::string> linkage;
+            if (!s.method.empty()) {
+                linkage = s.method;
+            } else if (const DisplayObject* d = vm_.FindClip(clip)) {
+                linkage = vm_.timeline().RegisteredClass(d->characterId);
+                // No class: its on(construct) handlers build it.
+                if (!linkage && d->events) {
+                    std::shared_ptr<const ClipEventList> events = d->events;
+                    for (const ClipEventAction& e : *events)
+                        if (e.events & clip_event::Construct) vm_.RunInClip(e.program, clip);
+                }
+            }
+            if (linkage) Guarded(vm_, [&] { vm_.ConstructClip(clip, *linkage); });
+            break;
+        }
         }
     }
     NoteBudget();
@@ -211,31 +244,37 @@ void ActionScriptFrame::RunTimers() {
     }
 }
 
-void ActionScriptFrame::QueueEnterFrame() {
-    struct Walk {
-        const ObjectHeap& heap;
-        ScriptQueue& queue;
-        int maxNesting;
-        void Visit(const DisplayObject& o, const std::string& path, int nesting) {
-            // Clips the frame just placed hear enterFrame from the next frame on.
-            if (!o.isClip || o.unloading || (o.placedThisTick && !o.isRoot) || nesting > maxNesting) return;
-            // Children first, newest first, as the player keeps its clips.
-            std::vector<const DisplayObject*> order;
-            order.reserve(o.children.size());
-            for (const DisplayObject& child : o.children)
-                if (child.isClip && !child.name.empty()) order.push_back(&child);
-            std::sort(order.begin(), order.end(),
-                      [](const DisplayObject* a, const DisplayObject* b) { return a->serial > b->serial; });
-            for (const DisplayObject* child : order) Visit(*child, ChildPath(path, child->name), nesting + 1);
-            if (o.events)
-                for (const ClipEventAction& e : *o.events)
-                    if (e.events & clip_event::EnterFrame)
-                        queue.push_back({PendingScript::Event, path, o.serial, e.program, {}});
-            if (o.object && HasFunctionMember(heap, o.object, "onEnterFrame"))
-                queue.push_back({PendingScript::Method, path, o.serial, nullptr, "onEnterFrame"});
+void ActionScriptFrame::RunTimersUntil(double end) {
+    // The player looks at its timers many times a frame: those due before the next frame
+    // fire in the order they fall due, each seeing the clock at its time. Timers due at one
+    // moment fire together before the scripts they queued run.
+    ScriptState& s = script_;
+    std::map<uint32_t, int> runs;
+    while (!script_.Halted() && !vm_.BudgetSpent()) {
+        double at = end;
+        for (const IntervalTimer& t : s.intervals)
+            if (t.due < at && runs[t.id] < kMaxTimerRunsPerFrame) at = t.due;
+        if (at >= end) break;
+        s.clock = std::max(s.clock, at);
+        std::vector<uint32_t> ids;
+        for (const IntervalTimer& t : s.intervals)
+            if (t.due <= at && runs[t.id] < kMaxTimerRunsPerFrame) ids.push_back(t.id);
+        for (uint32_t id : ids) {
+            auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
+            if (it == s.intervals.end() || vm_.BudgetSpent()) continue;
+            ++runs[id];
+            IntervalTimer timer = *it;
+            if (timer.once) s.intervals.erase(it);
+            else it->due += it->period;
+            Guarded(vm_, [&] {
+                if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
+                else vm_.CallMethod(timer.function, timer.method, timer.args);
+            });
         }
-    } walk{script_.heap, queue_, movie_.limits.maxNesting};
-    walk.Visit(state_.root, "_level0", 0);
+        RunQueue();
+    }
+    // A timer that fell far behind starts again with the next frame rather than catching up.
+    for (IntervalTimer& t : s.intervals) t.due = std::max(t.due, end);
 }
 
 void ActionScriptFrame::ShowVariables(bool newOnly) {
@@ -318,11 +357,13 @@ public:
         state.script = ScriptState(movie_.Version() < 7, movie_.limits.script.heapObjects);
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->Start();
+        frame->SpanFrame();
         return frame;
     }
     std::unique_ptr<ScriptFrame> OpenFrame(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {
         auto frame = std::make_unique<ActionScriptFrame>(movie_, state, timeline, queue, Trace());
         frame->MoveClock();
+        frame->SpanFrame();
         return frame;
     }
     std::unique_ptr<ScriptFrame> OpenInput(StageState& state, TimelineExecutor& timeline, ScriptQueue& queue) override {

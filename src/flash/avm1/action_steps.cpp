@@ -529,7 +529,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             }
         }
         Push(Call(f, self, std::move(args)));
-        EndIfOwnClipGone(a);
+        EndIfClipGone(a);
         break;
     }
     case op::CallMethod: {
@@ -541,6 +541,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             // A primitive called is first wrapped, as any value whose member is asked.
             Value called = object.IsObjectLike() || object.IsNullish() ? object : ToObject(object);
             Push(Call(called, Value{}, std::move(args)));
+            EndIfClipGone(a);
             break;
         }
         // Methods run on this; through super, on the this of the method calling.
@@ -558,7 +559,7 @@ void ActionInterpreter::Step(Activation& a, const ActionRecord& r) {
             home = HolderOf(clip ? clip->proto : d ? StageProto(*d) : script_.protos.clip, method);
         }
         Push(Call(f, self, std::move(args), home));
-        EndIfOwnClipGone(a);
+        EndIfClipGone(a);
         break;
     }
     case op::NewObject: {

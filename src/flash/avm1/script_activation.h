@@ -32,6 +32,8 @@ struct ActionInterpreter::Activation {
     std::vector<Value> args;
     ObjectId arguments = 0;
     bool done = false;
+    // A clip's own actions, not a function's: they end once a call takes the clip away.
+    bool endsWithClip = false;
     Value result;
 
     // The current target as a clip value (the origin keeps its serial).

@@ -78,7 +78,14 @@ std::optional<double> ClipGeometry(const Movie& movie, const DisplayObject& o, C
     case ClipProperty::Height: {
         Bounds b = ContentBounds(movie, o).Transformed(m);
         if (b.empty) return 0.0;
-        return (property == ClipProperty::Width ? b.x1 - b.x0 : b.y1 - b.y0) / 20.0;
+        double low = property == ClipProperty::Width ? b.x0 : b.y0;
+        double high = property == ClipProperty::Width ? b.x1 : b.y1;
+        // ActionScript 1/2 read the player's bounds in whole twips.
+        if (!movie.actionScript3) {
+            low = std::round(low);
+            high = std::round(high);
+        }
+        return (high - low) / 20.0;
     }
     default: return std::nullopt;
     }

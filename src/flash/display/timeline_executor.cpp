@@ -89,6 +89,12 @@ bool TimelineExecutor::Scriptable(const Movie& movie, uint16_t characterId) cons
     return c && (std::holds_alternative<SpriteCharacter>(*c) || std::holds_alternative<EditTextCharacter>(*c));
 }
 
+bool TimelineExecutor::Exported(uint16_t characterId) const {
+    for (const auto& [linkage, id] : movie_.exports)
+        if (id == characterId) return true;
+    return false;
+}
+
 std::optional<std::string> TimelineExecutor::RegisteredClass(uint16_t characterId) const {
     for (const auto& [linkage, id] : movie_.exports)
         if (id == characterId && scripts_ && scripts_->ClassRegistered(linkage)) return linkage;
@@ -144,23 +150,24 @@ void TimelineExecutor::Start(DisplayObject& object, const std::string& path, int
         // A registered class builds the clip before its events and frame scripts; clips a
         // script makes are built by the script at once.
         // on(construct) comes first: within the class's construction when it has one.
-        std::optional<std::string> linkage;
-        if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
         if (movie_.actionScript3) {
+            std::optional<std::string> linkage;
+            if (!object.createdByScript) linkage = RegisteredClass(object.characterId);
             if (linkage) queue_->push_back({PendingScript::Construct, path, object.serial, nullptr, *linkage});
         } else if (!object.createdByScript) {
             // A clip the timeline places is initialized, then built, before the scripts
-            // already waiting (its frame's own actions among them) run.
+            // already waiting (its frame's own actions among them) run. Its class is the one
+            // registered by then: init actions waiting ahead may still register it.
             if (object.events)
                 for (const ClipEventAction& e : *object.events)
                     if (e.events & clip_event::Initialize)
-                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
-            if (linkage) {
-                QueueEarly({PendingScript::Construct, path, object.serial, nullptr, *linkage});
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, kInitialize);
+            if (Exported(object.characterId)) {
+                QueueEarly({PendingScript::Construct, path, object.serial, nullptr, {}}, kBuild);
             } else if (object.events) {
                 for (const ClipEventAction& e : *object.events)
                     if (e.events & clip_event::Construct)
-                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}});
+                        QueueEarly({PendingScript::Event, path, object.serial, e.program, {}}, kBuild);
             }
         }
         // A clip a script makes has its on(construct) run by that script, at once.
@@ -201,7 +208,12 @@ void TimelineExecutor::RunInitActions(const std::vector<FrameCommand>& commands)
         auto at = std::lower_bound(done.begin(), done.end(), init->spriteId);
         if (at != done.end() && *at == init->spriteId) continue;
         done.insert(at, init->spriteId);
-        if (scripts_) scripts_->RunInitActions(init->program);
+        // ActionScript 1/2 run them once the display list has changed, whatever placed
+        // before or after them in the frame, and after the script that jumped to them.
+        if (!movie_.actionScript3)
+            QueueEarly({PendingScript::Frame, "_level0", state_->root.serial, init->program, {}}, kInitActions);
+        else if (scripts_)
+            scripts_->RunInitActions(init->program);
     }
 }
 
@@ -426,12 +438,71 @@ void TimelineExecutor::Advance(std::optional<uint32_t> rootFrame) {
         state_->unloading = 0;
     }
     ResetBudget();
-    AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    if (movie_.actionScript3) AdvanceClip(state_->root, "_level0", 0, rootFrame);
+    else AdvanceNewestFirst(rootFrame);
     // Clips scripts added to the stage itself play as the root's children do.
     for (size_t i = 0; i < state_->root.stageChildren.size(); ++i) {
         DisplayObject& child = state_->root.stageChildren[i];
         child.placedThisTick = false;
         if (child.isClip) AdvanceClip(child, PathOf("_level0", child.name), 1, {});
+    }
+}
+
+void TimelineExecutor::AdvanceNewestFirst(std::optional<uint32_t> rootFrame) {
+    // The player keeps one list of its clips, the newest at the front, and walks it once a
+    // frame. Clips the walk places join at the front and wait for the next frame.
+    struct Entry {
+        uint32_t serial;
+        uint32_t way, wayLength;  // the depths leading down from the root, in ways
+        std::string path;
+        int nesting;
+        bool hears;  // neither it nor a clip holding it is leaving the stage
+    };
+    std::vector<Entry> entries;
+    std::vector<int32_t> ways, way;
+    auto collect = [&](auto& self, DisplayObject& clip, const std::string& path, int nesting, bool hears) -> void {
+        clip.placedThisTick = false;
+        hears = hears && !clip.unloading && (clip.isRoot || !clip.name.empty());
+        entries.push_back({clip.serial, uint32_t(ways.size()), uint32_t(way.size()), path, nesting, hears});
+        ways.insert(ways.end(), way.begin(), way.end());
+        if (nesting >= movie_.limits.maxNesting) return;
+        for (DisplayObject& child : clip.children) {
+            if (!child.isClip) {
+                child.placedThisTick = false;
+                continue;
+            }
+            way.push_back(child.depth);
+            self(self, child, PathOf(path, child.name), nesting + 1, hears);
+            way.pop_back();
+        }
+    };
+    collect(collect, state_->root, "_level0", 0, true);
+    std::vector<std::pair<uint32_t, uint32_t>> order;  // serial, entry
+    order.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) order.emplace_back(entries[i].serial, uint32_t(i));
+    std::sort(order.begin(), order.end(), std::greater<>());
+    for (const auto& [serial, index] : order) {
+        const Entry& e = entries[index];
+        // What moved before may have taken the clip, or its parent, away.
+        DisplayObject* clip = &state_->root;
+        for (uint32_t i = 0; i < e.wayLength && clip; ++i) clip = clip->ChildAt(ways[e.way + i]);
+        if (!clip || clip->serial != serial) continue;
+        if (e.hears && scripts_) scripts_->EnteringFrame(*clip, e.path);
+        StepTimeline(*clip, e.path, e.nesting, clip->isRoot ? rootFrame : std::nullopt);
+    }
+}
+
+void TimelineExecutor::StepTimeline(DisplayObject& clip, const std::string& path, int nesting,
+                                    std::optional<uint32_t> target) {
+    const Timeline* timeline = TimelineFor(clip);
+    if (!timeline || !clip.isClip || nesting > movie_.limits.maxNesting) return;
+    if (target) {
+        GotoAt(clip, path, *timeline, *target, nesting);
+    } else if (clip.playing && timeline->frameCount > 1) {
+        uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
+        // A timeline read only in part stays at the last frame it has.
+        bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
+        if (!waits) GotoAt(clip, path, *timeline, next, nesting);
     }
 }
 
@@ -458,16 +529,7 @@ void TimelineExecutor::AdvanceClip(DisplayObject& clip, const std::string& path,
             if (child && child->serial == serial) AdvanceClip(*child, PathOf(path, child->name), nesting + 1, {});
         }
     }
-    if (timeline) {
-        if (target) {
-            GotoAt(clip, path, *timeline, *target, nesting);
-        } else if (clip.playing && timeline->frameCount > 1) {
-            uint32_t next = clip.frame + 1 < timeline->frameCount ? clip.frame + 1 : 0;
-            // A timeline read only in part stays at the last frame it has.
-            bool waits = !timeline->complete && !movie_.actionScript3 && (next == 0 || next >= timeline->frames.size());
-            if (!waits) GotoAt(clip, path, *timeline, next, nesting);
-        }
-    }
+    if (timeline) StepTimeline(clip, path, nesting, target);
     if (!movie_.actionScript3) return;
     for (size_t i = 0; i < clip.children.size(); ++i) {
         DisplayObject& child = clip.children[i];
@@ -588,10 +650,11 @@ void TimelineExecutor::DropUnloaded(DisplayObject& clip) {
         if (!child.children.empty()) DropUnloaded(child);
 }
 
-void TimelineExecutor::QueueEarly(PendingScript s) {
+void TimelineExecutor::QueueEarly(PendingScript s, EarlyRank rank) {
     s.early = true;
+    s.rank = rank;
     auto at = queue_->begin();
-    while (at != queue_->end() && at->early) ++at;
+    while (at != queue_->end() && at->early && at->rank <= rank) ++at;
     queue_->insert(at, std::move(s));
 }
 

@@ -19,7 +19,8 @@ struct PendingScript {
     enum Kind : uint8_t {
         Frame,      // a frame's DoAction, in the clip
         Event,      // a clip event handler, in the clip
-        Construct,  // the registered class's constructor called on a new clip
+        Construct,  // the registered class's constructor called on a new clip; without a linkage
+                // name, the class registered for its symbol by then, else its on(construct)
         Method,     // the clip's own method by name (onLoad, onUnload), when it has one
     };
     Kind kind = Frame;
@@ -30,13 +31,17 @@ struct PendingScript {
     // ActionScript 1/2: a new clip's initialize and construct handlers and its class's
     // constructor run ahead of every other script still waiting.
     bool early = false;
+    // Event, Method: runs only while the clip is still on the stage (enterFrame).
+    bool whileShown = false;
+    // Early scripts run init actions first, then initialize handlers, then what builds clips.
+    uint8_t rank = 0;
 };
 using ScriptQueue = std::deque<PendingScript>;
 
 // What the executor asks of the machine that runs the movie's scripts.
 class TimelineScripts {
 public:
-    // Init actions run at once: they come before their sprite is placed.
+    // ActionScript 3 movies' init actions; those of ActionScript 1/2 are queued, ahead of all.
     virtual void RunInitActions(const ActionProgram& program) = 0;
     // Whether a script registered a class (Object.registerClass) under the linkage name.
     virtual bool ClassRegistered(const std::string& linkage) const = 0;
@@ -46,6 +51,9 @@ public:
     virtual bool HasUnloadMethod(const DisplayObject&) const { return false; }
     // What the reference player's debug log says of the timeline (a placement refused).
     virtual void Warn(const std::string&) {}
+    // ActionScript 1/2: a clip that was on the stage when the frame began is about to move
+    // on; its enterFrame handlers go ahead of what its frame brings.
+    virtual void EnteringFrame(const DisplayObject&, const std::string&) {}
 
 protected:
     ~TimelineScripts() = default;
@@ -103,6 +111,8 @@ public:
 
 private:
     const Timeline* TimelineFor(const DisplayObject& clip) const;
+    // Whether the movie exports the character under some linkage name.
+    bool Exported(uint16_t characterId) const;
     void Start(DisplayObject& object, const std::string& path, int nesting);
     // full: queue the frame's scripts; otherwise only its display commands.
     void RunFrame(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame,
@@ -117,14 +127,19 @@ private:
     DisplayObject* TimelineChild(DisplayObject& clip, int32_t depth) const;
     DisplayObject& PutPlaced(DisplayObject& clip, DisplayObject&& object);
     void AdvanceClip(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
+    // ActionScript 1/2: every clip on the stage, newest first whatever its nesting, hears
+    // enterFrame and moves its own timeline on.
+    void AdvanceNewestFirst(std::optional<uint32_t> rootFrame);
+    void StepTimeline(DisplayObject& clip, const std::string& path, int nesting, std::optional<uint32_t> target);
     void GotoAt(DisplayObject& clip, const std::string& path, const Timeline& timeline, uint32_t frame, int nesting);
     void QueueUnload(const DisplayObject& object, const std::string& path, int nesting);
     // ActionScript 1/2: whether a clip taken away stays for its unload handlers until the next frame.
     bool Lingers(const DisplayObject& object) const;
     void Linger(DisplayObject& parent, DisplayObject&& object);
     void DropUnloaded(DisplayObject& clip);
-    // Puts s after the early scripts still waiting, ahead of all the others.
-    void QueueEarly(PendingScript s);
+    // Puts s after the early scripts of its rank or before still waiting, ahead of all the others.
+    enum EarlyRank : uint8_t { kInitActions, kInitialize, kBuild };
+    void QueueEarly(PendingScript s, EarlyRank rank);
     void RunInitActions(const std::vector<FrameCommand>& commands);
     void QueueFrameActions(const std::vector<FrameCommand>& commands, const std::string& path, uint32_t serial);
     bool Scriptable(const Movie& movie, uint16_t characterId) const;

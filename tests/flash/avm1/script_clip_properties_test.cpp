@@ -199,4 +199,22 @@ TEST(ScriptClipProperties, ASizeGivenToAnEmptyClipCollapsesIt) {
     EXPECT_EQ(flashtest::Traced(flashtest::OneFrame(a, 7)), "0\n0\n20\n10\n");
 }
 
+TEST(ScriptClipProperties, SizesReadBackInWholeTwips) {
+    // A square of 1202 twips from -1 made 25 px high: its edges fall between twips.
+    MovieBuilder m;
+    m.Add(RectangleShape(1, 0, 0, 1202, 1202, {255, 0, 0, 255}));
+    Matrix left;
+    left.translateX = -1;
+    left.translateY = -1;
+    m.Add(DefineSprite(5, 1, {PlaceObject(1, 1, left), ShowFrame()}));
+    Place mc;
+    mc.characterId = 5;
+    mc.name = "mc";
+    ActionAssembler a;
+    a.Push({"mc"}).Op(op::GetVariable).Push({"_height", 25}).Op(op::SetMember);
+    a.Push({"mc"}).Op(op::GetVariable).Push({"_height"}).Op(op::GetMember).Push({25}).Op(op::Equals2).Op(op::Trace);
+    m.Add(PlaceObject2(mc)).Add(DoAction(a)).Add(ShowFrame());
+    EXPECT_EQ(flashtest::Traced(m), "true\n");
+}
+
 }  // namespace

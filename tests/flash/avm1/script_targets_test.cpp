@@ -70,6 +70,10 @@ TEST(ScriptTargets, CodeOfARemovedClipFallsBackToItsClipThenTheRoot) {
                    .Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop), "v"),
          "mc\n", 1},
         {"from a removed clip a tellTarget reaches nothing", RemoveSelf().SetTarget("_root").GotoFrame(0), "root 3\n", 2},
+        {"a method that takes the clip away ends the clip's code",
+         A().Push({3, 1, "_root"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop)
+             .Push({"after"}).Op(op::Trace),
+         "root 3\n", 2},
         {"a frame call runs the root's frame and ends the removed clip's code",
          RemoveSelf().Push({3}).Op(op::Call).Push({"after"}).Op(op::Trace), "root 3\nroot 3\n", 2},
         {"so does a method call that takes the clip away",

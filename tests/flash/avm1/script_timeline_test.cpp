@@ -661,6 +661,25 @@ TEST(ScriptTimeline, APlacedClipIsInitializedAndBuiltBeforeTheScriptsWaiting) {
     }
 }
 
+TEST(ScriptTimeline, EveryClipAFramePlacesIsInitializedBeforeAnyIsBuilt) {
+    static constexpr uint32_t kEventInitialize = 0x200;
+    static constexpr uint32_t kEventConstruct = 0x40000;
+    // "a" holds "n"; "a" and then "b" are placed in one frame; each says i or c and its name.
+    MovieBuilder m;
+    auto clip = [](const char* name, uint16_t character, uint16_t depth, const char* i, const char* c) {
+        Place p;
+        p.characterId = character;
+        p.name = name;
+        p.depth = depth;
+        p.clipActions = {{kEventInitialize, Append(i).Build()}, {kEventConstruct, Append(c).Build()}};
+        return PlaceObject2(p);
+    };
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 1, {clip("n", 4, 1, "in", "cn"), ShowFrame()}));
+    m.Add(clip("a", 5, 1, "ia", "ca")).Add(clip("b", 4, 2, "ib", "cb")).Add(ShowFrame());
+    EXPECT_EQ(Var(RunMovie(m).state, "order"), "iainib" "cacncb");
+}
+
 TEST(ScriptTimeline, AClipWithAnUnloadHandlerStaysBelowEverythingUntilTheNextFrame) {
     // mc, at timeline depth 1, goes in frame 2; frames 2 and 3 note its depth as scripts see it.
     enum Handler { None, ClipEvent, Method };
@@ -820,6 +839,43 @@ TEST(ScriptTimeline, APlacementGivingAnEmptyNameTakesNoInstanceName) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "instance1"}));
 }
 
+TEST(ScriptTimeline, InitActionsRunOnceTheFramesPlacementsAreAllMade) {
+    // The init action stands before the placement of "mc" in the frame, yet sees it.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(DoInitAction(5, A().Push({"/:seen", "mc"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable)));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p)).Add(ShowFrame());
+    EXPECT_EQ(Var(RunMovie(m).state, "seen"), "movieclip");
+}
+
+TEST(ScriptTimeline, InitActionsAJumpReachesWaitForTheScriptThatJumped) {
+    // Frame 1 jumps over frame 2, whose init action registers the class of the clip it
+    // places; the script reads what the init action set right after its jump.
+    MovieBuilder m;
+    m.Add(DefineSprite(5, 1, {ShowFrame()}));
+    m.Add(ExportAssets({{5, "thing"}}));
+    A jump = A().GotoFrame(2).Op(op::Stop);
+    jump.Push({"/:seen", "/:v"}).Op(op::GetVariable).Op(op::SetVariable);
+    m.Add(DoAction(jump)).Add(ShowFrame());
+    A init;
+    init.Push({"/:v", 1}).Op(op::SetVariable);
+    init.DefineFunction("Thing", {}, Append("k"));
+    init.Push({"Thing"}).Op(op::GetVariable).Push({"thing", 2, "Object"}).Op(op::GetVariable);
+    init.Push({"registerClass"}).Op(op::CallMethod).Op(op::Pop);
+    m.Add(DoInitAction(5, init));
+    Place p;
+    p.characterId = 5;
+    p.name = "mc";
+    m.Add(PlaceObject2(p)).Add(ShowFrame()).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "seen"), "undefined");
+    EXPECT_EQ(Var(movie.state, "v"), "1");
+    EXPECT_EQ(Var(movie.state, "order"), "k");
+}
+
 TEST(ScriptTimeline, EnterFrameHandlersRunNewestClipFirstFromTheFrameAfterThePlacement) {
     // Frame 1 places a, b and c, frame 2 places d and stops; each says its name on enterFrame.
     MovieBuilder m;
@@ -863,6 +919,56 @@ TEST(ScriptTimeline, AClipHearsEnterFrameBeforeItsParent) {
     EXPECT_EQ(Var(movie.state, "order"), "io");
 }
 
+TEST(ScriptTimeline, EnterFrameFollowsTheAgeOfClipsAcrossTheWholeStage) {
+    // "out" and then "side" are placed in frame 1; out's second frame places "in", which
+    // is then newer than side although it lies deeper.
+    MovieBuilder m;
+    Place inner;
+    inner.characterId = 4;
+    inner.name = "in";
+    inner.clipActions = {{EventEnterFrame, Append("i").Build()}};
+    m.Add(DefineSprite(4, 1, {ShowFrame()}));
+    m.Add(DefineSprite(5, 2, {ShowFrame(), PlaceObject2(inner), DoAction(A().Op(op::Stop)), ShowFrame()}));
+    Place outer;
+    outer.characterId = 5;
+    outer.name = "out";
+    outer.depth = 1;
+    outer.clipActions = {{EventEnterFrame, Append("o").Build()}};
+    Place side;
+    side.characterId = 4;
+    side.name = "side";
+    side.depth = 2;
+    side.clipActions = {{EventEnterFrame, Append("s").Build()}};
+    m.Add(PlaceObject2(outer)).Add(PlaceObject2(side)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "so" "iso");
+}
+
+TEST(ScriptTimeline, AClipItsParentTakesAwayInTheFrameMissesThatFramesEnterFrame) {
+    // "p" places "c" in its first frame and removes it in its second; c is newer, so its
+    // enterFrame is asked for before p moves on, and must not run once c is gone.
+    for (bool lingers : {false, true}) {
+        SCOPED_TRACE(lingers ? "kept for its unload handler" : "gone at once");
+        MovieBuilder m;
+        Place child;
+        child.characterId = 4;
+        child.name = "c";
+        child.clipActions = {{EventEnterFrame, Append("c").Build()}};
+        if (lingers) child.clipActions.push_back({EventUnload, Append("u").Build()});
+        m.Add(DefineSprite(4, 1, {ShowFrame()}));
+        m.Add(DefineSprite(5, 2, {PlaceObject2(child), ShowFrame(), RemoveObject2(1), ShowFrame()}));
+        Place parent;
+        parent.characterId = 5;
+        parent.name = "p";
+        parent.clipActions = {{EventEnterFrame, Append("p").Build()}};
+        m.Add(PlaceObject2(parent)).Add(ShowFrame());
+        auto movie = RunMovie(m);
+        movie.Tick();
+        EXPECT_EQ(Var(movie.state, "order"), lingers ? "pu" : "p");
+    }
+}
+
 TEST(ScriptTimeline, ASpriteCountsTheBytesOfItsOwnTags) {
     MovieBuilder m;
     m.Add(DefineSprite(5, 2, {ShowFrame(), ShowFrame()}));  // three tags of 2 bytes with its End
@@ -885,6 +991,52 @@ TEST(ScriptTimeline, IntervalsFireFromThePlaybackClock) {
     auto movie = RunMovie(flashtest::OneFrame(s));  // 12 frames a second
     movie.Tick(12);
     EXPECT_EQ(Var(movie.state, "n"), "4");
+}
+
+// A movie at 10 frames a second whose first frame runs script.
+MovieBuilder TenPerSecond(const A& script) {
+    MovieBuilder m = flashtest::OneFrame(script);
+    m.frameRate = 10 << 8;
+    return m;
+}
+
+TEST(ScriptTimeline, TimersDueBeforeTheNextFrameFireWithinTheFrameSeeingTheirTime) {
+    // Every 30 ms in frames of 100 ms: 30, 60 and 90 fall in the first frame.
+    A every30;
+    every30.Push({30});
+    every30.DefineFunction("", {}, A().Push({0, "getTimer"}).Op(op::CallFunction).Op(op::Trace));
+    every30.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Pop);
+    EXPECT_EQ(flashtest::Traced(TenPerSecond(every30)), "30\n60\n90\n");
+    EXPECT_EQ(flashtest::Traced(TenPerSecond(every30), 2), "30\n60\n90\n120\n150\n180\n");
+    // Periods under 10 ms are 10: nine runs before the next frame, however short the period.
+    A every1;
+    every1.Push({1});
+    every1.DefineFunction("", {}, Count("n"));
+    every1.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::Pop);
+    EXPECT_EQ(Var(RunMovie(TenPerSecond(every1)).state, "n"), "9");
+}
+
+TEST(ScriptTimeline, TimersDueTogetherAllFireBeforeTheScriptsTheyQueue) {
+    // Two timers due at 50 ms each append "x" and jump the root to frame 2, whose action
+    // appends "F" and clears both; the jump's action waits until both have fired.
+    A tick = Append("x");
+    tick.Push({2, 1, "_root"}).Op(op::GetVariable).Push({"gotoAndStop"}).Op(op::CallMethod).Op(op::Pop);
+    A start;
+    for (const char* id : {"/:a", "/:b"}) {
+        start.Push({id, 50});
+        start.DefineFunction("", {}, tick);
+        start.Push({2, "setInterval"}).Op(op::CallFunction).Op(op::SetVariable);
+    }
+    start.Op(op::Stop);
+    A clear = Append("F");
+    for (const char* id : {"/:a", "/:b"})
+        clear.Push({id}).Op(op::GetVariable).Push({1, "clearInterval"}).Op(op::CallFunction).Op(op::Pop);
+    MovieBuilder m = TenPerSecond(start);
+    m.Add(DoAction(clear)).Add(ShowFrame());
+    auto movie = RunMovie(m);
+    EXPECT_EQ(Var(movie.state, "order"), "xxF");
+    movie.Tick(2);
+    EXPECT_EQ(Var(movie.state, "order"), "xxF");
 }
 
 }  // namespace
