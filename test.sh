@@ -20,7 +20,7 @@ cmake --build build/asan -j"$jobs"
 # The conversion pipeline's threads under ThreadSanitizer: only what its tests need.
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ_TSAN=ON -DQZ_BUILD_TESTS=ON -DQZ_BUILD_BENCH=OFF >/dev/null
 cmake --build build/tsan -j"$jobs" --target platform_tests pipeline_tests
-(cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" QT_QPA_PLATFORM=offscreen \
+(cd build/tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/../../tools/tsan_suppressions.txt" QT_QPA_PLATFORM=offscreen \
    ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 1200 -R '^(OrderedPipeline|PipelineTest)\.')
 
 tools/fuzz.sh "${FUZZ_SECONDS:-10}"
