@@ -178,6 +178,42 @@ TEST_F(Library, XmlGarbageIsFreedAndEndlessGrowthStops) {
     EXPECT_EQ(error, "Error: Error #1000: The system is out of memory.");
 }
 
+// A script that keeps adding and deleting object keys leaves no trail of deleted keys: the
+// table stays as small as the keys it holds, and those keep the order they were set in.
+TEST_F(Library, DictionaryKeysDeletedLeaveNoTrail) {
+    m.ResetBudget();
+    Value d = New("flash.utils::Dictionary");
+    auto keyed = [&](const Value& key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = key;
+        return n;
+    };
+    Value first = New("Object"), last = New("Object");
+    PropName firstName = keyed(first), lastName = keyed(last);
+    m.SetProperty(d, firstName, S("first"));
+    for (int i = 0; i < 20000; ++i) {
+        PropName n = keyed(New("Object"));
+        m.SetProperty(d, n, N(i));
+        EXPECT_TRUE(m.DeleteProperty(d, n));
+    }
+    m.SetProperty(d, lastName, S("last"));
+    Object* o = d.AsObject();
+    std::vector<std::string> seen;
+    uint32_t furthest = 0;
+    for (uint32_t i = o->NextIndex(m, 0); i != 0; i = o->NextIndex(m, i)) {
+        furthest = i;
+        Value name = o->NameAt(m, i);
+        seen.push_back(name.IsObject() && name.AsObject() == first.AsObject() ? "first"
+                       : name.IsObject() && name.AsObject() == last.AsObject() ? "last"
+                                                                                 : "other");
+        EXPECT_EQ(Text(o->ValueAt(m, i)), seen.back());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "last"}));
+    EXPECT_LT(furthest, 100u);
+}
+
 TEST_F(Library, NumbersFormatThroughTheTextEngine) {
     m.ResetBudget();
     struct Case {

@@ -31,6 +31,9 @@ public:
             return true;
         }
         if (index_.size() >= m.limits().arrayLength) m.Throw(ErrorType::Error, 1000);
+        // Deleted keys leave holes; close them up once they outnumber the keys kept, so a
+        // script that keeps adding and deleting keys does not grow the table without end.
+        if (entries_.size() > 16 && entries_.size() - index_.size() > index_.size()) Compact();
         index_.emplace(key, entries_.size());
         entries_.push_back({n.key, v});
         return true;
@@ -86,6 +89,10 @@ private:
     struct Entry {
         Value key, value;
     };
+    void Compact() {
+        std::erase_if(entries_, [](const Entry& e) { return !e.key.IsObject(); });
+        for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].key.AsObject()] = i;
+    }
     std::vector<Entry> entries_;
     std::unordered_map<Object*, size_t> index_;
 };
