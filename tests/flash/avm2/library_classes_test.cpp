@@ -214,6 +214,52 @@ TEST_F(Library, DictionaryKeysDeletedLeaveNoTrail) {
     EXPECT_LT(furthest, 100u);
 }
 
+// A dictionary made with weak keys does not keep them: an entry goes with the last other
+// reference to its key, or with the cycle it was in; one made without keeps them all.
+TEST_F(Library, WeakKeysGoWithTheirObjects) {
+    m.ResetBudget();
+    auto keyed = [&](const Value& key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = key;
+        return n;
+    };
+    auto keys = [&](const Value& d) {
+        int count = 0;
+        for (uint32_t i = d.AsObject()->NextIndex(m, 0); i != 0; i = d.AsObject()->NextIndex(m, i)) ++count;
+        return count;
+    };
+    for (bool weak : {false, true}) {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(weak)});
+        Value kept = New("Object");
+        PropName keptName = keyed(kept);
+        m.SetProperty(d, keptName, N(1));
+        {
+            PropName dropped = keyed(New("Object"));
+            m.SetProperty(d, dropped, N(2));
+            Value cycle = New("Object");
+            StringRef selfText = m.NewString(u"self");
+            PropName self = m.Public(selfText.get());
+            m.SetProperty(cycle, self, cycle);
+            PropName inCycle = keyed(cycle);
+            m.SetProperty(d, inCycle, N(3));
+        }
+        m.Collect();
+        EXPECT_EQ(keys(d), weak ? 1 : 3) << weak;
+        EXPECT_EQ(Text(m.GetProperty(d, keptName)), "1");
+    }
+    // A weak dictionary that goes before its key leaves the key nothing to tell.
+    Value key = New("Object");
+    {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(true)});
+        PropName n = keyed(key);
+        m.SetProperty(d, n, N(1));
+    }
+    key = Value();
+    m.Collect();
+}
+
 TEST_F(Library, NumbersFormatThroughTheTextEngine) {
     m.ResetBudget();
     struct Case {

@@ -13,9 +13,36 @@ Cell::Cell(Heap& heap) : heap_(&heap) {
     heap.Link(this);
 }
 
-Cell::~Cell() = default;
+Cell::~Cell() {
+    if (weaklyHeld_) heap_->Forgotten(this);
+}
 
 Heap::~Heap() { FreeAll(); }
+
+void Heap::HoldWeakly(Cell* c, WeakHolder* holder) {
+    c->weaklyHeld_ = true;
+    weakHolds_.emplace(c, holder);
+}
+
+void Heap::LetGoWeakly(Cell* c, WeakHolder* holder) {
+    auto [from, to] = weakHolds_.equal_range(c);
+    for (auto it = from; it != to; ++it)
+        if (it->second == holder) {
+            weakHolds_.erase(it);
+            return;
+        }
+}
+
+// Runs as the Cell is deleted, always within Dispose's loop: what the holders release
+// while forgetting joins dying_ and goes after, so no holder goes in the middle.
+void Heap::Forgotten(Cell* c) {
+    auto [from, to] = weakHolds_.equal_range(c);
+    if (from == to) return;
+    std::vector<WeakHolder*> holders;
+    for (auto it = from; it != to; ++it) holders.push_back(it->second);
+    weakHolds_.erase(from, to);
+    for (WeakHolder* h : holders) h->Forget(c);
+}
 
 void Heap::Link(Cell* c) {
     c->next_ = head_;

@@ -7,6 +7,7 @@
 // and all it reaches alive, so it may run at any safe point.
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,15 @@ protected:
     ~Tracer() = default;
 };
 
+// Holds Cells without counting them (a weak-keyed Dictionary's keys): told when one goes.
+class WeakHolder {
+public:
+    virtual void Forget(Cell* cell) = 0;
+
+protected:
+    ~WeakHolder() = default;
+};
+
 class Cell : public RefCounted {
 public:
     explicit Cell(Heap& heap);
@@ -99,6 +109,7 @@ private:
     Cell* next_ = nullptr;
     int64_t gcCount_ = 0;
     bool marked_ = false;
+    bool weaklyHeld_ = false;  // once held weakly: its end is looked up among the weak holds
 };
 
 class Heap {
@@ -118,6 +129,9 @@ public:
     void BreakAll();
     // Frees everything, outside references or not.
     void FreeAll();
+    // A weak hold of a Cell: the holder is told when the Cell goes, unless it let go first.
+    void HoldWeakly(Cell* c, WeakHolder* holder);
+    void LetGoWeakly(Cell* c, WeakHolder* holder);
 
 private:
     friend class Cell;
@@ -130,8 +144,12 @@ private:
     Cell* head_ = nullptr;
     size_t live_ = 0;
     size_t allocated_ = 0;
+    // A Cell held weakly is going: its holders forget it.
+    void Forgotten(Cell* c);
+
     std::vector<RefCounted*> dying_;
     bool draining_ = false;
+    std::unordered_multimap<Cell*, WeakHolder*> weakHolds_;
 };
 
 }  // namespace flash::avm2
