@@ -65,7 +65,10 @@ public:
     }
     Value NameAt(Machine& m, uint32_t index) override {
         uint32_t count = static_cast<uint32_t>(entries_.size());
-        if (index >= 1 && index <= count) return entries_[index - 1].key ? Value::Obj(entries_[index - 1].key) : Value();
+        if (index >= 1 && index <= count) {
+            Object* key = entries_[index - 1].key;
+            return key ? Value::Obj(key) : Value();
+        }
         return Object::NameAt(m, index - count);
     }
     Value ValueAt(Machine& m, uint32_t index) override {
@@ -116,7 +119,8 @@ private:
     }
 
     std::vector<Entry> entries_;
-    std::unordered_map<const Cell*, size_t> index_;  // keyed as Cells, which a key going still is
+    // Keyed as Cells: a key on its way out is told about as its Cell part.
+    std::unordered_map<const Cell*, size_t> index_;
     bool weakKeys_ = false;
 };
 
