@@ -45,7 +45,10 @@ SoundSettings* SettingsOf(ActionInterpreter& vm, const Value& self) {
         start = dot + 1;
     }
     DisplayObject* d = vm.FindClip(clip);
-    return d ? &vm.script().sounds[d->serial] : nullptr;
+    if (!d) return nullptr;
+    ScriptState& script = vm.script();
+    if (!script.sounds.count(d->serial)) DropGoneClips(script.sounds, script.soundsRoom, vm.state().root);
+    return &script.sounds[d->serial];
 }
 
 Value GetVolume(ActionInterpreter& vm, NativeCall& c) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "flash/avm1/script_activation.h"
 #include "flash/avm1/script_builtins.h"
@@ -23,11 +22,6 @@ constexpr const char* kQualityNames[] = {"LOW", "MEDIUM", "HIGH", "BEST"};
 namespace {
 bool SameTurnAndSize(const GivenTransform& given, const Matrix& m) {
     return given.a == m.a && given.b == m.b && given.c == m.c && given.d == m.d;
-}
-
-void AddSerials(const DisplayObject& o, std::set<uint32_t>& into) {
-    into.insert(o.serial);
-    for (const DisplayObject& child : o.children) AddSerials(child, into);
 }
 
 DisplayObject* FindSerial(DisplayObject& o, uint32_t serial) {
@@ -393,15 +387,8 @@ bool ActionInterpreter::SetClipMember(const Value& clip, const std::string& name
             }
             // Later movies read back what was given; a value with no finite size leaves
             // the matrix alone.
-            // Clips leave the stage without telling: once the table has doubled, what it
-            // kept for clips gone goes, so it stays within twice the clips scripts turned.
-            if (!script_.givenTransforms.count(d->serial) &&
-                script_.givenTransforms.size() >= script_.givenTransformsRoom) {
-                std::set<uint32_t> shown;
-                AddSerials(state_.root, shown);
-                std::erase_if(script_.givenTransforms, [&](const auto& entry) { return !shown.count(entry.first); });
-                script_.givenTransformsRoom = std::max<size_t>(kGivenTransformsRoom, 2 * script_.givenTransforms.size());
-            }
+            if (!script_.givenTransforms.count(d->serial))
+                DropGoneClips(script_.givenTransforms, script_.givenTransformsRoom, state_.root);
             GivenTransform& given = script_.givenTransforms[d->serial];
             if (!SameTurnAndSize(given, d->matrix)) given = GivenTransform{};
             if (std::isfinite(number)) SetClipGeometry(movie_, *d, *property, number);

@@ -2,10 +2,12 @@
 // Everything scripts keep between frames: the heap with the global object and the
 // built-in prototypes, the seeded random generator, the playback clock, interval timers
 // and the registered classes. Plain values, so a snapshot of the stage copies it whole.
+#include <algorithm>
 #include <any>
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,8 +72,27 @@ struct GivenTransform {
     std::optional<double> xScale, yScale, rotation;
 };
 
-// Given transforms kept before those of clips gone from the stage are dropped.
-constexpr size_t kGivenTransformsRoom = 256;
+// Entries a table kept by clip serial holds before those of clips gone from the stage are
+// dropped.
+constexpr size_t kClipTableRoom = 256;
+
+inline void AddShownSerials(const DisplayObject& o, std::set<uint32_t>& into) {
+    into.insert(o.serial);
+    for (const DisplayObject& child : o.children) AddShownSerials(child, into);
+}
+
+// Clips leave the stage without telling the tables scripts keep by their serials: once a
+// table is about to outgrow its room, what it kept for clips gone goes and the room becomes
+// twice what is left, so the table stays within twice the clips shown. Serial 0 is no clip
+// and stays.
+template <typename T>
+void DropGoneClips(std::map<uint32_t, T>& table, size_t& room, const DisplayObject& root) {
+    if (table.size() < room) return;
+    std::set<uint32_t> shown;
+    AddShownSerials(root, shown);
+    std::erase_if(table, [&](const auto& entry) { return entry.first != 0 && !shown.count(entry.first); });
+    room = std::max(kClipTableRoom, 2 * table.size());
+}
 
 struct ScriptState {
     ScriptState() : heap(false, 0) {}
@@ -82,8 +103,9 @@ struct ScriptState {
     Prototypes protos;
     uint64_t random = kRandomSeed;
     std::map<uint32_t, GivenTransform> givenTransforms;  // by the serial of the clip
-    size_t givenTransformsRoom = kGivenTransformsRoom;  // entries before those of clips gone are dropped
+    size_t givenTransformsRoom = kClipTableRoom;  // entries before those of clips gone are dropped
     std::map<uint32_t, SoundSettings> sounds;  // by the serial of the clip a Sound controls; 0: all
+    size_t soundsRoom = kClipTableRoom;
     Value focus;                              // the clip Selection.setFocus gave the focus to
     // Selection.setSelection in the focused text field; -1 until a script sets one.
     int32_t selectionBegin = -1, selectionEnd = -1, selectionCaret = -1;

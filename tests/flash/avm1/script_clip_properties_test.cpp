@@ -162,7 +162,7 @@ TEST(ScriptClipProperties, ScalesOfClipsGoneAreNotKeptForever) {
     m.Add(DefineSprite(5, 1, {ShowFrame()}));
     m.Add(PlaceObject2(mc)).Add(DoAction(a)).Add(ShowFrame());
     auto movie = flashtest::RunMovie(m);
-    EXPECT_LE(flash::ScriptStateOf(movie.state)->givenTransforms.size(), 2 * flash::kGivenTransformsRoom);
+    EXPECT_LE(flash::ScriptStateOf(movie.state)->givenTransforms.size(), 2 * flash::kClipTableRoom);
     EXPECT_EQ(flashtest::Traced(m), "50\n");
 }
 

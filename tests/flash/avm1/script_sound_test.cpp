@@ -131,6 +131,23 @@ TEST(SoundScript, SettingsBelongToTheClip) {
     }
 }
 
+// A Sound reaches its clip by path; a script that keeps replacing the clip and setting the
+// new one's volume must not keep the settings of every clip it replaced.
+TEST(SoundScript, SettingsOfClipsGoneAreNotKeptForever) {
+    A a;
+    MakeClip(a, "mc", "mc", 1);
+    NewSound(a, "s", "mc");
+    for (int i = 0; i < 2000; ++i) {
+        MakeClip(a, "mc", "mc", 1);  // replaces the clip at that depth
+        Call(a, "s", "setVolume", {i % 100}).Op(op::Pop);
+    }
+    Call(a, "s", "getVolume").Op(op::Trace);
+    auto builder = flashtest::OneFrame(a, 8);
+    auto movie = flashtest::RunMovie(builder);
+    EXPECT_LE(flash::ScriptStateOf(movie.state)->sounds.size(), 2 * flash::kClipTableRoom);
+    EXPECT_EQ(flashtest::Traced(builder), "99\n");
+}
+
 TEST(SoundScript, LengthAndPlaceCameWithSwf6) {
     A a;
     a.Push({"Sound"}).Op(op::GetVariable).Push({"prototype"}).Op(op::GetMember);

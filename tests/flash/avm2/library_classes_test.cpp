@@ -298,6 +298,88 @@ TEST_F(Library, XmlGarbageIsFreedAndEndlessGrowthStops) {
     EXPECT_EQ(error, "Error: Error #1000: The system is out of memory.");
 }
 
+// A script that keeps adding and deleting object keys leaves no trail of deleted keys: the
+// table stays as small as the keys it holds, and those keep the order they were set in.
+TEST_F(Library, DictionaryKeysDeletedLeaveNoTrail) {
+    m.ResetBudget();
+    Value d = New("flash.utils::Dictionary");
+    auto keyed = [&](const Value& key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = key;
+        return n;
+    };
+    Value first = New("Object"), last = New("Object");
+    PropName firstName = keyed(first), lastName = keyed(last);
+    m.SetProperty(d, firstName, S("first"));
+    for (int i = 0; i < 20000; ++i) {
+        PropName n = keyed(New("Object"));
+        m.SetProperty(d, n, N(i));
+        EXPECT_TRUE(m.DeleteProperty(d, n));
+    }
+    m.SetProperty(d, lastName, S("last"));
+    Object* o = d.AsObject();
+    std::vector<std::string> seen;
+    uint32_t furthest = 0;
+    for (uint32_t i = o->NextIndex(m, 0); i != 0; i = o->NextIndex(m, i)) {
+        furthest = i;
+        Value name = o->NameAt(m, i);
+        seen.push_back(name.IsObject() && name.AsObject() == first.AsObject() ? "first"
+                       : name.IsObject() && name.AsObject() == last.AsObject() ? "last"
+                                                                                 : "other");
+        EXPECT_EQ(Text(o->ValueAt(m, i)), seen.back());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "last"}));
+    EXPECT_LT(furthest, 100u);
+}
+
+// A dictionary made with weak keys does not keep them: an entry goes with the last other
+// reference to its key, or with the cycle it was in; one made without keeps them all.
+TEST_F(Library, WeakKeysGoWithTheirObjects) {
+    m.ResetBudget();
+    auto keyed = [&](const Value& key) {
+        PropName n;
+        n.ns = m.publicNs();
+        n.hasPublic = true;
+        n.key = key;
+        return n;
+    };
+    auto keys = [&](const Value& d) {
+        int count = 0;
+        for (uint32_t i = d.AsObject()->NextIndex(m, 0); i != 0; i = d.AsObject()->NextIndex(m, i)) ++count;
+        return count;
+    };
+    for (bool weak : {false, true}) {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(weak)});
+        Value kept = New("Object");
+        PropName keptName = keyed(kept);
+        m.SetProperty(d, keptName, N(1));
+        {
+            PropName dropped = keyed(New("Object"));
+            m.SetProperty(d, dropped, N(2));
+            Value cycle = New("Object");
+            StringRef selfText = m.NewString(u"self");
+            PropName self = m.Public(selfText.get());
+            m.SetProperty(cycle, self, cycle);
+            PropName inCycle = keyed(cycle);
+            m.SetProperty(d, inCycle, N(3));
+        }
+        m.Collect();
+        EXPECT_EQ(keys(d), weak ? 1 : 3) << weak;
+        EXPECT_EQ(Text(m.GetProperty(d, keptName)), "1");
+    }
+    // A weak dictionary that goes before its key leaves the key nothing to tell.
+    Value key = New("Object");
+    {
+        Value d = New("flash.utils::Dictionary", {Value::Bool(true)});
+        PropName n = keyed(key);
+        m.SetProperty(d, n, N(1));
+    }
+    key = Value();
+    m.Collect();
+}
+
 TEST_F(Library, NumbersFormatThroughTheTextEngine) {
     m.ResetBudget();
     struct Case {

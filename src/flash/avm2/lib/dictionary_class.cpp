@@ -1,6 +1,6 @@
 // flash.utils.Dictionary: a dynamic object whose keys may be objects, compared by
 // identity; other keys are property names as on any object. A dictionary made with weak
-// keys does not keep its object keys: an entry goes when its key does.
+// keys does not keep its object keys alive: an entry goes with its key.
 #include <unordered_map>
 
 #include "flash/avm2/lib/lib_util.h"
@@ -11,12 +11,12 @@ namespace {
 
 using namespace lib;
 
-class DictionaryObject final : public Object, public WeakHolder {
+class DictionaryObject final : public Object, private WeakHolder {
 public:
     using Object::Object;
-    ~DictionaryObject() override { UnwatchAll(); }
+    ~DictionaryObject() override { LetGoOfKeys(); }
 
-    void HoldKeysWeakly() { weakKeys_ = true; }
+    void SetWeakKeys(bool weak) { weakKeys_ = weak; }
 
     bool GetDynamic(Machine& m, const PropName& n, Value& out) override {
         if (!n.key.IsObject()) return Object::GetDynamic(m, n, out);
@@ -34,13 +34,12 @@ public:
             return true;
         }
         if (index_.size() >= m.limits().arrayLength) m.Throw(ErrorType::Error, 1000);
+        // Deleted keys leave holes; close them up once they outnumber the keys kept, so a
+        // script that keeps adding and deleting keys does not grow the table without end.
+        if (entries_.size() > 16 && entries_.size() - index_.size() > index_.size()) Compact();
         index_.emplace(key, entries_.size());
-        if (weakKeys_) {
-            entries_.push_back({Value(), v, key});
-            heap().Watch(key, this);
-        } else {
-            entries_.push_back({n.key, v});
-        }
+        entries_.push_back({key, weakKeys_ ? Value() : n.key, v});
+        if (weakKeys_) heap().Watch(key, this);
         return true;
     }
     bool HasDynamic(Machine& m, const PropName& n) override {
@@ -49,11 +48,7 @@ public:
     }
     bool DeleteDynamic(Machine& m, const PropName& n) override {
         if (!n.key.IsObject()) return Object::DeleteDynamic(m, n);
-        auto it = index_.find(n.key.AsObject());
-        if (it == index_.end()) return true;
-        if (Object* weak = entries_[it->second].weakKey) heap().Unwatch(weak, this);
-        entries_[it->second] = {};
-        index_.erase(it);
+        Remove(n.key.AsObject());
         return true;
     }
     bool IsEnumerable(Machine& m, const PropName& n) override {
@@ -64,15 +59,15 @@ public:
     uint32_t NextIndex(Machine& m, uint32_t index) override {
         uint32_t count = static_cast<uint32_t>(entries_.size());
         for (uint32_t i = index; i < count; ++i)
-            if (entries_[i].key.IsObject() || entries_[i].weakKey) return i + 1;
+            if (entries_[i].key) return i + 1;
         uint32_t named = Object::NextIndex(m, index > count ? index - count : 0);
         return named ? named + count : 0;
     }
     Value NameAt(Machine& m, uint32_t index) override {
         uint32_t count = static_cast<uint32_t>(entries_.size());
         if (index >= 1 && index <= count) {
-            const Entry& e = entries_[index - 1];
-            return e.weakKey ? Value::Obj(e.weakKey) : e.key;
+            Object* key = entries_[index - 1].key;
+            return key ? Value::Obj(key) : Value();
         }
         return Object::NameAt(m, index - count);
     }
@@ -84,43 +79,56 @@ public:
     void Trace(Tracer& t) override {
         TraceBase(t);
         for (const Entry& e : entries_) {
-            if (e.key.IsObject()) t.Visit(e.key.AsObject());
+            if (e.held.IsObject()) t.Visit(e.held.AsObject());
             if (e.value.IsObject()) t.Visit(e.value.AsObject());
         }
     }
     void ClearRefs() override {
         ClearBase();
-        UnwatchAll();
-        entries_.clear();
+        LetGoOfKeys();
+        std::vector<Entry> gone;
+        gone.swap(entries_);
         index_.clear();
-    }
-    void Forget(Cell* cell) override {
-        auto it = index_.find(static_cast<Object*>(cell));
-        if (it == index_.end()) return;
-        entries_[it->second] = {};
-        index_.erase(it);
     }
 
 private:
     struct Entry {
-        Value key, value;
-        Object* weakKey = nullptr;  // instead of key in a dictionary with weak keys
+        Object* key = nullptr;  // null: deleted
+        Value held;             // the key, when the dictionary keeps it alive
+        Value value;
     };
-    void UnwatchAll() {
-        for (Entry& e : entries_) {
-            if (e.weakKey) heap().Unwatch(e.weakKey, this);
-            e.weakKey = nullptr;
-        }
+
+    void Forget(Cell* cell) override { Remove(cell); }
+
+    // The entry leaves the index before its values are let go, which may end other keys.
+    void Remove(const Cell* key) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return;
+        Entry gone = std::move(entries_[it->second]);
+        entries_[it->second] = {};
+        index_.erase(it);
+        if (!gone.held.IsObject()) heap().Unwatch(gone.key, this);
     }
-    bool weakKeys_ = false;
+    void Compact() {
+        std::erase_if(entries_, [](const Entry& e) { return !e.key; });
+        for (size_t i = 0; i < entries_.size(); ++i) index_[entries_[i].key] = i;
+    }
+    void LetGoOfKeys() {
+        for (const Entry& e : entries_)
+            if (e.key && !e.held.IsObject()) heap().Unwatch(e.key, this);
+    }
+
     std::vector<Entry> entries_;
-    std::unordered_map<Object*, size_t> index_;
+    // Keyed as Cells: a key on its way out is told about as its Cell part.
+    std::unordered_map<const Cell*, size_t> index_;
+    bool weakKeys_ = false;
 };
 
 Object* Allocate(Machine& m, ClassObject* cls) { return new DictionaryObject(m, cls->instanceTraits(), cls->prototype()); }
 
-Value Construct(Machine& m, const Value& self, Args args) {
-    if (Machine::ToBoolean(args[0])) m.This<DictionaryObject>(self, "flash.utils::Dictionary")->HoldKeysWeakly();
+Value Construct(Machine&, const Value& self, Args args) {
+    if (auto* d = self.IsObject() ? dynamic_cast<DictionaryObject*>(self.AsObject()) : nullptr)
+        d->SetWeakKeys(Machine::ToBoolean(args[0]));
     return Value();
 }
 
