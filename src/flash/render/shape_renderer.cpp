@@ -258,6 +258,13 @@ int64_t ShapeWork(const ShapeGeometry& shape, const Matrix& toDevice, int rowTop
             a = std::min(a, control);
             b = std::max(b, control);
         }
+        // Coordinates whose product overflows give no row at all; such a segment may
+        // cross any of them.
+        if (std::isnan(a) || std::isnan(b)) {
+            lo = rowTop;
+            hi = rowBottom;
+            return end;
+        }
         lo = static_cast<int>(std::clamp(std::floor(a), double(rowTop), double(rowBottom) + 1));
         hi = static_cast<int>(std::clamp(std::floor(b), double(rowTop) - 1, double(rowBottom)));
         return end;

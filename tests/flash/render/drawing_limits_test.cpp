@@ -15,6 +15,7 @@
 #include "flash/player_test_util.h"
 #include "flash/render/stage_renderer.h"
 #include "flash/render/bitmap_filters.h"
+#include "flash/render/shape_renderer.h"
 #include "support/hostile_movies.h"
 
 using namespace swftest;
@@ -188,6 +189,22 @@ TEST(DrawingLimits, AFramesShapeWorkIsCapped) {
     const Drawn fine = DrawFrame(FineEdgesMovie(200'000, 1), limits, 550, 400);
     EXPECT_GT(fine.shapeWork, 0);
     EXPECT_LT(fine.shapeWork, limits.frameShapeWork / 10);
+}
+
+// Coordinates so far out that placing them overflows give no row: such a shape costs as
+// if it crossed each of the clip's rows, not the rows of the whole number range.
+TEST(DrawingLimits, OverflowingCoordinatesCostTheClipsRows) {
+    flash::Contour c;
+    c.x0 = 1e308;
+    c.y0 = -1e308;
+    c.segments.push_back({false, 0, 0, 0, 0});
+    flash::DrawItem item;
+    item.contours.push_back(c);
+    flash::ShapeGeometry shape;
+    shape.items.push_back(item);
+    const int64_t work = flash::ShapeWork(shape, flash::Matrix{1, 10, 0, 10, 0, 0}, 0, 99);
+    EXPECT_GE(work, 100);
+    EXPECT_LT(work, 1000);
 }
 
 // An asker that gives up gets no picture, soon, whatever the frame would cost.
