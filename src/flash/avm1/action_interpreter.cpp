@@ -176,19 +176,23 @@ void ActionInterpreter::RunInClip(const ActionProgram& program, const Value& cli
     depth_ = depth;
 }
 
+Value ActionInterpreter::RunNative(NativeFunction native, NativeCall& call) {
+    // A native function counts as a level of calls while it runs.
+    ++depth_;
+    struct Leave {
+        int& d;
+        ~Leave() { --d; }
+    } leave{depth_};
+    return native(*this, call);
+}
+
 Value ActionInterpreter::Call(const Value& function, const Value& self, std::vector<Value> args, ObjectId home) {
     ScriptObject* f = FindObject(function);
     if (!f) return Value{};
     if (depth_ >= maxDepth_) throw ScriptAbort{};
     if (f->kind == ObjectKind::Native && f->native) {
         NativeCall call{self, std::move(args), false};
-        NativeFunction fn = f->native;
-        ++depth_;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth_};
-        return fn(*this, call);
+        return RunNative(f->native, call);
     }
     if (f->kind == ObjectKind::Super) {
         // super(...): the class above's constructor on this.
@@ -199,13 +203,7 @@ Value ActionInterpreter::Call(const Value& function, const Value& self, std::vec
         if (ScriptObject* native = FindObject(ctor);
             native && native->kind == ObjectKind::Native && native->native && on.kind == Value::Object) {
             NativeCall call{on, std::move(args), true};
-            NativeFunction fn = native->native;
-            ++depth_;
-            struct Leave {
-                int& d;
-                ~Leave() { --d; }
-            } leave{depth_};
-            fn(*this, call);
+            RunNative(native->native, call);
             return Value{};
         }
         return Call(ctor, on, std::move(args), start);
@@ -234,13 +232,7 @@ Value ActionInterpreter::Construct(const Value& constructor, std::vector<Value> 
     ScriptObject& fn = Object(constructor.object);
     if (fn.kind == ObjectKind::Native) {
         NativeCall call{self, std::move(args), true};
-        NativeFunction native = fn.native;
-        ++depth_;
-        struct Leave {
-            int& d;
-            ~Leave() { --d; }
-        } leave{depth_};
-        Value result = native(*this, call);
+        Value result = RunNative(fn.native, call);
         if (call.refused) return Value{};
         return result.IsObjectLike() ? result : call.self;
     }

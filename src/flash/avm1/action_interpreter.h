@@ -155,6 +155,7 @@ private:
     void Run(Activation& a, uint32_t begin, uint32_t end);
     void Step(Activation& a, const ActionRecord& r);
     void EndIfClipGone(Activation& a);
+    Value RunNative(NativeFunction native, NativeCall& call);
     Value CallScript(ObjectId function, const Value& self, std::vector<Value>& args, ObjectId home);
     void Spend();
 

@@ -154,6 +154,8 @@ private:
     }
     void RunTimers();
     void RunTimersUntil(double end);
+    // Runs the timer's function; true when it was a one-shot timer, now gone.
+    bool Fire(std::vector<IntervalTimer>::iterator timer);
     double FrameMilliseconds() const {
         double rate = movie_.header.frameRate / 256.0;
         return 1000.0 / (rate > 0 ? rate : 12.0);
@@ -229,19 +231,24 @@ void ActionScriptFrame::RunTimers() {
         for (int run = 0; run < kMaxTimerRunsPerFrame && !vm_.BudgetSpent(); ++run) {
             auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
             if (it == s.intervals.end() || it->due > s.clock) break;
-            IntervalTimer timer = *it;
-            if (timer.once) s.intervals.erase(it);
-            else it->due += it->period;
-            Guarded(vm_, [&] {
-                if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
-                else vm_.CallMethod(timer.function, timer.method, timer.args);
-            });
-            if (timer.once) break;
+            if (Fire(it)) break;
         }
         // A timer that fell far behind starts again from now rather than catching up.
         auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
         if (it != s.intervals.end() && it->due <= s.clock) it->due = s.clock + it->period;
     }
+}
+
+bool ActionScriptFrame::Fire(std::vector<IntervalTimer>::iterator timer) {
+    // A one-shot timer goes before it runs, a repeating one is due a period later.
+    IntervalTimer t = *timer;
+    if (t.once) script_.intervals.erase(timer);
+    else timer->due += timer->period;
+    Guarded(vm_, [&] {
+        if (t.method.empty()) vm_.Call(t.function, Value{}, t.args);
+        else vm_.CallMethod(t.function, t.method, t.args);
+    });
+    return t.once;
 }
 
 void ActionScriptFrame::RunTimersUntil(double end) {
@@ -263,13 +270,7 @@ void ActionScriptFrame::RunTimersUntil(double end) {
             auto it = std::find_if(s.intervals.begin(), s.intervals.end(), [&](const IntervalTimer& t) { return t.id == id; });
             if (it == s.intervals.end() || vm_.BudgetSpent()) continue;
             ++runs[id];
-            IntervalTimer timer = *it;
-            if (timer.once) s.intervals.erase(it);
-            else it->due += it->period;
-            Guarded(vm_, [&] {
-                if (timer.method.empty()) vm_.Call(timer.function, Value{}, timer.args);
-                else vm_.CallMethod(timer.function, timer.method, timer.args);
-            });
+            Fire(it);
         }
         RunQueue();
     }

@@ -11,20 +11,6 @@ namespace {
 
 using namespace builtins;
 
-// The characters a static text shows, through its fonts' code tables.
-void AppendStaticText(const Movie& movie, const DisplayObject& object, std::u32string& out) {
-    const Character* c = object.isClip ? nullptr : movie.Find(object.characterId);
-    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
-    if (!text) return;
-    for (const TextRecord& record : text->text.records) {
-        const Character* f = movie.Find(record.fontId);
-        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
-        if (!font) continue;
-        for (const GlyphEntry& g : record.glyphs)
-            if (g.index < font->font.codes.size()) out.push_back(font->font.codes[g.index]);
-    }
-}
-
 // new TextSnapshot(clip): the snapshot keeps its text as its primitive value; made of no
 // clip it has none, and its methods answer undefined.
 Value Construct(ActionInterpreter& vm, NativeCall& c) {
@@ -32,9 +18,10 @@ Value Construct(ActionInterpreter& vm, NativeCall& c) {
     const DisplayObject* d = vm.FindClip(c.Arg(0));
     ObjectId self = SelfObject(vm, c.self);
     if (!d || !self) return c.self;
-    std::u32string text;
-    for (const DisplayObject& child : d->children) AppendStaticText(child.MovieOr(vm.movie()), child, text);
-    Value kept = vm.MakeString(EncodeUtf8(text));
+    std::u16string text;
+    for (const DisplayObject& child : d->children)
+        if (!child.isClip) text += child.MovieOr(vm.movie()).StaticText(child.characterId);
+    Value kept = vm.MakeString(EncodeUtf8(std::u32string(text.begin(), text.end())));
     if (ObjectId again = SelfObject(vm, c.self)) vm.Object(again).primitive = kept;
     return c.self;
 }

@@ -197,6 +197,9 @@ public:
         const auto* s = c ? std::get_if<SpriteCharacter>(c) : nullptr;
         return s ? &s->timeline : nullptr;
     }
+    // The characters the static text id shows, through its fonts' code tables; empty when
+    // id names no static text.
+    std::u16string StaticText(uint16_t id) const;
 };
 
 }  // namespace flash

@@ -468,4 +468,19 @@ std::unique_ptr<Movie> LoadMovieFile(const std::string& path, const MovieLimits&
     return LoadMovie(bytes, limits);
 }
 
+std::u16string Movie::StaticText(uint16_t id) const {
+    std::u16string out;
+    const Character* c = Find(id);
+    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
+    if (!text) return out;
+    for (const TextRecord& record : text->text.records) {
+        const Character* f = Find(record.fontId);
+        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
+        if (!font) continue;
+        for (const GlyphEntry& g : record.glyphs)
+            if (g.index < font->font.codes.size()) out.push_back(static_cast<char16_t>(font->font.codes[g.index]));
+    }
+    return out;
+}
+
 }  // namespace flash

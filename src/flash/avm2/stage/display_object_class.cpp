@@ -410,7 +410,7 @@ std::vector<NativeMember> DisplayMembers() {
 Value StaticTextText(Machine& m, const Value& self, Args) {
     const flash::DisplayObject* n = Node(m, self);
     if (!n) return Str(m, std::u16string());
-    return Str(m, StaticTextOf(*n, n->MovieOr(StageBinding::Of(m).movie())));
+    return Str(m, n->MovieOr(StageBinding::Of(m).movie()).StaticText(n->characterId));
 }
 
 NativeClass Leaf(const char* qname, const char* base) {
@@ -421,21 +421,6 @@ NativeClass Leaf(const char* qname, const char* base) {
 }
 
 }  // namespace
-
-std::u16string StaticTextOf(const flash::DisplayObject& n, const Movie& movie) {
-    std::u16string out;
-    const Character* c = movie.Find(n.characterId);
-    const auto* text = c ? std::get_if<TextCharacter>(c) : nullptr;
-    if (!text) return out;
-    for (const TextRecord& record : text->text.records) {
-        const Character* f = movie.Find(record.fontId);
-        const auto* font = f ? std::get_if<FontCharacter>(f) : nullptr;
-        if (!font) continue;
-        for (const GlyphEntry& g : record.glyphs)
-            if (g.index < font->font.codes.size()) out.push_back(static_cast<char16_t>(font->font.codes[g.index]));
-    }
-    return out;
-}
 
 AVM2_NATIVES(display_object_class) {
     NativeClass d;

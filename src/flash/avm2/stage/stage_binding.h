@@ -401,9 +401,6 @@ Value GraphicsOf(Machine& m, const Value& self, Args args);
 Value GetSoundTransform(Machine& m, const Value& self, Args args);
 Value SetSoundTransform(Machine& m, const Value& self, Args args);
 
-// The characters of a static text node (none for another kind of node).
-std::u16string StaticTextOf(const flash::DisplayObject& n, const Movie& movie);
-
 // DisplayObjectContainer.textSnapshot: the static text of the container's children.
 Value TextSnapshotOf(Machine& m, const Value& self, Args args);
 

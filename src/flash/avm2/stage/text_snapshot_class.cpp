@@ -91,7 +91,7 @@ Value TextSnapshotOf(Machine& m, const Value& self, Args) {
     auto* snapshot = dynamic_cast<TextSnapshotObject*>(made.get());
     if (const flash::DisplayObject* n = b.NodeOf(d))
         for (const flash::DisplayObject& child : n->children)
-            snapshot->text += StaticTextOf(child, child.MovieOr(b.movie()));
+            snapshot->text += child.MovieOr(b.movie()).StaticText(child.characterId);
     return Value::Obj(made.get());
 }
 

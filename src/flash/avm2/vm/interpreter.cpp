@@ -1091,26 +1091,17 @@ Value Interpreter::Run(Frame& f) {
                     push(Value::Bool(m.DeleteProperty(obj, n)));
                     break;
                 }
-                case kGetBoundSlot: {
-                    Value obj = pop();
-                    push(slotOf(obj, in.a));
-                    break;
-                }
                 case kGetBoundScopeSlot:
                     if (in.b >= f.scopeDepth) m.Throw(ErrorType::VerifyError, 1019, {Num(in.b)});
                     push(slotOf(f.scopes[in.b], in.a));
                     break;
-                case kSetBoundSlot: {
-                    Value v = pop();
-                    Value obj = pop();
-                    setSlot(obj, in.a, std::move(v));
-                    break;
-                }
+                case kGetBoundSlot:
                 case kGetSlot: {
                     Value obj = pop();
                     push(slotOf(obj, in.a));
                     break;
                 }
+                case kSetBoundSlot:
                 case kSetSlot: {
                     Value v = pop();
                     Value obj = pop();

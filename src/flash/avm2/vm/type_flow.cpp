@@ -201,7 +201,7 @@ bool Follower::Step(uint32_t at, State& s, bool apply) {
         if (!Pop(s)) return false;
         Push(s, Kind::Number);
         return true;
-    case kConvertB: case kCoerceB: case kNot:
+    case kConvertB: case kCoerceB: case kNot: case kIsType:
         if (!Pop(s)) return false;
         Push(s, Kind::Boolean);
         return true;
@@ -234,10 +234,6 @@ bool Follower::Step(uint32_t at, State& s, bool apply) {
     case kEquals: case kStrictEquals: case kLessThan: case kLessEquals: case kGreaterThan: case kGreaterEquals:
     case kInstanceOf: case kIsTypeLate: case kIn:
         if (!Pop(s, 2)) return false;
-        Push(s, Kind::Boolean);
-        return true;
-    case kIsType:
-        if (!Pop(s)) return false;
         Push(s, Kind::Boolean);
         return true;
     case kSi8: case kSi16: case kSi32: case kSf32: case kSf64: return Pop(s, 2);
