@@ -20,53 +20,12 @@ namespace {
 
 using A = ActionAssembler;
 
-// An argument: a value, or the value of a variable.
-struct Arg {
-    template <typename T>
-    Arg(T v) : value(PushItem(v)) {}
-    PushItem value;
-    bool variable = false;
-};
-Arg V(const char* name) {
-    Arg a(name);
-    a.variable = true;
-    return a;
-}
-
-void PushArgs(A& a, const std::vector<Arg>& args) {
-    for (auto it = args.rbegin(); it != args.rend(); ++it) {
-        a.Push({it->value});
-        if (it->variable) a.Op(op::GetVariable);
-    }
-}
-
-// target.method(args...) with the result dropped; args given first to last.
-A& CallOn(A& a, const char* target, const char* method, std::vector<Arg> args) {
-    PushArgs(a, args);
-    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Pop);
-    return a;
-}
-
-// new flash.<package>.<cls>(args...), left on the stack.
-A& New(A& a, const char* package, const char* cls, std::vector<Arg> args) {
-    PushArgs(a, args);
-    a.Push({int(args.size()), "flash"}).Op(op::GetVariable).Push({package}).Op(op::GetMember);
-    return a.Push({cls}).Op(op::NewMethod);
-}
-
-// var name = new flash.<package>.<cls>(args...).
-A& Let(A& a, const char* name, const char* package, const char* cls, std::vector<Arg> args) {
-    a.Push({name});
-    return New(a, package, cls, args).Op(op::SetVariable);
-}
-
-// name = target.method(args...).
-A& Keep(A& a, const char* name, const char* target, const char* method, std::vector<Arg> args) {
-    a.Push({name});
-    PushArgs(a, args);
-    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
-    return a.Op(op::SetVariable);
-}
+using flashtest::Arg;
+using flashtest::CallOn;
+using flashtest::Keep;
+using flashtest::Let;
+using flashtest::New;
+using flashtest::V;
 
 // name = target.property.
 A& Read(A& a, const char* name, const char* target, const char* property) {

@@ -14,53 +14,12 @@ namespace {
 
 using A = ActionAssembler;
 
-// An argument: a value, or the value of a variable.
-struct Arg {
-    template <typename T>
-    Arg(T v) : value(PushItem(v)) {}
-    PushItem value;
-    bool variable = false;
-};
-Arg V(const char* name) {
-    Arg a(name);
-    a.variable = true;
-    return a;
-}
-
-void PushArgs(A& a, const std::vector<Arg>& args) {
-    for (auto it = args.rbegin(); it != args.rend(); ++it) {
-        a.Push({it->value});
-        if (it->variable) a.Op(op::GetVariable);
-    }
-}
-
-// target.method(args...), its answer dropped.
-A& CallOn(A& a, const char* target, const char* method, std::vector<Arg> args = {}) {
-    PushArgs(a, args);
-    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod).Op(op::Pop);
-    return a;
-}
-
-// name = target.method(args...)
-A& LetCall(A& a, const char* name, const char* target, const char* method, std::vector<Arg> args = {}) {
-    a.Push({name});
-    PushArgs(a, args);
-    a.Push({int(args.size()), target}).Op(op::GetVariable).Push({method}).Op(op::CallMethod);
-    return a.Op(op::SetVariable);
-}
-
-// name = new flash.<package>.<cls>(args...), or new <cls>(args...) without a package.
-A& LetNew(A& a, const char* name, const char* package, const char* cls, std::vector<Arg> args = {}) {
-    a.Push({name});
-    PushArgs(a, args);
-    if (package) {
-        a.Push({int(args.size()), "flash"}).Op(op::GetVariable).Push({package}).Op(op::GetMember);
-        a.Push({cls}).Op(op::NewMethod);
-    } else {
-        a.Push({int(args.size()), cls}).Op(op::NewObject);
-    }
-    return a.Op(op::SetVariable);
-}
+using flashtest::Arg;
+using flashtest::CallOn;
+using flashtest::Keep;
+using flashtest::Let;
+using flashtest::New;
+using flashtest::V;
 
 // What the player keeps for a movie's scripts, counted.
 struct Kept {
@@ -87,18 +46,18 @@ TEST(LongRun, WhatScriptsMadeAndDroppedIsNotKept) {
     std::vector<Case> cases = {
         {"objects, arrays and closures",
          [](A& a) {
-             LetNew(a, "o", nullptr, "Object");
+             Let(a, "o", nullptr, "Object");
              a.Push({"o"}).Op(op::GetVariable).Push({"self", "o"}).Op(op::GetVariable).Op(op::SetMember);
              a.Push({"o"}).Op(op::GetVariable).Push({"f"});
              a.DefineFunction("", {}, A().Push({"o"}).Op(op::GetVariable).Op(op::Return)).Op(op::SetMember);
-             LetNew(a, "arr", nullptr, "Array", {1, 2, 3});
+             Let(a, "arr", nullptr, "Array", {1, 2, 3});
              a.Push({"s", "x", "n"}).Op(op::GetVariable).Op(op::Add2).Op(op::SetVariable);
          }},
         {"clip replaced", [](A& a) { CallOn(a, "_root", "createEmptyMovieClip", {"c", 1}); }},
         {"clip made and removed",
          [](A& a) {
              a.Push({"name", "c", "n"}).Op(op::GetVariable).Op(op::Add2).Op(op::SetVariable);
-             LetCall(a, "c", "_root", "createEmptyMovieClip", {V("name"), 5});
+             Keep(a, "c", "_root", "createEmptyMovieClip", {V("name"), 5});
              CallOn(a, "c", "removeMovieClip");
          }},
         {"field replaced",
@@ -107,27 +66,27 @@ TEST(LongRun, WhatScriptsMadeAndDroppedIsNotKept) {
              a.Push({"t", "text", "x"}).Op(op::SetMember);
              a.Push({"t"}).Op(op::GetVariable).Push({"text", "n"}).Op(op::GetVariable).Op(op::SetMember);
              a.Push({"t"}).Op(op::GetVariable).Push({"variable", "v"}).Op(op::SetMember);
-             LetNew(a, "tf", nullptr, "TextFormat");
+             Let(a, "tf", nullptr, "TextFormat");
              CallOn(a, "t", "setTextFormat", {V("tf")});
          }},
-        {"bitmap dropped", [](A& a) { LetNew(a, "b", "display", "BitmapData", {40, 40}); }},
+        {"bitmap dropped", [](A& a) { Let(a, "b", "display", "BitmapData", {40, 40}); }},
         {"bitmap disposed",
          [](A& a) {
-             LetNew(a, "b2", "display", "BitmapData", {40, 40});
+             Let(a, "b2", "display", "BitmapData", {40, 40});
              CallOn(a, "b2", "dispose");
          }},
         {"bitmap attached to a replaced clip",
          [](A& a) {
-             LetCall(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
-             LetNew(a, "b", "display", "BitmapData", {40, 40});
+             Keep(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
+             Let(a, "b", "display", "BitmapData", {40, 40});
              CallOn(a, "c", "attachBitmap", {V("b"), 1});
          }},
         {"color, filters and drawing on a replaced clip",
          [](A& a) {
-             LetCall(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
-             LetNew(a, "col", nullptr, "Color", {V("c")});
+             Keep(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
+             Let(a, "col", nullptr, "Color", {V("c")});
              CallOn(a, "col", "setRGB", {255});
-             LetNew(a, "blur", "filters", "BlurFilter");
+             Let(a, "blur", "filters", "BlurFilter");
              a.Push({"c"}).Op(op::GetVariable).Push({"filters", "blur"}).Op(op::GetVariable);
              a.Push({1}).Op(op::InitArray).Op(op::SetMember);
              CallOn(a, "c", "beginFill", {255});
@@ -138,23 +97,23 @@ TEST(LongRun, WhatScriptsMadeAndDroppedIsNotKept) {
          }},
         {"sound of a replaced clip",
          [](A& a) {
-             LetCall(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
-             LetNew(a, "snd", nullptr, "Sound", {V("c")});
+             Keep(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
+             Let(a, "snd", nullptr, "Sound", {V("c")});
              CallOn(a, "snd", "setVolume", {50});
          }},
         {"clip with handlers replaced",
          [](A& a) {
-             LetCall(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
+             Keep(a, "c", "_root", "createEmptyMovieClip", {"c", 1});
              a.Push({"c"}).Op(op::GetVariable).Push({"onUnload"});
              a.DefineFunction("", {}, A().Push({"u"}).Op(op::Trace)).Op(op::SetMember);
              a.Push({"c"}).Op(op::GetVariable).Push({"onEnterFrame"}).DefineFunction("", {}, A()).Op(op::SetMember);
-             LetCall(a, "d", "c", "duplicateMovieClip", {"d", 2});
+             Keep(a, "d", "c", "duplicateMovieClip", {"d", 2});
              CallOn(a, "c", "swapDepths", {3});
              CallOn(a, "d", "removeMovieClip");
          }},
         {"watched object",
          [](A& a) {
-             LetNew(a, "w", nullptr, "Object");
+             Let(a, "w", nullptr, "Object");
              a.Push({"w"}).Op(op::GetVariable).Push({"x", 0}).Op(op::SetMember);
              a.Push({"x"});
              a.DefineFunction("", {}, A().Push({1}).Op(op::Return));
@@ -162,7 +121,7 @@ TEST(LongRun, WhatScriptsMadeAndDroppedIsNotKept) {
          }},
         {"listener added and removed",
          [](A& a) {
-             LetNew(a, "l", nullptr, "Object");
+             Let(a, "l", nullptr, "Object");
              a.Push({"l", 1, "Key"}).Op(op::GetVariable).Push({"addListener"}).Op(op::CallMethod).Op(op::Pop);
              a.Push({"l", 1, "Key"}).Op(op::GetVariable).Push({"removeListener"}).Op(op::CallMethod).Op(op::Pop);
          }},

@@ -3,10 +3,12 @@
 // left in clips' variables, as text.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flash/avm1/action_script_machine.h"
 #include "flash/avm1/script_state.h"
 #include "flash/display/movie_runner.h"
+#include "flash/movie/action_reader.h"
 #include "flash/movie/movie_loader.h"
 #include "support/action_assembler.h"
 #include "support/swf_writer.h"
@@ -92,6 +94,60 @@ inline swftest::MovieBuilder OneFrame(const swftest::ActionAssembler& actions, u
     m.frame = {0, 2000, 0, 2000};
     m.Add(swftest::DoAction(actions)).Add(swftest::ShowFrame());
     return m;
+}
+
+// An argument of a call a test script makes: a value, or (V) the value of a variable.
+struct Arg {
+    template <typename T>
+    Arg(T v) : value(swftest::PushItem(v)) {}
+    swftest::PushItem value;
+    bool variable = false;
+};
+inline Arg V(const char* name) {
+    Arg a(name);
+    a.variable = true;
+    return a;
+}
+
+// Pushes args last to first, as a call takes them.
+inline void PushArgs(swftest::ActionAssembler& a, const std::vector<Arg>& args) {
+    for (auto it = args.rbegin(); it != args.rend(); ++it) {
+        a.Push({it->value});
+        if (it->variable) a.Op(flash::op::GetVariable);
+    }
+}
+
+// target.method(args...), its answer dropped.
+inline swftest::ActionAssembler& CallOn(swftest::ActionAssembler& a, const char* target, const char* method,
+                                        const std::vector<Arg>& args = {}) {
+    PushArgs(a, args);
+    a.Push({int(args.size()), target}).Op(flash::op::GetVariable).Push({method}).Op(flash::op::CallMethod);
+    return a.Op(flash::op::Pop);
+}
+
+// new flash.<package>.<cls>(args...), or new <cls>(args...) without a package, left on the stack.
+inline swftest::ActionAssembler& New(swftest::ActionAssembler& a, const char* package, const char* cls,
+                                     const std::vector<Arg>& args = {}) {
+    PushArgs(a, args);
+    if (!package) return a.Push({int(args.size()), cls}).Op(flash::op::NewObject);
+    a.Push({int(args.size()), "flash"}).Op(flash::op::GetVariable).Push({package}).Op(flash::op::GetMember);
+    return a.Push({cls}).Op(flash::op::NewMethod);
+}
+
+// name = new flash.<package>.<cls>(args...) (or new <cls>(args...)).
+inline swftest::ActionAssembler& Let(swftest::ActionAssembler& a, const char* name, const char* package,
+                                     const char* cls, const std::vector<Arg>& args = {}) {
+    a.Push({name});
+    return New(a, package, cls, args).Op(flash::op::SetVariable);
+}
+
+// name = target.method(args...).
+inline swftest::ActionAssembler& Keep(swftest::ActionAssembler& a, const char* name, const char* target,
+                                      const char* method, const std::vector<Arg>& args = {}) {
+    a.Push({name});
+    PushArgs(a, args);
+    a.Push({int(args.size()), target}).Op(flash::op::GetVariable).Push({method}).Op(flash::op::CallMethod);
+    return a.Op(flash::op::SetVariable);
 }
 
 }  // namespace flashtest
