@@ -256,9 +256,10 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
     // painted here, off the window's thread, and the rest done in place.
     platform::TOrderedPipeline pipeline(platform::TOrderedPipeline::WorkerCount(), 0);
     const bool paintOnWorkers = pipeline.Workers() > 1;
-    // Set when a stop or the program's end comes while the run waits for its workers: the
-    // frames being painted then are abandoned, and nothing from the first of them on is
-    // written. A stop found between frames lets the frames handed in be finished.
+    // Set when a stop or the program's end comes while frames handed on are being painted
+    // (after a handing-on, or while the run waits for its workers): those frames are
+    // abandoned, and nothing from the first of them on is written. A stop that comes while a
+    // frame is being reached lets that frame and those before it be finished.
     std::atomic<bool> abandon{false};
     const auto waiting = [&abandon](bool stoppedBefore) {
         return [&abandon, stoppedBefore] {
@@ -324,7 +325,8 @@ void Tf_main::ConvertFrames(const std::string& Swf, const std::string& Out, int 
             if (!taken)
                 break;
             ++index;
-            Pump();
+            // Frames handed on are being painted now: a stop from here on abandons them.
+            waiting(utility::StopRequested)();
             n += step;
             if (n > e_max->Value())
                 break;
