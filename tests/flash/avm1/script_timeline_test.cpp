@@ -484,7 +484,8 @@ TEST(ScriptTimeline, AClipAScriptCopiesIsBuiltBeforeTheCallReturns) {
     }
 }
 
-TEST(ScriptTimeline, AButtonIsAnObjectOfItsOwnClassAndIsCopiedByTheAction) {
+// A button "b" (character 3) at depth 1 and a clip "mc" (character 5) at depth 2.
+MovieBuilder ButtonAndClip() {
     MovieBuilder m;
     m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
     m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
@@ -496,6 +497,11 @@ TEST(ScriptTimeline, AButtonIsAnObjectOfItsOwnClassAndIsCopiedByTheAction) {
         p.name = name;
         m.Add(PlaceObject2(p));
     }
+    return m;
+}
+
+TEST(ScriptTimeline, AButtonIsAnObjectOfItsOwnClassAndIsCopiedByTheAction) {
+    MovieBuilder m = ButtonAndClip();
     A s;
     s.Push({"tb", "b"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
     s.Push({"tm", "mc"}).Op(op::GetVariable).Op(op::TypeOf).Op(op::SetVariable);
@@ -527,17 +533,7 @@ TEST(ScriptTimeline, TabIndexOfClipsAndButtons) {
                           {1.9, "1"}, {Undefined{}, "undefined"}};
     for (const Case& c : cases) {
         for (const char* target : {"b", "mc"}) {
-            MovieBuilder m;
-            m.Add(RectangleShape(1, 0, 0, 200, 200, kRed));
-            m.Add(DefineButton2(3, {{ButtonRecord::Up | ButtonRecord::HitTest, 1, 1, Matrix{}}}));
-            m.Add(DefineSprite(5, 1, {ShowFrame()}));
-            for (auto [id, depth, name] : {std::tuple{3, 1, "b"}, std::tuple{5, 2, "mc"}}) {
-                Place p;
-                p.characterId = uint16_t(id);
-                p.depth = uint16_t(depth);
-                p.name = name;
-                m.Add(PlaceObject2(p));
-            }
+            MovieBuilder m = ButtonAndClip();
             A s;
             s.Push({target}).Op(op::GetVariable).Push({"tabIndex", c.value}).Op(op::SetMember);
             s.Push({"v", target}).Op(op::GetVariable).Push({"tabIndex"}).Op(op::GetMember).Op(op::SetVariable);
